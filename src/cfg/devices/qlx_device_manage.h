@@ -1,0 +1,11 @@
+#pragma once
+// The managed meter list, kept in "devices.json".
+
+#include <QCoro/QCoroTask>
+
+class QLXDeviceManage
+{
+public:
+    QLXDeviceManage() = default;
+    QCoro::Task<void> load() { co_return; }
+};

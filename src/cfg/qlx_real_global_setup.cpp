@@ -1,0 +1,96 @@
+#include "cfg/qlx_real_global_setup.h"
+
+#include "data/qlx_real_cfgs.h"
+#include "platform/app_paths.h"
+#include "platform/file_io.h"
+#include "utils/qlx_logger.h"
+
+#include <QDir>
+#include <QCoro/QCoroSignal>
+#include <QFileInfo>
+#include <QTimer>
+
+QLXRealGlobalSetup::QLXRealGlobalSetup()
+    : slmCfg(std::make_unique<QLXSlmCfg>()), oct1Cfg(std::make_unique<QLXOctCfg>(QStringLiteral("oct1"))),
+      oct3Cfg(std::make_unique<QLXOctCfg>(QStringLiteral("oct3"))),
+      statisticsCfg(std::make_unique<QLXStatisticsCfg>()), fftCfg(std::make_unique<QLXFFTCfg>())
+{
+    configs = {slmCfg.get(), oct1Cfg.get(), oct3Cfg.get(), statisticsCfg.get(), fftCfg.get()};
+}
+
+QLXRealGlobalSetup::~QLXRealGlobalSetup() = default;
+
+QString QLXRealGlobalSetup::getCfgFileName() const { return QDir(AppPaths::appDataDir()).filePath(fileName()); }
+
+QCoro::Task<void> QLXRealGlobalSetup::load()
+{
+    const QString path = getCfgFileName();
+    if (!QFileInfo::exists(path))
+        co_return;
+    QString err;
+    auto bytes = FileIo::readFile(path, &err);
+    if (!bytes) {
+        qlxlog::info(QStringLiteral("realCfg.json: %1").arg(err));
+        co_return;
+    }
+    ojson root = ojson::parse(bytes->constBegin(), bytes->constEnd(), nullptr, false);
+    if (!root.is_object()) {
+        qlxlog::info(QStringLiteral("realCfg.json is not a JSON object: defaults kept"));
+        co_return;
+    }
+    // Each configuration loads on its own: one broken entry keeps its defaults
+    // and leaves the user's other layouts loaded.
+    for (QLXRealCfg *cfg : configs) {
+        auto it = root.find(qlxjson::toStd(cfg->name));
+        if (it == root.end() || it->is_null())
+            continue;
+        tryCatch([&] { cfg->loadJson(*it); });
+    }
+}
+
+ojson QLXRealGlobalSetup::toJson() const
+{
+    ojson o = ojson::object();
+    for (QLXRealCfg *cfg : configs) {
+        const std::string key = qlxjson::toStd(cfg->name);
+        if (!o.contains(key))
+            o[key] = cfg->toJson();
+    }
+    return o;
+}
+
+QString QLXRealGlobalSetup::toString() const { return qlxjson::toQString(toJson().dump()); }
+
+bool QLXRealGlobalSetup::writeNow()
+{
+    m_writing = true;
+    QString error;
+    bool ok = false;
+    try {
+        const QByteArray text = toString().toUtf8();
+        ok = FileIo::saveToFile(getCfgFileName(), text, &error);
+    } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what());
+    }
+    if (ok)
+        ++m_writeCount;
+    else
+        qlxlog::info(QStringLiteral("realCfg.json save failed: %1").arg(error));
+    m_writing = false;
+    return ok;
+}
+
+QCoro::Task<void> QLXRealGlobalSetup::syncToLocal()
+{
+    // Requests of one event-loop step share one write, taken with the newest
+    // content; each caller completes once that write is done.
+    if (!m_scheduled) {
+        m_scheduled = true;
+        QTimer::singleShot(0, this, [this] {
+            m_scheduled = false;
+            writeNow();
+            Q_EMIT written();
+        });
+    }
+    co_await qCoro(this, &QLXRealGlobalSetup::written);
+}

@@ -1,0 +1,53 @@
+#pragma once
+// The five live view configurations, saved together in "realCfg.json", and
+// the height of the device tree area for this run.
+
+#include "cfg/qlx_real_cfg.h"
+#include "platform/observable.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <vector>
+
+class QLXSlmCfg;
+class QLXOctCfg;
+class QLXStatisticsCfg;
+class QLXFFTCfg;
+
+class QLXRealGlobalSetup : public QObject
+{
+    Q_OBJECT
+public:
+    QLXRealGlobalSetup();
+    ~QLXRealGlobalSetup();
+
+    static QString fileName() { return QStringLiteral("realCfg.json"); }
+
+    std::vector<QLXRealCfg *> configs; // slm, oct1, oct3, statistics, fft
+    std::unique_ptr<QLXSlmCfg> slmCfg;
+    std::unique_ptr<QLXOctCfg> oct1Cfg;
+    std::unique_ptr<QLXOctCfg> oct3Cfg;
+    std::unique_ptr<QLXStatisticsCfg> statisticsCfg;
+    std::unique_ptr<QLXFFTCfg> fftCfg;
+    Observable<double> devicesAreaHeight{300.0};
+
+    QString getCfgFileName() const;
+    QCoro::Task<void> load();
+    // Completes when the file holds the configurations as they are now.
+    QCoro::Task<void> syncToLocal();
+    bool writeNow(); // the same, at once (used on every way out of the program)
+
+    ojson toJson() const;
+    QString toString() const;
+    int writeCount() const { return m_writeCount; }
+
+Q_SIGNALS:
+    void written();
+
+private:
+    bool m_writing = false;
+    bool m_scheduled = false;
+    int m_writeCount = 0;
+};

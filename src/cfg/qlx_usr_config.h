@@ -1,0 +1,79 @@
+#pragma once
+// The user's settings, kept in "usrConfig.cfg": saved 1 s after the last
+// change and rewritten by a periodic save; a language change switches the UI.
+
+#include "cfg/qlx_json_utils.h"
+#include "platform/observable.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <memory>
+#include <optional>
+
+enum class QLXLanguageType { chineseSimplified, englishUS };
+
+inline constexpr int kLanguageCount = 2;
+QLXLanguageType qlxLanguageFromIndex(int index); // unknown indexes give Chinese
+QString qlxLanguageDisplayName(QLXLanguageType t);
+QString qlxLanguageCode(QLXLanguageType t);
+QString qlxCountryCode(QLXLanguageType t);
+QString qlxLanguageLocaleName(QLXLanguageType t); // "zh_CN", "en_US"
+
+class QLXUsrConfig : public QObject
+{
+    Q_OBJECT
+public:
+    // Intervals; tests shorten them before creating the settings.
+    struct Timing
+    {
+        int debounceMs = 1000;
+        int autoSyncMs = 60000;
+        int autoSyncMinAgeSec = 60;
+    };
+    static Timing &timing();
+    static QString fileName() { return QStringLiteral("usrConfig.cfg"); }
+
+    explicit QLXUsrConfig(int logLevel = 0, int language = 0, int theme = 0);
+    ~QLXUsrConfig() override;
+
+    Observable<int> logLevel;
+    Observable<int> language;
+    Observable<int> theme;
+    Observable<int> menuCollapsed{0};
+    Observable<int> mainViewIndex{0};
+
+    // nullptr when a value does not convert or the language is unknown.
+    static std::unique_ptr<QLXUsrConfig> fromJson(const ojson &object);
+    ojson toJson() const;
+    QString toString() const;
+
+    // Asks for a save; it is written once the requests have been quiet for 1 s.
+    void syncToLocal();
+    QCoro::Task<void> _syncToLocal();
+    QCoro::Task<bool> _writeToFile(bool autoSave);
+    void startAutoSync();
+    // Writes a save still waiting in the debounce at once (the program is closing).
+    void flushPending();
+
+    bool isWriting() const { return m_writing; }
+    bool hasPendingSave() const { return m_pending; }
+    int writeCount() const { return m_writeCount; }
+    QDateTime lastSyncTime(); // now, at the first read before any save
+
+private:
+    void onAutoSyncTick();
+    bool writeNow(bool autoSave);
+
+    Observable<int> m_counter{0};
+    QTimer *m_debounce = nullptr;
+    QTimer *m_autoTimer = nullptr;
+    std::optional<QDateTime> m_lastSyncTime;
+    bool m_writing = false;
+    bool m_rerun = false;
+    bool m_pending = false;
+    bool m_autoStarted = false;
+    int m_writeCount = 0;
+};

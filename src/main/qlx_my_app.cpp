@@ -1,0 +1,86 @@
+#include "main/qlx_my_app.h"
+
+#include "cfg/qlx_config.h"
+#include "data/qlx_data_controller.h"
+#include "main/qlx_start_up.h"
+#include "network_device/qlx_network_controller.h"
+#include "pages/qlx_home_page.h"
+#include "platform/registry.h"
+#include "utils/qlx_languages.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLibraryInfo>
+#include <QTimer>
+#include <QVBoxLayout>
+
+void AllControllerBinding::dependencies()
+{
+    Registry::lazyPut<QLXDataController>([] { return std::make_unique<QLXDataController>(); });
+    Registry::lazyPut<QLXNetworkController>([] { return std::make_unique<QLXNetworkController>(); });
+}
+
+QLXAppWindow::QLXAppWindow(QWidget *parent) : QWidget(parent)
+{
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    setWindowTitle(QStringLiteral("Tarvik"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new QLXHomePage(this));
+}
+
+bool QLXAppWindow::event(QEvent *e)
+{
+    const bool r = QWidget::event(e);
+    if (e->type() == QEvent::Paint && !m_painted) {
+        m_painted = true;
+        // Ready steps run after the frame, not inside its paint.
+        QTimer::singleShot(0, [] { Registry::firstFrameDrawn(); });
+    }
+    return r;
+}
+
+void QLXAppWindow::closeEvent(QCloseEvent *e)
+{
+    if (auto *config = QLXConfig::to())
+        config->saveBeforeExit();
+    QWidget::closeEvent(e);
+}
+
+MyApp::MyApp() = default;
+MyApp::~MyApp() = default;
+
+QWidget *MyApp::build()
+{
+    Registry::locale().set(QStringLiteral("zh_CN"));
+    Registry::setFallbackLocale(QStringLiteral("en_US"));
+    Registry::setTranslations(QLXLanguages().keys());
+    AllControllerBinding::dependencies();
+
+    themeDarkData();
+    applyQtTranslations();
+    ever(Registry::locale(), qApp, [this] {
+        themeDarkData();
+        applyQtTranslations();
+    });
+
+    m_window = new QLXAppWindow();
+    m_window->setAttribute(Qt::WA_DeleteOnClose, false);
+    return m_window;
+}
+
+void MyApp::applyQtTranslations()
+{
+    // Qt's own dialog texts in the UI language.
+    if (m_qtTranslator) {
+        QCoreApplication::removeTranslator(m_qtTranslator.get());
+        m_qtTranslator.reset();
+    }
+    if (Registry::locale().value() != QStringLiteral("zh_CN"))
+        return;
+    auto t = std::make_unique<QTranslator>();
+    if (t->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(t.get());
+        m_qtTranslator = std::move(t);
+    }
+}

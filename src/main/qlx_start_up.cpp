@@ -1,0 +1,104 @@
+#include "main/qlx_start_up.h"
+
+#include "cfg/qlx_config.h"
+#include "data/qlx_data.h"
+#include "platform/app_paths.h"
+#include "platform/registry.h"
+#include "report/qlx_report_data.h"
+#include "utils/qlx_logger.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSessionManager>
+
+QCoro::Task<void> initServices()
+{
+    {
+        auto logger = std::make_unique<QLXLoggerManager>();
+        co_await logger->initLogger();
+        Registry::put(std::move(logger));
+    }
+    {
+        auto config = std::make_unique<QLXConfig>();
+        co_await config->initConfig();
+        Registry::put(std::move(config));
+    }
+    {
+        auto data = std::make_unique<QLXData>();
+        co_await data->initConfig();
+        Registry::put(std::move(data));
+    }
+    {
+        auto report = std::make_unique<QLXReportData>();
+        co_await report->initConfig();
+        Registry::put(std::move(report));
+    }
+}
+
+void setDesktopWindow(QWidget *window)
+{
+    const QSize wanted(1920, 1024);
+    const QSize minimum(1024, 768);
+    window->setMinimumSize(minimum);
+    QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), wanted);
+    // On a smaller screen fit its area, so the title bar stays reachable.
+    const QSize size = wanted.boundedTo(area.size()).expandedTo(minimum);
+    window->resize(size);
+    window->move(area.center() - QPoint(size.width() / 2, size.height() / 2));
+    window->show();
+}
+
+namespace {
+QString g_cjkFamily;
+QString g_latinFamily;
+} // namespace
+
+void registerUiFonts()
+{
+    auto add = [](const QString &file) {
+        const int id = QFontDatabase::addApplicationFont(AppPaths::asset(file));
+        const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
+        if (families.isEmpty())
+            qlxlog::error(QStringLiteral("font %1 not loaded").arg(file));
+        return families.value(0);
+    };
+    g_cjkFamily = add(QStringLiteral("fonts/ui_cjk.ttc"));
+    g_latinFamily = add(QStringLiteral("fonts/ui_latin.ttf"));
+    if (!g_cjkFamily.isEmpty())
+        QFont::insertSubstitution(QStringLiteral("OPPOSans"), g_cjkFamily);
+    // Latin text in the Latin face, Chinese that slips into English texts in the CJK face.
+    QStringList latin;
+    if (!g_latinFamily.isEmpty())
+        latin << g_latinFamily;
+    if (!g_cjkFamily.isEmpty())
+        latin << g_cjkFamily;
+    if (!latin.isEmpty())
+        QFont::insertSubstitutions(QStringLiteral("AtHaussAero"), latin);
+}
+
+QString localeFontFamily()
+{
+    auto *config = Registry::find<QLXConfig>();
+    const int language = config && config->usrConfig ? config->usrConfig->language.value() : 0;
+    return language > 0 ? QStringLiteral("AtHaussAero") : QStringLiteral("OPPOSans");
+}
+
+void themeDarkData()
+{
+    QFont font(localeFontFamily());
+    font.setPixelSize(14);
+    QApplication::setFont(font);
+}
+
+void installExitSaves()
+{
+    auto save = [] {
+        if (auto *config = QLXConfig::to())
+            config->saveBeforeExit();
+    };
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, save);
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, qApp, [save](QSessionManager &) { save(); });
+}

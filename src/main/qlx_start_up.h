@@ -1,0 +1,25 @@
+#pragma once
+// Start-up: the four long-lived services, in order, then the window.
+
+#include <QCoro/QCoroTask>
+#include <QWidget>
+#include <functional>
+
+// Registers QLXLoggerManager, QLXConfig, QLXData and QLXReportData, each
+// after its factory has completed.
+QCoro::Task<void> initServices();
+
+// Sizes, centres and shows the borderless window: 1920 x 1024, at least
+// 1024 x 768, never larger than the screen's available area.
+void setDesktopWindow(QWidget *window);
+
+// Registers the UI fonts and maps the two family names onto them.
+void registerUiFonts();
+// "AtHaussAero" when the saved language is English, else "OPPOSans".
+QString localeFontFamily();
+// Applies the font family of the current language to the application.
+void themeDarkData();
+
+// Every way the program ends writes the live view configurations and any
+// settings save still waiting.
+void installExitSaves();

@@ -1,0 +1,28 @@
+#include "platform/ui_hooks.h"
+
+UiHooks &UiHooks::instance()
+{
+    static UiHooks hooks;
+    return hooks;
+}
+
+namespace {
+// Used until the UI installs the real dialogs: everything counts as cancelled.
+class NoDialogs : public FileDialogs
+{
+public:
+    QCoro::Task<QStringList> openFiles(QStringList) override { co_return QStringList(); }
+    QCoro::Task<QString> saveFile(QString, QString, QString) override { co_return QString(); }
+    QCoro::Task<QString> chooseFolder(QString) override { co_return QString(); }
+};
+std::unique_ptr<FileDialogs> g_dialogs;
+} // namespace
+
+FileDialogs *FileDialogs::instance()
+{
+    if (!g_dialogs)
+        g_dialogs = std::make_unique<NoDialogs>();
+    return g_dialogs.get();
+}
+
+void FileDialogs::install(std::unique_ptr<FileDialogs> dialogs) { g_dialogs = std::move(dialogs); }

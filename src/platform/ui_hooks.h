@@ -1,0 +1,40 @@
+#pragma once
+// Seams through which model and network code reach the screen without
+// linking any widget code: the UI installs the real ones at start-up, tests
+// install recording fakes.
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+struct UiHooks
+{
+    // A short text toast; text already translated.
+    std::function<void(const QString &text, int durationMs)> toast;
+    // The list of files that failed (name, message), as a modal panel.
+    std::function<void(const std::vector<std::pair<QString, QString>> &errors)> errorList;
+    // Loading indicator; returns the function that closes it.
+    std::function<std::function<void()>()> showLoading;
+
+    static UiHooks &instance();
+};
+
+// Native file dialogs, replaceable in tests.
+class FileDialogs
+{
+public:
+    virtual ~FileDialogs() = default;
+    // Several files filtered by extensions (without dots); empty when cancelled.
+    virtual QCoro::Task<QStringList> openFiles(QStringList extensions) = 0;
+    // One file; "" when cancelled.
+    virtual QCoro::Task<QString> saveFile(QString title, QString suggestedName, QString extension) = 0;
+    // A folder; "" when cancelled.
+    virtual QCoro::Task<QString> chooseFolder(QString title) = 0;
+
+    static FileDialogs *instance();
+    static void install(std::unique_ptr<FileDialogs> dialogs);
+};

@@ -1,0 +1,306 @@
+#include "utils/qlx_functions.h"
+
+#include "platform/file_io.h"
+#include "platform/ui_hooks.h"
+#include "report/qlx_report_data.h"
+
+#include <QFileInfo>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <limits>
+
+namespace {
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+} // namespace
+
+std::optional<double> QLXFunctions::parseNumber(std::string_view s)
+{
+    while (!s.empty() && isBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back()))
+        s.remove_suffix(1);
+    if (s.empty())
+        return std::nullopt;
+    bool negative = false;
+    std::string_view body = s;
+    if (body.front() == '+' || body.front() == '-') {
+        negative = body.front() == '-';
+        body.remove_prefix(1);
+    }
+    if (body == "NaN")
+        return std::numeric_limits<double>::quiet_NaN();
+    if (body == "Infinity")
+        return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+    // digits [. digits] | . digits, then [eE [sign] digits]
+    size_t i = 0;
+    size_t intDigits = 0, fracDigits = 0;
+    while (i < body.size() && body[i] >= '0' && body[i] <= '9')
+        ++i, ++intDigits;
+    if (i < body.size() && body[i] == '.') {
+        ++i;
+        while (i < body.size() && body[i] >= '0' && body[i] <= '9')
+            ++i, ++fracDigits;
+    }
+    if (intDigits + fracDigits == 0)
+        return std::nullopt;
+    if (i < body.size() && (body[i] == 'e' || body[i] == 'E')) {
+        ++i;
+        if (i < body.size() && (body[i] == '+' || body[i] == '-'))
+            ++i;
+        size_t expDigits = 0;
+        while (i < body.size() && body[i] >= '0' && body[i] <= '9')
+            ++i, ++expDigits;
+        if (expDigits == 0)
+            return std::nullopt;
+    }
+    if (i != body.size())
+        return std::nullopt;
+    double v = 0;
+    auto [ptr, ec] = std::from_chars(body.data(), body.data() + body.size(), v);
+    if (ptr != body.data() + body.size())
+        return std::nullopt;
+    if (ec == std::errc::result_out_of_range) {
+        // from_chars leaves v unset there; strtod gives the right infinity or zero
+        v = std::strtod(std::string(body).c_str(), nullptr);
+    } else if (ec != std::errc()) {
+        return std::nullopt;
+    }
+    return negative ? -v : v;
+}
+
+std::optional<double> QLXFunctions::parseNumber(const QString &text)
+{
+    const QByteArray b = text.toUtf8();
+    return parseNumber(std::string_view(b.constData(), size_t(b.size())));
+}
+
+double QLXFunctions::strToDouble(const QString &text)
+{
+    auto v = parseNumber(text);
+    if (!v) {
+        qlxlog::info(QStringLiteral("strToDouble: not a number: %1").arg(text));
+        return 0;
+    }
+    return *v;
+}
+
+QString QLXFunctions::formatFixed1(double v)
+{
+    if (std::isnan(v))
+        return QStringLiteral("NaN");
+    if (std::isinf(v))
+        return v > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
+    char buf[64];
+    if (std::fabs(v) >= 1e21) {
+        auto r = std::to_chars(buf, buf + sizeof buf, v);
+        return QString::fromLatin1(buf, int(r.ptr - buf));
+    }
+    // An exact half at the second decimal happens only for quarters (x.25,
+    // x.75): there to_chars would round to even, we round away from zero.
+    const double q = v * 4.0;
+    if (std::fabs(v) < 1e15 && q == std::trunc(q) && std::fmod(std::fabs(q), 2.0) == 1.0) {
+        const double tenths = std::floor(std::fabs(v) * 10.0) + 1.0; // exact for these magnitudes
+        const long long t = (long long)tenths;
+        QString s = QString::number(t / 10) + QLatin1Char('.') + QString::number(t % 10);
+        return v < 0 ? QLatin1Char('-') + s : s;
+    }
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 1);
+    return QString::fromLatin1(buf, int(r.ptr - buf));
+}
+
+QString QLXFunctions::stringAsFixed(const QString &text)
+{
+    auto v = parseNumber(text);
+    if (!v)
+        throw std::invalid_argument("not a number: " + text.toStdString());
+    return formatFixed1(*v);
+}
+
+QString QLXFunctions::trimTrailingZeros(const QString &text)
+{
+    if (!text.contains(QLatin1Char('.')))
+        return text;
+    QString s = text;
+    while (s.endsWith(QLatin1Char('0')))
+        s.chop(1);
+    if (s.endsWith(QLatin1Char('.')))
+        s.chop(1);
+    return s;
+}
+
+std::optional<double> QLXFunctions::convertHzDouble(const QString &label)
+{
+    QString s = label;
+    s.remove(QStringLiteral("Hz"));
+    s = s.toLower();
+    const int k = int(s.indexOf(QLatin1Char('k')));
+    if (k >= 0) {
+        auto v = parseNumber(s.left(k));
+        if (!v)
+            return std::nullopt;
+        return *v * 1000.0;
+    }
+    return parseNumber(s);
+}
+
+double QLXFunctions::bytesToFloat(const char *fourBytes)
+{
+    quint32 bits = quint32(quint8(fourBytes[0])) | (quint32(quint8(fourBytes[1])) << 8) |
+                   (quint32(quint8(fourBytes[2])) << 16) | (quint32(quint8(fourBytes[3])) << 24);
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return double(f);
+}
+
+double QLXFunctions::bytesToFloat(const QByteArray &bytes)
+{
+    if (bytes.size() < 4)
+        throw std::invalid_argument("The byte array should be at least 4 bytes long.");
+    return bytesToFloat(bytes.constData());
+}
+
+std::optional<QLXAppType> QLXFunctions::getAppByHttpName(const QString &name)
+{
+    for (QLXAppType a : kAllAppTypes)
+        if (qlxapp::deviceName(a) == name)
+            return a;
+    return std::nullopt;
+}
+
+std::optional<QLXAppType> QLXFunctions::getAppByViewName(const QString &text)
+{
+    for (QLXAppType a : kAllAppTypes)
+        if (qlxapp::viewName(a) == text)
+            return a;
+    return std::nullopt;
+}
+
+QString QLXFunctions::getAppImage(std::optional<QLXAppType> app)
+{
+    if (!app)
+        return QStringLiteral("images/sound_meter.png");
+    switch (*app) {
+    case QLXAppType::oct1:
+    case QLXAppType::oct3:
+        return QStringLiteral("images/octave.png");
+    case QLXAppType::statistic:
+        return QStringLiteral("images/statistic.png");
+    case QLXAppType::fft:
+        return QStringLiteral("images/fft.png");
+    case QLXAppType::slm:
+        break;
+    }
+    return QStringLiteral("images/sound_meter.png");
+}
+
+void QLXFunctions::showToast(const QString &key, int durationMs)
+{
+    const QString text = QLXReportData::getTranslateStr(key);
+    if (auto &hook = UiHooks::instance().toast)
+        hook(text, durationMs);
+    else
+        qlxlog::info(QStringLiteral("toast: %1").arg(text));
+}
+
+QCoro::Task<void> QLXFunctions::openFilePicker(std::function<QCoro::Task<void>(QString)> callback,
+                                               QStringList extensions)
+{
+    const QStringList paths = co_await FileDialogs::instance()->openFiles(extensions);
+    for (const QString &p : paths)
+        co_await callback(p);
+}
+
+QString QLXFunctions::replaceExtension(const QString &path, const QString &extension)
+{
+    const int slash = int(std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\'))));
+    const int dot = int(path.lastIndexOf(QLatin1Char('.')));
+    QString stem = path;
+    if (dot > slash + 1) // a dot that begins the file name does not count
+        stem = path.left(dot);
+    return stem + QLatin1Char('.') + extension;
+}
+
+QCoro::Task<QString> QLXFunctions::saveFilePicker(QString defaultName, QString extension)
+{
+    defaultName.replace(QLatin1Char('/'), QLatin1Char('_'));
+    const QString chosen =
+        co_await FileDialogs::instance()->saveFile(QLXReportData::getTranslateStr(QStringLiteral("保存")),
+                                                   defaultName, extension);
+    if (chosen.isEmpty())
+        co_return QString();
+    co_return replaceExtension(chosen, extension);
+}
+
+std::optional<QByteArray> QLXFunctions::csvText(const QString &firstTitle, const QStringList &rowLabels,
+                                                const QStringList &titles,
+                                                const std::vector<std::vector<double>> &columns)
+{
+    for (const auto &c : columns)
+        if (c.size() < size_t(rowLabels.size()))
+            return std::nullopt;
+    QByteArray out = firstTitle.toUtf8();
+    for (const QString &t : titles) {
+        out += ',';
+        out += t.toUtf8();
+    }
+    for (int r = 0; r < rowLabels.size(); ++r) {
+        out += '\n';
+        out += rowLabels[r].toUtf8();
+        for (const auto &c : columns) {
+            out += ',';
+            out += formatFixed1(c[size_t(r)]).toLatin1();
+        }
+    }
+    return out;
+}
+
+QCoro::Task<bool> QLXFunctions::saveToString(QString path, QString firstTitle, QStringList rowLabels,
+                                             QStringList titles, std::vector<std::vector<double>> columns,
+                                             QString *error)
+{
+    const auto text = csvText(firstTitle, rowLabels, titles, columns);
+    if (!text) {
+        if (error)
+            *error = QStringLiteral("a column is shorter than the row labels");
+        co_return false;
+    }
+    co_return FileIo::saveToFile(path, *text, error);
+}
+
+void QLXFunctions::showErrorListMsg(const std::vector<QLXErrorCode> &errors)
+{
+    std::vector<std::pair<QString, QString>> list;
+    list.reserve(errors.size());
+    for (const auto &e : errors)
+        list.emplace_back(e.name, e.message);
+    if (auto &hook = UiHooks::instance().errorList)
+        hook(list);
+}
+
+bool QLXFunctions::isValidIpAddress(const QString &text)
+{
+    const QStringList parts = text.split(QLatin1Char('.'));
+    if (parts.size() != 4)
+        return false;
+    for (const QString &p : parts) {
+        if (p.isEmpty() || p.size() > 3)
+            return false;
+        for (QChar c : p)
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return false;
+        if (p.toInt() > 255)
+            return false;
+    }
+    return true;
+}
+
+bool QLXFunctions::compareNoCase(const QString &a, const QString &b) { return a.toLower() == b.toLower(); }
+
+QLXPdfColor QLXFunctions::convertColorToPdfColor(quint32 argb)
+{
+    return {((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0, (argb & 0xFF) / 255.0,
+            ((argb >> 24) & 0xFF) / 255.0};
+}

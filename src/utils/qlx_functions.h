@@ -1,0 +1,61 @@
+#pragma once
+// Small conversions and shared UI steps used across the program.
+
+#include "cfg/qlx_json_utils.h"
+#include "data/qlx_app_type.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+struct QLXPdfColor
+{
+    double red = 0, green = 0, blue = 0, alpha = 1;
+};
+
+class QLXFunctions
+{
+public:
+    // The program's one number grammar: optional sign, digits with an optional
+    // "." and exponent, blanks around ignored, "NaN" and "Infinity" accepted.
+    static std::optional<double> parseNumber(std::string_view text);
+    static std::optional<double> parseNumber(const QString &text);
+
+    static double strToDouble(const QString &text); // 0 (logged) when not a number
+    // One decimal, exact halves away from zero; throws std::invalid_argument
+    // when the text is not a number.
+    static QString stringAsFixed(const QString &text);
+    static QString formatFixed1(double v); // the same rounding for a number
+    static QString trimTrailingZeros(const QString &text);
+    static std::optional<double> convertHzDouble(const QString &label);
+    static double bytesToFloat(const QByteArray &bytes); // throws with fewer than 4 bytes
+    static double bytesToFloat(const char *fourBytes);
+
+    static std::optional<QLXAppType> getAppByHttpName(const QString &name);
+    static std::optional<QLXAppType> getAppByViewName(const QString &text);
+    static QString getAppImage(std::optional<QLXAppType> app);
+
+    static void showToast(const QString &key, int durationMs = 2000);
+    static QCoro::Task<void> openFilePicker(std::function<QCoro::Task<void>(QString)> callback,
+                                            QStringList extensions);
+    static QCoro::Task<QString> saveFilePicker(QString defaultName, QString extension);
+    // The chosen path with its extension replaced by `extension`.
+    static QString replaceExtension(const QString &path, const QString &extension);
+    // Writes the CSV text of a chart's data; false with `error` on failure.
+    static QCoro::Task<bool> saveToString(QString path, QString firstTitle, QStringList rowLabels,
+                                          QStringList titles, std::vector<std::vector<double>> columns,
+                                          QString *error = nullptr);
+    static std::optional<QByteArray> csvText(const QString &firstTitle, const QStringList &rowLabels,
+                                             const QStringList &titles,
+                                             const std::vector<std::vector<double>> &columns);
+    static void showErrorListMsg(const std::vector<QLXErrorCode> &errors);
+    static bool isValidIpAddress(const QString &text);
+    static bool compareNoCase(const QString &a, const QString &b);
+    static QLXPdfColor convertColorToPdfColor(quint32 argb);
+};

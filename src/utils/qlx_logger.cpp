@@ -1,0 +1,163 @@
+#include "utils/qlx_logger.h"
+
+#include "platform/app_paths.h"
+#include "platform/registry.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+#include <cstdio>
+#include <optional>
+
+namespace {
+#ifdef NDEBUG
+bool g_enabled = false;
+#else
+bool g_enabled = true;
+#endif
+std::function<void(QLXLogLevel, const QString &)> g_sink;
+
+const char *levelName(QLXLogLevel l)
+{
+    switch (l) {
+    case QLXLogLevel::debug:
+        return "DEBUG";
+    case QLXLogLevel::info:
+        return "INFO";
+    case QLXLogLevel::warning:
+        return "WARNING";
+    case QLXLogLevel::error:
+        return "ERROR";
+    }
+    return "";
+}
+
+QString formatLine(QLXLogLevel level, const QString &message)
+{
+    return QStringLiteral("%1 [%2] %3")
+        .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")),
+             QString::fromLatin1(levelName(level)), message);
+}
+
+void emitLine(QLXLogLevel level, const QString &message, FileOutput *file)
+{
+    if (!g_enabled)
+        return;
+    if (g_sink)
+        g_sink(level, message);
+    const QString line = formatLine(level, message);
+    std::fprintf(stderr, "%s\n", line.toUtf8().constData());
+    if (file)
+        file->write(line);
+}
+
+// A log file's name before ".log", read as a date or a date and time.
+std::optional<QDateTime> dateOfName(const QString &stem)
+{
+    QString s = stem.trimmed();
+    if (s.isEmpty())
+        return std::nullopt;
+    if (s.size() > 10 && s[10] == QLatin1Char(' '))
+        s[10] = QLatin1Char('T');
+    QDateTime dt = QDateTime::fromString(s, Qt::ISODateWithMs);
+    if (!dt.isValid())
+        dt = QDateTime::fromString(s, Qt::ISODate);
+    if (!dt.isValid()) {
+        const QDate d = QDate::fromString(s, QStringLiteral("yyyyMMdd"));
+        if (d.isValid())
+            dt = QDateTime(d, QTime(0, 0));
+    }
+    if (!dt.isValid())
+        return std::nullopt;
+    return dt;
+}
+} // namespace
+
+void FileOutput::write(const QString &line)
+{
+    const QString day = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    if (day != m_day || !m_file.isOpen()) {
+        m_file.close();
+        m_day = day;
+        m_file.setFileName(QDir(QLXLoggerManager::createDirectory()).filePath(day + QStringLiteral(".log")));
+        if (!m_file.open(QIODevice::Append | QIODevice::Text))
+            return;
+    }
+    m_file.write(line.toUtf8());
+    m_file.write("\n");
+    m_file.flush();
+}
+
+QLXLoggerManager::QLXLoggerManager() = default;
+
+QCoro::Task<QLXLoggerManager *> QLXLoggerManager::initLogger()
+{
+    m_ready = true;
+    co_return this;
+}
+
+void QLXLoggerManager::onInit()
+{
+    info(QStringLiteral("logger ready"));
+    // Runs beside the rest of the start-up.
+    QTimer::singleShot(0, [] { deleteLogsOfBeforeDays(); });
+}
+
+void QLXLoggerManager::log(QLXLogLevel level, const QString &message) { emitLine(level, message, &m_file); }
+
+QLXLoggerManager *QLXLoggerManager::to() { return Registry::find<QLXLoggerManager>(); }
+
+bool QLXLoggerManager::enabled() { return g_enabled; }
+void QLXLoggerManager::setEnabled(bool on) { g_enabled = on; }
+void QLXLoggerManager::setSink(std::function<void(QLXLogLevel, const QString &)> sink) { g_sink = std::move(sink); }
+
+QString QLXLoggerManager::createDirectory()
+{
+    const QString path = AppPaths::documentsDir() + QStringLiteral("/logs");
+    if (!QDir().mkpath(path))
+        qlxlog::error(QStringLiteral("cannot create log folder %1").arg(path));
+    return path;
+}
+
+QCoro::Task<void> QLXLoggerManager::deleteLogsOfBeforeDays(QDateTime now)
+{
+    if (g_enabled)
+        std::fprintf(stderr, "deleteLogsOfBeforeDays\n");
+    const QString folder = createDirectory();
+    const QDir dir(folder);
+    if (!dir.exists())
+        co_return;
+    const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QFileInfo &entry : entries) {
+        const QString name = entry.fileName();
+        // Only regular files named "<date>.log"; anything else is not ours.
+        if (!entry.isFile() || entry.isSymLink() || !name.endsWith(QStringLiteral(".log")))
+            continue;
+        QString stem = name;
+        stem.remove(QStringLiteral(".log"));
+        const auto date = dateOfName(stem);
+        if (!date)
+            continue;
+        const qint64 days = date->msecsTo(now) / 86'400'000; // truncated toward zero
+        qlxlog::info(QStringLiteral("log %1, now %2, age %3 days")
+                         .arg(date->toString(Qt::ISODate), now.toString(Qt::ISODate))
+                         .arg(days));
+        if (days >= 31)
+            QFile::remove(entry.absoluteFilePath());
+    }
+    co_return;
+}
+
+namespace qlxlog {
+static void route(QLXLogLevel level, const QString &m)
+{
+    if (auto *logger = QLXLoggerManager::to())
+        logger->log(level, m);
+    else
+        emitLine(level, m, nullptr);
+}
+void debug(const QString &m) { route(QLXLogLevel::debug, m); }
+void info(const QString &m) { route(QLXLogLevel::info, m); }
+void warning(const QString &m) { route(QLXLogLevel::warning, m); }
+void error(const QString &m) { route(QLXLogLevel::error, m); }
+} // namespace qlxlog

@@ -1,0 +1,69 @@
+#include "support/test_env.h"
+
+#include "cfg/qlx_config.h"
+#include "cfg/qlx_usr_config.h"
+#include "platform/app_paths.h"
+#include "platform/registry.h"
+#include "platform/ui_hooks.h"
+#include "report/qlx_report_data.h"
+#include "utils/qlx_languages.h"
+#include "utils/qlx_logger.h"
+
+#include <QCoro/QCoroTask>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+TestEnv::TestEnv()
+{
+    Registry::reset();
+    AppPaths::setAppDataDir(m_data.path());
+    AppPaths::setDocumentsDir(m_docs.path());
+    UiHooks::instance() = UiHooks();
+}
+
+TestEnv::~TestEnv()
+{
+    Registry::reset();
+    UiHooks::instance() = UiHooks();
+    AppPaths::setAppDataDir(QString());
+    AppPaths::setDocumentsDir(QString());
+}
+
+QString TestEnv::dataFile(const QString &name) const { return QDir(m_data.path()).filePath(name); }
+
+QLXConfig *TestEnv::startConfig()
+{
+    if (!Registry::find<QLXLoggerManager>())
+        Registry::put(std::make_unique<QLXLoggerManager>());
+    auto config = std::make_unique<QLXConfig>();
+    // initConfig never suspends on real I/O, so it has finished on return.
+    config->initConfig();
+    return Registry::put(std::move(config));
+}
+
+void TestEnv::startTranslations()
+{
+    Registry::setTranslations(QLXLanguages().keys());
+    Registry::setFallbackLocale(QStringLiteral("en_US"));
+    Registry::locale().set(QStringLiteral("zh_CN"));
+    if (!Registry::find<QLXReportData>())
+        Registry::put(std::make_unique<QLXReportData>());
+}
+
+bool writeTestFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return f.write(bytes) == bytes.size();
+}
+
+QByteArray readTestFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}

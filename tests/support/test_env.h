@@ -1,0 +1,35 @@
+#pragma once
+// Per-test environment: temporary data and documents folders, a clean
+// registry, fast timers, and the services the code under test looks up.
+
+#include <QTemporaryDir>
+#include <QString>
+#include <memory>
+
+class QLXConfig;
+
+class TestEnv
+{
+public:
+    TestEnv();
+    ~TestEnv();
+
+    QString dataDir() const { return m_data.path(); }
+    QString docsDir() const { return m_docs.path(); }
+    QString dataFile(const QString &name) const;
+
+    // Registers a logger and a QLXConfig (settings read from dataDir()),
+    // without drawing a frame.
+    QLXConfig *startConfig();
+    // Registers the translation tables with the registry and the report
+    // service, locale zh_CN, fallback en_US.
+    void startTranslations();
+
+private:
+    QTemporaryDir m_data;
+    QTemporaryDir m_docs;
+};
+
+// Writes a file (folders created); returns false on failure.
+bool writeTestFile(const QString &path, const QByteArray &bytes);
+QByteArray readTestFile(const QString &path);

@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSessionManager>
+#include <algorithm>
 
 QCoro::Task<void> initServices()
 {
@@ -37,17 +38,27 @@ QCoro::Task<void> initServices()
     }
 }
 
-void setDesktopWindow(QWidget *window)
+QRect desktopWindowGeometry(const QRect &available)
 {
     const QSize wanted(1920, 1024);
     const QSize minimum(1024, 768);
-    window->setMinimumSize(minimum);
-    QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), wanted);
     // On a smaller screen fit its area, so the title bar stays reachable.
-    const QSize size = wanted.boundedTo(area.size()).expandedTo(minimum);
-    window->resize(size);
-    window->move(area.center() - QPoint(size.width() / 2, size.height() / 2));
+    const QSize size = wanted.boundedTo(available.size()).expandedTo(minimum);
+    QPoint topLeft = available.center() - QPoint(size.width() / 2, size.height() / 2) + QPoint(1, 1);
+    // Never above or left of the area: the title bar must stay on screen.
+    topLeft.setX(std::max(topLeft.x(), available.left()));
+    topLeft.setY(std::max(topLeft.y(), available.top()));
+    return QRect(topLeft, size);
+}
+
+void setDesktopWindow(QWidget *window)
+{
+    window->setMinimumSize(1024, 768);
+    QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1024);
+    const QRect geometry = desktopWindowGeometry(area);
+    window->resize(geometry.size());
+    window->move(geometry.topLeft());
     window->show();
 }
 

@@ -12,6 +12,8 @@ QCoro::Task<void> initServices();
 // Sizes, centres and shows the borderless window: 1920 x 1024, at least
 // 1024 x 768, never larger than the screen's available area.
 void setDesktopWindow(QWidget *window);
+// Where that window goes on a screen with this available area.
+QRect desktopWindowGeometry(const QRect &available);
 
 // Registers the UI fonts and maps the two family names onto them.
 void registerUiFonts();

@@ -1,0 +1,213 @@
+// Reading and saving "usrConfig.cfg", and the live view configuration store.
+#include "cfg/qlx_config.h"
+#include "cfg/qlx_json_utils.h"
+#include "cfg/qlx_local_file.h"
+#include "platform/registry.h"
+#include "support/test_env.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+class TstUsrConfig : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        QLXUsrConfig::timing() = {50, 400, 0};
+        env = std::make_unique<TestEnv>();
+    }
+    void cleanup() { env.reset(); }
+
+    void readRules_data();
+    void readRules();
+    void defaultsAreWrittenAboutOnceAfterStart();
+    void burstOfChangesGivesOneWriteWithTheLastValues();
+    void languageSwitchesLocaleAtOnce();
+    void periodicSaveRewritesOnlyWhenOldEnough();
+    void exitSaveWritesPendingSettingsAndRealCfg();
+    void asTConversions();
+    void localFileHandleIsShared();
+    void realCfgLoadSkipsNullAndBrokenFiles();
+    void realCfgRequestsInOneStepShareOneWrite();
+
+private:
+    std::unique_ptr<TestEnv> env;
+};
+
+void TstUsrConfig::readRules_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("language");
+    QTest::addColumn<bool>("rewritten");
+    QTest::newRow("missing") << QByteArray() << 0 << true;
+    QTest::newRow("empty") << QByteArray("") << 0 << true;
+    QTest::newRow("only language") << QByteArray(R"({"language":1})") << 1 << false;
+    QTest::newRow("language as text") << QByteArray(R"({"language":"1"})") << 1 << false;
+    QTest::newRow("language 1.0 is invalid") << QByteArray(R"({"language":1.0})") << 0 << true;
+    QTest::newRow("language true is invalid") << QByteArray(R"({"language":true})") << 0 << true;
+    QTest::newRow("language null is invalid") << QByteArray(R"({"language":null})") << 0 << true;
+    QTest::newRow("unknown language index") << QByteArray(R"({"language":7})") << 0 << true;
+    QTest::newRow("not JSON") << QByteArray("{\"language\":1") << 0 << true;
+    QTest::newRow("not an object") << QByteArray("[1,2]") << 0 << true;
+    QTest::newRow("other keys ignored") << QByteArray(R"({"x":"y","theme":2})") << 0 << false;
+}
+
+void TstUsrConfig::readRules()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, language);
+    QFETCH(bool, rewritten);
+    const QString path = env->dataFile(QStringLiteral("usrConfig.cfg"));
+    if (!file.isNull())
+        QVERIFY(writeTestFile(path, file));
+    QLXConfig *config = env->startConfig();
+    QCOMPARE(config->usrConfig->language.value(), language);
+    QCOMPARE(config->usrConfig->menuCollapsed.value(), 0);
+    QCOMPARE(config->usrConfig->mainViewIndex.value(), 0);
+    QTest::qWait(150);
+    QCOMPARE(config->usrConfig->writeCount() > 0, rewritten);
+    if (rewritten)
+        QCOMPARE(readTestFile(path), QByteArray(R"({"logLevel":0,"language":0,"theme":0})"));
+    else if (!file.isEmpty())
+        QCOMPARE(readTestFile(path), file);
+}
+
+void TstUsrConfig::defaultsAreWrittenAboutOnceAfterStart()
+{
+    QLXConfig *config = env->startConfig();
+    QCOMPARE(config->usrConfig->writeCount(), 0); // not before the quiet period
+    QTRY_COMPARE_WITH_TIMEOUT(config->usrConfig->writeCount(), 1, 1000);
+    QCOMPARE(readTestFile(env->dataFile(QStringLiteral("usrConfig.cfg"))),
+             QByteArray(R"({"logLevel":0,"language":0,"theme":0})"));
+}
+
+void TstUsrConfig::burstOfChangesGivesOneWriteWithTheLastValues()
+{
+    QVERIFY(writeTestFile(env->dataFile(QStringLiteral("usrConfig.cfg")), R"({"language":0})"));
+    QLXConfig *config = env->startConfig();
+    auto &u = *config->usrConfig;
+    u.language.set(1);
+    QTest::qWait(20);
+    u.theme.set(3);
+    QTest::qWait(20);
+    u.language.set(0);
+    u.language.set(1);
+    QCOMPARE(u.writeCount(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(u.writeCount(), 1, 1000);
+    QTest::qWait(120);
+    QCOMPARE(u.writeCount(), 1);
+    QCOMPARE(readTestFile(env->dataFile(QStringLiteral("usrConfig.cfg"))),
+             QByteArray(R"({"logLevel":0,"language":1,"theme":3})"));
+}
+
+void TstUsrConfig::languageSwitchesLocaleAtOnce()
+{
+    env->startTranslations();
+    QLXConfig *config = env->startConfig();
+    QSignalSpy spy(Registry::locale().notifier(), &ObservableNotifier::changed);
+    config->usrConfig->language.set(1);
+    QCOMPARE(Registry::locale().value(), QStringLiteral("en_US"));
+    QCOMPARE(trKey(QStringLiteral("设置")), QStringLiteral("Settings"));
+    config->usrConfig->language.set(0);
+    QCOMPARE(spy.count(), 2);
+    QCOMPARE(trKey(QStringLiteral("设置")), QStringLiteral("设置"));
+}
+
+void TstUsrConfig::periodicSaveRewritesOnlyWhenOldEnough()
+{
+    QLXUsrConfig::timing() = {10000, 100, 1};
+    QVERIFY(writeTestFile(env->dataFile(QStringLiteral("usrConfig.cfg")), R"({"theme":1})"));
+    QLXConfig *config = env->startConfig();
+    auto &u = *config->usrConfig;
+    // The first tick only starts the clock; the file is at least 1 s old later.
+    QTest::qWait(600);
+    QCOMPARE(u.writeCount(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(u.writeCount() >= 1, 2000);
+    const int after = u.writeCount();
+    QTest::qWait(500); // younger than 1 s again: no rewrite yet
+    QCOMPARE(u.writeCount(), after);
+}
+
+void TstUsrConfig::exitSaveWritesPendingSettingsAndRealCfg()
+{
+    QLXUsrConfig::timing() = {10000, 60000, 60};
+    QLXConfig *config = env->startConfig();
+    config->usrConfig->language.set(1);
+    config->saveBeforeExit();
+    QCOMPARE(readTestFile(env->dataFile(QStringLiteral("usrConfig.cfg"))),
+             QByteArray(R"({"logLevel":0,"language":1,"theme":0})"));
+    const QByteArray real = readTestFile(env->dataFile(QStringLiteral("realCfg.json")));
+    QVERIFY(real.startsWith(R"({"slm":)"));
+    const ojson j = ojson::parse(real.constBegin(), real.constEnd());
+    std::vector<std::string> keys;
+    for (auto it = j.begin(); it != j.end(); ++it)
+        keys.push_back(it.key());
+    QCOMPARE(keys, (std::vector<std::string>{"slm", "oct1", "oct3", "statistics", "fft"}));
+}
+
+void TstUsrConfig::asTConversions()
+{
+    QCOMPARE(asT<int>(ojson(3)), std::optional<int>(3));
+    QCOMPARE(asT<int>(ojson("3")), std::optional<int>(3));
+    QCOMPARE(asT<int>(ojson("-12")), std::optional<int>(-12));
+    QVERIFY(!asT<int>(ojson(3.0)));
+    QVERIFY(!asT<int>(ojson(true)));
+    QVERIFY(!asT<int>(ojson(nullptr)));
+    QVERIFY(!asT<int>(ojson("3a")));
+    QCOMPARE(asT<bool>(ojson("1")), std::optional<bool>(true));
+    QCOMPARE(asT<bool>(ojson("0")), std::optional<bool>(false));
+    QCOMPARE(asT<bool>(ojson("yes")), std::optional<bool>(false));
+    QCOMPARE(asT<bool>(ojson("true")), std::optional<bool>(true));
+    QCOMPARE(asT<double>(ojson(50)), std::optional<double>(50.0));
+    QCOMPARE(asT<double>(ojson("2.5")), std::optional<double>(2.5));
+    QCOMPARE(asT<QString>(ojson(7)), std::optional<QString>(QStringLiteral("7")));
+    bool reached = false;
+    tryCatch([] { throw std::runtime_error("bad entry"); });
+    tryCatch([&] { reached = true; });
+    QVERIFY(reached);
+}
+
+void TstUsrConfig::localFileHandleIsShared()
+{
+    QCOMPARE(&QLXLocalFile::get(QStringLiteral("usrConfig.cfg")), &QLXLocalFile::get(QStringLiteral("usrConfig.cfg")));
+    auto &f = QLXLocalFile::get(QStringLiteral("probe.txt"));
+    QString err;
+    bool ok = false;
+    [&]() -> QCoro::Task<void> { ok = co_await f.write(QStringLiteral("é"), &err); }();
+    QVERIFY2(ok, qPrintable(err));
+    QString text;
+    [&]() -> QCoro::Task<void> { text = co_await f.readAsString(); }();
+    QCOMPARE(text, QStringLiteral("é"));
+}
+
+void TstUsrConfig::realCfgLoadSkipsNullAndBrokenFiles()
+{
+    QLXConfig *config = env->startConfig();
+    const QString defaults = config->qlxRealGlobalSetup->toString();
+    for (const QByteArray &file : {QByteArray(R"({"slm":null})"), QByteArray("not json"), QByteArray("[]")}) {
+        QVERIFY(writeTestFile(env->dataFile(QStringLiteral("realCfg.json")), file));
+        config->qlxRealGlobalSetup->load();
+        QCOMPARE(config->qlxRealGlobalSetup->toString(), defaults);
+    }
+    QCOMPARE(config->qlxRealGlobalSetup->devicesAreaHeight.value(), 300.0);
+}
+
+void TstUsrConfig::realCfgRequestsInOneStepShareOneWrite()
+{
+    QLXConfig *config = env->startConfig();
+    auto *store = config->qlxRealGlobalSetup.get();
+    int done = 0;
+    auto save = [&]() -> QCoro::Task<void> {
+        co_await store->syncToLocal();
+        ++done;
+    };
+    save();
+    save();
+    QTRY_COMPARE(done, 2);
+    QCOMPARE(store->writeCount(), 1);
+    QVERIFY(!readTestFile(env->dataFile(QStringLiteral("realCfg.json"))).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TstUsrConfig)
+#include "tst_usr_config.moc"

@@ -1,0 +1,273 @@
+// The shared number, label, name and file helpers.
+#include "platform/ui_hooks.h"
+#include "support/test_env.h"
+#include "utils/qlx_functions.h"
+
+#include <QTest>
+#include <cmath>
+
+namespace {
+class FakeDialogs : public FileDialogs
+{
+public:
+    QString chosen;
+    QString seenName, seenTitle, seenExt;
+    QStringList files;
+    QCoro::Task<QStringList> openFiles(QStringList) override { co_return files; }
+    QCoro::Task<QString> saveFile(QString title, QString name, QString ext) override
+    {
+        seenTitle = title;
+        seenName = name;
+        seenExt = ext;
+        co_return chosen;
+    }
+    QCoro::Task<QString> chooseFolder(QString) override { co_return QString(); }
+};
+} // namespace
+
+class TstFunctions : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void strToDouble_data();
+    void strToDouble();
+    void stringAsFixed_data();
+    void stringAsFixed();
+    void stringAsFixedRejectsNonNumbers();
+    void trimTrailingZeros_data();
+    void trimTrailingZeros();
+    void convertHzDouble();
+    void bytesToFloat();
+    void appNames();
+    void ipAddresses_data();
+    void ipAddresses();
+    void saveFilePicker();
+    void openFilePickerHandsOverInOrder();
+    void csvFile();
+    void csvShortColumnWritesNothing();
+    void pdfColour();
+};
+
+void TstFunctions::strToDouble_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("value");
+    QTest::newRow("empty") << QStringLiteral("") << 0.0;
+    QTest::newRow("letters") << QStringLiteral("abc") << 0.0;
+    QTest::newRow("blanks around") << QStringLiteral("  12.5 \t") << 12.5;
+    QTest::newRow("sign") << QStringLiteral("+3") << 3.0;
+    QTest::newRow("negative") << QStringLiteral("-45.25") << -45.25;
+    QTest::newRow("leading dot") << QStringLiteral(".5") << 0.5;
+    QTest::newRow("trailing dot") << QStringLiteral("5.") << 5.0;
+    QTest::newRow("exponent") << QStringLiteral("1e3") << 1000.0;
+    QTest::newRow("exponent sign") << QStringLiteral("2.5E-1") << 0.25;
+    QTest::newRow("comma") << QStringLiteral("1,5") << 0.0;
+    QTest::newRow("hex") << QStringLiteral("0x10") << 0.0;
+    QTest::newRow("lone sign") << QStringLiteral("-") << 0.0;
+    QTest::newRow("bare exponent") << QStringLiteral("1e") << 0.0;
+    QTest::newRow("infinity") << QStringLiteral("-Infinity") << -qInf();
+    QTest::newRow("inner blank") << QStringLiteral("1 2") << 0.0;
+    QTest::newRow("huge") << QStringLiteral("1e400") << qInf();
+}
+
+void TstFunctions::strToDouble()
+{
+    QFETCH(QString, text);
+    QFETCH(double, value);
+    QCOMPARE(QLXFunctions::strToDouble(text), value);
+    QVERIFY(std::isnan(QLXFunctions::strToDouble(QStringLiteral("NaN"))));
+}
+
+void TstFunctions::stringAsFixed_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("fixed");
+    QTest::newRow("half up") << QStringLiteral("45.25") << QStringLiteral("45.3");
+    QTest::newRow("half away negative") << QStringLiteral("-45.25") << QStringLiteral("-45.3");
+    QTest::newRow("quarter") << QStringLiteral("0.25") << QStringLiteral("0.3");
+    QTest::newRow("three quarters") << QStringLiteral("0.75") << QStringLiteral("0.8");
+    QTest::newRow("stored below half") << QStringLiteral("0.35") << QStringLiteral("0.3"); // 0.35 is stored as 0.34999...
+    QTest::newRow("stored above half") << QStringLiteral("0.15") << QStringLiteral("0.1"); // 0.1499999...
+    QTest::newRow("49.87") << QStringLiteral("49.87") << QStringLiteral("49.9");
+    QTest::newRow("integer") << QStringLiteral("100") << QStringLiteral("100.0");
+    QTest::newRow("zero") << QStringLiteral("0") << QStringLiteral("0.0");
+    QTest::newRow("NaN") << QStringLiteral("NaN") << QStringLiteral("NaN");
+    QTest::newRow("large") << QStringLiteral("1e21") << QStringLiteral("1e+21");
+    QTest::newRow("below large") << QStringLiteral("123456789.96") << QStringLiteral("123456790.0");
+}
+
+void TstFunctions::stringAsFixed()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, fixed);
+    QCOMPARE(QLXFunctions::stringAsFixed(text), fixed);
+}
+
+void TstFunctions::stringAsFixedRejectsNonNumbers()
+{
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, QLXFunctions::stringAsFixed(QStringLiteral("x1")));
+}
+
+void TstFunctions::trimTrailingZeros_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("trimmed");
+    QTest::newRow("12.50") << QStringLiteral("12.50") << QStringLiteral("12.5");
+    QTest::newRow("12.00") << QStringLiteral("12.00") << QStringLiteral("12");
+    QTest::newRow("12.000") << QStringLiteral("12.000") << QStringLiteral("12");
+    QTest::newRow("0.0") << QStringLiteral("0.0") << QStringLiteral("0");
+    QTest::newRow("no point") << QStringLiteral("1200") << QStringLiteral("1200");
+    QTest::newRow("lone point") << QStringLiteral(".") << QStringLiteral("");
+}
+
+void TstFunctions::trimTrailingZeros()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, trimmed);
+    QCOMPARE(QLXFunctions::trimTrailingZeros(text), trimmed);
+}
+
+void TstFunctions::convertHzDouble()
+{
+    QCOMPARE(QLXFunctions::convertHzDouble(QStringLiteral("1.25kHz")), std::optional<double>(1250.0));
+    QCOMPARE(QLXFunctions::convertHzDouble(QStringLiteral("31.5Hz")), std::optional<double>(31.5));
+    QCOMPARE(QLXFunctions::convertHzDouble(QStringLiteral("20k")), std::optional<double>(20000.0));
+    QVERIFY(!QLXFunctions::convertHzDouble(QStringLiteral("kHz")));
+    QVERIFY(!QLXFunctions::convertHzDouble(QStringLiteral("HZ")));
+}
+
+void TstFunctions::bytesToFloat()
+{
+    QCOMPARE(QLXFunctions::bytesToFloat(QByteArray::fromHex("0000803F")), 1.0);
+    QCOMPARE(QLXFunctions::bytesToFloat(QByteArray::fromHex("0000C0BF01")), -1.5);
+    try {
+        QLXFunctions::bytesToFloat(QByteArray::fromHex("000080"));
+        QFAIL("no error for three bytes");
+    } catch (const std::invalid_argument &e) {
+        QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("The byte array should be at least 4 bytes long."));
+    }
+}
+
+void TstFunctions::appNames()
+{
+    QCOMPARE(QLXFunctions::getAppByHttpName(QStringLiteral("1/3 OCT")), std::optional(QLXAppType::oct3));
+    QCOMPARE(QLXFunctions::getAppByHttpName(QStringLiteral("STATISTICS")), std::optional(QLXAppType::statistic));
+    QVERIFY(!QLXFunctions::getAppByHttpName(QStringLiteral("slm")));
+    QCOMPARE(QLXFunctions::getAppByViewName(QStringLiteral("频谱分析")), std::optional(QLXAppType::fft));
+    QVERIFY(!QLXFunctions::getAppByViewName(QStringLiteral("FFT")));
+    QCOMPARE(QLXFunctions::getAppImage(QLXAppType::oct1), QStringLiteral("images/octave.png"));
+    QCOMPARE(QLXFunctions::getAppImage(std::nullopt), QStringLiteral("images/sound_meter.png"));
+    QVERIFY(QLXFunctions::compareNoCase(QStringLiteral("LAeq"), QStringLiteral("laEQ")));
+}
+
+void TstFunctions::ipAddresses_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("plain") << QStringLiteral("192.168.1.10") << true;
+    QTest::newRow("zeros") << QStringLiteral("0.0.0.0") << true;
+    QTest::newRow("256") << QStringLiteral("192.168.1.256") << false;
+    QTest::newRow("three parts") << QStringLiteral("192.168.1") << false;
+    QTest::newRow("ipv6") << QStringLiteral("::1") << false;
+    QTest::newRow("leading blank") << QStringLiteral(" 192.168.1.10") << false;
+    QTest::newRow("port") << QStringLiteral("192.168.1.10:80") << false;
+    QTest::newRow("host name") << QStringLiteral("meter.local") << false;
+    QTest::newRow("sign") << QStringLiteral("+1.2.3.4") << false;
+    QTest::newRow("empty part") << QStringLiteral("1..2.3") << false;
+}
+
+void TstFunctions::ipAddresses()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QCOMPARE(QLXFunctions::isValidIpAddress(text), valid);
+}
+
+void TstFunctions::saveFilePicker()
+{
+    TestEnv env;
+    env.startConfig();
+    env.startTranslations();
+    auto dialogs = std::make_unique<FakeDialogs>();
+    FakeDialogs *fake = dialogs.get();
+    FileDialogs::install(std::move(dialogs));
+    const std::vector<std::pair<const char *, const char *>> cases = {{"/tmp/report", "/tmp/report.pdf"},  {"/tmp/report.txt", "/tmp/report.pdf"},
+                 {"/tmp/a.b", "/tmp/a.pdf"},          {"/tmp/.hidden", "/tmp/.hidden.pdf"},
+                 {"/tmp/dir.x/name", "/tmp/dir.x/name.pdf"}, {"", ""}};
+    for (const auto &c : cases) {
+        fake->chosen = QString::fromUtf8(c.first);
+        QString result = QStringLiteral("unset");
+        const QString name = QStringLiteral("噪声报告-a/b.pdf"), ext = QStringLiteral("pdf");
+        [&]() -> QCoro::Task<void> { result = co_await QLXFunctions::saveFilePicker(name, ext); }();
+        QCOMPARE(result, QString::fromUtf8(c.second));
+    }
+    QCOMPARE(fake->seenName, QStringLiteral("噪声报告-a_b.pdf"));
+    QCOMPARE(fake->seenTitle, QStringLiteral("保存"));
+    QCOMPARE(fake->seenExt, QStringLiteral("pdf"));
+    FileDialogs::install(nullptr);
+}
+
+void TstFunctions::openFilePickerHandsOverInOrder()
+{
+    auto dialogs = std::make_unique<FakeDialogs>();
+    dialogs->files = {QStringLiteral("/a.tsv"), QStringLiteral("/b.tsv")};
+    FileDialogs::install(std::move(dialogs));
+    QStringList seen;
+    bool done = false;
+    const QStringList exts{QStringLiteral("tsv")};
+    auto collect = [&](QString p) -> QCoro::Task<void> {
+        seen << p;
+        co_return;
+    };
+    [&]() -> QCoro::Task<void> {
+        co_await QLXFunctions::openFilePicker(collect, exts);
+        done = true;
+    }();
+    QVERIFY(done);
+    QCOMPARE(seen, (QStringList{QStringLiteral("/a.tsv"), QStringLiteral("/b.tsv")}));
+    FileDialogs::install(nullptr);
+}
+
+void TstFunctions::csvFile()
+{
+    TestEnv env;
+    const QString path = env.dataFile(QStringLiteral("chart.csv"));
+    bool ok = false;
+    const QString time = QStringLiteral("Time"), freq = QStringLiteral("Frequency(Hz)");
+    const QStringList labels{QStringLiteral("10:00:00"), QStringLiteral("10:00:01")};
+    const QStringList titles{QStringLiteral("LAF")}, commaTitle{QStringLiteral("a,b")};
+    const std::vector<std::vector<double>> columns{{45.25, NAN}}, emptyColumn{{}};
+    [&]() -> QCoro::Task<void> { ok = co_await QLXFunctions::saveToString(path, time, labels, titles, columns); }();
+    QVERIFY(ok);
+    QCOMPARE(readTestFile(path), QByteArray("Time,LAF\n10:00:00,45.3\n10:00:01,NaN"));
+    [&]() -> QCoro::Task<void> { ok = co_await QLXFunctions::saveToString(path, freq, {}, commaTitle, emptyColumn); }();
+    QVERIFY(ok);
+    QCOMPARE(readTestFile(path), QByteArray("Frequency(Hz),a,b"));
+}
+
+void TstFunctions::csvShortColumnWritesNothing()
+{
+    TestEnv env;
+    const QString path = env.dataFile(QStringLiteral("short.csv"));
+    bool ok = true;
+    QString error;
+    const QString time = QStringLiteral("Time");
+    const QStringList labels{QStringLiteral("a"), QStringLiteral("b")}, titles{QStringLiteral("LAF")};
+    const std::vector<std::vector<double>> columns{{1.0}};
+    [&]() -> QCoro::Task<void> { ok = co_await QLXFunctions::saveToString(path, time, labels, titles, columns, &error); }();
+    QVERIFY(!ok);
+    QVERIFY(!error.isEmpty());
+    QVERIFY(!QFile::exists(path));
+}
+
+void TstFunctions::pdfColour()
+{
+    const QLXPdfColor c = QLXFunctions::convertColorToPdfColor(0x80FF0033u);
+    QCOMPARE(c.red, 1.0);
+    QCOMPARE(c.green, 0.0);
+    QCOMPARE(c.blue, 0x33 / 255.0);
+    QCOMPARE(c.alpha, 0x80 / 255.0);
+}
+
+QTEST_GUILESS_MAIN(TstFunctions)
+#include "tst_functions.moc"

@@ -2,7 +2,4 @@
 
 #include "platform/registry.h"
 
-QLXData *QLXData::to()
-{
-    return Registry::find<QLXData>();
-}
+QLXData *QLXData::to() { return Registry::find<QLXData>(); }

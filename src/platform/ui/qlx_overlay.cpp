@@ -97,8 +97,10 @@ public:
             done();
         QPointer<QLXOverlayLayer> self(this);
         animate(m_progress, 0.0, [self] {
-            if (self)
-                self->deleteLater();
+            if (!self)
+                return;
+            self->hide();
+            self->deleteLater();
         });
     }
 
@@ -144,6 +146,9 @@ private:
                 const QPoint inOverlay = parentWidget()->mapFrom(parentWidget()->window(), tl);
                 pos = QPoint(inOverlay.x() + (anchor->width() - s.width()) / 2,
                              inOverlay.y() + anchor->height() + gap);
+                // No room below: open above the control rather than over it.
+                if (pos.y() + s.height() > height() && inOverlay.y() - gap - s.height() >= 0)
+                    pos.setY(inOverlay.y() - gap - s.height());
             }
             pos.setX(std::clamp(pos.x(), 0, std::max(0, width() - s.width())));
             pos.setY(std::clamp(pos.y(), 0, std::max(0, height() - s.height())));

@@ -59,7 +59,12 @@ QRect QLXElevatedButton::labelRect() const
 
 QString QLXElevatedButton::shownText() const
 {
-    return QFontMetrics(m_o.textStyle.font()).elidedText(labelText(), Qt::ElideRight, labelRect().width());
+    const QFontMetrics fm(m_o.textStyle.font());
+    const QString label = labelText();
+    // Measured the way the size was: a label that was given its width is never cut.
+    if (fm.horizontalAdvance(label) <= labelRect().width())
+        return label;
+    return fm.elidedText(label, Qt::ElideRight, labelRect().width());
 }
 
 QSize QLXElevatedButton::sizeHint() const

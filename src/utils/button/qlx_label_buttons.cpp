@@ -29,5 +29,5 @@ QLXColumnLabelButton::QLXColumnLabelButton(QWidget *child, QWidget *parent) : QW
                             Qt::AlignLeft | Qt::AlignVCenter, this);
     col->addWidget(m_caption, 0, Qt::AlignLeft);
     if (child)
-        col->addWidget(child, 0, Qt::AlignLeft);
+        col->addWidget(child);
 }

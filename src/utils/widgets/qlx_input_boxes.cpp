@@ -220,7 +220,7 @@ QLXColumnInputBox::QLXColumnInputBox(Observable<QString> *value,
     m_field = new QLXLineField(this);
     m_field->setFixedSize(300, 40);
     m_field->setTextStyle(QLXText::textStyle16w400(qlxstyle::black80));
-    m_field->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    m_field->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_field->setMaxLength(50);
     m_field->setHintKey(QStringLiteral("请输入"), QLXText::textStyle16w400(qlxstyle::black20));
     m_field->setText(value ? value->value() : QString());
@@ -242,7 +242,7 @@ QLXColumnInputFolderBox::QLXColumnInputFolderBox(Observable<QString> *value, boo
     m_field = new QLXLineField(this);
     m_field->setFixedHeight(40);
     m_field->setTextStyle(QLXText::textStyle16w400(qlxstyle::black80));
-    m_field->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    m_field->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_field->setMaxLength(1000);
     m_field->setHintKey(QStringLiteral("请输入"), QLXText::textStyle16w400(qlxstyle::black20));
     m_field->setReadOnly(!editable);

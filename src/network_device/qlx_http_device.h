@@ -39,12 +39,21 @@ public:
     };
     static Timing &timing();
 
+    // Records asked for per stored-record page: what the record tables and
+    // their pager show.
+    static constexpr int kSdPageSize = 5;
+
     QLXHttpDevice();
     ~QLXHttpDevice();
 
     static QString getUrlStr(const QString &path, const QString &ip);
+    // key=value pairs in order joined by "&"; a value's "&", "=", "#", "+",
+    // "%" and "?" are percent-encoded so it cannot change the query, the rest
+    // (spaces, "/") is left for the URL parser.
     static QString trimGetParams(const std::vector<std::pair<QString, QString>> &params);
     static QString getError(const QString &msg);
+    // A request that failed in the client (status 0, time-outs included)
+    // gives "连接超时"; an unreadable reply gives its own failure text.
     static QString trimError(const QLXHttpReply &failed);
 
     QCoro::Task<QLXHttpReply> httpGetRequest(QString uri);
@@ -65,6 +74,11 @@ public:
     QCoro::Task<bool> changeTestMode(QLXDevice *device, QLXTestMode mode);
     QCoro::Task<bool> queryCalibrationRecords(QLXDevice *device);
     QCoro::Task<bool> deleteCalibrationRecords(QLXDevice *device, QList<int> ids);
+
+    // The queries after a connect, each waiting for the one before and none
+    // stopped by an earlier failure: system information, status, the first
+    // record page, the five full record lists and the test modes.
+    QCoro::Task<void> queryAfterConnect(QLXDevice *device);
 
 private:
     std::unique_ptr<QNetworkAccessManager> m_manager;

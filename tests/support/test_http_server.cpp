@@ -179,7 +179,6 @@ void TestHttpServer::onReadyRead(QTcpSocket *socket)
         request.query = q < 0 ? QByteArray() : target.mid(q + 1);
 
         m_requests.append(request);
-        Q_EMIT requestReceived(request);
 
         std::optional<TestHttpResponse> response;
         if (m_handler)
@@ -223,5 +222,3 @@ void TestHttpServer::respond(QTcpSocket *socket, const TestHttpResponse &respons
     socket->write(out);
     socket->disconnectFromHost();
 }
-
-#include "moc_test_http_server.cpp"

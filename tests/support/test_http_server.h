@@ -50,9 +50,9 @@ struct TestHttpResponse
     }
 };
 
+// No moc: the handler sees every request, so it needs no signals.
 class TestHttpServer : public QObject
 {
-    Q_OBJECT
 public:
     using Handler = std::function<std::optional<TestHttpResponse>(const TestHttpRequest &)>;
 
@@ -78,9 +78,6 @@ public:
 
     // Requests larger than this are cut off with a 413.
     static constexpr qsizetype kMaxRequestBytes = 16 * 1024 * 1024;
-
-Q_SIGNALS:
-    void requestReceived(const TestHttpRequest &request);
 
 private:
     void onNewConnection();

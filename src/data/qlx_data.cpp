@@ -2,4 +2,14 @@
 
 #include "platform/registry.h"
 
-QLXData *QLXData::to() { return Registry::find<QLXData>(); }
+QLXData::QLXData() = default;
+QLXData::~QLXData() = default;
+
+QLXData *QLXData::to()
+{
+    return Registry::find<QLXData>();
+}
+
+void QLXData::updateSearch() {}
+void QLXData::updateDeviceHistoryNodes(QLXDevice *) {}
+void QLXData::updateDeviceAppHistoryNodesWithNoSelected(QLXDevice *, QLXAppType) {}

@@ -2,4 +2,10 @@
 
 #include "platform/registry.h"
 
-QLXNetworkController *QLXNetworkController::to() { return Registry::find<QLXNetworkController>(); }
+QLXNetworkController::QLXNetworkController() : httpDevice(std::make_unique<QLXHttpDevice>()) {}
+QLXNetworkController::~QLXNetworkController() = default;
+
+QLXNetworkController *QLXNetworkController::to()
+{
+    return Registry::find<QLXNetworkController>();
+}

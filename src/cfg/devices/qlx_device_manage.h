@@ -8,4 +8,6 @@ class QLXDeviceManage
 public:
     QLXDeviceManage() = default;
     QCoro::Task<void> load() { co_return; }
+    // A meter opened or closed its data stream: recount the connected ones.
+    void updateConnectedStatus() {}
 };

@@ -1,0 +1,37 @@
+#pragma once
+// The data hub's broadcast buses: every listener gets every event; listeners
+// connect with a context object so a deleted screen part is dropped by Qt.
+
+#include <QObject>
+
+class QLXDeviceNode;
+
+// Open (and select) a node of the device tree.
+class QLXJumpEventBus : public QObject
+{
+    Q_OBJECT
+public:
+    void fire(QLXDeviceNode *node) { Q_EMIT fired(node); }
+Q_SIGNALS:
+    void fired(QLXDeviceNode *node);
+};
+
+// The device tree changed.
+class QLXTreeRefreshEventBus : public QObject
+{
+    Q_OBJECT
+public:
+    void fire() { Q_EMIT fired(); }
+Q_SIGNALS:
+    void fired();
+};
+
+// Live data arrived from a meter.
+class QLXRealDataEventBus : public QObject
+{
+    Q_OBJECT
+public:
+    void fire(int value) { Q_EMIT fired(value); }
+Q_SIGNALS:
+    void fired(int value);
+};

@@ -1,0 +1,85 @@
+#pragma once
+// The one client of the meters' HTTP control interface (port 9040): builds
+// the requests, reads the replies into the model, and turns the meter's and
+// the network's failures into texts for the user.
+
+#include "data/qlx_app_type.h"
+#include "data/qlx_device.h"
+#include "data/qlx_device_enums.h"
+#include "data/qlx_test_mode_cfg.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class QNetworkAccessManager;
+
+// One HTTP reply: status code (0 when the request itself failed) and body.
+struct QLXHttpReply
+{
+    int status = 0;
+    QByteArray body;
+    QString error; // the failure's text when the request failed
+    bool timedOut = false;
+};
+
+class QLXHttpDevice
+{
+public:
+    // Port and transfer time-out; tests move and shorten them.
+    struct Timing
+    {
+        quint16 port = 9040;
+        int transferTimeoutMs = 15000;
+    };
+    static Timing &timing();
+
+    // Records asked for per stored-record page: what the record tables and
+    // their pager show.
+    static constexpr int kSdPageSize = 5;
+
+    QLXHttpDevice();
+    ~QLXHttpDevice();
+
+    static QString getUrlStr(const QString &path, const QString &ip);
+    // key=value pairs in order joined by "&"; a value's "&", "=", "#", "+",
+    // "%" and "?" are percent-encoded so it cannot change the query, the rest
+    // (spaces, "/") is left for the URL parser.
+    static QString trimGetParams(const std::vector<std::pair<QString, QString>> &params);
+    static QString getError(const QString &msg);
+    // A request that failed in the client (status 0, time-outs included)
+    // gives "连接超时"; an unreadable reply gives its own failure text.
+    static QString trimError(const QLXHttpReply &failed);
+
+    QCoro::Task<QLXHttpReply> httpGetRequest(QString uri);
+    QCoro::Task<std::optional<QLXHttpReply>> httpPostRequest(QString uri, QByteArray body);
+
+    QCoro::Task<bool> querySysInfo(QLXDevice *device);
+    QCoro::Task<bool> queryDeviceStatus(QLXDevice *device);
+    QCoro::Task<bool> querySDData(QLXDevice *device, int page, QLXErrorText errorText);
+    QCoro::Task<void> queryAppSDData(QLXDevice *device, QLXAppType app);
+    QCoro::Task<bool> queryAllSDData(QLXDevice *device);
+    QCoro::Task<bool> downLoadSDFile(QLXDevice *device, QLXAppType app, QString localPath, QString recordName,
+                                     QLXErrorText errorText);
+    QCoro::Task<bool> deleteHistory(QLXDevice *device, QString app, QList<int> ids, QStringList names);
+    QCoro::Task<bool> setState(QLXDevice *device, QLXDeviceStatus status, QLXErrorText errorText);
+    QCoro::Task<bool> switchApp(QLXDevice *device, QLXAppType app);
+    QCoro::Task<bool> queryTestMode(QLXDevice *device);
+    QCoro::Task<bool> updateTestModeCfg(QLXDevice *device, QLXAppType app, TestModeCfg cfg);
+    QCoro::Task<bool> changeTestMode(QLXDevice *device, QLXTestMode mode);
+    QCoro::Task<bool> queryCalibrationRecords(QLXDevice *device);
+    QCoro::Task<bool> deleteCalibrationRecords(QLXDevice *device, QList<int> ids);
+
+    // The queries after a connect, each waiting for the one before and none
+    // stopped by an earlier failure: system information, status, the first
+    // record page, the five full record lists and the test modes.
+    QCoro::Task<void> queryAfterConnect(QLXDevice *device);
+
+private:
+    std::unique_ptr<QNetworkAccessManager> m_manager;
+};

@@ -1,0 +1,230 @@
+// The HTTP control client itself: query texts, error texts, what goes on the
+// wire for GET and POST, and failures of the exchange (refused, time-out).
+
+#include "network_device/qlx_http_device.h"
+#include "network_device/qlx_network_controller.h"
+#include "platform/registry.h"
+#include "support/test_env.h"
+#include "support/test_http_server.h"
+
+#include <QCoro/QCoroTask>
+#include <QTcpServer>
+#include <QtTest>
+
+using Params = std::vector<std::pair<QString, QString>>;
+Q_DECLARE_METATYPE(Params)
+
+class TstHttpDevice : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void trimGetParams_data();
+    void trimGetParams();
+    void getError_data();
+    void getError();
+    void getErrorShownInEnglish();
+    void queryTextGoesOutAsSent_data();
+    void queryTextGoesOutAsSent();
+    void getSendsJsonContentTypeAndNoBody();
+    void postSendsTextBody();
+    void non200ReplyKeepsStatusAndBody();
+    void refusedConnectionIsTimeoutText();
+    void silentMeterTimesOut();
+    void controllerIsCreatedAtFirstLookup();
+
+private:
+    std::unique_ptr<TestEnv> m_env;
+    std::unique_ptr<TestHttpServer> m_server;
+    std::unique_ptr<QLXHttpDevice> m_http;
+    QLXHttpDevice::Timing m_savedTiming;
+};
+
+void TstHttpDevice::init()
+{
+    m_env = std::make_unique<TestEnv>();
+    m_server = std::make_unique<TestHttpServer>();
+    QVERIFY(m_server->listen());
+    m_savedTiming = QLXHttpDevice::timing();
+    QLXHttpDevice::timing().port = m_server->port();
+    m_http = std::make_unique<QLXHttpDevice>();
+}
+
+void TstHttpDevice::cleanup()
+{
+    m_http.reset();
+    m_server.reset();
+    QLXHttpDevice::timing() = m_savedTiming;
+    m_env.reset();
+}
+
+void TstHttpDevice::trimGetParams_data()
+{
+    QTest::addColumn<Params>("params");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("empty") << Params{} << QString();
+    QTest::newRow("octave app keeps its space and slash")
+        << Params{{"app", "1/1 OCT"}, {"limit", "10"}} << QStringLiteral("app=1/1 OCT&limit=10");
+    QTest::newRow("one entry has no trailing &") << Params{{"app", "SLM"}} << QStringLiteral("app=SLM");
+    QTest::newRow("query characters in a value are escaped")
+        << Params{{"file", "a&b=c#d+e%f?g"}, {"app", "FFT"}}
+        << QStringLiteral("file=a%26b%3Dc%23d%2Be%25f%3Fg&app=FFT");
+    QTest::newRow("other characters stay")
+        << Params{{"file", "录音 1/../x"}} << QStringLiteral("file=录音 1/../x");
+}
+
+void TstHttpDevice::trimGetParams()
+{
+    QFETCH(Params, params);
+    QFETCH(QString, expected);
+    QCOMPARE(QLXHttpDevice::trimGetParams(params), expected);
+}
+
+void TstHttpDevice::getError_data()
+{
+    QTest::addColumn<QString>("msg");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("MENU app") << "MENU app" << QStringLiteral("失败，请切换到测量界面");
+    QTest::newRow("not test page") << "not test page" << QStringLiteral("失败，请切换到测量界面");
+    QTest::newRow("testing") << "testing" << QStringLiteral("测试中，列表刷新失败");
+    QTest::newRow("other text as it is") << "disk full" << QStringLiteral("disk full");
+    QTest::newRow("case matters") << "Testing" << QStringLiteral("Testing");
+    QTest::newRow("empty") << "" << QString();
+}
+
+void TstHttpDevice::getError()
+{
+    QFETCH(QString, msg);
+    QFETCH(QString, expected);
+    QCOMPARE(QLXHttpDevice::getError(msg), expected);
+}
+
+void TstHttpDevice::getErrorShownInEnglish()
+{
+    m_env->startTranslations();
+    Registry::locale().set(QStringLiteral("en_US"));
+    QCOMPARE(trKey(QLXHttpDevice::getError(QStringLiteral("testing"))),
+             QStringLiteral("During testing, list refresh failed"));
+    QCOMPARE(trKey(QLXHttpDevice::trimError(QLXHttpReply{})), QStringLiteral("Connect timeout"));
+}
+
+void TstHttpDevice::queryTextGoesOutAsSent_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QByteArray>("target");
+    QTest::newRow("space of an octave app")
+        << QStringLiteral("app=1/3 OCT&limit=10") << QByteArray("/Q7400/x?app=1/3%20OCT&limit=10");
+    QTest::newRow("escapes stay escapes") << QLXHttpDevice::trimGetParams({{"file", "a&b #c%d"}})
+                                          << QByteArray("/Q7400/x?file=a%26b%20%23c%25d");
+    QTest::newRow("non-ASCII as UTF-8") << QStringLiteral("file=声") << QByteArray("/Q7400/x?file=%E5%A3%B0");
+    QTest::newRow("empty query keeps its ?") << QString() << QByteArray("/Q7400/x?");
+}
+
+void TstHttpDevice::queryTextGoesOutAsSent()
+{
+    QFETCH(QString, query);
+    QFETCH(QByteArray, target);
+    m_server->setRoute("GET", "Q7400/x", TestHttpResponse::json("{}"));
+    const QString uri =
+        QLXHttpDevice::getUrlStr(QStringLiteral("Q7400/x?"), QStringLiteral("127.0.0.1")) + query;
+    const QLXHttpReply reply = QCoro::waitFor(m_http->httpGetRequest(uri));
+    QCOMPARE(reply.status, 200);
+    QCOMPARE(m_server->requests().size(), 1);
+    QCOMPARE(m_server->requests().first().target, target);
+}
+
+void TstHttpDevice::getSendsJsonContentTypeAndNoBody()
+{
+    m_server->setRoute("GET", "Q7400/api/device/v1/sysInfo", TestHttpResponse::json(R"({"result":0})"));
+    const QString uri =
+        QLXHttpDevice::getUrlStr(QStringLiteral("Q7400/api/device/v1/sysInfo"), QStringLiteral("127.0.0.1"));
+    QCOMPARE(uri, QStringLiteral("http://127.0.0.1:%1/Q7400/api/device/v1/sysInfo").arg(m_server->port()));
+    const QLXHttpReply reply = QCoro::waitFor(m_http->httpGetRequest(uri));
+    QCOMPARE(reply.status, 200);
+    QCOMPARE(reply.body, QByteArray(R"({"result":0})"));
+    const TestHttpRequest &r = m_server->requests().first();
+    QCOMPARE(r.requestLine(), QByteArray("GET /Q7400/api/device/v1/sysInfo HTTP/1.1"));
+    QCOMPARE(r.header("Content-Type"), QByteArray("application/json"));
+    QVERIFY(r.body.isEmpty());
+}
+
+void TstHttpDevice::postSendsTextBody()
+{
+    m_server->setRoute("POST", "Q7400/p", TestHttpResponse::json(R"({"result":0})"));
+    const QString uri = QLXHttpDevice::getUrlStr(QStringLiteral("Q7400/p?"), QStringLiteral("127.0.0.1"));
+    const QByteArray body = QStringLiteral(R"({"names":["声"]})").toUtf8();
+    const auto reply = QCoro::waitFor(m_http->httpPostRequest(uri, body));
+    QVERIFY(reply);
+    QCOMPARE(reply->status, 200);
+    const TestHttpRequest &r = m_server->requests().first();
+    QCOMPARE(r.requestLine(), QByteArray("POST /Q7400/p? HTTP/1.1"));
+    QCOMPARE(r.body, body);
+    QCOMPARE(r.header("Content-Type"), QByteArray("text/plain; charset=utf-8"));
+
+    const QByteArray empty;
+    QVERIFY(QCoro::waitFor(m_http->httpPostRequest(uri, empty)));
+    QCOMPARE(m_server->requests().last().header("Content-Length"), QByteArray("0"));
+}
+
+void TstHttpDevice::non200ReplyKeepsStatusAndBody()
+{
+    m_server->setRoute("GET", "Q7400/x", TestHttpResponse::json(R"({"msg":"testing"})", 500));
+    const QString uri = QLXHttpDevice::getUrlStr(QStringLiteral("Q7400/x"), QStringLiteral("127.0.0.1"));
+    const QLXHttpReply reply = QCoro::waitFor(m_http->httpGetRequest(uri));
+    QCOMPARE(reply.status, 500);
+    QCOMPARE(reply.body, QByteArray(R"({"msg":"testing"})"));
+    // A redirect is not followed: it is just not a success.
+    m_server->setRoute("GET", "Q7400/x", TestHttpResponse::json("", 302));
+    QCOMPARE(QCoro::waitFor(m_http->httpGetRequest(uri)).status, 302);
+}
+
+void TstHttpDevice::refusedConnectionIsTimeoutText()
+{
+    const quint16 closed = m_server->port();
+    m_server->close();
+    QLXHttpDevice::timing().port = closed;
+    const QString uri = QLXHttpDevice::getUrlStr(QStringLiteral("Q7400/x"), QStringLiteral("127.0.0.1"));
+    const QLXHttpReply reply = QCoro::waitFor(m_http->httpGetRequest(uri));
+    QCOMPARE(reply.status, 0);
+    QVERIFY(!reply.error.isEmpty());
+    QCOMPARE(QLXHttpDevice::trimError(reply), QStringLiteral("连接超时"));
+    const QByteArray empty;
+    QVERIFY(!QCoro::waitFor(m_http->httpPostRequest(uri, empty)));
+}
+
+void TstHttpDevice::silentMeterTimesOut()
+{
+    QLXHttpDevice::timing().transferTimeoutMs = 150;
+    m_server->setRoute("GET", "Q7400/x", TestHttpResponse::silent());
+    m_server->setRoute("POST", "Q7400/x", TestHttpResponse::silent());
+    const QString uri = QLXHttpDevice::getUrlStr(QStringLiteral("Q7400/x"), QStringLiteral("127.0.0.1"));
+    QElapsedTimer clock;
+    clock.start();
+    const QLXHttpReply reply = QCoro::waitFor(m_http->httpGetRequest(uri));
+    QCOMPARE(reply.status, 0);
+    QVERIFY(reply.timedOut);
+    QCOMPARE(QLXHttpDevice::trimError(reply), QStringLiteral("连接超时"));
+    const QByteArray empty;
+    QVERIFY(!QCoro::waitFor(m_http->httpPostRequest(uri, empty)));
+    QVERIFY(clock.elapsed() < 5000);
+}
+
+void TstHttpDevice::controllerIsCreatedAtFirstLookup()
+{
+    int made = 0;
+    Registry::lazyPut<QLXNetworkController>([&made] {
+        ++made;
+        return std::make_unique<QLXNetworkController>();
+    });
+    QCOMPARE(made, 0);
+    QLXNetworkController *c = QLXNetworkController::to();
+    QVERIFY(c && c->httpDevice);
+    QCOMPARE(QLXNetworkController::to(), c);
+    QCOMPARE(made, 1);
+    QCOMPARE(c->isScanning.value(), false);
+}
+
+QTEST_GUILESS_MAIN(TstHttpDevice)
+#include "tst_http_device.moc"

@@ -1,0 +1,867 @@
+// Every operation of the meter's control interface against a recording fake
+// meter: the exact request, what a good reply changes, and how each kind of
+// failure is reported.
+
+#include "data/fft/qlx_fft_real_sd_data.h"
+#include "data/octave/qlx_oct_real_sd_data.h"
+#include "data/qlx_data.h"
+#include "data/qlx_device.h"
+#include "network_device/qlx_http_device.h"
+#include "platform/app_paths.h"
+#include "platform/file_io.h"
+#include "platform/registry.h"
+#include "platform/ui_hooks.h"
+#include "support/test_env.h"
+#include "support/test_http_server.h"
+
+#include <QCoro/QCoroTask>
+#include <QDir>
+#include <QFileInfo>
+#include <QtTest>
+#include <functional>
+
+using Op = std::function<QCoro::Task<bool>(QLXHttpDevice &, QLXDevice &)>;
+Q_DECLARE_METATYPE(Op)
+Q_DECLARE_METATYPE(TestHttpResponse)
+Q_DECLARE_METATYPE(QLXAppType)
+
+namespace {
+
+TestHttpResponse reply(int status, const char *body)
+{
+    return TestHttpResponse::json(QByteArray(body), status);
+}
+
+const char *kSlmItem = R"({"name":"r1","StartTime":"2024-01-01 10:00:00","StopTime":"2024-01-01 10:10:00",
+"TestTime":"00:10:00","id":1,"LAeq":"50.1","LApeak":"90.0","LCeq":"51.0","LCpeak":"91.0","LZeq":"52.0","LZpeak":"92.5"})";
+const char *kStatItem = R"({"name":"s1","StartTime":"a","StopTime":"b","TestTime":"c","id":4,
+"LAE":"80.0","LAF 10":"55.0","LAF 5":"56.0","LAF 50":"50.0","LAF 90":"45.0","LAF 95":"44.0"})";
+
+QByteArray pageBody(int total, const QList<const char *> &items)
+{
+    QByteArray list;
+    for (const char *i : items)
+        list += (list.isEmpty() ? "" : ",") + QByteArray(i);
+    return R"({"result":0,"data":{"total":)" + QByteArray::number(total) + R"(,"list":[)" + list + "]}}";
+}
+
+QByteArray testModeEntry(const char *mode, const char *laf, const char *count = "2")
+{
+    QByteArray e = "{";
+    if (mode)
+        e += R"("TestMode":)" + QByteArray(mode) + ",";
+    e += R"("IntervalTime":"00:01:00","StartTime":"2024-05-01 08:00:00","TestTime":"00:30:00","LAFLimit":)" +
+         QByteArray(laf) + R"(,"TestRepeatCount":)" + QByteArray(count) + R"(,"TestRepeatForeverMode":true})";
+    return e;
+}
+
+} // namespace
+
+class TstHttpOperations : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void sysInfo_data();
+    void sysInfo();
+    void deviceStatus_data();
+    void deviceStatus();
+    void sdPageRequestIsExact();
+    void sdPage_data();
+    void sdPage();
+    void sdPageLateReplyForLeftAppIsDropped();
+    void appSdData_data();
+    void appSdData();
+    void allSdDataAsksEveryAppInOrder();
+    void download_data();
+    void download();
+    void downloadOfHostileNameStaysInCache();
+    void downloadRefusesPathOutsideCache();
+    void postRequestsAreExact_data();
+    void postRequestsAreExact();
+    void postFailures_data();
+    void postFailures();
+    void setStateErrorText_data();
+    void setStateErrorText();
+    void testModeApplied();
+    void testModeFailures_data();
+    void testModeFailures();
+    void calibration_data();
+    void calibration();
+    void silentMeterFailsEveryQuery_data();
+    void silentMeterFailsEveryQuery();
+    void meterDeletedWhileReplyInFlight();
+    void queryAfterConnectOrder_data();
+    void queryAfterConnectOrder();
+
+private:
+    QList<QByteArray> targets() const;
+    QLXHttpDevice &http() { return *m_http; }
+
+    std::unique_ptr<TestEnv> m_env;
+    std::unique_ptr<TestHttpServer> m_server;
+    std::unique_ptr<QLXHttpDevice> m_http;
+    std::unique_ptr<QLXDevice> m_device;
+    QLXData *m_hub = nullptr;
+    QStringList m_toasts;
+    QLXHttpDevice::Timing m_savedTiming;
+};
+
+void TstHttpOperations::init()
+{
+    m_env = std::make_unique<TestEnv>();
+    m_hub = Registry::put(std::make_unique<QLXData>());
+    m_server = std::make_unique<TestHttpServer>();
+    QVERIFY(m_server->listen());
+    m_savedTiming = QLXHttpDevice::timing();
+    QLXHttpDevice::timing().port = m_server->port();
+    QLXHttpDevice::timing().transferTimeoutMs = 2000;
+    m_http = std::make_unique<QLXHttpDevice>();
+    m_device =
+        std::make_unique<QLXDevice>(QLXDeviceModel::devQlx7400, QStringLiteral("SN001"),
+                                    QLXDeviceConnectMethod::newWork, true, QStringLiteral("127.0.0.1"));
+    m_toasts.clear();
+    UiHooks::instance().toast = [this](const QString &text, int) { m_toasts << text; };
+}
+
+void TstHttpOperations::cleanup()
+{
+    m_device.reset();
+    m_http.reset();
+    m_server.reset();
+    QLXHttpDevice::timing() = m_savedTiming;
+    m_env.reset();
+}
+
+QList<QByteArray> TstHttpOperations::targets() const
+{
+    QList<QByteArray> out;
+    for (const TestHttpRequest &r : m_server->requests())
+        out << r.method + ' ' + r.target;
+    return out;
+}
+
+// --- System information and status ---
+
+void TstHttpOperations::sysInfo_data()
+{
+    QTest::addColumn<TestHttpResponse>("response");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<double>("sensitivity");
+    QTest::addColumn<QString>("sn");
+    QTest::addColumn<QStringList>("toasts");
+    const QString sn = QStringLiteral("SN001");
+    QTest::newRow("text sensitivity and sn")
+        << reply(200, R"({"result":0,"sensitivity":"45.123456","sn":"SN9"})") << true << 45.123456 << "SN9"
+        << QStringList();
+    QTest::newRow("whole-number sensitivity")
+        << reply(200, R"({"result":0,"sensitivity":50})") << true << 50.0 << sn << QStringList();
+    QTest::newRow("both keys optional")
+        << reply(200, R"({"result":0})") << true << 0.0 << sn << QStringList();
+    QTest::newRow("result not 0 reads nothing")
+        << reply(200, R"({"result":5,"sensitivity":"1","sn":"X"})") << true << 0.0 << sn << QStringList();
+    QTest::newRow("sensitivity not a number changes nothing")
+        << reply(200, R"({"result":0,"sensitivity":"abc","sn":"SN9"})") << false << 0.0 << sn
+        << QStringList();
+    QTest::newRow("sn not a text") << reply(200, R"({"result":0,"sn":12})") << false << 0.0 << sn
+                                   << QStringList();
+    QTest::newRow("not JSON") << reply(200, "<html>") << false << 0.0 << sn << QStringList();
+    QTest::newRow("status 500 toasts message")
+        << reply(500, R"({"message":"busy"})") << false << 0.0 << sn << QStringList{"busy"};
+    QTest::newRow("status 500 without message")
+        << reply(500, R"({"msg":"busy"})") << false << 0.0 << sn << QStringList();
+}
+
+void TstHttpOperations::sysInfo()
+{
+    QFETCH(TestHttpResponse, response);
+    m_server->setRoute("GET", "Q7400/api/device/v1/sysInfo", response);
+    QTEST(QCoro::waitFor(http().querySysInfo(m_device.get())), "result");
+    QCOMPARE(targets(), QList<QByteArray>{"GET /Q7400/api/device/v1/sysInfo"});
+    QTEST(m_device->sensitivity.value(), "sensitivity");
+    QTEST(m_device->sn, "sn");
+    QTEST(m_toasts, "toasts");
+}
+
+void TstHttpOperations::deviceStatus_data()
+{
+    QTest::addColumn<TestHttpResponse>("response");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("app");
+    QTest::addColumn<QStringList>("toasts");
+    QTest::newRow("running fft") << reply(200, R"({"result":0,"status":1,"app":"fft"})") << true << 1 << 4
+                                 << QStringList();
+    QTest::newRow("octave app name") << reply(200, R"({"result":0,"status":3,"app":"1/3 oct"})") << true << 3
+                                     << 3 << QStringList();
+    QTest::newRow("unknown status and app leave both")
+        << reply(200, R"({"result":0,"status":7,"app":"XYZ"})") << true << 0 << 0 << QStringList();
+    QTest::newRow("result not 0") << reply(200, R"({"result":1,"status":1,"app":"FFT"})") << false << 0 << 0
+                                  << QStringList();
+    QTest::newRow("missing app") << reply(200, R"({"result":0,"status":1})") << false << 0 << 0
+                                 << QStringList();
+    QTest::newRow("status as text") << reply(200, R"({"result":0,"status":"1","app":"FFT"})") << false << 0
+                                    << 0 << QStringList();
+    QTest::newRow("status 500 toasts msg")
+        << reply(500, R"({"msg":"MENU app"})") << false << 0 << 0 << QStringList{"失败，请切换到测量界面"};
+    QTest::newRow("status 500 not JSON") << reply(500, "oops") << false << 0 << 0 << QStringList();
+}
+
+void TstHttpOperations::deviceStatus()
+{
+    QFETCH(TestHttpResponse, response);
+    m_server->setRoute("GET", "Q7400/api/device/v1/status", response);
+    QTEST(QCoro::waitFor(http().queryDeviceStatus(m_device.get())), "result");
+    QCOMPARE(targets(), QList<QByteArray>{"GET /Q7400/api/device/v1/status?"});
+    QTEST(int(m_device->deviceStatus.value()), "status");
+    QTEST(qlxapp::index(m_device->appType.value()), "app");
+    QTEST(m_toasts, "toasts");
+}
+
+// --- Stored-record page ---
+
+void TstHttpOperations::sdPageRequestIsExact()
+{
+    m_device->appType.set(QLXAppType::oct3);
+    m_server->setRoute("GET", "Q7400/api/data/v1/historylist",
+                       reply(200, pageBody(11, {kSlmItem}).constData()));
+    QVERIFY(QCoro::waitFor(http().querySDData(m_device.get(), 2, makeErrorText())));
+    QCOMPARE(targets(),
+             QList<QByteArray>{"GET /Q7400/api/data/v1/historylist?app=1/3%20OCT&startTime=20200101000000"
+                               "&endTime=30200101000000&limit=5&page=2"});
+    QCOMPARE(m_server->requests().first().header("Content-Type"), QByteArray("application/json"));
+    QCOMPARE(m_device->slmData->sdList.page.value(), 2);
+    QCOMPARE(m_device->slmData->sdList.total.value(), 11);
+}
+
+void TstHttpOperations::sdPage_data()
+{
+    QTest::addColumn<QLXAppType>("app");
+    QTest::addColumn<TestHttpResponse>("response");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<QString>("errorText");
+    QTest::addColumn<QStringList>("toasts");
+    QTest::addColumn<int>("total"); // before: 99, page 7
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QStringList>("slmNames"); // before: "old"
+    QTest::addColumn<QStringList>("statNames");
+    const QStringList old{"old"};
+    const QStringList none;
+    QTest::newRow("slm page") << QLXAppType::slm << reply(200, pageBody(12, {kSlmItem, kSlmItem}).constData())
+                              << true << QString() << none << 12 << 3 << QStringList{"r1", "r1"} << old;
+    QTest::newRow("fft page fills the slm page")
+        << QLXAppType::fft << reply(200, pageBody(1, {kSlmItem}).constData()) << true << QString() << none
+        << 1 << 3 << QStringList{"r1"} << old;
+    QTest::newRow("statistics page") << QLXAppType::statistic
+                                     << reply(200, pageBody(4, {kStatItem}).constData()) << true << QString()
+                                     << none << 4 << 3 << old << QStringList{"s1"};
+    QTest::newRow("empty list") << QLXAppType::slm << reply(200, pageBody(0, {}).constData()) << true
+                                << QString() << none << 0 << 3 << none << old;
+    const QByteArray noPeak = pageBody(8, {kSlmItem, R"({"name":"r2","StartTime":"a","StopTime":"b",
+"TestTime":"c","id":2,"LAeq":"1","LApeak":"1","LCeq":"1","LCpeak":"1","LZeq":"1"})"});
+    QTest::newRow("item without LZpeak fails whole, total and page set")
+        << QLXAppType::slm << reply(200, noPeak.constData()) << false << R"(missing key "LZpeak")"
+        << QStringList{R"(missing key "LZpeak")"} << 8 << 3 << old << old;
+    QTest::newRow("statistics item without LAE")
+        << QLXAppType::statistic << reply(200, pageBody(4, {kSlmItem}).constData()) << false
+        << R"(missing key "LAE")" << QStringList{R"(missing key "LAE")"} << 4 << 3 << old << old;
+    const QByteArray textId = QByteArray(pageBody(1, {kSlmItem})).replace(R"("id":1)", R"("id":"1")");
+    QTest::newRow("id as text") << QLXAppType::slm << reply(200, textId.constData()) << false
+                                << R"(key "id" is not an integer)"
+                                << QStringList{R"(key "id" is not an integer)"} << 1 << 3 << old << old;
+    QTest::newRow("meter testing") << QLXAppType::slm << reply(200, R"({"result":1,"msg":"testing"})")
+                                   << false << QStringLiteral("测试中，列表刷新失败") << none << 99 << 7
+                                   << old << old;
+    QTest::newRow("result 1 without msg")
+        << QLXAppType::slm << reply(200, R"({"result":1})") << false << R"(missing key "msg")"
+        << QStringList{R"(missing key "msg")"} << 99 << 7 << old << old;
+    QTest::newRow("missing data") << QLXAppType::slm << reply(200, R"({"result":0})") << false
+                                  << R"(missing key "data")" << QStringList{R"(missing key "data")"} << 99
+                                  << 7 << old << old;
+    QTest::newRow("status 404") << QLXAppType::slm << reply(404, R"({"msg":"x"})") << false << QString()
+                                << none << 99 << 7 << old << old;
+    QTest::newRow("not JSON") << QLXAppType::slm << reply(200, "[1,2]") << false
+                              << "reply is not a JSON object" << QStringList{"reply is not a JSON object"}
+                              << 99 << 7 << old << old;
+}
+
+void TstHttpOperations::sdPage()
+{
+    QFETCH(QLXAppType, app);
+    QFETCH(TestHttpResponse, response);
+    m_device->appType.set(app);
+    auto &slm = m_device->slmData->sdList;
+    auto &stat = m_device->statisticsData->sdList;
+    slm.total.set(99);
+    slm.page.set(7);
+    auto oldSlm = std::make_shared<QLXSlmRealSdData>();
+    oldSlm->name = QStringLiteral("old");
+    slm.items.assign({oldSlm});
+    auto oldStat = std::make_shared<QLXStatisticRealSdData>();
+    oldStat->name = QStringLiteral("old");
+    stat.items.assign({oldStat});
+
+    m_server->setRoute("GET", "Q7400/api/data/v1/historylist", response);
+    const QLXErrorText errorText = makeErrorText();
+    QTEST(QCoro::waitFor(http().querySDData(m_device.get(), 3, errorText)), "result");
+    QTEST(errorText->value(), "errorText");
+    QTEST(m_toasts, "toasts");
+    QTEST(slm.total.value(), "total");
+    QTEST(slm.page.value(), "page");
+    QStringList slmNames, statNames;
+    for (const auto &i : slm.items)
+        slmNames << i->name;
+    for (const auto &i : stat.items)
+        statNames << i->name;
+    QTEST(slmNames, "slmNames");
+    QTEST(statNames, "statNames");
+    if (QTest::currentDataTag() == QByteArray("slm page")) {
+        const auto &r = *slm.items.at(0);
+        QCOMPARE(r.startTime, QStringLiteral("2024-01-01 10:00:00"));
+        QCOMPARE(r.stopTime, QStringLiteral("2024-01-01 10:10:00"));
+        QCOMPARE(r.testTime, QStringLiteral("00:10:00"));
+        QCOMPARE(r.id, 1);
+        QCOMPARE(QStringList({r.leqA, r.peakA, r.leqC, r.peakC, r.leqZ, r.peakZ}),
+                 QStringList({"50.1", "90.0", "51.0", "91.0", "52.0", "92.5"}));
+    }
+    if (QTest::currentDataTag() == QByteArray("statistics page")) {
+        const auto &r = *stat.items.at(0);
+        QCOMPARE(QStringList({r.exposureA, r.percentile10, r.percentile5, r.percentile50, r.percentile90,
+                              r.percentile95}),
+                 QStringList({"80.0", "55.0", "56.0", "50.0", "45.0", "44.0"}));
+        QCOMPARE(r.id, 4);
+    }
+}
+
+void TstHttpOperations::sdPageLateReplyForLeftAppIsDropped()
+{
+    TestHttpResponse late = reply(200, pageBody(3, {kStatItem}).constData());
+    late.delayMs = 150;
+    m_server->setRoute("GET", "Q7400/api/data/v1/historylist", late);
+    m_device->appType.set(QLXAppType::statistic);
+    const QLXErrorText errorText = makeErrorText();
+    auto task = http().querySDData(m_device.get(), 1, errorText);
+    QVERIFY(m_server->waitForRequests(1));
+    m_device->appType.set(QLXAppType::slm);
+    QCOMPARE(QCoro::waitFor(std::move(task)), false);
+    QCOMPARE(m_device->slmData->sdList.total.value(), 0);
+    QCOMPARE(m_device->slmData->sdList.page.value(), 0);
+    QVERIFY(m_device->statisticsData->sdList.items.isEmpty());
+    QVERIFY(m_toasts.isEmpty());
+}
+
+// --- Full record lists ---
+
+void TstHttpOperations::appSdData_data()
+{
+    QTest::addColumn<TestHttpResponse>("response");
+    QTest::addColumn<QStringList>("names"); // before: "old"
+    QTest::addColumn<QStringList>("toasts");
+    const QByteArray two =
+        R"({"result":0,"data":{"list":[{"name":"a","StartTime":"1","StopTime":"2","TestTime":"3",
+"id":5},{"name":"b b","StartTime":"1","StopTime":"2","TestTime":"3","id":6}]}})";
+    QTest::newRow("two records") << TestHttpResponse::json(two) << QStringList{"a", "b b"} << QStringList();
+    QTest::newRow("empty list") << reply(200, R"({"result":0,"data":{"list":[]}})") << QStringList()
+                                << QStringList();
+    QTest::newRow("result not 0") << reply(200, R"({"result":1,"msg":"testing"})") << QStringList{"old"}
+                                  << QStringList();
+    QTest::newRow("status 500 toasts msg")
+        << reply(500, R"({"msg":"testing"})") << QStringList{"old"} << QStringList{"测试中，列表刷新失败"};
+    QTest::newRow("status 500 not JSON") << reply(500, "down") << QStringList{"old"} << QStringList();
+    QTest::newRow("missing id") << reply(200, R"({"result":0,"data":{"list":[{"name":"a","StartTime":"1",
+"StopTime":"2","TestTime":"3"}]}})")
+                                << QStringList{"old"} << QStringList();
+    QTest::newRow("real id") << reply(200, R"({"result":0,"data":{"list":[{"name":"a","StartTime":"1",
+"StopTime":"2","TestTime":"3","id":1.5}]}})")
+                             << QStringList{"old"} << QStringList();
+    QTest::newRow("list not an array")
+        << reply(200, R"({"result":0,"data":{"list":{}}})") << QStringList{"old"} << QStringList();
+}
+
+void TstHttpOperations::appSdData()
+{
+    QFETCH(TestHttpResponse, response);
+    auto old = std::make_shared<QLXOctRealSdData>();
+    old->name = QStringLiteral("old");
+    m_device->oct1Data->appSdData.assign({old});
+    m_server->setRoute("GET", "Q7400/api/data/v1/historyAll", response);
+    QCoro::waitFor(http().queryAppSDData(m_device.get(), QLXAppType::oct1));
+    QCOMPARE(targets(), QList<QByteArray>{"GET /Q7400/api/data/v1/historyAll?app=1/1%20OCT"});
+    QStringList names;
+    for (const auto &r : m_device->oct1Data->appSdData) {
+        names << r->name;
+        QVERIFY(dynamic_cast<QLXOctRealSdData *>(r.get()));
+    }
+    QTEST(names, "names");
+    QTEST(m_toasts, "toasts");
+    if (!names.isEmpty() && names.first() == QLatin1String("a")) {
+        const auto &r = *m_device->oct1Data->appSdData.at(0);
+        QCOMPARE(QStringList({r.startTime, r.stopTime, r.testTime}), QStringList({"1", "2", "3"}));
+        QCOMPARE(r.id, 5);
+    }
+}
+
+void TstHttpOperations::allSdDataAsksEveryAppInOrder()
+{
+    m_server->setHandler([](const TestHttpRequest &r) -> std::optional<TestHttpResponse> {
+        const QString app = r.queryItems().value(0).second;
+        return TestHttpResponse::json(R"({"result":0,"data":{"list":[{"name":")" + app.toUtf8() +
+                                      R"(","StartTime":"1","StopTime":"2","TestTime":"3","id":1}]}})");
+    });
+    QVERIFY(QCoro::waitFor(http().queryAllSDData(m_device.get())));
+    QCOMPARE(targets(), (QList<QByteArray>{"GET /Q7400/api/data/v1/historyAll?app=SLM",
+                                           "GET /Q7400/api/data/v1/historyAll?app=STATISTICS",
+                                           "GET /Q7400/api/data/v1/historyAll?app=1/1%20OCT",
+                                           "GET /Q7400/api/data/v1/historyAll?app=1/3%20OCT",
+                                           "GET /Q7400/api/data/v1/historyAll?app=FFT"}));
+    for (QLXAppType app : kAllAppTypes) {
+        const auto &list = m_device->dataOf(app)->appSdData;
+        QCOMPARE(list.size(), 1);
+        QCOMPARE(list.at(0)->name, qlxapp::deviceName(app));
+    }
+    QVERIFY(dynamic_cast<QLXSlmRealSdData *>(m_device->slmData->appSdData.at(0).get()));
+    QVERIFY(dynamic_cast<QLXStatisticRealSdData *>(m_device->statisticsData->appSdData.at(0).get()));
+    QVERIFY(dynamic_cast<QLXOctRealSdData *>(m_device->oct3Data->appSdData.at(0).get()));
+    QVERIFY(dynamic_cast<QLXFFTRealSdData *>(m_device->fftData->appSdData.at(0).get()));
+}
+
+// --- Record download ---
+
+void TstHttpOperations::download_data()
+{
+    QTest::addColumn<TestHttpResponse>("response");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<QString>("errorText");
+    QTest::addColumn<QByteArray>("file"); // empty: no file
+    QTest::newRow("record written as UTF-8")
+        << TestHttpResponse::json(QStringLiteral(R"({"result":0,"tsv":"AppName\tSLM\n声级"})").toUtf8())
+        << true << QString() << QStringLiteral("AppName\tSLM\n声级").toUtf8();
+    QTest::newRow("no tsv is a failure")
+        << reply(200, R"({"result":0})") << false << QStringLiteral("文件加载失败") << QByteArray();
+    QTest::newRow("tsv not a text") << reply(200, R"({"result":0,"tsv":5})") << false
+                                    << R"(key "tsv" is not a text)" << QByteArray();
+    QTest::newRow("MENU app") << reply(200, R"({"result":1,"msg":"MENU app"})") << false
+                              << QStringLiteral("失败，请切换到测量界面") << QByteArray();
+    QTest::newRow("status 500") << reply(500, R"({"msg":"x"})") << false << QString() << QByteArray();
+    QTest::newRow("not JSON") << reply(200, "AppName\tSLM") << false << "reply is not a JSON object"
+                              << QByteArray();
+}
+
+void TstHttpOperations::download()
+{
+    QFETCH(TestHttpResponse, response);
+    QFETCH(QByteArray, file);
+    m_server->setRoute("GET", "Q7400/api/data/v1/historyInfo", response);
+    const QString path = m_device->getRealNodeHistoryFileName(QLXAppType::oct1, QStringLiteral("rec 1"));
+    QCOMPARE(path, QDir(m_env->dataDir()).filePath("cache/SN001/1OCT/rec 1.tsv"));
+    const QLXErrorText errorText = makeErrorText();
+    QTEST(QCoro::waitFor(http().downLoadSDFile(m_device.get(), QLXAppType::oct1, path,
+                                               QStringLiteral("rec 1"), errorText)),
+          "result");
+    QCOMPARE(targets(), QList<QByteArray>{"GET /Q7400/api/data/v1/historyInfo?app=1/1%20OCT&file=rec%201"});
+    QTEST(errorText->value(), "errorText");
+    QCOMPARE(QFileInfo::exists(path), !file.isEmpty());
+    if (!file.isEmpty())
+        QCOMPARE(readTestFile(path), file);
+    QVERIFY(m_toasts.isEmpty());
+}
+
+void TstHttpOperations::downloadOfHostileNameStaysInCache()
+{
+    const QString name = QStringLiteral("a&b #c%d/../..\\x y+z=?");
+    m_server->setHandler([](const TestHttpRequest &r) -> std::optional<TestHttpResponse> {
+        const QString file = r.queryItems().value(1).second;
+        return TestHttpResponse::json(R"({"result":0,"tsv":"record )" +
+                                      QByteArray(file.toUtf8()).replace('\\', "\\\\") + R"("})");
+    });
+    const QString path = m_device->getRealNodeHistoryFileName(QLXAppType::slm, name);
+    // An older copy is replaced whole.
+    QVERIFY(writeTestFile(path, "old and longer content"));
+    const QLXErrorText errorText = makeErrorText();
+    QVERIFY(QCoro::waitFor(http().downLoadSDFile(m_device.get(), QLXAppType::slm, path, name, errorText)));
+    const TestHttpRequest &r = m_server->requests().first();
+    QCOMPARE(r.queryItems(), (QList<QPair<QString, QString>>{{"app", "SLM"}, {"file", name}}));
+    QVERIFY(r.target.contains("file=a%26b%20%23c%25d/../.."));
+    const QString cache = QDir(AppPaths::appDataDir()).filePath("cache");
+    QVERIFY(isPathInside(cache, path));
+    QCOMPARE(QFileInfo(path).absolutePath(), QDir(cache).filePath("SN001/SLM"));
+    QCOMPARE(readTestFile(path), QByteArray("record ") + name.toUtf8());
+    QCOMPARE(QDir(QDir(cache).filePath("SN001/SLM")).entryList(QDir::Files).size(), 1);
+}
+
+void TstHttpOperations::downloadRefusesPathOutsideCache()
+{
+    m_server->setRoute("GET", "Q7400/api/data/v1/historyInfo", reply(200, R"({"result":0,"tsv":"x"})"));
+    const QString outside = QDir(m_env->dataDir()).filePath("cache/../elsewhere/x.tsv");
+    const QLXErrorText errorText = makeErrorText();
+    QVERIFY(!QCoro::waitFor(
+        http().downLoadSDFile(m_device.get(), QLXAppType::slm, outside, QStringLiteral("x"), errorText)));
+    QCOMPARE(errorText->value(), QStringLiteral("文件加载失败"));
+    QVERIFY(m_server->requests().isEmpty());
+    QVERIFY(!QFileInfo::exists(outside));
+}
+
+// --- Commands (POST) ---
+
+void TstHttpOperations::postRequestsAreExact_data()
+{
+    QTest::addColumn<Op>("op");
+    QTest::addColumn<QByteArray>("target");
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("deleteHistory")
+        << Op([](QLXHttpDevice &h, QLXDevice &d) {
+               return h.deleteHistory(&d, QStringLiteral("1/3 OCT"), {3, 4},
+                                      {QStringLiteral("a b"), QStringLiteral("声")});
+           })
+        << QByteArray("/Q7400/api/data/v1/deletehistoryitem?")
+        << QStringLiteral(R"({"ids":[3,4],"names":["a b","声"],"app":"1/3 OCT"})").toUtf8();
+    QTest::newRow("setState running") << Op([](QLXHttpDevice &h, QLXDevice &d) {
+        return h.setState(&d, QLXDeviceStatus::running, makeErrorText());
+    }) << QByteArray("/Q7400/api/data/v1/state?state=1")
+                                      << QByteArray();
+    QTest::newRow("setState idle") << Op([](QLXHttpDevice &h, QLXDevice &d) {
+        return h.setState(&d, QLXDeviceStatus::idle, makeErrorText());
+    }) << QByteArray("/Q7400/api/data/v1/state?state=0")
+                                   << QByteArray();
+    QTest::newRow("switchApp") << Op([](QLXHttpDevice &h, QLXDevice &d) {
+        return h.switchApp(&d, QLXAppType::oct1);
+    }) << QByteArray("/Q7400/api/app/v1/changeApp?app=1/1%20OCT")
+                               << QByteArray();
+    QTest::newRow("updateTestModeCfg")
+        << Op([](QLXHttpDevice &h, QLXDevice &d) {
+               TestModeCfg cfg;
+               cfg.testTime = QStringLiteral("00:10:00");
+               cfg.intervalTime = QStringLiteral("00:01:00");
+               cfg.testRepeatForeverMode = false;
+               cfg.testRepeatCount = 3;
+               cfg.lafLimit = 80;
+               cfg.startTime = QStringLiteral("2024-01-01 10:00:00");
+               return h.updateTestModeCfg(&d, QLXAppType::fft, cfg);
+           })
+        << QByteArray("/Q7400/api/app/v1/settestcfg?")
+        << QByteArray(R"({"app":"FFT","TestTime":"00:10:00","IntervalTime":"00:01:00",)"
+                      R"("TestRepeatForeverMode":false,"TestRepeatCount":3,)"
+                      R"("LAFLimit":80.0,"StartTime":"2024-01-01 10:00:00"})");
+    QTest::newRow("changeTestMode") << Op([](QLXHttpDevice &h, QLXDevice &d) {
+        return h.changeTestMode(&d, QLXTestMode::trigger);
+    }) << QByteArray("/Q7400/api/app/v1/changetestmode?testmode=3")
+                                    << QByteArray();
+    QTest::newRow("deleteCalibrationRecords") << Op([](QLXHttpDevice &h, QLXDevice &d) {
+        return h.deleteCalibrationRecords(&d, {7, 9});
+    }) << QByteArray("/Q7400/api/app/v1/deletecalibrationitem?")
+                                              << QByteArray(R"({"ids":[7,9]})");
+}
+
+void TstHttpOperations::postRequestsAreExact()
+{
+    QFETCH(Op, op);
+    QFETCH(QByteArray, target);
+    m_server->setHandler([](const TestHttpRequest &) { return reply(200, R"({"result":0})"); });
+    QVERIFY(QCoro::waitFor(op(http(), *m_device)));
+    QCOMPARE(m_server->requests().size(), 1);
+    const TestHttpRequest &r = m_server->requests().first();
+    QCOMPARE(r.requestLine(), "POST " + target + " HTTP/1.1");
+    QTEST(r.body, "body");
+    QCOMPARE(r.header("Content-Length"), QByteArray::number(r.body.size()));
+}
+
+void TstHttpOperations::postFailures_data()
+{
+    QTest::addColumn<Op>("op");
+    QTest::addColumn<TestHttpResponse>("response");
+    QTest::addColumn<bool>("result");
+    const QList<QPair<const char *, Op>> ops = {
+        {"deleteHistory",
+         [](QLXHttpDevice &h, QLXDevice &d) {
+             return h.deleteHistory(&d, QStringLiteral("SLM"), {1}, {"a"});
+         }},
+        {"setState", [](QLXHttpDevice &h,
+                        QLXDevice &d) { return h.setState(&d, QLXDeviceStatus::pause, makeErrorText()); }},
+        {"updateTestModeCfg",
+         [](QLXHttpDevice &h, QLXDevice &d) {
+             return h.updateTestModeCfg(&d, QLXAppType::slm, TestModeCfg());
+         }},
+        {"changeTestMode",
+         [](QLXHttpDevice &h, QLXDevice &d) { return h.changeTestMode(&d, QLXTestMode::auto_); }},
+        {"deleteCalibrationRecords",
+         [](QLXHttpDevice &h, QLXDevice &d) { return h.deleteCalibrationRecords(&d, {1}); }},
+        {"switchApp", [](QLXHttpDevice &h, QLXDevice &d) { return h.switchApp(&d, QLXAppType::fft); }},
+    };
+    for (const auto &[name, op] : ops) {
+        // The app switch reads no body: any 200 is a success.
+        const bool bodyRead = QByteArray(name) != "switchApp";
+        const auto row = [&](const char *kind, TestHttpResponse r, bool result) {
+            QTest::addRow("%s: %s", name, kind) << op << r << result;
+        };
+        row("result 0", reply(200, R"({"result":0})"), true);
+        row("result 1", reply(200, R"({"result":1,"msg":"testing"})"), !bodyRead);
+        row("result as text", reply(200, R"({"result":"0"})"), !bodyRead);
+        row("not JSON", reply(200, "ok"), !bodyRead);
+        row("status 500", reply(500, R"({"result":0})"), false);
+        row("status 404", reply(404, ""), false);
+    }
+}
+
+void TstHttpOperations::postFailures()
+{
+    QFETCH(Op, op);
+    QFETCH(TestHttpResponse, response);
+    m_server->setHandler([response](const TestHttpRequest &) { return response; });
+    QTEST(QCoro::waitFor(op(http(), *m_device)), "result");
+    QCOMPARE(m_server->requests().size(), 1);
+    QVERIFY(m_toasts.isEmpty());
+}
+
+void TstHttpOperations::setStateErrorText_data()
+{
+    QTest::addColumn<TestHttpResponse>("response");
+    QTest::addColumn<QString>("errorText");
+    QTest::newRow("not test page") << reply(200, R"({"result":1,"msg":"not test page"})")
+                                   << QStringLiteral("失败，请切换到测量界面");
+    QTest::newRow("other msg as it is") << reply(200, R"({"result":2,"msg":"battery low"})") << "battery low";
+    QTest::newRow("result 1 without msg") << reply(200, R"({"result":1})") << R"(missing key "msg")";
+    QTest::newRow("not JSON") << reply(200, "ok") << "reply is not a JSON object";
+    QTest::newRow("status 500 leaves it empty") << reply(500, R"({"msg":"testing"})") << QString();
+    QTest::newRow("no answer") << TestHttpResponse::silent() << QStringLiteral("连接超时");
+}
+
+void TstHttpOperations::setStateErrorText()
+{
+    QFETCH(TestHttpResponse, response);
+    QLXHttpDevice::timing().transferTimeoutMs = 150;
+    m_server->setRoute("POST", "Q7400/api/data/v1/state", response);
+    const QLXErrorText errorText = makeErrorText();
+    QVERIFY(!QCoro::waitFor(http().setState(m_device.get(), QLXDeviceStatus::resume, errorText)));
+    QCOMPARE(m_server->requests().first().target, QByteArray("/Q7400/api/data/v1/state?state=3"));
+    QTEST(errorText->value(), "errorText");
+    QVERIFY(m_toasts.isEmpty());
+}
+
+// --- Test modes ---
+
+void TstHttpOperations::testModeApplied()
+{
+    const QByteArray body = R"({"result":0,"SLM":)" + testModeEntry(R"("1")", "65.5") + R"(,"1/3 OCT":)" +
+                            testModeEntry(nullptr, "80", "4") + "}";
+    m_server->setRoute("GET", "Q7400/api/app/v1/gettestmode", TestHttpResponse::json(body));
+    m_device->oct3Data->testMode.set(QLXTestMode::timing);
+    QVERIFY(QCoro::waitFor(http().queryTestMode(m_device.get())));
+    QCOMPARE(targets(), QList<QByteArray>{"GET /Q7400/api/app/v1/gettestmode"});
+
+    QCOMPARE(m_device->slmData->testMode.value(), QLXTestMode::auto_);
+    const TestModeCfg &slm = m_device->slmData->testModeCfg;
+    QCOMPARE(slm.intervalTime, QStringLiteral("00:01:00"));
+    QCOMPARE(slm.startTime, QStringLiteral("2024-05-01 08:00:00"));
+    QCOMPARE(slm.testTime, QStringLiteral("00:30:00"));
+    QCOMPARE(slm.lafLimit, 65.5);
+    QCOMPARE(slm.testRepeatCount, 2);
+    QCOMPARE(slm.testRepeatForeverMode, true);
+    // No "TestMode": the mode stays, the settings are taken; a whole LAFLimit is a real.
+    QCOMPARE(m_device->oct3Data->testMode.value(), QLXTestMode::timing);
+    QCOMPARE(m_device->oct3Data->testModeCfg.lafLimit, 80.0);
+    QCOMPARE(m_device->oct3Data->testModeCfg.testRepeatCount, 4);
+    // Apps without an entry are untouched.
+    QCOMPARE(m_device->fftData->testMode.value(), QLXTestMode::manual);
+    QCOMPARE(m_device->fftData->testModeCfg.intervalTime, QString());
+}
+
+void TstHttpOperations::testModeFailures_data()
+{
+    QTest::addColumn<TestHttpResponse>("response");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<bool>("slmApplied");
+    const QByteArray slm = R"({"result":0,"SLM":)" + testModeEntry(R"("2")", "70");
+    QTest::newRow("TestMode out of range in a later app")
+        << TestHttpResponse::json(slm + R"(,"1/1 OCT":)" + testModeEntry(R"("7")", "70") + "}") << false
+        << true;
+    QTest::newRow("TestMode as a number")
+        << TestHttpResponse::json(slm + R"(,"1/1 OCT":)" + testModeEntry("1", "70") + "}") << false << true;
+    QTest::newRow("real repeat count")
+        << TestHttpResponse::json(slm + R"(,"FFT":)" + testModeEntry(nullptr, "70", "2.0") + "}") << false
+        << true;
+    QTest::newRow("LAFLimit as text")
+        << TestHttpResponse::json(slm + R"(,"FFT":)" + testModeEntry(nullptr, R"("70")") + "}") << false
+        << true;
+    QTest::newRow("entry not an object") << reply(200, R"({"result":0,"SLM":5})") << false << false;
+    QTest::newRow("missing StartTime") << reply(200, R"({"result":0,"SLM":{"IntervalTime":"a","TestTime":"b",
+"LAFLimit":1,"TestRepeatCount":1,"TestRepeatForeverMode":false}})")
+                                       << false << false;
+    QTest::newRow("result 1 changes nothing")
+        << TestHttpResponse::json(R"({"result":1,"SLM":)" + testModeEntry(R"("2")", "70") + "}") << true
+        << false;
+    QTest::newRow("status 500 changes nothing") << reply(500, "{}") << true << false;
+    QTest::newRow("not JSON") << reply(200, "nope") << false << false;
+}
+
+void TstHttpOperations::testModeFailures()
+{
+    QFETCH(TestHttpResponse, response);
+    QFETCH(bool, slmApplied);
+    m_server->setRoute("GET", "Q7400/api/app/v1/gettestmode", response);
+    QTEST(QCoro::waitFor(http().queryTestMode(m_device.get())), "result");
+    QCOMPARE(m_device->slmData->testMode.value(), slmApplied ? QLXTestMode::timing : QLXTestMode::manual);
+    QCOMPARE(m_device->slmData->testModeCfg.lafLimit, slmApplied ? 70.0 : 0.0);
+    for (QLXAppType app : {QLXAppType::oct1, QLXAppType::fft}) {
+        QCOMPARE(m_device->dataOf(app)->testMode.value(), QLXTestMode::manual);
+        QCOMPARE(m_device->dataOf(app)->testModeCfg.intervalTime, QString());
+    }
+    QVERIFY(m_toasts.isEmpty());
+}
+
+// --- Calibration records ---
+
+void TstHttpOperations::calibration_data()
+{
+    QTest::addColumn<TestHttpResponse>("response");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<QList<int>>("ids"); // before: 90, 91
+    QTest::newRow("array") << reply(200, R"({"result":0,"data":[
+{"calibrationVal":50.12,"id":1,"dateTime":"2024-01-01 10:00:00"},{"calibrationVal":49,"id":2,"dateTime":"x"}]})")
+                           << true << QList<int>{1, 2};
+    QTest::newRow("data is text") << reply(200, R"({"result":0,"data":""})") << true << QList<int>{};
+    QTest::newRow("no data") << reply(200, R"({"result":0})") << true << QList<int>{};
+    QTest::newRow("result 1") << reply(200, R"({"result":1,"data":[]})") << true << QList<int>{90, 91};
+    QTest::newRow("status 500") << reply(500, "{}") << true << QList<int>{90, 91};
+    QTest::newRow("id as text")
+        << reply(200, R"({"result":0,"data":[{"calibrationVal":1,"id":"1","dateTime":"x"}]})") << false
+        << QList<int>{90, 91};
+    QTest::newRow("missing dateTime")
+        << reply(200, R"({"result":0,"data":[{"calibrationVal":1,"id":1}]})") << false << QList<int>{90, 91};
+    QTest::newRow("data is an object")
+        << reply(200, R"({"result":0,"data":{}})") << false << QList<int>{90, 91};
+    QTest::newRow("data is null") << reply(200, R"({"result":0,"data":null})") << false << QList<int>{90, 91};
+    QTest::newRow("not JSON") << reply(200, "") << false << QList<int>{90, 91};
+}
+
+void TstHttpOperations::calibration()
+{
+    QFETCH(TestHttpResponse, response);
+    QFETCH(QList<int>, ids);
+    std::vector<std::shared_ptr<CalibrationRecord>> before;
+    for (int id : {90, 91}) {
+        before.push_back(std::make_shared<CalibrationRecord>());
+        before.back()->id = id;
+        before.back()->isSelected.set(true);
+    }
+    m_hub->calibrationRecords.assign(before);
+    m_server->setRoute("GET", "Q7400/api/app/v1/getcalibrationlist", response);
+    QTEST(QCoro::waitFor(http().queryCalibrationRecords(m_device.get())), "result");
+    QCOMPARE(targets(), QList<QByteArray>{"GET /Q7400/api/app/v1/getcalibrationlist"});
+    QList<int> got;
+    for (const auto &r : m_hub->calibrationRecords)
+        got << r->id;
+    QCOMPARE(got, ids);
+    const bool replaced = ids.value(0) != 90;
+    QCOMPARE(m_hub->calibrationDevice.data(), replaced ? m_device.get() : nullptr);
+    if (!ids.isEmpty() && ids.first() == 1) {
+        const auto &first = *m_hub->calibrationRecords.at(0);
+        QCOMPARE(first.sensitivity, 50.12);
+        QCOMPARE(first.dateTime, QStringLiteral("2024-01-01 10:00:00"));
+        QCOMPARE(first.isSelected.value(), false);
+        QCOMPARE(m_hub->calibrationRecords.at(1)->sensitivity, 49.0);
+    }
+}
+
+// --- A meter that never answers, one deleted mid-request ---
+
+void TstHttpOperations::silentMeterFailsEveryQuery_data()
+{
+    QTest::addColumn<Op>("op");
+    QTest::addColumn<bool>("withErrorText");
+    QTest::addColumn<QStringList>("toasts");
+    QTest::newRow("sysInfo") << Op([](QLXHttpDevice &h, QLXDevice &d) { return h.querySysInfo(&d); }) << false
+                             << QStringList();
+    QTest::newRow("status") << Op([](QLXHttpDevice &h, QLXDevice &d) { return h.queryDeviceStatus(&d); })
+                            << false << QStringList();
+    QTest::newRow("sdPage") << Op() << true << QStringList{"连接超时"};
+    QTest::newRow("download") << Op() << true << QStringList();
+    QTest::newRow("testMode") << Op([](QLXHttpDevice &h, QLXDevice &d) { return h.queryTestMode(&d); })
+                              << false << QStringList();
+    QTest::newRow("calibration") << Op([](QLXHttpDevice &h, QLXDevice &d) {
+        return h.queryCalibrationRecords(&d);
+    }) << false << QStringList();
+}
+
+void TstHttpOperations::silentMeterFailsEveryQuery()
+{
+    QFETCH(Op, op);
+    QLXHttpDevice::timing().transferTimeoutMs = 150;
+    m_server->setHandler([](const TestHttpRequest &) { return TestHttpResponse::silent(); });
+    const QLXErrorText errorText = makeErrorText();
+    const QString path = m_device->getRealNodeHistoryFileName(QLXAppType::slm, QStringLiteral("r"));
+    if (!op && QTest::currentDataTag() == QByteArray("sdPage"))
+        op = [errorText](QLXHttpDevice &h, QLXDevice &d) { return h.querySDData(&d, 0, errorText); };
+    if (!op)
+        op = [errorText, path](QLXHttpDevice &h, QLXDevice &d) {
+            return h.downLoadSDFile(&d, QLXAppType::slm, path, QStringLiteral("r"), errorText);
+        };
+    QVERIFY(!QCoro::waitFor(op(http(), *m_device)));
+    QFETCH(bool, withErrorText);
+    QCOMPARE(errorText->value(), withErrorText ? QStringLiteral("连接超时") : QString());
+    QTEST(m_toasts, "toasts");
+    QVERIFY(!QFileInfo::exists(path));
+}
+
+void TstHttpOperations::meterDeletedWhileReplyInFlight()
+{
+    TestHttpResponse late = reply(200, pageBody(3, {kSlmItem}).constData());
+    late.delayMs = 100;
+    m_server->setHandler([late](const TestHttpRequest &) { return late; });
+    auto page = http().querySDData(m_device.get(), 0, makeErrorText());
+    auto modes = http().queryTestMode(m_device.get());
+    auto after = http().queryAfterConnect(m_device.get());
+    QVERIFY(m_server->waitForRequests(3));
+    m_device.reset();
+    QCOMPARE(QCoro::waitFor(std::move(page)), false);
+    QCOMPARE(QCoro::waitFor(std::move(modes)), false);
+    QCoro::waitFor(std::move(after));
+    // The sequence stops at the first reply after the meter is gone.
+    QCOMPARE(m_server->requests().size(), 3);
+}
+
+// --- After a connect ---
+
+void TstHttpOperations::queryAfterConnectOrder_data()
+{
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("meter answers") << true;
+    QTest::newRow("every step fails") << false;
+}
+
+void TstHttpOperations::queryAfterConnectOrder()
+{
+    QFETCH(bool, answer);
+    if (answer) {
+        m_server->setRoute("GET", "Q7400/api/device/v1/sysInfo", reply(200, R"({"result":0,"sn":"SN7"})"));
+        m_server->setRoute("GET", "Q7400/api/device/v1/status",
+                           reply(200, R"({"result":0,"status":1,"app":"STATISTICS"})"));
+        m_server->setRoute("GET", "Q7400/api/data/v1/historylist",
+                           reply(200, pageBody(1, {kStatItem}).constData()));
+        m_server->setRoute("GET", "Q7400/api/data/v1/historyAll",
+                           reply(200, R"({"result":0,"data":{"list":[]}})"));
+        m_server->setRoute("GET", "Q7400/api/app/v1/gettestmode", reply(200, R"({"result":0})"));
+    }
+    QCoro::waitFor(http().queryAfterConnect(m_device.get()));
+    const QByteArray app = answer ? "STATISTICS" : "SLM";
+    QCOMPARE(targets(), (QList<QByteArray>{
+                            "GET /Q7400/api/device/v1/sysInfo",
+                            "GET /Q7400/api/device/v1/status?",
+                            "GET /Q7400/api/data/v1/historylist?app=" + app +
+                                "&startTime=20200101000000&endTime=30200101000000&limit=5&page=0",
+                            "GET /Q7400/api/data/v1/historyAll?app=SLM",
+                            "GET /Q7400/api/data/v1/historyAll?app=STATISTICS",
+                            "GET /Q7400/api/data/v1/historyAll?app=1/1%20OCT",
+                            "GET /Q7400/api/data/v1/historyAll?app=1/3%20OCT",
+                            "GET /Q7400/api/data/v1/historyAll?app=FFT",
+                            "GET /Q7400/api/app/v1/gettestmode",
+                        }));
+    if (answer) {
+        QCOMPARE(m_device->sn, QStringLiteral("SN7"));
+        QCOMPARE(m_device->statisticsData->sdList.items.size(), 1);
+    }
+}
+
+QTEST_GUILESS_MAIN(TstHttpOperations)
+#include "tst_http_operations.moc"

@@ -1,0 +1,92 @@
+#pragma once
+// A small HTTP/1.1 server on 127.0.0.1 that plays a meter's control
+// interface: it answers from a table (or a handler) and records every request
+// line, header and body it receives.
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QPointer>
+#include <QTcpServer>
+#include <functional>
+#include <optional>
+
+class QTcpSocket;
+
+struct TestHttpRequest
+{
+    QByteArray method;                            // "GET"
+    QByteArray target;                            // as sent: path and query, still percent-encoded
+    QByteArray path;                              // target up to "?", without the leading "/"
+    QByteArray query;                             // after "?", still encoded ("" when none)
+    QByteArray version;                           // "HTTP/1.1"
+    QList<QPair<QByteArray, QByteArray>> headers; // in the order sent
+    QByteArray body;
+
+    QByteArray requestLine() const { return method + ' ' + target + ' ' + version; }
+    // The first header of that name (case-insensitive); empty when absent.
+    QByteArray header(const QByteArray &name) const;
+    bool hasHeader(const QByteArray &name) const;
+    // The query's values, percent-decoded, in the order sent.
+    QList<QPair<QString, QString>> queryItems() const;
+};
+
+struct TestHttpResponse
+{
+    int status = 200;
+    QByteArray body;
+    QByteArray contentType = "application/json";
+    bool neverAnswer = false; // keep the connection open and say nothing
+    int delayMs = 0;
+
+    static TestHttpResponse json(QByteArray body, int status = 200) { return {status, std::move(body)}; }
+    static TestHttpResponse silent()
+    {
+        TestHttpResponse r;
+        r.neverAnswer = true;
+        return r;
+    }
+};
+
+// No moc: the handler sees every request, so it needs no signals.
+class TestHttpServer : public QObject
+{
+public:
+    using Handler = std::function<std::optional<TestHttpResponse>(const TestHttpRequest &)>;
+
+    explicit TestHttpServer(QObject *parent = nullptr);
+    ~TestHttpServer() override;
+
+    // Listens on 127.0.0.1; port 0 picks a free one.
+    bool listen(quint16 port = 0);
+    quint16 port() const { return m_server.serverPort(); }
+    void close();
+
+    // The answer for a method and path (without "/" and query); routes set
+    // later replace earlier ones. Unknown routes get 404.
+    void setRoute(const QByteArray &method, const QByteArray &path, TestHttpResponse response);
+    // Asked first for every request; nullopt falls back to the routes.
+    void setHandler(Handler handler) { m_handler = std::move(handler); }
+    void clearRoutes();
+
+    const QList<TestHttpRequest> &requests() const { return m_requests; }
+    void clearRequests() { m_requests.clear(); }
+    // Waits (running the event loop) until `count` requests have arrived.
+    bool waitForRequests(int count, int timeoutMs = 5000);
+
+    // Requests larger than this are cut off with a 413.
+    static constexpr qsizetype kMaxRequestBytes = 16 * 1024 * 1024;
+
+private:
+    void onNewConnection();
+    void onReadyRead(QTcpSocket *socket);
+    void respond(QTcpSocket *socket, const TestHttpResponse &response);
+
+    QTcpServer m_server;
+    QHash<QByteArray, TestHttpResponse> m_routes;
+    Handler m_handler;
+    QList<TestHttpRequest> m_requests;
+    QHash<QTcpSocket *, QByteArray> m_buffers;
+};

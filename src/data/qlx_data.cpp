@@ -11,5 +11,7 @@ QLXData *QLXData::to()
 }
 
 void QLXData::updateSearch() {}
+void QLXData::updateDeviceNodes() {}
+void QLXData::selectFirstRootIfNone() {}
 void QLXData::updateDeviceHistoryNodes(QLXDevice *) {}
 void QLXData::updateDeviceAppHistoryNodesWithNoSelected(QLXDevice *, QLXAppType) {}

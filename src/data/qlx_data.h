@@ -32,6 +32,9 @@ public:
     QLXRealDataEventBus realDataEventBus;
 
     void updateSearch();
+    void updateDeviceNodes();
+    // After the meter list loaded: the first meter's root when nothing is selected.
+    void selectFirstRootIfNone();
     void updateDeviceHistoryNodes(QLXDevice *device);
     void updateDeviceAppHistoryNodesWithNoSelected(QLXDevice *device, QLXAppType app);
 };

@@ -1,6 +1,11 @@
 #include "data/qlx_data.h"
 
+#include "cfg/qlx_config.h"
+#include "data/qlx_device.h"
 #include "platform/registry.h"
+#include "utils/qlx_functions.h"
+
+#include <QTimer>
 
 QLXData::QLXData() = default;
 QLXData::~QLXData() = default;
@@ -10,6 +15,257 @@ QLXData *QLXData::to()
     return Registry::find<QLXData>();
 }
 
-void QLXData::updateSearch() {}
-void QLXData::updateDeviceHistoryNodes(QLXDevice *) {}
-void QLXData::updateDeviceAppHistoryNodesWithNoSelected(QLXDevice *, QLXAppType) {}
+QLXData::Timing &QLXData::timing()
+{
+    static Timing t;
+    return t;
+}
+
+void QLXData::fillAppFolder(QLXDeviceNode &folder, QLXDevice *device, QLXAppType app)
+{
+    folder.children.clear();
+    for (const auto &sd : device->getAppSdData(app).items()) {
+        auto record = std::make_shared<QLXDeviceNode>(QLXRealViewType::history, device, sd->name,
+                                                      QLXLocalNodeType::file);
+        record->sdData = sd;
+        folder.appendChild(std::move(record));
+    }
+}
+
+namespace {
+QLXDeviceNodePtr buildRecordsBranch(QLXDevice *device)
+{
+    auto branch =
+        std::make_shared<QLXDeviceNode>(QLXRealViewType::history, device, QStringLiteral("历史回放"));
+    for (QLXAppType app : kAllAppTypes) {
+        auto folder =
+            std::make_shared<QLXDeviceNode>(QLXRealViewType::history, device, qlxapp::viewName(app),
+                                            QLXLocalNodeType::folder, QLXFunctions::getAppImage(app));
+        QLXData::fillAppFolder(*folder, device, app);
+        branch->appendChild(std::move(folder));
+    }
+    return branch;
+}
+
+QLXDeviceNode *recordsBranchOf(const QLXDeviceNode &root)
+{
+    for (const auto &c : root.children)
+        if (c->viewType == QLXRealViewType::history)
+            return c.get();
+    return nullptr;
+}
+
+QLXDeviceNode *appFolderOf(const QLXDeviceNode &branch, QLXAppType app)
+{
+    for (const auto &c : branch.children)
+        if (QLXFunctions::getAppByViewName(c->text) == app)
+            return c.get();
+    return nullptr;
+}
+} // namespace
+
+QLXDeviceNodePtr QLXData::buildDeviceTree(QLXDevice *device)
+{
+    auto root = std::make_shared<QLXDeviceNode>(QLXRealViewType::none, device,
+                                                device->name.value() + QLatin1Char(' ') + device->sn);
+    root->appendChild(
+        std::make_shared<QLXDeviceNode>(QLXRealViewType::real, device, QStringLiteral("实时数据")));
+    root->appendChild(buildRecordsBranch(device));
+    root->appendChild(
+        std::make_shared<QLXDeviceNode>(QLXRealViewType::cal, device, QStringLiteral("校准记录")));
+    return root;
+}
+
+QLXDeviceNodePtr QLXData::rootOf(const QLXDevice *device) const
+{
+    for (const auto &r : deviceNodes.items())
+        if (r->device == device)
+            return r;
+    return nullptr;
+}
+
+void QLXData::updateDeviceNodes()
+{
+    std::vector<QLXDeviceNodePtr> roots;
+    if (auto *config = QLXConfig::to(); config && config->qlxDeviceManage)
+        for (const auto &d : config->qlxDeviceManage->list.items())
+            roots.push_back(buildDeviceTree(d.get()));
+    deviceNodes.assign(std::move(roots));
+    _updateSearchDevice();
+}
+
+std::vector<QLXDeviceNodePtr> QLXData::getHistoryFilterNode(const QLXDeviceNode &branch, const QString &text)
+{
+    std::vector<QLXDeviceNodePtr> out;
+    for (const auto &c : branch.children)
+        if (c->qlxLocalNodeType == QLXLocalNodeType::file && c->text.contains(text))
+            out.push_back(c);
+    return out;
+}
+
+void QLXData::_updateSearchDevice()
+{
+    m_rebuildScheduled = false;
+    const QString text = searchText.value();
+    std::vector<QLXDeviceNodePtr> shown;
+    for (const auto &root : deviceNodes.items()) {
+        if (!root->device || !root->device->enable.value())
+            continue;
+        if (text.isEmpty()) {
+            shown.push_back(root);
+            continue;
+        }
+        if (root->text.contains(text) &&
+            (root->device->sn.contains(text) || root->device->name.value().contains(text))) {
+            shown.push_back(root);
+            continue;
+        }
+        // A search by record name: show the meter with only the matching
+        // records, each still under its app folder so it can be opened.
+        QLXDeviceNode *branch = recordsBranchOf(*root);
+        if (!branch)
+            continue;
+        auto copy = root->copy();
+        QLXDeviceNode *copiedBranch = recordsBranchOf(*copy);
+        bool any = false;
+        std::vector<QLXDeviceNodePtr> keptFolders;
+        for (const auto &folder : copiedBranch->children) {
+            auto matches = getHistoryFilterNode(*folder, text);
+            if (matches.empty())
+                continue;
+            any = true;
+            folder->children.clear();
+            for (auto &m : matches)
+                folder->appendChild(m);
+            keptFolders.push_back(folder);
+        }
+        if (!any)
+            continue;
+        copiedBranch->children = std::move(keptFolders);
+        shown.push_back(copy);
+    }
+    searchDeviceNodes.assign(std::move(shown));
+    treeChanged.set(!treeChanged.value());
+}
+
+void QLXData::scheduleShownRootsRebuild()
+{
+    if (m_rebuildScheduled)
+        return;
+    m_rebuildScheduled = true;
+    QTimer::singleShot(0, [] {
+        if (auto *hub = QLXData::to(); hub && hub->m_rebuildScheduled)
+            hub->_updateSearchDevice();
+    });
+}
+
+QLXDeviceNodePtr QLXData::getDeviceNode(const QLXDeviceNode &node, const std::vector<QLXDeviceNodePtr> &list)
+{
+    for (const auto &candidate : list) {
+        const bool sameMeter = candidate->device == node.device && candidate->text == node.text;
+        if (sameMeter) {
+            if (candidate->parent && node.parent && candidate->parent->text == node.parent->text)
+                return candidate;
+            if (!candidate->parent && !node.parent)
+                return candidate;
+        }
+        if (auto found = getDeviceNode(node, candidate->children))
+            return found;
+    }
+    return nullptr;
+}
+
+void QLXData::updateSearch()
+{
+    _updateSearchDevice();
+    if (auto *config = QLXConfig::to(); config && config->qlxLocalManage)
+        config->qlxLocalManage->updateSearchNode();
+    if (const auto selected = selectedNode.value())
+        selectedNode.set(getDeviceNode(*selected, searchDeviceNodes.items()));
+}
+
+bool QLXData::hitTestLocalFileSelectedData()
+{
+    workSpaceViewType.set(QLXWorkSpaceViewType::local);
+    selectedNode.set(nullptr);
+    if (auto *config = QLXConfig::to(); config && config->usrConfig)
+        config->usrConfig->mainViewIndex.set(0);
+    return true;
+}
+
+void QLXData::updateDeviceHistoryNodes(QLXDevice *device)
+{
+    const auto root = rootOf(device);
+    QLXDeviceNode *branch = root ? recordsBranchOf(*root) : nullptr;
+    if (!branch) {
+        scheduleShownRootsRebuild();
+        return;
+    }
+    const auto selected = selectedNode.value();
+    const QString remembered =
+        selected && selected->qlxLocalNodeType == QLXLocalNodeType::file ? selected->text : QString();
+    branch->children.clear();
+    QLXDeviceNodePtr match;
+    for (QLXAppType app : kAllAppTypes) {
+        auto folder =
+            std::make_shared<QLXDeviceNode>(QLXRealViewType::history, device, qlxapp::viewName(app),
+                                            QLXLocalNodeType::folder, QLXFunctions::getAppImage(app));
+        fillAppFolder(*folder, device, app);
+        if (!remembered.isEmpty())
+            for (const auto &r : folder->children)
+                if (r->text == remembered)
+                    match = r;
+        branch->appendChild(std::move(folder));
+    }
+    treeRefreshEventBus.fire(match.get());
+    scheduleShownRootsRebuild();
+}
+
+void QLXData::updateDeviceAppHistoryNodesWithNoSelected(QLXDevice *device, QLXAppType app)
+{
+    const auto root = rootOf(device);
+    QLXDeviceNode *branch = root ? recordsBranchOf(*root) : nullptr;
+    QLXDeviceNode *folder = branch ? appFolderOf(*branch, app) : nullptr;
+    if (folder) {
+        fillAppFolder(*folder, device, app);
+        treeRefreshEventBus.fire(nullptr);
+    }
+    scheduleShownRootsRebuild();
+}
+
+QCoro::Task<void> QLXData::updateDeviceAppHistoryNodes(QLXDevice *device, QLXAppType app, QString selectName)
+{
+    const auto root = rootOf(device);
+    QLXDeviceNode *branch = root ? recordsBranchOf(*root) : nullptr;
+    QLXDeviceNode *folder = branch ? appFolderOf(*branch, app) : nullptr;
+    if (!folder) {
+        _updateSearchDevice();
+        co_return;
+    }
+    fillAppFolder(*folder, device, app);
+    QLXDeviceNodePtr match;
+    if (!selectName.isEmpty())
+        for (const auto &r : folder->children)
+            if (r->text == selectName)
+                match = r;
+    selectedNode.set(match);
+    treeRefreshEventBus.fire(match.get());
+    _updateSearchDevice();
+    if (match)
+        co_await hitTestRealViewSelectedData(match);
+}
+
+bool QLXData::isAddrExist(const QString &ip) const
+{
+    if (auto *config = QLXConfig::to(); config && config->qlxDeviceManage)
+        for (const auto &d : config->qlxDeviceManage->list.items())
+            if (d->connectMethod == QLXDeviceConnectMethod::newWork && d->ip.value() == ip)
+                return true;
+    return false;
+}
+
+void QLXData::selectFirstRootIfNone()
+{
+    if (!selectedNode.value() && !deviceNodes.isEmpty())
+        selectedNode.set(deviceNodes.at(0));
+}

@@ -1,7 +1,10 @@
 #pragma once
-// The data hub: device tree, selection, search, workspace view type, the
-// calibration records of the meter shown last, and the event buses.
+// The data hub: the device tree of every managed meter, the roots shown after
+// a search, the selection, the workspace view type, the calibration records
+// of the meter shown last, and the three event buses.
 
+#include "cfg/devices/qlx_device_node.h"
+#include "cfg/local_files/qlx_local_node.h"
 #include "data/qlx_app_type.h"
 #include "data/qlx_calibration_record.h"
 #include "data/qlx_event_buses.h"
@@ -10,8 +13,11 @@
 #include <QCoro/QCoroTask>
 #include <QPointer>
 #include <memory>
+#include <vector>
 
 class QLXDevice;
+
+using QLXDeviceNodePtr = std::shared_ptr<QLXDeviceNode>;
 
 class QLXData
 {
@@ -22,16 +28,52 @@ public:
     QCoro::Task<QLXData *> initConfig() { co_return this; }
     static QLXData *to();
 
+    ObservableList<QLXDeviceNodePtr> deviceNodes;       // one root per managed meter
+    ObservableList<QLXDeviceNodePtr> searchDeviceNodes; // the roots shown
+    Observable<bool> treeChanged{false};
+    Observable<QLXDeviceNodePtr> selectedNode;
+    QLXJumpEventBus jumpEventBus;
+    QLXTreeRefreshEventBus treeRefreshEventBus;
+    QLXRealDataEventBus realDataEventBus;
+    Observable<QLXWorkSpaceViewType> workSpaceViewType{QLXWorkSpaceViewType::real};
+    Observable<std::shared_ptr<LocalNode>> selectedLocalNode;
     Observable<QString> searchText;
     // Held with the meter they belong to, so a page never shows another's.
     ObservableList<std::shared_ptr<CalibrationRecord>> calibrationRecords;
     QPointer<QLXDevice> calibrationDevice;
 
-    QLXJumpEventBus jumpEventBus;
-    QLXTreeRefreshEventBus treeRefreshEventBus;
-    QLXRealDataEventBus realDataEventBus;
-
+    void updateDeviceNodes();
     void updateSearch();
+    void _updateSearchDevice();
+    static std::vector<QLXDeviceNodePtr> getHistoryFilterNode(const QLXDeviceNode &branch,
+                                                              const QString &text);
+    static QLXDeviceNodePtr getDeviceNode(const QLXDeviceNode &node,
+                                          const std::vector<QLXDeviceNodePtr> &list);
+    QCoro::Task<bool> hitTestRealViewSelectedData(QLXDeviceNodePtr node);
+    bool hitTestLocalFileSelectedData();
     void updateDeviceHistoryNodes(QLXDevice *device);
     void updateDeviceAppHistoryNodesWithNoSelected(QLXDevice *device, QLXAppType app);
+    QCoro::Task<void> updateDeviceAppHistoryNodes(QLXDevice *device, QLXAppType app, QString selectName);
+    bool isAddrExist(const QString &ip) const;
+    // After the meter list loaded: the first meter's root when nothing is selected.
+    void selectFirstRootIfNone();
+
+    // The roots of one meter, for the rebuilds.
+    QLXDeviceNodePtr rootOf(const QLXDevice *device) const;
+    static QLXDeviceNodePtr buildDeviceTree(QLXDevice *device);
+    static void fillAppFolder(QLXDeviceNode &folder, QLXDevice *device, QLXAppType app);
+
+    // Pauses of the open sequence (short in tests).
+    struct Timing
+    {
+        int beforeDownloadMs = 50;
+        int afterDownloadMs = 50;
+        int retryParseMs = 100;
+    };
+    static Timing &timing();
+
+private:
+    // Bursts of tree rebuilds (many meters connecting at once) become one.
+    void scheduleShownRootsRebuild();
+    bool m_rebuildScheduled = false;
 };

@@ -116,6 +116,11 @@ public:
     static QLXDeviceModel intToDeviceModel(int number);
     static QLXDeviceConnectMethod intToConnectMethod(int number);
 
+    // The meter's entry in "devices.json".
+    ojson toJson() const;
+    // A new meter from one entry; throws on a key of the wrong type.
+    static std::unique_ptr<QLXDevice> loadJson(const ojson &entry);
+
     // Data stream frames.
     void onBytesReceived(QByteArrayView chunk); // the receive handler's work
     QCoro::Task<void> parseRealData();

@@ -16,14 +16,14 @@ Q_SIGNALS:
     void fired(QLXDeviceNode *node);
 };
 
-// The device tree changed.
+// The device tree changed; carries the record node to show, or nothing.
 class QLXTreeRefreshEventBus : public QObject
 {
     Q_OBJECT
 public:
-    void fire() { Q_EMIT fired(); }
+    void fire(QLXDeviceNode *node = nullptr) { Q_EMIT fired(node); }
 Q_SIGNALS:
-    void fired();
+    void fired(QLXDeviceNode *node);
 };
 
 // Live data arrived from a meter.

@@ -1,13 +1,63 @@
 #pragma once
-// The managed meter list, kept in "devices.json".
+// The managed meter list, kept in "devices.json": owns every meter, counts
+// them, and holds the filtered copy the meter table shows.
+
+#include "cfg/qlx_json_utils.h"
+#include "platform/observable.h"
 
 #include <QCoro/QCoroTask>
+#include <QString>
+#include <memory>
+#include <vector>
+
+class QLXDevice;
+
+// The filters of the device management page; "" switches a filter off.
+class QLXSearchFields
+{
+public:
+    Observable<QString> modelText;
+    Observable<QString> nameText;
+    Observable<QString> snText;
+    Observable<QString> connectStatusText;
+    Observable<QString> autoConnectText;
+
+    bool isEmpty() const;
+};
 
 class QLXDeviceManage
 {
 public:
-    QLXDeviceManage() = default;
-    QCoro::Task<void> load() { co_return; }
-    // A meter opened or closed its data stream: recount the connected ones.
-    void updateConnectedStatus() {}
+    QLXDeviceManage();
+    ~QLXDeviceManage();
+
+    static QString fileName() { return QStringLiteral("devices.json"); }
+
+    Observable<int> connectedCount{0};
+    Observable<int> totalCount{0};
+    ObservableList<std::shared_ptr<QLXDevice>> list; // owns the meters
+    ObservableList<std::shared_ptr<QLXDevice>> searchList;
+    QLXSearchFields searchFields;
+    bool isWriting = false;
+
+    QCoro::Task<void> load();
+    QCoro::Task<void> syncToLocal();
+    QString getDeviceFileName() const;
+    ojson toJson() const;
+
+    void onChanged();
+    void updateConnectedStatus();
+    void searchDevice();
+    void addDevice(std::shared_ptr<QLXDevice> device);
+    void deleteDevice(QLXDevice *device);
+    void deleteDeviceList(const std::vector<std::shared_ptr<QLXDevice>> &devices);
+    bool contains(const QString &ip) const;
+
+    int writeCount() const { return m_writeCount; }
+
+private:
+    void writeNow();
+    bool m_rerun = false;
+    bool m_keepBadFile = false;
+    int m_writeCount = 0;
 };

@@ -1,0 +1,184 @@
+#include "cfg/devices/qlx_device_manage.h"
+
+#include "data/qlx_data.h"
+#include "data/qlx_device.h"
+#include "platform/app_paths.h"
+#include "platform/file_io.h"
+#include "utils/qlx_logger.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+bool QLXSearchFields::isEmpty() const
+{
+    return modelText.value().isEmpty() && nameText.value().isEmpty() && snText.value().isEmpty() &&
+           connectStatusText.value().isEmpty() && autoConnectText.value().isEmpty();
+}
+
+QLXDeviceManage::QLXDeviceManage() = default;
+
+QLXDeviceManage::~QLXDeviceManage()
+{
+    for (const auto &d : list.items())
+        d->stopTimer();
+}
+
+QString QLXDeviceManage::getDeviceFileName() const
+{
+    return QDir(AppPaths::appDataDir()).filePath(fileName());
+}
+
+QCoro::Task<void> QLXDeviceManage::load()
+{
+    const QString path = getDeviceFileName();
+    if (!QFileInfo::exists(path))
+        co_return;
+    QString err;
+    const auto bytes = FileIo::readFile(path, &err);
+    const ojson root = bytes ? ojson::parse(bytes->constBegin(), bytes->constEnd(), nullptr, false) : ojson();
+    if (!root.is_object() || !root.contains("list") || !root["list"].is_array()) {
+        // Keep the user's file: the first save would otherwise replace it.
+        qlxlog::info(QStringLiteral("devices.json unreadable (%1): kept as devices.json.bad").arg(err));
+        m_keepBadFile = true;
+        co_return;
+    }
+    for (const ojson &entry : root["list"]) {
+        if (entry.is_null())
+            continue;
+        tryCatch([&] { addDevice(std::shared_ptr<QLXDevice>(QLXDevice::loadJson(entry))); });
+    }
+    onChanged();
+    if (auto *hub = QLXData::to())
+        hub->selectFirstRootIfNone();
+}
+
+ojson QLXDeviceManage::toJson() const
+{
+    ojson arr = ojson::array();
+    for (const auto &d : list.items())
+        arr.push_back(d->toJson());
+    ojson o = ojson::object();
+    o["list"] = std::move(arr);
+    return o;
+}
+
+QCoro::Task<void> QLXDeviceManage::syncToLocal()
+{
+    if (isWriting) {
+        // Not dropped: the running save writes once more with the newest list.
+        m_rerun = true;
+        co_return;
+    }
+    writeNow();
+}
+
+void QLXDeviceManage::writeNow()
+{
+    do {
+        m_rerun = false;
+        isWriting = true;
+        const QString path = getDeviceFileName();
+        if (m_keepBadFile && QFileInfo::exists(path)) {
+            const QString bad = path + QStringLiteral(".bad");
+            QFile::remove(bad);
+            QFile::rename(path, bad);
+        }
+        m_keepBadFile = false;
+        QString error;
+        const QByteArray text = QByteArray::fromStdString(toJson().dump());
+        if (FileIo::saveToFile(path, text, &error))
+            ++m_writeCount;
+        else
+            qlxlog::info(QStringLiteral("devices.json save failed: %1").arg(error));
+        isWriting = false;
+    } while (m_rerun);
+}
+
+void QLXDeviceManage::onChanged()
+{
+    searchDevice();
+    updateConnectedStatus();
+    if (auto *hub = QLXData::to())
+        hub->updateDeviceNodes();
+}
+
+void QLXDeviceManage::updateConnectedStatus()
+{
+    totalCount.set(list.size());
+    int connected = 0;
+    for (const auto &d : list.items())
+        connected += d->connectStatus.value() == QLXDeviceConnectStatus::connected;
+    connectedCount.set(connected);
+}
+
+void QLXDeviceManage::searchDevice()
+{
+    std::vector<std::shared_ptr<QLXDevice>> out;
+    if (searchFields.isEmpty()) {
+        out = list.items();
+    } else {
+        const QString model = searchFields.modelText.value();
+        const QString name = searchFields.nameText.value();
+        const QString sn = searchFields.snText.value();
+        const QString status = searchFields.connectStatusText.value();
+        const QString autoText = searchFields.autoConnectText.value();
+        const bool wantOn = autoText != qlxdevice::viewName(QLXDeviceAutoConnect::no);
+        for (const auto &d : list.items()) {
+            if (!model.isEmpty() && model != qlxdevice::viewName(d->model))
+                continue;
+            if (!name.isEmpty() && !d->name.value().contains(name))
+                continue;
+            if (!sn.isEmpty() && !d->sn.contains(sn))
+                continue;
+            if (!status.isEmpty() && status != qlxdevice::viewName(d->connectStatus.value()))
+                continue;
+            if (!autoText.isEmpty() && d->enable.value() != wantOn)
+                continue;
+            out.push_back(d);
+        }
+    }
+    searchList.assign(std::move(out));
+}
+
+void QLXDeviceManage::addDevice(std::shared_ptr<QLXDevice> device)
+{
+    const bool enabled = device->enable.value();
+    QLXDevice *raw = device.get();
+    list.append(std::move(device));
+    if (enabled)
+        raw->startTimer();
+}
+
+void QLXDeviceManage::deleteDevice(QLXDevice *device)
+{
+    if (!device)
+        return;
+    device->stopTimer();
+    device->disconnect();
+    list.removeIf([device](const std::shared_ptr<QLXDevice> &d) { return d.get() == device; });
+}
+
+void QLXDeviceManage::deleteDeviceList(const std::vector<std::shared_ptr<QLXDevice>> &devices)
+{
+    for (const auto &d : devices) {
+        d->stopTimer();
+        d->disconnect();
+        auto items = list.items();
+        for (auto it = items.begin(); it != items.end(); ++it) {
+            if (it->get() == d.get()) {
+                items.erase(it);
+                break;
+            }
+        }
+        list.assign(std::move(items));
+    }
+}
+
+bool QLXDeviceManage::contains(const QString &ip) const
+{
+    for (const auto &d : list.items())
+        if (d->ip.value() == ip)
+            return true;
+    return false;
+}

@@ -1,0 +1,48 @@
+#pragma once
+// A node of the device tree: a meter's root, its live node, its records
+// branch with one folder per measuring app and their record nodes, or its
+// calibration node.
+
+#include "cfg/local_files/qlx_local_node.h"
+#include "platform/observable.h"
+
+#include <QString>
+#include <memory>
+#include <vector>
+
+class QLXDevice;
+class QLXSdData;
+
+// What a device tree node opens.
+enum class QLXRealViewType { none, real, history, cal };
+// What the data view shows: a meter's node or a local record file.
+enum class QLXWorkSpaceViewType { real, local };
+
+QString toString(QLXRealViewType t);      // "QLXRealViewType.none" ...
+QString toString(QLXWorkSpaceViewType t); // "QLXWorkSpaceViewType.real" ...
+
+class QLXDeviceNode
+{
+public:
+    QLXDeviceNode(QLXRealViewType viewType, QLXDevice *device, QString text,
+                  QLXLocalNodeType qlxLocalNodeType = QLXLocalNodeType::folder, QString image = QString());
+
+    QLXRealViewType viewType;
+    QLXLocalNodeType qlxLocalNodeType;
+    QLXDevice *device; // the managed list owns the meter
+    QString text;
+    QString image;
+    std::shared_ptr<QLXSdData> sdData;
+    Observable<bool> isExpanded{true};
+    std::vector<std::shared_ptr<QLXDeviceNode>> children;
+    QLXDeviceNode *parent = nullptr;
+
+    // A deep copy; the copies' parent links point inside the copy.
+    std::shared_ptr<QLXDeviceNode> copy() const;
+    std::shared_ptr<QLXDeviceNode> nextBrotherNode() const;
+    void appendChild(std::shared_ptr<QLXDeviceNode> child);
+    bool isRecord() const
+    {
+        return viewType == QLXRealViewType::history && qlxLocalNodeType == QLXLocalNodeType::file;
+    }
+};

@@ -1,0 +1,21 @@
+#pragma once
+// A node of the local files tree: a group folder or a record file.
+
+#include <QString>
+#include <memory>
+#include <vector>
+
+class QLXHistoryData;
+
+// Whether a tree node is a record file or a folder; the device tree uses it too.
+enum class QLXLocalNodeType { file, folder };
+
+class LocalNode
+{
+public:
+    QLXLocalNodeType type = QLXLocalNodeType::folder;
+    QString name;
+    std::shared_ptr<QLXHistoryData> data; // a file's loaded record, or none
+    std::vector<std::shared_ptr<LocalNode>> children;
+    LocalNode *parent = nullptr;
+};

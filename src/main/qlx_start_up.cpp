@@ -12,6 +12,12 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSessionManager>
+#include <QSocketNotifier>
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
 #include <algorithm>
 
 QCoro::Task<void> initServices()
@@ -104,8 +110,42 @@ void themeDarkData()
     QApplication::setFont(font);
 }
 
+#ifdef Q_OS_UNIX
+namespace {
+int g_signalPipe[2] = {-1, -1};
+void onTerminateSignal(int)
+{
+    const char c = 1;
+    [[maybe_unused]] auto n = ::write(g_signalPipe[0], &c, 1);
+}
+// SIGTERM (a logout, a service manager) and SIGINT end the program through
+// the event loop, so the exit saves run.
+void installTerminateHandlers()
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(g_signalPipe[1], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [notifier] {
+        notifier->setEnabled(false);
+        char c;
+        [[maybe_unused]] auto n = ::read(g_signalPipe[1], &c, 1);
+        QCoreApplication::quit();
+    });
+    struct sigaction sa = {};
+    sa.sa_handler = onTerminateSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+}
+} // namespace
+#endif
+
 void installExitSaves()
 {
+#ifdef Q_OS_UNIX
+    installTerminateHandlers();
+#endif
     auto save = [] {
         if (auto *config = QLXConfig::to())
             config->saveBeforeExit();

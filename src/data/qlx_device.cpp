@@ -615,18 +615,22 @@ void QLXDevice::dispatchFft(QByteArrayView frame)
     static constexpr qsizetype kFftFrameSize = 384016;
     static constexpr qsizetype kSpectrumBytes = 96000;
     static constexpr qsizetype kRefOffset = 384008;
+    // The spectra are read before anyone is told of the app change: the
+    // frame is a view into the receive buffer, and a listener must not be
+    // able to move it under us.
+    if (frame.size() == kFftFrameSize) {
+        static const QString names[4] = {QStringLiteral("Lp"), QStringLiteral("Leq"), QStringLiteral("LMax"),
+                                         QStringLiteral("LMin")};
+        const double ref = QLXFunctions::bytesToFloat(frame.data() + kRefOffset);
+        for (int i = 0; i < 4; ++i)
+            fftData->updateCurves(
+                names[i], frame.sliced(QLXFrameSplitter::kHeaderSize + kSpectrumBytes * i, kSpectrumBytes),
+                ref);
+    }
     if (appType.value() != QLXAppType::fft) {
         appType.set(QLXAppType::fft);
         slmData->sdList.page.set(0);
     }
-    if (frame.size() != kFftFrameSize)
-        return;
-    static const QString names[4] = {QStringLiteral("Lp"), QStringLiteral("Leq"), QStringLiteral("LMax"),
-                                     QStringLiteral("LMin")};
-    const double ref = QLXFunctions::bytesToFloat(frame.data() + kRefOffset);
-    for (int i = 0; i < 4; ++i)
-        fftData->updateCurves(
-            names[i], frame.sliced(QLXFrameSplitter::kHeaderSize + kSpectrumBytes * i, kSpectrumBytes), ref);
 }
 
 QCoro::Task<void> QLXDevice::runFollowUp(FollowUp followUp)

@@ -239,28 +239,9 @@ void QLXDevice::onHeartBeatTick()
 
 QCoro::Task<void> QLXDevice::queryAfterConnect()
 {
-    // Each step waits for the one before; a failed one does not stop the next.
-    QPointer<QLXDevice> self(this);
+    // The control client owns the order of the queries after a connect.
     if (auto *h = http())
-        co_await h->querySysInfo(this);
-    if (!self)
-        co_return;
-    if (auto *h = http())
-        co_await h->queryDeviceStatus(this);
-    if (!self)
-        co_return;
-    if (auto *h = http()) {
-        QLXErrorText unread = makeErrorText();
-        co_await h->querySDData(this, 0, unread);
-    }
-    if (!self)
-        co_return;
-    if (auto *h = http())
-        co_await h->queryAllSDData(this);
-    if (!self)
-        co_return;
-    if (auto *h = http())
-        co_await h->queryTestMode(this);
+        co_await h->queryAfterConnect(this);
 }
 
 // --- Live values and records -------------------------------------------------

@@ -70,7 +70,27 @@ QString viewName(QLXAppType app)
     return QString();
 }
 
-int index(QLXAppType app) { return int(app); }
+QString toString(QLXAppType app)
+{
+    switch (app) {
+    case QLXAppType::slm:
+        return QStringLiteral("QLXAppType.slm");
+    case QLXAppType::statistic:
+        return QStringLiteral("QLXAppType.statistic");
+    case QLXAppType::oct1:
+        return QStringLiteral("QLXAppType.oct1");
+    case QLXAppType::oct3:
+        return QStringLiteral("QLXAppType.oct3");
+    case QLXAppType::fft:
+        return QStringLiteral("QLXAppType.fft");
+    }
+    return QString();
+}
+
+int index(QLXAppType app)
+{
+    return int(app);
+}
 
 std::optional<QLXAppType> fromIndex(int i)
 {

@@ -9,8 +9,8 @@
 
 enum class QLXAppType { slm, statistic, oct1, oct3, fft };
 
-inline constexpr std::array<QLXAppType, 5> kAllAppTypes = {QLXAppType::slm, QLXAppType::statistic,
-                                                           QLXAppType::oct1, QLXAppType::oct3, QLXAppType::fft};
+inline constexpr std::array<QLXAppType, 5> kAllAppTypes = {
+    QLXAppType::slm, QLXAppType::statistic, QLXAppType::oct1, QLXAppType::oct3, QLXAppType::fft};
 
 namespace qlxapp {
 // "SLM", "STATISTICS", "1/1 OCT", "1/3 OCT", "FFT"
@@ -21,6 +21,8 @@ QString cfgKey(QLXAppType app);
 QString cacheFolder(QLXAppType app);
 // Translation key shown for the app: "声级计", "统计分析", ...
 QString viewName(QLXAppType app);
+// "QLXAppType.slm" ...
+QString toString(QLXAppType app);
 int index(QLXAppType app);
 std::optional<QLXAppType> fromIndex(int i);
 } // namespace qlxapp

@@ -2,4 +2,7 @@
 
 #include "platform/registry.h"
 
-QLXData *QLXData::to() { return Registry::find<QLXData>(); }
+QLXData *QLXData::to()
+{
+    return Registry::find<QLXData>();
+}

@@ -1,0 +1,30 @@
+#pragma once
+// Base of every live data object and every history record: the record's name,
+// the meter's SN, and what the meter tells about the app (test mode, test
+// parameters, stored records, records already opened).
+
+#include "data/qlx_device_enums.h"
+#include "data/qlx_sd_data.h"
+#include "data/qlx_test_mode_cfg.h"
+#include "platform/observable.h"
+
+#include <QString>
+#include <memory>
+
+class QLXBaseData
+{
+public:
+    QLXBaseData(QString name, QString sn) : name(std::move(name)), sn(std::move(sn)) {}
+    virtual ~QLXBaseData() = 0;
+    QLXBaseData(const QLXBaseData &) = delete;
+    QLXBaseData &operator=(const QLXBaseData &) = delete;
+
+    QString name; // a history record's name; "" for a live data object
+    QString sn;
+    Observable<QLXTestMode> testMode{QLXTestMode::manual};
+    TestModeCfg testModeCfg;
+    ObservableList<std::shared_ptr<QLXBaseData>> historyCache; // records opened from this meter
+    ObservableList<std::shared_ptr<QLXSdData>> appSdData;      // every record of the app on the meter
+};
+
+inline QLXBaseData::~QLXBaseData() = default;

@@ -1,0 +1,14 @@
+#pragma once
+// The curves of an octave, statistics or FFT record.
+
+#include "data/qlx_hist_curve_data.h"
+#include "data/qlx_slm_hist_curve_data.h"
+
+#include <vector>
+
+class QLXHistCurveList
+{
+public:
+    std::vector<QLXHistCurveData> spectra;       // in the order the parser added them
+    std::vector<QLXSlmHistCurveData> timeCurves; // in header column order
+};

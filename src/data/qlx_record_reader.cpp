@@ -211,10 +211,18 @@ bool QLXRecordLines::refill(size_t &begin, size_t &end)
 
 void QLXTimeCurveBuilder::begin(const QLXCells &header, size_t first, bool strict)
 {
-    reset();
-    m_first = first;
-    m_strict = strict;
+    std::vector<size_t> columns;
     for (size_t j = first; j + 1 < header.size(); ++j)
+        columns.push_back(j);
+    begin(header, std::move(columns), strict);
+}
+
+void QLXTimeCurveBuilder::begin(const QLXCells &header, std::vector<size_t> columns, bool strict)
+{
+    reset();
+    m_strict = strict;
+    m_index = std::move(columns);
+    for (size_t j : m_index)
         m_names.push_back(qlxrecord::toQString(header[j]));
     m_columns.resize(m_names.size());
 }
@@ -246,7 +254,7 @@ bool QLXTimeCurveBuilder::addRow(const QLXCells &cells, qint64 msecs, qint64 lin
     axis.push_back(msecs);
     constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
     for (size_t c = 0; c < m_columns.size(); ++c) {
-        const std::string_view cell = cells[m_first + c];
+        const std::string_view cell = cells[m_index[c]];
         auto v = QLXFunctions::parseNumber(cell);
         if (!v) {
             if (m_strict) {
@@ -268,6 +276,7 @@ bool QLXTimeCurveBuilder::addRow(const QLXCells &cells, qint64 msecs, qint64 lin
 void QLXTimeCurveBuilder::reset()
 {
     m_names.clear();
+    m_index.clear();
     m_columns.clear();
     m_axis.reset();
     m_filled = 0;

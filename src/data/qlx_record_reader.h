@@ -152,6 +152,8 @@ public:
     // Columns `first` to the header's second to last. `strict`: a cell that
     // is not a number fails the row; otherwise it reads as 0.
     void begin(const QLXCells &header, size_t first, bool strict);
+    // The given header columns, in that order.
+    void begin(const QLXCells &header, std::vector<size_t> columns, bool strict);
     // One row of the header's width at `msecs`.
     bool addRow(const QLXCells &cells, qint64 msecs, qint64 lineNo, QString *error);
     void reset();
@@ -160,9 +162,9 @@ public:
 
 private:
     std::vector<QString> m_names;
+    std::vector<size_t> m_index;
     std::vector<QList<double>> m_columns;
     std::shared_ptr<std::vector<qint64>> m_axis;
-    size_t m_first = 0;
     bool m_strict = false;
     qint64 m_filled = 0;
 };

@@ -6,6 +6,7 @@
 
 #include "data/qlx_app_type.h"
 #include "data/qlx_base_data.h"
+#include "data/qlx_hist_curve_data.h"
 #include "data/qlx_record_reader.h"
 #include "data/qlx_slm_hist_curve_data.h"
 #include "platform/observable.h"
@@ -74,6 +75,12 @@ protected:
     LoadOutcome loadRecord(const QString &path, QLXRecordParser &parser);
     // Clears what a load fills, the kind's own fields included.
     virtual void resetLoadState();
+    // The first spectrum named `name` at exactly `time` (a local time; a UTC
+    // or invalid time matches nothing). `msecs` are the spectra's times as
+    // the parser stamped them, for a fast search.
+    static const QLXHistCurveData *findSpectrum(const std::vector<QLXHistCurveData> &spectra,
+                                                const std::vector<qint64> &msecs, const QString &name,
+                                                const QDateTime &time);
 
 private:
     bool fail(QString error);

@@ -157,21 +157,7 @@ bool QLXOctHistoryData::loadFile(const QString &filePath)
 
 const QLXHistCurveData *QLXOctHistoryData::getOctSerial(const QString &key, const QDateTime &time) const
 {
-    // Record times are local: a UTC time or an invalid one matches nothing.
-    if (!time.isValid() || time.timeSpec() != Qt::LocalTime)
-        return nullptr;
-    const qint64 ms = time.toMSecsSinceEpoch();
-    const auto &spectra = curveList.spectra;
-    if (m_spectrumMs.size() == spectra.size()) {
-        for (size_t i = 0; i < spectra.size(); ++i)
-            if (m_spectrumMs[i] == ms && spectra[i].name == key)
-                return &spectra[i];
-        return nullptr;
-    }
-    for (const auto &s : spectra) // the list was changed since the load
-        if (s.name == key && s.time.timeSpec() == Qt::LocalTime && s.time.toMSecsSinceEpoch() == ms)
-            return &s;
-    return nullptr;
+    return findSpectrum(curveList.spectra, m_spectrumMs, key, time);
 }
 
 QStringList QLXOctHistoryData::getOctValues(const QStringList &keys, const QDateTime &time,

@@ -13,16 +13,48 @@ namespace qlxrecord {
 
 void splitCells(std::string_view line, QLXCells &cells)
 {
+    // Cells are short: a plain loop beats a library search per cell.
     cells.clear();
     const char *p = line.data();
     const char *e = p + line.size();
-    while (p < e) {
-        const char *tab = static_cast<const char *>(std::memchr(p, '\t', size_t(e - p)));
-        const char *stop = tab ? tab : e;
-        if (stop > p)
-            cells.emplace_back(p, size_t(stop - p));
-        p = stop + 1;
+    const char *start = p;
+    for (; p < e; ++p) {
+        if (*p == '\t') {
+            if (p > start)
+                cells.emplace_back(start, size_t(p - start));
+            start = p + 1;
+        }
     }
+    if (e > start)
+        cells.emplace_back(start, size_t(e - start));
+}
+
+std::optional<double> parseNumber(std::string_view cell)
+{
+    // Up to 15 digits and a point: the digits and the power of ten are exact
+    // doubles, so one division gives the correctly rounded value, the same
+    // as the full parser's.
+    static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const char *p = cell.data();
+    const char *e = p + cell.size();
+    bool negative = false;
+    if (p < e && (*p == '-' || *p == '+')) {
+        negative = *p == '-';
+        ++p;
+    }
+    std::uint64_t m = 0;
+    int digits = 0, frac = 0;
+    for (; p < e && unsigned(*p - '0') <= 9; ++p, ++digits)
+        m = m * 10 + unsigned(*p - '0');
+    if (p < e && *p == '.')
+        for (++p; p < e && unsigned(*p - '0') <= 9; ++p, ++digits, ++frac)
+            m = m * 10 + unsigned(*p - '0');
+    if (p == e && digits > 0 && digits <= 15) {
+        const double v = double(m) / kPow10[frac];
+        return negative ? -v : v;
+    }
+    return QLXFunctions::parseNumber(cell);
 }
 
 bool isValidUtf8(const char *s, size_t n)
@@ -255,7 +287,7 @@ bool QLXTimeCurveBuilder::addRow(const QLXCells &cells, qint64 msecs, qint64 lin
     constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
     for (size_t c = 0; c < m_columns.size(); ++c) {
         const std::string_view cell = cells[m_index[c]];
-        auto v = QLXFunctions::parseNumber(cell);
+        auto v = qlxrecord::parseNumber(cell);
         if (!v) {
             if (m_strict) {
                 *error = QStringLiteral("line %1: %2 is not a number: \"%3\"")

@@ -30,6 +30,9 @@ inline QString toQString(std::string_view s)
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
 bool isValidUtf8(const char *p, size_t n);
+// A cell read by the program's number grammar (QLXFunctions::parseNumber),
+// with a fast exact path for plain decimals such as "45.3".
+std::optional<double> parseNumber(std::string_view cell);
 // "yyyy-MM-dd HH:mm:ss" of a local time.
 QString formatTime(qint64 msecs);
 

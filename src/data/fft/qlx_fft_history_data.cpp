@@ -90,7 +90,7 @@ public:
             }
             QList<double> y(n);
             for (qsizetype i = 0; i < n; ++i)
-                y[i] = QLXFunctions::parseNumber(cells[size_t(i) + 1]).value_or(0.0);
+                y[i] = qlxrecord::parseNumber(cells[size_t(i) + 1]).value_or(0.0);
             QLXHistCurveData &sp = m_record.curveList.spectra.emplace_back();
             sp.name = qlxrecord::toQString(kSpectra[s]);
             sp.time = time;

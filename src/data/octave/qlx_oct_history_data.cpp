@@ -86,7 +86,7 @@ public:
             QList<double> y(qsizetype(seg.columns.size()));
             double *out = y.data();
             for (size_t l = 0; l < seg.columns.size(); ++l)
-                out[l] = QLXFunctions::parseNumber(cells[seg.columns[l]]).value_or(0.0);
+                out[l] = qlxrecord::parseNumber(cells[seg.columns[l]]).value_or(0.0);
             QLXHistCurveData &s = m_spectra.emplace_back();
             s.name = seg.name;
             s.time = time;

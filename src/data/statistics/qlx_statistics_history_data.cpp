@@ -48,7 +48,7 @@ public:
         QList<double> y(count);
         double *out = y.data();
         for (size_t i = 1; i + 1 < n; ++i)
-            out[i - 1] = QLXFunctions::parseNumber(cells[i]).value_or(0.0);
+            out[i - 1] = qlxrecord::parseNumber(cells[i]).value_or(0.0);
         QLXHistCurveData &d = m_distributions.emplace_back();
         d.time = QDateTime::fromMSecsSinceEpoch(*ms);
         d.curve.setData(positions(count), std::move(y));

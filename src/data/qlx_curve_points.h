@@ -14,23 +14,21 @@ class QLXCurvePoints
 public:
     QLXCurvePoints() = default;
     // Shares the lists (no copy of their data).
-    QLXCurvePoints(QList<double> xs, QList<double> ys) : m_x(std::move(xs)), m_y(std::move(ys))
-    {
-        m_n = std::min(m_x.size(), m_y.size());
-    }
+    QLXCurvePoints(QList<double> xs, QList<double> ys) : m_x(std::move(xs)), m_y(std::move(ys)) {}
 
-    qsizetype size() const { return m_n; }
-    qsizetype count() const { return m_n; }
-    bool isEmpty() const { return m_n == 0; }
+    qsizetype size() const { return std::min(m_x.size(), m_y.size()); }
+    qsizetype count() const { return size(); }
+    bool isEmpty() const { return size() == 0; }
     QPointF at(qsizetype i) const { return QPointF(m_x[i], m_y[i]); }
     QPointF operator[](qsizetype i) const { return at(i); }
     QPointF first() const { return at(0); }
-    QPointF last() const { return at(m_n - 1); }
+    QPointF last() const { return at(size() - 1); }
     QList<QPointF> toList() const
     {
+        const qsizetype n = size();
         QList<QPointF> out;
-        out.reserve(m_n);
-        for (qsizetype i = 0; i < m_n; ++i)
+        out.reserve(n);
+        for (qsizetype i = 0; i < n; ++i)
             out.append(at(i));
         return out;
     }
@@ -67,7 +65,7 @@ public:
         qsizetype m_i = 0;
     };
     const_iterator begin() const { return {this, 0}; }
-    const_iterator end() const { return {this, m_n}; }
+    const_iterator end() const { return {this, size()}; }
 
     friend bool operator==(const QLXCurvePoints &a, const QList<QPointF> &b)
     {
@@ -84,5 +82,4 @@ public:
 private:
     QList<double> m_x;
     QList<double> m_y;
-    qsizetype m_n = 0;
 };

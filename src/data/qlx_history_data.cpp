@@ -63,20 +63,13 @@ QStringList QLXHistoryData::getLastValues(const QStringList &keys, const QString
 }
 
 const QLXHistCurveData *QLXHistoryData::findSpectrum(const std::vector<QLXHistCurveData> &spectra,
-                                                     const std::vector<qint64> &msecs, const QString &name,
-                                                     const QDateTime &time)
+                                                     const QString &name, const QDateTime &time)
 {
     if (!time.isValid() || time.timeSpec() != Qt::LocalTime)
         return nullptr;
-    const qint64 ms = time.toMSecsSinceEpoch();
-    if (msecs.size() == spectra.size()) {
-        for (size_t i = 0; i < spectra.size(); ++i)
-            if (msecs[i] == ms && spectra[i].name == name)
-                return &spectra[i];
-        return nullptr;
-    }
-    for (const auto &s : spectra) // the list was changed after the load
-        if (s.name == name && s.time.timeSpec() == Qt::LocalTime && s.time.toMSecsSinceEpoch() == ms)
+    // Two local times compare by their wall-clock value, without a time-zone lookup.
+    for (const auto &s : spectra)
+        if (s.time == time && s.time.timeSpec() == Qt::LocalTime && s.name == name)
             return &s;
     return nullptr;
 }

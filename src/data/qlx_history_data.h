@@ -76,11 +76,9 @@ protected:
     // Clears what a load fills, the kind's own fields included.
     virtual void resetLoadState();
     // The first spectrum named `name` at exactly `time` (a local time; a UTC
-    // or invalid time matches nothing). `msecs` are the spectra's times as
-    // the parser stamped them, for a fast search.
+    // or invalid time matches nothing).
     static const QLXHistCurveData *findSpectrum(const std::vector<QLXHistCurveData> &spectra,
-                                                const std::vector<qint64> &msecs, const QString &name,
-                                                const QDateTime &time);
+                                                const QString &name, const QDateTime &time);
 
 private:
     bool fail(QString error);

@@ -13,20 +13,35 @@ namespace qlxrecord {
 
 void splitCells(std::string_view line, QLXCells &cells)
 {
-    // Cells are short: a plain loop beats a library search per cell.
+    // Eight bytes at a time: the TABs of a word are found with bit tricks,
+    // since cells are too short for a library search per cell.
     cells.clear();
-    const char *p = line.data();
-    const char *e = p + line.size();
-    const char *start = p;
-    for (; p < e; ++p) {
-        if (*p == '\t') {
-            if (p > start)
-                cells.emplace_back(start, size_t(p - start));
-            start = p + 1;
+    const char *base = line.data();
+    const size_t n = line.size();
+    size_t start = 0, i = 0;
+    auto cut = [&](size_t at) {
+        if (at > start)
+            cells.emplace_back(base + start, at - start);
+        start = at + 1;
+    };
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+    constexpr std::uint64_t kTabs = 0x0909090909090909ULL;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, base + i, 8);
+        const std::uint64_t x = w ^ kTabs;
+        // High bit set exactly in the bytes of x that are zero (the TABs).
+        std::uint64_t t = ~(((x & kLow7) + kLow7) | x | kLow7);
+        while (t) {
+            cut(i + size_t(__builtin_ctzll(t) >> 3));
+            t &= t - 1;
         }
     }
-    if (e > start)
-        cells.emplace_back(start, size_t(e - start));
+    for (; i < n; ++i)
+        if (base[i] == '\t')
+            cut(i);
+    if (n > start)
+        cells.emplace_back(base + start, n - start);
 }
 
 std::optional<double> parseNumber(std::string_view cell)
@@ -210,8 +225,8 @@ bool QLXRecordLines::open()
         m_size = m_file.size();
     }
     if (m_buf.empty()) {
-        // Small files get a buffer of their size; big ones are read 4 MB at a time.
-        constexpr qint64 kChunk = 4 << 20;
+        // Small files get a buffer of their size; big ones are read 1 MB at a time.
+        constexpr qint64 kChunk = 1 << 20;
         m_buf.resize(size_t(qBound<qint64>(4096, m_size + 1, kChunk)));
     }
     return true;

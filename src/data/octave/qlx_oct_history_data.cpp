@@ -92,7 +92,6 @@ public:
             s.time = time;
             s.curve.name = seg.name;
             s.curve.setData(seg.x, std::move(y));
-            m_spectrumMs.push_back(*ms);
         }
         return true;
     }
@@ -102,14 +101,12 @@ public:
         m_curves.reset();
         m_segments.clear();
         m_spectra.clear();
-        m_spectrumMs.clear();
     }
 
     bool finishRows(QString *) override
     {
         m_record.curveList.timeCurves = m_curves.take();
         m_record.curveList.spectra = std::move(m_spectra);
-        m_record.m_spectrumMs = std::move(m_spectrumMs);
         return true;
     }
 
@@ -131,7 +128,6 @@ private:
     QLXRecordTimeParser m_times;
     std::vector<Segment> m_segments;
     std::vector<QLXHistCurveData> m_spectra;
-    std::vector<qint64> m_spectrumMs;
     size_t m_width = 0;
 };
 
@@ -145,7 +141,6 @@ void QLXOctHistoryData::resetLoadState()
     QLXHistoryData::resetLoadState();
     curveList.spectra.clear();
     curveList.timeCurves.clear();
-    m_spectrumMs.clear();
 }
 
 bool QLXOctHistoryData::loadFile(const QString &filePath)
@@ -157,7 +152,7 @@ bool QLXOctHistoryData::loadFile(const QString &filePath)
 
 const QLXHistCurveData *QLXOctHistoryData::getOctSerial(const QString &key, const QDateTime &time) const
 {
-    return findSpectrum(curveList.spectra, m_spectrumMs, key, time);
+    return findSpectrum(curveList.spectra, key, time);
 }
 
 QStringList QLXOctHistoryData::getOctValues(const QStringList &keys, const QDateTime &time,

@@ -31,5 +31,4 @@ protected:
 
 private:
     friend class QLXOctRecordParser;
-    std::vector<qint64> m_spectrumMs; // epoch ms of each spectrum, for the lookups
 };

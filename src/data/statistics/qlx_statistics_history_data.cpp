@@ -52,7 +52,6 @@ public:
         QLXHistCurveData &d = m_distributions.emplace_back();
         d.time = QDateTime::fromMSecsSinceEpoch(*ms);
         d.curve.setData(positions(count), std::move(y));
-        m_distributionMs.push_back(*ms);
         return true;
     }
 
@@ -111,7 +110,6 @@ public:
         }
         m_record.curveList.timeCurves = m_curves.take();
         m_record.curveList.spectra = std::move(m_distributions);
-        m_record.m_spectrumMs = std::move(m_distributionMs);
         return true;
     }
 
@@ -135,7 +133,6 @@ private:
     std::optional<QLXLnType> m_lnType;
     std::optional<QString> m_dataType;
     std::vector<QLXHistCurveData> m_distributions;
-    std::vector<qint64> m_distributionMs;
     std::map<qsizetype, QList<double>> m_positions;
     QString m_badTime;
     size_t m_width = 0;
@@ -153,7 +150,6 @@ void QLXStatisticsHistoryData::resetLoadState()
     dataType.reset();
     curveList.spectra.clear();
     curveList.timeCurves.clear();
-    m_spectrumMs.clear();
 }
 
 bool QLXStatisticsHistoryData::loadFile(const QString &filePath)
@@ -165,7 +161,7 @@ bool QLXStatisticsHistoryData::loadFile(const QString &filePath)
 const QLXHistCurveData *QLXStatisticsHistoryData::getLnSerial(const QString &name,
                                                               const QDateTime &time) const
 {
-    return findSpectrum(curveList.spectra, m_spectrumMs, name, time);
+    return findSpectrum(curveList.spectra, name, time);
 }
 
 QStringList QLXStatisticsHistoryData::getDataType() const

@@ -36,5 +36,4 @@ protected:
 
 private:
     friend class QLXStatisticsRecordParser;
-    std::vector<qint64> m_spectrumMs;
 };

@@ -126,6 +126,8 @@ void TstHistoryData::loadAppType()
     const auto found = QLXBaseData::loadAppType(file(bytes));
     QCOMPARE(found ? int(*found) : -1, app);
     QVERIFY(!QLXBaseData::loadAppType(m_dir.filePath(QStringLiteral("missing.tsv"))));
+    QVERIFY(!QLXBaseData::loadAppType(m_dir.path())); // a folder is no record file
+    QVERIFY(!load(m_dir.path(), false)->loadError().isEmpty());
 }
 
 void TstHistoryData::slmColumnsBecomeCurves()

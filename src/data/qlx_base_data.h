@@ -3,13 +3,16 @@
 // the meter's SN, and what the meter tells about the app (test mode, test
 // parameters, stored records, records already opened).
 
+#include "data/qlx_app_type.h"
 #include "data/qlx_device_enums.h"
 #include "data/qlx_sd_data.h"
 #include "data/qlx_test_mode_cfg.h"
 #include "platform/observable.h"
 
 #include <QString>
+#include <QStringList>
 #include <memory>
+#include <optional>
 
 class QLXBaseData
 {
@@ -25,6 +28,12 @@ public:
     TestModeCfg testModeCfg;
     ObservableList<std::shared_ptr<QLXBaseData>> historyCache; // records opened from this meter
     ObservableList<std::shared_ptr<QLXSdData>> appSdData;      // every record of the app on the meter
+
+    // The measuring app a record file names in its "AppName" lines; nothing
+    // for a file without one or one that cannot be read as UTF-8.
+    static std::optional<QLXAppType> loadAppType(const QString &path);
+    // The non-empty cells of one line of a record file.
+    static QStringList parseLine(const QString &line);
 };
 
 inline QLXBaseData::~QLXBaseData() = default;

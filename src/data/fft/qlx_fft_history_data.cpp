@@ -1,0 +1,132 @@
+#include "data/fft/qlx_fft_history_data.h"
+
+#include "utils/qlx_functions.h"
+
+#include <array>
+#include <map>
+
+namespace {
+constexpr std::array<std::string_view, 4> kSpectra = {"Lp", "Leq", "LMax", "LMin"};
+
+class FftParser : public QLXRecordParser
+{
+public:
+    explicit FftParser(QLXFFTHistoryData &record) : m_record(record) {}
+
+    bool markerLine(const QLXCells &cells, QString *) override
+    {
+        for (size_t s = 0; s < kSpectra.size(); ++s)
+            if (cells[0] == kSpectra[s]) {
+                // The last line of each spectrum counts; it is read only if
+                // the record gets curves.
+                std::string &keep = m_lines[s];
+                keep.clear();
+                for (auto c : cells) {
+                    keep.append(c.data(), c.size());
+                    keep.push_back('\t');
+                }
+                m_have[s] = true;
+                return true;
+            }
+        if (cells[0] == "DisplayContent")
+            m_displayContent = qlxrecord::toQString(cells[1]);
+        return true;
+    }
+
+    bool afterScan(QString *) override
+    {
+        m_record.displayContent = m_displayContent;
+        return true;
+    }
+
+    bool beginRows(const QLXCells &header, qint64, QString *error) override
+    {
+        resetRows();
+        m_width = header.size();
+        size_t laf = 0;
+        while (laf < header.size() && header[laf] != "LAF")
+            ++laf;
+        if (laf == header.size()) {
+            *error = QStringLiteral("the header has no LAF column");
+            return false;
+        }
+        m_curves.begin(header, laf, false);
+        return true;
+    }
+
+    bool row(const QLXCells &cells, qint64 lineNo, QString *error) override
+    {
+        const std::string_view cell = cells.back();
+        const auto ms = m_times.parse(cell);
+        if (!ms) {
+            *error =
+                QStringLiteral("line %1: not a time: \"%2\"").arg(lineNo).arg(qlxrecord::toQString(cell));
+            return false;
+        }
+        m_lastMs = *ms;
+        if (cells.size() != m_width)
+            return true;
+        return m_curves.addRow(cells, *ms, lineNo, error);
+    }
+
+    void resetRows() override { m_curves.reset(); }
+
+    bool finishRows(QString *) override
+    {
+        m_record.curveList.timeCurves = m_curves.take();
+        const QDateTime time = QDateTime::fromMSecsSinceEpoch(m_lastMs);
+        QLXCells cells;
+        std::map<qsizetype, QList<double>> bins; // x values shared by spectra of one length
+        for (size_t s = 0; s < kSpectra.size(); ++s) {
+            if (!m_have[s])
+                continue;
+            qlxrecord::splitCells(m_lines[s], cells);
+            const qsizetype n = qsizetype(cells.size()) - 1;
+            QList<double> &x = bins[n];
+            if (x.isEmpty() && n > 0) {
+                x.resize(n);
+                for (qsizetype i = 0; i < n; ++i)
+                    x[i] = double(i + 1);
+            }
+            QList<double> y(n);
+            for (qsizetype i = 0; i < n; ++i)
+                y[i] = qlxrecord::parseNumber(cells[size_t(i) + 1]).value_or(0.0);
+            QLXHistCurveData &sp = m_record.curveList.spectra.emplace_back();
+            sp.name = qlxrecord::toQString(kSpectra[s]);
+            sp.time = time;
+            sp.curve.name = sp.name;
+            sp.curve.setData(x, std::move(y));
+        }
+        return true;
+    }
+
+private:
+    QLXFFTHistoryData &m_record;
+    QLXTimeCurveBuilder m_curves;
+    QLXRecordTimeParser m_times;
+    std::array<std::string, 4> m_lines;
+    std::array<bool, 4> m_have{};
+    QString m_displayContent;
+    qint64 m_lastMs = 0;
+    size_t m_width = 0;
+};
+} // namespace
+
+QLXFFTHistoryData::QLXFFTHistoryData(QString name, QString sn, QString path, QLXAppType app)
+    : QLXHistoryData(std::move(name), std::move(sn), std::move(path), app)
+{
+}
+
+void QLXFFTHistoryData::resetLoadState()
+{
+    QLXHistoryData::resetLoadState();
+    displayContent.clear();
+    curveList.spectra.clear();
+    curveList.timeCurves.clear();
+}
+
+bool QLXFFTHistoryData::loadFile(const QString &filePath)
+{
+    FftParser parser(*this);
+    return loadRecord(filePath, parser) == LoadOutcome::loaded;
+}

@@ -1,0 +1,380 @@
+#include "data/qlx_record_reader.h"
+
+#include "data/qlx_slm_hist_curve_data.h"
+#include "utils/qlx_functions.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+#include <cstdint>
+#include <limits>
+
+namespace qlxrecord {
+
+void splitCells(std::string_view line, QLXCells &cells)
+{
+    // Eight bytes at a time: the TABs of a word are found with bit tricks,
+    // since cells are too short for a library search per cell.
+    cells.clear();
+    const char *base = line.data();
+    const size_t n = line.size();
+    size_t start = 0, i = 0;
+    auto cut = [&](size_t at) {
+        if (at > start)
+            cells.emplace_back(base + start, at - start);
+        start = at + 1;
+    };
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+    constexpr std::uint64_t kTabs = 0x0909090909090909ULL;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, base + i, 8);
+        const std::uint64_t x = w ^ kTabs;
+        // High bit set exactly in the bytes of x that are zero (the TABs).
+        std::uint64_t t = ~(((x & kLow7) + kLow7) | x | kLow7);
+        while (t) {
+            cut(i + size_t(__builtin_ctzll(t) >> 3));
+            t &= t - 1;
+        }
+    }
+    for (; i < n; ++i)
+        if (base[i] == '\t')
+            cut(i);
+    if (n > start)
+        cells.emplace_back(base + start, n - start);
+}
+
+std::optional<double> parseNumber(std::string_view cell)
+{
+    // Up to 15 digits and a point: the digits and the power of ten are exact
+    // doubles, so one division gives the correctly rounded value, the same
+    // as the full parser's.
+    static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const char *p = cell.data();
+    const char *e = p + cell.size();
+    bool negative = false;
+    if (p < e && (*p == '-' || *p == '+')) {
+        negative = *p == '-';
+        ++p;
+    }
+    std::uint64_t m = 0;
+    int digits = 0, frac = 0;
+    for (; p < e && unsigned(*p - '0') <= 9; ++p, ++digits)
+        m = m * 10 + unsigned(*p - '0');
+    if (p < e && *p == '.')
+        for (++p; p < e && unsigned(*p - '0') <= 9; ++p, ++digits, ++frac)
+            m = m * 10 + unsigned(*p - '0');
+    if (p == e && digits > 0 && digits <= 15) {
+        const double v = double(m) / kPow10[frac];
+        return negative ? -v : v;
+    }
+    return QLXFunctions::parseNumber(cell);
+}
+
+bool isValidUtf8(const char *s, size_t n)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(s);
+    const unsigned char *e = p + n;
+    while (p < e) {
+        // Whole words of ASCII at a time: record files are almost all ASCII.
+        while (e - p >= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p, 8);
+            if (w & 0x8080808080808080ULL)
+                break;
+            p += 8;
+        }
+        if (p >= e)
+            break;
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        int len;
+        unsigned char lo = 0x80, hi = 0xBF; // allowed range of the second byte
+        if (c >= 0xC2 && c <= 0xDF) {
+            len = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3;
+            if (c == 0xE0)
+                lo = 0xA0; // no overlong forms
+            else if (c == 0xED)
+                hi = 0x9F; // no surrogates
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4;
+            if (c == 0xF0)
+                lo = 0x90;
+            else if (c == 0xF4)
+                hi = 0x8F; // nothing above U+10FFFF
+        } else {
+            return false;
+        }
+        if (e - p < len)
+            return false;
+        if (p[1] < lo || p[1] > hi)
+            return false;
+        for (int k = 2; k < len; ++k)
+            if ((p[k] & 0xC0) != 0x80)
+                return false;
+        p += len;
+    }
+    return true;
+}
+
+QString formatTime(qint64 msecs)
+{
+    return QDateTime::fromMSecsSinceEpoch(msecs).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+} // namespace qlxrecord
+
+namespace {
+// Days from 1970-01-01 to a proleptic Gregorian date.
+qint64 daysFromCivil(qint64 y, unsigned m, unsigned d)
+{
+    y -= m <= 2;
+    const qint64 era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = unsigned(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + qint64(doe) - 719468;
+}
+
+bool isLeap(int y)
+{
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
+
+int daysInMonth(int y, int m)
+{
+    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return m == 2 && isLeap(y) ? 29 : days[m - 1];
+}
+
+inline int digit(char c)
+{
+    return unsigned(c - '0') <= 9 ? c - '0' : -1;
+}
+
+// Wall-clock ms minus epoch ms for a local wall time, from the time zone. A
+// time skipped by a DST change still gets the offset from before the change.
+qint64 zoneOffset(int y, int mo, int d, int h, int mi, int s, qint64 wallMs)
+{
+    const QDateTime dt(QDate(y, mo, d), QTime(h, mi, s), Qt::LocalTime);
+    return wallMs - dt.toMSecsSinceEpoch();
+}
+} // namespace
+
+std::optional<qint64> QLXRecordTimeParser::parse(std::string_view t)
+{
+    // Exactly "yyyy-MM-dd HH:mm:ss".
+    if (t.size() != 19 || t[4] != '-' || t[7] != '-' || t[10] != ' ' || t[13] != ':' || t[16] != ':')
+        return std::nullopt;
+    static constexpr int pos[] = {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18};
+    int v[14];
+    for (int i = 0; i < 14; ++i) {
+        v[i] = digit(t[size_t(pos[i])]);
+        if (v[i] < 0)
+            return std::nullopt;
+    }
+    const int y = v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3];
+    const int mo = v[4] * 10 + v[5];
+    const int d = v[6] * 10 + v[7];
+    const int h = v[8] * 10 + v[9];
+    const int mi = v[10] * 10 + v[11];
+    const int s = v[12] * 10 + v[13];
+    if (y < 1 || mo < 1 || mo > 12 || d < 1 || d > daysInMonth(y, mo) || h > 23 || mi > 59 || s > 59)
+        return std::nullopt;
+
+    const qint64 hourKey = daysFromCivil(y, unsigned(mo), unsigned(d)) * 24 + h;
+    const qint64 wallMs = hourKey * 3600000LL + (mi * 60 + s) * 1000LL;
+    if (hourKey != m_hourKey) {
+        // The offset at both ends of the hour; equal means none changes inside.
+        const qint64 hourMs = hourKey * 3600000LL;
+        const qint64 start = zoneOffset(y, mo, d, h, 0, 0, hourMs);
+        const qint64 end = zoneOffset(y, mo, d, h, 59, 59, hourMs + 3599000LL);
+        m_hourKey = hourKey;
+        m_hourOffset = start;
+        m_hourUniform = start == end;
+    }
+    if (m_hourUniform)
+        return wallMs - m_hourOffset;
+    // The hour of a DST change: ask the zone for this very time.
+    return wallMs - zoneOffset(y, mo, d, h, mi, s, wallMs);
+}
+
+std::optional<qint64> QLXRecordTimeParser::parse(const QString &text)
+{
+    const QByteArray b = text.toUtf8();
+    return parse(std::string_view(b.constData(), size_t(b.size())));
+}
+
+bool QLXRecordLines::open()
+{
+    m_error.clear();
+    m_eof = false;
+    if (m_file.isOpen()) {
+        if (!m_file.seek(0))
+            return fail(QStringLiteral("cannot read %1").arg(m_path));
+    } else {
+        m_file.setFileName(m_path);
+        if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+            return fail(QStringLiteral("cannot open %1: %2").arg(m_path, m_file.errorString()));
+        m_size = m_file.size();
+    }
+    if (m_buf.empty()) {
+        // Small files get a buffer of their size; big ones are read 1 MB at a time.
+        constexpr qint64 kChunk = 1 << 20;
+        m_buf.resize(size_t(qBound<qint64>(4096, m_size + 1, kChunk)));
+    }
+    return true;
+}
+
+bool QLXRecordLines::refill(size_t &begin, size_t &end)
+{
+    if (m_eof)
+        return false;
+    const size_t rest = end - begin;
+    if (rest > 0 && begin > 0)
+        std::memmove(m_buf.data(), m_buf.data() + begin, rest);
+    begin = 0;
+    end = rest;
+    if (end == m_buf.size())
+        m_buf.resize(m_buf.size() * 2); // one line longer than the buffer
+    const qint64 n = m_file.read(m_buf.data() + end, qint64(m_buf.size() - end));
+    if (n < 0) {
+        fail(QStringLiteral("cannot read %1: %2").arg(m_path, m_file.errorString()));
+        return false;
+    }
+    if (n == 0) {
+        m_eof = true;
+        return false;
+    }
+    end += size_t(n);
+    return true;
+}
+
+void QLXTimeCurveBuilder::begin(const QLXCells &header, size_t first, bool strict)
+{
+    std::vector<size_t> columns;
+    for (size_t j = first; j + 1 < header.size(); ++j)
+        columns.push_back(j);
+    begin(header, std::move(columns), strict);
+}
+
+void QLXTimeCurveBuilder::begin(const QLXCells &header, std::vector<size_t> columns, bool strict)
+{
+    reset();
+    m_strict = strict;
+    m_index = std::move(columns);
+    for (size_t j : m_index)
+        m_names.push_back(qlxrecord::toQString(header[j]));
+    m_columns.resize(m_names.size());
+}
+
+bool QLXTimeCurveBuilder::addRow(const QLXCells &cells, qint64 msecs, qint64 lineNo, QString *error)
+{
+    if (!m_axis)
+        m_axis = std::make_shared<std::vector<qint64>>();
+    std::vector<qint64> &axis = *m_axis;
+    qint64 fill = 0;
+    if (!axis.empty()) {
+        const qint64 last = axis.back();
+        fill = QLXSlmHistCurveData::pausePoints(last, msecs);
+        if (fill > 0) {
+            if (fill > kMaxPausePoints - m_filled) {
+                *error = QStringLiteral("line %1: the pause before %2 would add %3 empty seconds, more than "
+                                        "the %4 (31 days) a record may hold")
+                             .arg(lineNo)
+                             .arg(qlxrecord::formatTime(msecs))
+                             .arg(m_filled + fill)
+                             .arg(kMaxPausePoints);
+                return false;
+            }
+            m_filled += fill;
+            for (qint64 k = 1; k <= fill; ++k)
+                axis.push_back(last + k * 1000);
+        }
+    }
+    axis.push_back(msecs);
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    for (size_t c = 0; c < m_columns.size(); ++c) {
+        const std::string_view cell = cells[m_index[c]];
+        auto v = qlxrecord::parseNumber(cell);
+        if (!v) {
+            if (m_strict) {
+                *error = QStringLiteral("line %1: %2 is not a number: \"%3\"")
+                             .arg(lineNo)
+                             .arg(m_names[c], qlxrecord::toQString(cell));
+                return false;
+            }
+            v = 0.0;
+        }
+        QList<double> &col = m_columns[c];
+        if (fill > 0)
+            col.resize(col.size() + fill, kNaN);
+        col.append(*v);
+    }
+    return true;
+}
+
+void QLXTimeCurveBuilder::reset()
+{
+    m_names.clear();
+    m_index.clear();
+    m_columns.clear();
+    m_axis.reset();
+    m_filled = 0;
+}
+
+std::vector<QLXSlmHistCurveData> QLXTimeCurveBuilder::take()
+{
+    std::vector<QLXSlmHistCurveData> curves;
+    if (m_axis && !m_axis->empty()) {
+        curves.reserve(m_names.size());
+        for (size_t c = 0; c < m_names.size(); ++c) {
+            curves.emplace_back(m_names[c]);
+            curves.back().values = std::move(m_columns[c]);
+            curves.back().times = QLXTimeAxis(m_axis);
+        }
+    }
+    reset();
+    return curves;
+}
+
+// The record-file statics of QLXBaseData live here, beside the reader.
+#include "data/qlx_base_data.h"
+
+QStringList QLXBaseData::parseLine(const QString &line)
+{
+    QString text = line;
+    text.remove(QLatin1Char('\r'));
+    return text.split(QLatin1Char('\t'), Qt::SkipEmptyParts);
+}
+
+std::optional<QLXAppType> QLXBaseData::loadAppType(const QString &path)
+{
+    QLXRecordLines lines(path);
+    QLXCells cells;
+    std::optional<QLXAppType> found;
+    const bool read = lines.forEach([&](std::string_view line, qint64) {
+        if (found)
+            return true; // the rest is only checked to be UTF-8
+        qlxrecord::splitCells(line, cells);
+        if (cells.size() != 2 || cells[0] != "AppName")
+            return true;
+        static constexpr std::pair<std::string_view, QLXAppType> names[] = {
+            {"SLM", QLXAppType::slm},
+            {"1/1 OCT", QLXAppType::oct1},
+            {"1/3 OCT", QLXAppType::oct3},
+            {"STATISTICS", QLXAppType::statistic},
+            {"FFT", QLXAppType::fft}};
+        for (const auto &[text, app] : names)
+            if (cells[1] == text)
+                found = app;
+        return true;
+    });
+    return read ? found : std::nullopt;
+}

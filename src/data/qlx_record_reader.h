@@ -1,0 +1,173 @@
+#pragma once
+// Reading record files fast: the file is read in large chunks of bytes, lines
+// and cells are views into them, times are parsed by hand into epoch
+// milliseconds and numbers through QLXFunctions::parseNumber. Used by every
+// history record parser and by QLXBaseData::loadAppType.
+
+#include "data/qlx_slm_hist_curve_data.h"
+
+#include <QFile>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+using QLXCells = std::vector<std::string_view>;
+
+namespace qlxrecord {
+
+// The non-empty cells of a line (TAB separated, "\r" already removed).
+void splitCells(std::string_view line, QLXCells &cells);
+// A text cell as QString (cells are UTF-8).
+inline QString toQString(std::string_view s)
+{
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+bool isValidUtf8(const char *p, size_t n);
+// A cell read by the program's number grammar (QLXFunctions::parseNumber),
+// with a fast exact path for plain decimals such as "45.3".
+std::optional<double> parseNumber(std::string_view cell);
+// "yyyy-MM-dd HH:mm:ss" of a local time.
+QString formatTime(qint64 msecs);
+
+} // namespace qlxrecord
+
+// Turns "yyyy-MM-dd HH:mm:ss" local times into epoch milliseconds. The local
+// offset is computed once per hour of wall-clock time and reused, so DST
+// days come out right without asking the time zone for every row.
+class QLXRecordTimeParser
+{
+public:
+    std::optional<qint64> parse(std::string_view text);
+    std::optional<qint64> parse(const QString &text);
+
+private:
+    qint64 m_hourKey = -1;     // wall-clock hours since the epoch of the cached hour
+    qint64 m_hourOffset = 0;   // wall-clock ms minus epoch ms within it
+    bool m_hourUniform = true; // no offset change inside the hour
+};
+
+// The lines of a record file with every "\r" removed, read in chunks. A file
+// that is not UTF-8 fails, like one that cannot be read.
+class QLXRecordLines
+{
+public:
+    explicit QLXRecordLines(QString path) : m_path(std::move(path)) {}
+
+    // Calls fn(line, lineNumber) for every line; fn returns false to stop.
+    // Returns false, with error(), when the file cannot be read or is not
+    // UTF-8; true otherwise (also when fn stopped). Can be run again.
+    template <class Fn> bool forEach(Fn &&fn);
+
+    const QString &error() const { return m_error; }
+    qint64 fileSize() const { return m_size; }
+
+private:
+    bool open();
+    // Moves the unread tail to the front and reads more; false at the end.
+    bool refill(size_t &begin, size_t &end);
+    bool fail(QString error)
+    {
+        m_error = std::move(error);
+        return false;
+    }
+
+    QString m_path;
+    QString m_error;
+    QFile m_file;
+    qint64 m_size = 0;
+    bool m_eof = false;
+    std::vector<char> m_buf;
+    std::string m_scratch;
+};
+
+template <class Fn> bool QLXRecordLines::forEach(Fn &&fn)
+{
+    if (!open())
+        return false;
+    size_t begin = 0, end = 0;
+    qint64 lineNo = 0;
+    bool firstLine = true;
+    auto handle = [&](const char *p, size_t n) -> int {
+        ++lineNo;
+        if (firstLine) {
+            firstLine = false;
+            if (n >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0)
+                p += 3, n -= 3;
+        }
+        if (!qlxrecord::isValidUtf8(p, n)) {
+            fail(QStringLiteral("line %1 is not UTF-8 text").arg(lineNo));
+            return -1;
+        }
+        if (n > 0 && p[n - 1] == '\r')
+            --n;
+        std::string_view line(p, n);
+        if (n > 0 && std::memchr(p, '\r', n)) {
+            m_scratch.clear();
+            for (char c : line)
+                if (c != '\r')
+                    m_scratch.push_back(c);
+            line = m_scratch;
+        }
+        return fn(line, lineNo) ? 1 : 0;
+    };
+    for (;;) {
+        const char *base = m_buf.data();
+        while (begin < end) {
+            const void *nl = std::memchr(base + begin, '\n', end - begin);
+            if (!nl)
+                break;
+            const size_t at = size_t(static_cast<const char *>(nl) - base);
+            const int r = handle(base + begin, at - begin);
+            begin = at + 1;
+            if (r <= 0)
+                return r == 0;
+        }
+        if (!refill(begin, end)) {
+            if (!m_error.isEmpty())
+                return false;
+            if (begin < end) {
+                const int r = handle(m_buf.data() + begin, end - begin);
+                if (r < 0)
+                    return false;
+            }
+            return true;
+        }
+    }
+}
+
+// Builds the level-time curves of a run of header columns on one shared time
+// axis, with a NaN point for every whole second of a pause. The NaN points a
+// record may add are bounded: a broken date or a clock jump fails the load
+// instead of filling memory.
+class QLXTimeCurveBuilder
+{
+public:
+    // 31 days of seconds in all, far beyond any real pause.
+    static constexpr qint64 kMaxPausePoints = QLXSlmHistCurveData::kMaxPausePoints;
+
+    // Columns `first` to the header's second to last. `strict`: a cell that
+    // is not a number fails the row; otherwise it reads as 0.
+    void begin(const QLXCells &header, size_t first, bool strict);
+    // The given header columns, in that order.
+    void begin(const QLXCells &header, std::vector<size_t> columns, bool strict);
+    // One row of the header's width at `msecs`.
+    bool addRow(const QLXCells &cells, qint64 msecs, qint64 lineNo, QString *error);
+    void reset();
+    // The curves, sharing one axis; none when no row was added.
+    std::vector<QLXSlmHistCurveData> take();
+
+private:
+    std::vector<QString> m_names;
+    std::vector<size_t> m_index;
+    std::vector<QList<double>> m_columns;
+    std::shared_ptr<std::vector<qint64>> m_axis;
+    bool m_strict = false;
+    qint64 m_filled = 0;
+};

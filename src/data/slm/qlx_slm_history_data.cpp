@@ -1,0 +1,82 @@
+#include "data/slm/qlx_slm_history_data.h"
+
+#include "utils/qlx_logger.h"
+
+namespace {
+class SlmParser : public QLXRecordParser
+{
+public:
+    explicit SlmParser(QLXSLMHistoryData &record) : m_record(record) {}
+
+    bool beginRows(const QLXCells &header, qint64, QString *) override
+    {
+        m_width = header.size();
+        m_curves.begin(header, 1, true);
+        return true;
+    }
+
+    bool row(const QLXCells &cells, qint64 lineNo, QString *error) override
+    {
+        if (cells.size() < m_width) {
+            *error = QStringLiteral("line %1: a value row with %2 cells under a header of %3")
+                         .arg(lineNo)
+                         .arg(cells.size())
+                         .arg(m_width);
+            return false;
+        }
+        const std::string_view cell = cells[m_width - 1];
+        const auto ms = m_times.parse(cell);
+        if (!ms) {
+            *error =
+                QStringLiteral("line %1: not a time: \"%2\"").arg(lineNo).arg(qlxrecord::toQString(cell));
+            return false;
+        }
+        if (cells.size() != m_width)
+            return true; // read for its time only
+        return m_curves.addRow(cells, *ms, lineNo, error);
+    }
+
+    void resetRows() override { m_curves.reset(); }
+
+    bool finishRows(QString *) override
+    {
+        m_record.curves = m_curves.take();
+        return true;
+    }
+
+private:
+    QLXSLMHistoryData &m_record;
+    QLXTimeCurveBuilder m_curves;
+    QLXRecordTimeParser m_times;
+    size_t m_width = 0;
+};
+} // namespace
+
+QLXSLMHistoryData::QLXSLMHistoryData(QString name, QString sn, QString path, QLXAppType app)
+    : QLXHistoryData(std::move(name), std::move(sn), std::move(path), app)
+{
+}
+
+void QLXSLMHistoryData::resetLoadState()
+{
+    QLXHistoryData::resetLoadState();
+    curves.clear();
+}
+
+bool QLXSLMHistoryData::loadFile(const QString &filePath)
+{
+    SlmParser parser(*this);
+    switch (loadRecord(filePath, parser)) {
+    case LoadOutcome::loaded:
+        if (info.value(QStringLiteral("AppName")).toUpper() == QLatin1String("SLM"))
+            appType = QLXAppType::slm;
+        return true;
+    case LoadOutcome::failed:
+        qlxlog::info(QStringLiteral("load exception: ") + loadError());
+        return false;
+    case LoadOutcome::rejected:
+        qlxlog::info(QStringLiteral("load rejected: ") + loadError());
+        return false;
+    }
+    return false;
+}

@@ -1,0 +1,195 @@
+#include "data/statistics/qlx_statistics_history_data.h"
+
+#include "utils/qlx_functions.h"
+
+#include <map>
+
+class QLXStatisticsRecordParser : public QLXRecordParser
+{
+public:
+    explicit QLXStatisticsRecordParser(QLXStatisticsHistoryData &record) : m_record(record) {}
+
+    void infoLine(std::string_view key, std::string_view value) override
+    {
+        // Every "ChartType" line counts here, not only the first.
+        if (key != "ChartType")
+            return;
+        const size_t dash = value.find('-');
+        if (dash == std::string_view::npos)
+            return;
+        m_dataType = qlxrecord::toQString(value.substr(0, dash));
+        const std::string_view kind = value.substr(dash + 1);
+        if (kind == "LN")
+            m_lnType = QLXLnType::ln;
+        else if (kind == "SL")
+            m_lnType = QLXLnType::sl;
+    }
+
+    bool markerLine(const QLXCells &cells, QString *error) override
+    {
+        const bool ln = cells[0] == "LNChartData";
+        if (!ln && cells[0] != "SLChartData")
+            return true;
+        if (!m_lnType) {
+            *error = QStringLiteral("a distribution row comes before the ChartType line");
+            return false;
+        }
+        if (ln != (*m_lnType == QLXLnType::ln))
+            return true;
+        const size_t n = cells.size();
+        const auto ms = m_times.parse(cells[n - 1]);
+        if (!ms) {
+            if (m_badTime.isEmpty())
+                m_badTime = QStringLiteral("a distribution row has no time: \"%1\"")
+                                .arg(qlxrecord::toQString(cells[n - 1]));
+            return true; // fails the load only if the record gets curves
+        }
+        const qsizetype count = qsizetype(n - 2);
+        QList<double> y(count);
+        double *out = y.data();
+        for (size_t i = 1; i + 1 < n; ++i)
+            out[i - 1] = qlxrecord::parseNumber(cells[i]).value_or(0.0);
+        QLXHistCurveData &d = m_distributions.emplace_back();
+        d.time = QDateTime::fromMSecsSinceEpoch(*ms);
+        d.curve.setData(positions(count), std::move(y));
+        return true;
+    }
+
+    bool afterScan(QString *error) override
+    {
+        if (!m_lnType) {
+            *error = QStringLiteral("no ChartType line names the distribution (LN or SL)");
+            return false;
+        }
+        m_record.lnType = m_lnType;
+        m_record.dataType = m_dataType;
+        return true;
+    }
+
+    bool beginRows(const QLXCells &header, qint64, QString *error) override
+    {
+        resetRows();
+        m_width = header.size();
+        size_t laf = 0;
+        while (laf < header.size() && header[laf] != "LAF")
+            ++laf;
+        if (laf == header.size()) {
+            *error = QStringLiteral("the header has no LAF column");
+            return false;
+        }
+        m_curves.begin(header, laf, false);
+        return true;
+    }
+
+    bool row(const QLXCells &cells, qint64 lineNo, QString *error) override
+    {
+        const std::string_view cell = cells.back();
+        const auto ms = m_times.parse(cell);
+        if (!ms) {
+            *error =
+                QStringLiteral("line %1: not a time: \"%2\"").arg(lineNo).arg(qlxrecord::toQString(cell));
+            return false;
+        }
+        if (cells.size() != m_width)
+            return true;
+        return m_curves.addRow(cells, *ms, lineNo, error);
+    }
+
+    void resetRows() override { m_curves.reset(); }
+
+    bool finishRows(QString *error) override
+    {
+        if (!m_badTime.isEmpty()) {
+            *error = m_badTime;
+            return false;
+        }
+        const QString name = m_dataType.value_or(QString());
+        for (auto &d : m_distributions) {
+            d.name = name;
+            d.curve.name = name;
+        }
+        m_record.curveList.timeCurves = m_curves.take();
+        m_record.curveList.spectra = std::move(m_distributions);
+        return true;
+    }
+
+private:
+    // 0, 1, 2 ...: one shared list per length.
+    QList<double> positions(qsizetype n)
+    {
+        auto it = m_positions.find(n);
+        if (it == m_positions.end()) {
+            QList<double> x(n);
+            for (qsizetype i = 0; i < n; ++i)
+                x[i] = double(i);
+            it = m_positions.emplace(n, std::move(x)).first;
+        }
+        return it->second;
+    }
+
+    QLXStatisticsHistoryData &m_record;
+    QLXTimeCurveBuilder m_curves;
+    QLXRecordTimeParser m_times;
+    std::optional<QLXLnType> m_lnType;
+    std::optional<QString> m_dataType;
+    std::vector<QLXHistCurveData> m_distributions;
+    std::map<qsizetype, QList<double>> m_positions;
+    QString m_badTime;
+    size_t m_width = 0;
+};
+
+QLXStatisticsHistoryData::QLXStatisticsHistoryData(QString name, QString sn, QString path, QLXAppType app)
+    : QLXHistoryData(std::move(name), std::move(sn), std::move(path), app)
+{
+}
+
+void QLXStatisticsHistoryData::resetLoadState()
+{
+    QLXHistoryData::resetLoadState();
+    lnType.reset();
+    dataType.reset();
+    curveList.spectra.clear();
+    curveList.timeCurves.clear();
+}
+
+bool QLXStatisticsHistoryData::loadFile(const QString &filePath)
+{
+    QLXStatisticsRecordParser parser(*this);
+    return loadRecord(filePath, parser) == LoadOutcome::loaded;
+}
+
+const QLXHistCurveData *QLXStatisticsHistoryData::getLnSerial(const QString &name,
+                                                              const QDateTime &time) const
+{
+    return findSpectrum(curveList.spectra, name, time);
+}
+
+QStringList QLXStatisticsHistoryData::getDataType() const
+{
+    return {dataType.value_or(QString())};
+}
+
+QStringList QLXStatisticsHistoryData::getHistoryLn()
+{
+    return {"LAF 5", "LAF 10", "LAF 50", "LAF 90", "LAF 95", "LAE", "EA", "LAFSD"};
+}
+
+QStringList QLXStatisticsHistoryData::getHistorySD()
+{
+    return {"LASSD", "LAISD", "LCFSD", "LCSSD", "LCISD", "LZFSD", "LZSSD", "LZISD"};
+}
+
+QStringList QLXStatisticsHistoryData::getHistoryLeqA()
+{
+    return {"LAeq", "LApeak", "LAFMax", "LAFMin", "LASMax", "LASMin", "LAIMax", "LAIMin"};
+}
+
+QStringList QLXStatisticsHistoryData::getHistoryLeqC()
+{
+    return {"LCeq", "LCpeak", "LCFMax", "LCFMin", "LCSMax", "LCSMin", "LCIMax", "LCIMin"};
+}
+
+QStringList QLXStatisticsHistoryData::getHistoryLeqZ()
+{
+    return {"LZeq", "LZpeak", "LZFMax", "LZFMin", "LZSMax", "LZSMin", "LZIMax", "LZIMin"};
+}

@@ -1,0 +1,439 @@
+// The common record-file grammar, the history record's shared operations and
+// the SLM record parser.
+
+#include "data/qlx_base_data.h"
+#include "data/slm/qlx_slm_history_data.h"
+#include "support/record_generator.h"
+#include "support/test_env.h"
+#include "utils/qlx_logger.h"
+
+#include <QtTest>
+#include <cmath>
+
+namespace {
+const QStringList kInfo = {"AppName\tSLM",
+                           "DeviceName\tQLX7400",
+                           "SN\tS100",
+                           "Sensity\t3.16",
+                           "CalDate\t2024-01-15",
+                           "TestStartTime\t2024-03-01 10:00:00",
+                           "TestStopTime\t2024-03-01 10:00:04",
+                           "TestDurationTime\t00:00:04"};
+
+QStringList withInfo(const QStringList &rest)
+{
+    return kInfo + rest;
+}
+
+QStringList without(QStringList lines, const QString &prefix)
+{
+    lines.erase(
+        std::remove_if(lines.begin(), lines.end(), [&](const QString &l) { return l.startsWith(prefix); }),
+        lines.end());
+    return lines;
+}
+
+QString row(const QString &values, const QString &time)
+{
+    return QStringLiteral("Value\t") + values + QStringLiteral("\t2024-03-01 ") + time;
+}
+
+qint64 at(const QString &hms)
+{
+    return QDateTime::fromString(QStringLiteral("2024-03-01 ") + hms, QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+        .toMSecsSinceEpoch();
+}
+} // namespace
+
+class TstHistoryData : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    int m_files = 0;
+
+    QString file(const QByteArray &bytes, const QString &name = QString())
+    {
+        const QString path =
+            m_dir.filePath(name.isEmpty() ? QStringLiteral("rec%1.tsv").arg(++m_files) : name);
+        if (!writeTestFile(path, bytes))
+            qFatal("cannot write %s", qPrintable(path));
+        return path;
+    }
+    QString file(const QStringList &lines, const char *eol = "\n")
+    {
+        return file(lines.join(QLatin1String(eol)).toUtf8() + eol);
+    }
+    std::unique_ptr<QLXSLMHistoryData> load(const QString &path, bool expect = true, const QString &sn = "S0")
+    {
+        auto r = std::make_unique<QLXSLMHistoryData>(QStringLiteral("rec"), sn, path, QLXAppType::slm);
+        const bool ok = r->loadFile(path);
+        if (ok != expect)
+            qWarning("load gave %d (%s)", ok, qPrintable(r->loadError()));
+        return ok == expect ? std::move(r) : nullptr;
+    }
+
+private Q_SLOTS:
+    void parseLineDropsEmptyCellsAndCarriageReturns();
+    void loadAppType_data();
+    void loadAppType();
+    void slmColumnsBecomeCurves();
+    void pausesAreFilledWithNaNOnOneSharedAxis();
+    void crlfReadsLikeLf();
+    void loadFails_data();
+    void loadFails();
+    void rowsOfAnotherWidthAreLeftOut();
+    void noValueRowLoadsWithoutCurves();
+    void noHeaderLoadsWithoutCurves();
+    void infoKeepsTheFirstLineOfAKey();
+    void localRecordNeedsAnSnLine();
+    void lastHeaderCountsEvenAfterRows();
+    void getLastValues_data();
+    void getLastValues();
+    void retryAfterFailedLoadStartsClean();
+    void absurdPauseFailsWithReason();
+    void slmFailureIsLogged();
+    void timesFollowTheLocalZoneAcrossDst();
+};
+
+void TstHistoryData::parseLineDropsEmptyCellsAndCarriageReturns()
+{
+    QCOMPARE(QLXBaseData::parseLine(QStringLiteral("\tAp\rpName\t\tSLM\r\n\t \t")),
+             (QStringList{"AppName", "SLM\n", " "}));
+    QCOMPARE(QLXBaseData::parseLine(QString()), QStringList());
+}
+
+void TstHistoryData::loadAppType_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("app"); // -1: none
+    QTest::newRow("slm") << QByteArray("SN\tx\nAppName\tSLM\n") << int(QLXAppType::slm);
+    QTest::newRow("1/1") << QByteArray("AppName\t1/1 OCT\r\n") << int(QLXAppType::oct1);
+    QTest::newRow("1/3") << QByteArray("AppName\t1/3 OCT") << int(QLXAppType::oct3);
+    QTest::newRow("statistics") << QByteArray("AppName\tSTATISTICS\n") << int(QLXAppType::statistic);
+    QTest::newRow("unknown then FFT") << QByteArray("AppName\tfft\nAppName\tFFT\n") << int(QLXAppType::fft);
+    QTest::newRow("three cells unseen") << QByteArray("AppName\tFFT\tx\n") << -1;
+    QTest::newRow("no AppName") << QByteArray("SN\t1\n") << -1;
+    QTest::newRow("empty") << QByteArray() << -1;
+    QTest::newRow("invalid UTF-8") << QByteArray("AppName\tSLM\nSN\t\xff\xfe\n") << -1;
+    QTest::newRow("truncated UTF-8") << QByteArray("AppName\tSLM\nDeviceName\t\xe5\xa3") << -1;
+}
+
+void TstHistoryData::loadAppType()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, app);
+    const auto found = QLXBaseData::loadAppType(file(bytes));
+    QCOMPARE(found ? int(*found) : -1, app);
+    QVERIFY(!QLXBaseData::loadAppType(m_dir.filePath(QStringLiteral("missing.tsv"))));
+    QVERIFY(!QLXBaseData::loadAppType(m_dir.path())); // a folder is no record file
+    QVERIFY(!load(m_dir.path(), false)->loadError().isEmpty());
+}
+
+void TstHistoryData::slmColumnsBecomeCurves()
+{
+    // Built as a record of another app: an "AppName" of "slm" makes it SLM.
+    const QString path = file(withInfo({"AppName\tslm", "Header\tLAF\tLAS\tTime",
+                                        row("40.1\t41.2", "10:00:00"), row("42.25\t-43.5", "10:00:01")}),
+                              "\n");
+    QLXSLMHistoryData r(QStringLiteral("rec"), QStringLiteral("S0"), path, QLXAppType::fft);
+    QVERIFY2(r.loadFile(path), qPrintable(r.loadError()));
+    QCOMPARE(r.appType, QLXAppType::slm);
+    QCOMPARE(r.curves.size(), size_t(2));
+    QCOMPARE(r.curves[0].name, QStringLiteral("LAF"));
+    QCOMPARE(r.curves[1].name, QStringLiteral("LAS"));
+    QCOMPARE(r.curves[0].values, (QList<double>{40.1, 42.25}));
+    QCOMPARE(r.curves[1].values, (QList<double>{41.2, -43.5}));
+    QCOMPARE(r.curves[0].times.size(), 2);
+    QCOMPARE(r.curves[0].times[1], QDateTime::fromMSecsSinceEpoch(at("10:00:01")));
+    QCOMPARE(r.header, (QStringList{"Header", "LAF", "LAS", "Time"}));
+    QCOMPARE(r.sn, QStringLiteral("S100"));
+    QCOMPARE(r.sensitivity, QStringLiteral("3.2"));
+    QCOMPARE(r.deviceName, QStringLiteral("QLX7400"));
+    QCOMPARE(r.calDate, QStringLiteral("2024-01-15"));
+    QCOMPARE(r.testDurationTime, QStringLiteral("00:00:04"));
+    QCOMPARE(r.startTime, QStringLiteral("2024-03-01 10:00:00"));
+    QCOMPARE(r.stopTime, QStringLiteral("2024-03-01 10:00:01"));
+    QCOMPARE(r.rangeStartText.value(), r.startTime);
+    QCOMPARE(r.rangeStopText.value(), r.stopTime);
+    QCOMPARE(r.rangeStart.value(), 0.0);
+    QCOMPARE(r.rangeEnd.value(), 1.0);
+    QCOMPARE(r.info.value(QStringLiteral("AppName")), QStringLiteral("SLM"));
+    QCOMPARE(r.info.size(), 8);
+    QVERIFY(r.loadError().isEmpty());
+    QVERIFY(!r.historyCfg); // wired by the chart lists
+
+    QLXSLMHistoryData named(QStringLiteral("x"), QString(), QStringLiteral("/a/b/rec01.tsv"),
+                            QLXAppType::slm);
+    QCOMPARE(named.shortName(), QStringLiteral("rec01"));
+}
+
+void TstHistoryData::pausesAreFilledWithNaNOnOneSharedAxis()
+{
+    auto r = load(file(withInfo({"Header\tLAF\tLAS\tTime", row("40\t50", "10:00:00"),
+                                 row("41\t51", "10:00:01"), row("NaN\t 52 ", "10:00:04")})));
+    QVERIFY(r);
+    for (const auto &c : r->curves) {
+        QCOMPARE(c.values.size(), 5);
+        QCOMPARE(c.times.size(), 5);
+        QVERIFY(std::isnan(c.values[2]) && std::isnan(c.values[3]));
+        QCOMPARE(c.times.msecsAt(2), at("10:00:02"));
+        QCOMPARE(c.times.msecsAt(3), at("10:00:03"));
+        QCOMPARE(c.times.msecsAt(4), at("10:00:04"));
+    }
+    QVERIFY(std::isnan(r->curves[0].values[4])); // a "NaN" cell is a gap, not a failure
+    QCOMPARE(r->curves[1].values[4], 52.0);      // blanks around a number are allowed
+    QVERIFY(r->curves[0].times.sharesStorageWith(r->curves[1].times));
+
+    // A curve changed afterwards copies the axis instead of changing its siblings.
+    r->curves[0].times.appendMSecs(at("10:00:05"));
+    QCOMPARE(r->curves[1].times.size(), 5);
+}
+
+void TstHistoryData::crlfReadsLikeLf()
+{
+    const QStringList lines =
+        withInfo({"Header\tLAF\tTime", row("40.5", "10:00:00"), row("41.5", "10:00:03")});
+    auto lf = load(file(lines, "\n"));
+    auto crlf = load(file(lines, "\r\n"));
+    QVERIFY(lf && crlf);
+    QCOMPARE(crlf->curves.size(), size_t(1));
+    QCOMPARE(crlf->curves[0].times, lf->curves[0].times);
+    QCOMPARE(crlf->curves[0].values.size(), 4);
+    QCOMPARE(crlf->curves[0].values.last(), 41.5);
+    QCOMPARE(crlf->info, lf->info);
+    QCOMPARE(crlf->testDurationTime, QStringLiteral("00:00:04"));
+}
+
+void TstHistoryData::loadFails_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("reason");
+    auto text = [](const QStringList &lines) { return lines.join(QLatin1Char('\n')).toUtf8() + '\n'; };
+    const QString head = QStringLiteral("Header\tLAF\tLAS\tTime");
+    const QString ok = row("40\t41", "10:00:00");
+    QTest::newRow("empty file") << QByteArray() << "TestStartTime";
+    QTest::newRow("no TestStartTime")
+        << text(without(withInfo({head, ok}), "TestStartTime")) << "TestStartTime";
+    QTest::newRow("no TestStopTime") << text(without(withInfo({head, ok}), "TestStopTime")) << "TestStopTime";
+    QTest::newRow("no TestDurationTime")
+        << text(without(withInfo({head, ok}), "TestDurationTime")) << "TestDurationTime";
+    QTest::newRow("no Sensity") << text(without(withInfo({head, ok}), "Sensity")) << "Sensity";
+    QTest::newRow("Sensity not a number")
+        << text(without(withInfo({head, ok}), "Sensity") << "Sensity\t3,16") << "Sensity";
+    QTest::newRow("value not a number") << text(withInfo({head, ok, row("-\t41", "10:00:01")})) << "LAF";
+    QTest::newRow("short row") << text(withInfo({head, ok, row("41", "10:00:01")})) << "cells";
+    QTest::newRow("wide row reads its time from a value")
+        << text(withInfo({head, ok, row("40\t41\t42", "10:00:01")})) << "not a time";
+    QTest::newRow("bad time") << text(withInfo({head, "Value\t40\t41\t2024-03-01 10:0:01"})) << "not a time";
+    QTest::newRow("impossible date") << text(withInfo({head, "Value\t40\t41\t2024-02-30 10:00:01"}))
+                                     << "not a time";
+    QTest::newRow("invalid UTF-8") << text(withInfo({head, ok})) + "DeviceName\t\xc3\x28\n"
+                                   << "UTF-8";
+    QByteArray truncated = text(withInfo({head, ok, row("42\t43", "10:00:01")}));
+    truncated.chop(12);
+    QTest::newRow("truncated in a row") << truncated << "not a time";
+    QByteArray cutInfo = text(kInfo);
+    cutInfo.truncate(cutInfo.indexOf("TestStopTime") + 6);
+    QTest::newRow("truncated in the info lines") << cutInfo << "TestStopTime";
+}
+
+void TstHistoryData::loadFails()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
+    const QString path = file(bytes);
+    QLXSLMHistoryData r(QStringLiteral("rec"), QStringLiteral("S0"), path, QLXAppType::slm);
+    QVERIFY(!r.loadFile(path));
+    QVERIFY2(r.loadError().contains(reason), qPrintable(r.loadError()));
+    // A failed load leaves nothing behind.
+    QVERIFY(r.curves.empty() && r.info.isEmpty() && r.header.isEmpty() && r.sensitivity.isEmpty());
+    QCOMPARE(r.sn, QStringLiteral("S0"));
+    QVERIFY(r.rangeStopText.value().isEmpty());
+}
+
+void TstHistoryData::rowsOfAnotherWidthAreLeftOut()
+{
+    // Wider rows whose header-time cell is a time count for nothing but their
+    // time; a "-" in them does no harm since their cells are never read.
+    auto r = load(file(withInfo({"Header\tLAF\tLAS\tTime", "Value\t-\t41\t2024-03-01 10:00:00\textra",
+                                 "Value\t-\t41\t2024-03-01 10:00:01\textra"})));
+    QVERIFY(r);
+    QVERIFY(r->curves.empty());
+    QCOMPARE(r->getLastValues({"LAF"}, "2024-03-01 10:00:00"), QStringList{QString()});
+    QCOMPARE(r->startTime, QStringLiteral("2024-03-01 10:00:00"));
+    QCOMPARE(r->stopTime, QStringLiteral("2024-03-01 10:00:04")); // the file's TestStopTime
+}
+
+void TstHistoryData::noValueRowLoadsWithoutCurves()
+{
+    const QStringList lines = without(withInfo({"Header\tLAF\tTime"}), "TestStopTime")
+                              << "TestStopTime\tend of test";
+    auto r = load(file(lines));
+    QVERIFY(r);
+    QVERIFY(r->curves.empty());
+    QCOMPARE(r->startTime, QStringLiteral("2024-03-01 10:00:00"));
+    QCOMPARE(r->stopTime, QStringLiteral("end of test"));
+    QCOMPARE(r->rangeStopText.value(), QStringLiteral("end of test"));
+    QCOMPARE(r->getLastValues({"LAF"}, r->rangeStopText.value()), QStringList{QString()});
+}
+
+void TstHistoryData::noHeaderLoadsWithoutCurves()
+{
+    // Value rows without any header line: nothing to name their columns.
+    auto r = load(file(withInfo({row("-\tx", "garbage"), row("40\t41", "10:00:00")})));
+    QVERIFY(r);
+    QVERIFY(r->curves.empty() && r->header.isEmpty());
+}
+
+void TstHistoryData::infoKeepsTheFirstLineOfAKey()
+{
+    auto r = load(file(withInfo(
+        {"SN\tSECOND", "AppName\tFFT\tthird cell", "Lone", "Header\tLAF\tTime", row("40", "10:00:00")})));
+    QVERIFY(r);
+    QCOMPARE(r->sn, QStringLiteral("S100"));
+    QCOMPARE(r->info.value(QStringLiteral("SN")), QStringLiteral("S100"));
+    QCOMPARE(r->info.value(QStringLiteral("AppName")), QStringLiteral("SLM"));
+    QVERIFY(!r->info.contains(QStringLiteral("Lone")));
+}
+
+void TstHistoryData::localRecordNeedsAnSnLine()
+{
+    const QString withSn = file(withInfo({"Header\tLAF\tTime", row("40", "10:00:00")}));
+    QVERIFY(load(withSn, true, QString()));
+    QVERIFY(load(file(without(withInfo({}), "SN\t")), false, QString()));
+    QVERIFY(load(file(without(withInfo({}), "SN\t")), true, QStringLiteral("given")));
+
+    QLXSLMHistoryData unnamed(QString(), QStringLiteral("S0"), withSn, QLXAppType::slm);
+    QVERIFY(!unnamed.loadFile(withSn));
+    QVERIFY(unnamed.loadError().contains(QStringLiteral("name")));
+}
+
+void TstHistoryData::lastHeaderCountsEvenAfterRows()
+{
+    // Rows before the header, and a header replaced after rows were read:
+    // every row is read under the file's last header.
+    auto r = load(file(withInfo({row("40\t41", "10:00:00"), "Header\tA\tB\tTime", row("42\t43", "10:00:01"),
+                                 "Header\tLAF\tLAS\tTime", row("44\t45", "10:00:02")})));
+    QVERIFY(r);
+    QCOMPARE(r->curves.size(), size_t(2));
+    QCOMPARE(r->curves[0].name, QStringLiteral("LAF"));
+    QCOMPARE(r->curves[0].values, (QList<double>{40, 42, 44}));
+
+    // A row that only fails under an earlier header does not fail the file.
+    auto s = load(file(withInfo({"Header\tLAF\tTime", row("40\t41", "10:00:00"), "Header\tLAF\tLAS\tTime"})));
+    QVERIFY(s);
+    QCOMPARE(s->curves.size(), size_t(2));
+    // And one that fails under the last header does.
+    QVERIFY(load(file(withInfo({"Header\tLAF\tLAS\tTime", row("40", "10:00:00"), "Header\tLAF\tTime",
+                                "Header\tLAF\tLAS\tTime"})),
+                 false));
+}
+
+void TstHistoryData::getLastValues_data()
+{
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QString>("time");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("row time") << QStringList{"LAF", "LXX", "LAS"} << "2024-03-01 10:00:01"
+                              << QStringList{"52.3", "", "-45.3"};
+    QTest::newRow("pause point") << QStringList{"LAF", "LAS"} << "2024-03-01 10:00:02"
+                                 << QStringList{"NaN", "NaN"};
+    QTest::newRow("no point") << QStringList{"LAF"} << "2024-03-01 11:00:00" << QStringList{""};
+    QTest::newRow("time that does not parse")
+        << QStringList{"LAF", "LAS"} << "10:00:01" << QStringList{"", ""};
+    QTest::newRow("no keys") << QStringList{} << "2024-03-01 10:00:01" << QStringList{};
+}
+
+void TstHistoryData::getLastValues()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(QString, time);
+    QFETCH(QStringList, expected);
+    auto r = load(file(withInfo({"Header\tLAF\tLAS\tTime", row("40\t41", "10:00:00"),
+                                 row("52.25\t-45.25", "10:00:01"), row("40\t41", "10:00:03")})));
+    QVERIFY(r);
+    QCOMPARE(r->getLastValues(keys, time), expected);
+}
+
+void TstHistoryData::retryAfterFailedLoadStartsClean()
+{
+    // The first attempt fails late (a bad cell in the last row); the retry on
+    // the same object after the file is complete must not double anything.
+    const QStringList good = withInfo({"Header\tLAF\tTime", row("40", "10:00:00"), row("41", "10:00:01")});
+    QStringList bad = good;
+    bad.last() = row("?", "10:00:01");
+    const QString path = file(bad);
+    QLXSLMHistoryData r(QStringLiteral("rec"), QString(), path, QLXAppType::slm);
+    QVERIFY(!r.loadFile(path));
+    QVERIFY(r.curves.empty() && r.info.isEmpty());
+    QVERIFY(writeTestFile(path, good.join(QLatin1Char('\n')).toUtf8()));
+    QVERIFY(r.loadFile(path));
+    QVERIFY(r.loadFile(path)); // even a second success does not append
+    QCOMPARE(r.curves.size(), size_t(1));
+    QCOMPARE(r.curves[0].values, (QList<double>{40, 41}));
+    QCOMPARE(r.sn, QStringLiteral("S100"));
+}
+
+void TstHistoryData::absurdPauseFailsWithReason()
+{
+    // A row dated years later would add ~10^8 NaN points per curve.
+    auto one =
+        load(file(withInfo({"Header\tLAF\tTime", row("40", "10:00:00"), "Value\t41\t2031-03-01 10:00:01"})),
+             false);
+    QVERIFY(one);
+    QVERIFY2(one->loadError().contains(QStringLiteral("31 days")), qPrintable(one->loadError()));
+
+    // Many pauses under the bound each, jumping back and forth, add up too.
+    QStringList lines = withInfo({"Header\tLAF\tTime"});
+    for (int i = 0; i < 40; ++i)
+        lines << (i % 2 ? row("40", "10:00:00") : QStringLiteral("Value\t40\t2024-03-30 10:00:00"));
+    QVERIFY(load(file(lines), false));
+
+    // A pause of a full day is an ordinary pause.
+    auto day =
+        load(file(withInfo({"Header\tLAF\tTime", row("40", "10:00:00"), "Value\t41\t2024-03-02 10:00:00"})));
+    QVERIFY(day);
+    QCOMPARE(day->curves[0].values.size(), 86401);
+}
+
+void TstHistoryData::slmFailureIsLogged()
+{
+    QStringList logged;
+    const bool wasEnabled = QLXLoggerManager::enabled();
+    QLXLoggerManager::setEnabled(true);
+    QLXLoggerManager::setSink([&](QLXLogLevel level, const QString &m) {
+        if (level == QLXLogLevel::info)
+            logged << m;
+    });
+    load(file(withInfo({"Header\tLAF\tTime", row("x", "10:00:00")})), false);
+    load(file(without(withInfo({}), "Sensity")), false);
+    QLXLoggerManager::setSink(nullptr);
+    QLXLoggerManager::setEnabled(wasEnabled);
+    QCOMPARE(logged.size(), 2);
+    QVERIFY(logged[0].startsWith(QStringLiteral("load exception:")));
+    QVERIFY(logged[0].contains(QStringLiteral("not a number")));
+    QVERIFY(logged[1].contains(QStringLiteral("Sensity")));
+}
+
+void TstHistoryData::timesFollowTheLocalZoneAcrossDst()
+{
+    const QByteArray oldTz = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    QLXRecordTimeParser parser;
+    const char *texts[] = {"2024-03-31 01:59:59", "2024-03-31 03:00:00", "2024-03-31 12:00:00",
+                           "2024-10-27 01:59:59", "2024-10-27 03:00:00", "2024-07-01 00:00:00",
+                           "2024-12-31 23:59:59"};
+    for (const char *t : texts) {
+        const QDateTime expected = QDateTime::fromString(QString::fromLatin1(t), "yyyy-MM-dd HH:mm:ss");
+        QCOMPARE(parser.parse(std::string_view(t)), std::optional<qint64>(expected.toMSecsSinceEpoch()));
+    }
+    // Across the spring change the clock skips an hour: one second apart.
+    QCOMPARE(*parser.parse(std::string_view("2024-03-31 03:00:00")) -
+                 *parser.parse(std::string_view("2024-03-31 01:59:59")),
+             qint64(1000));
+    qputenv("TZ", oldTz);
+}
+
+QTEST_GUILESS_MAIN(TstHistoryData)
+#include "tst_history_data.moc"

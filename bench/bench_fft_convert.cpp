@@ -41,7 +41,7 @@ void BM_FftFrameIntoLiveObject(benchmark::State &state)
         for (int i = 0; i < 4; ++i)
             data.updateCurves(
                 names[i], QByteArrayView(frame.constData() + 8 + kSpectrumBytes * i, kSpectrumBytes), 94.0);
-        benchmark::DoNotOptimize(data.curves.back()->points.constData());
+        benchmark::DoNotOptimize(data.curves.back()->points.size());
     }
     state.SetItemsProcessed(state.iterations() * 4 * kBins);
     state.SetBytesProcessed(state.iterations() * 4 * kSpectrumBytes);

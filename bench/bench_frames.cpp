@@ -87,7 +87,7 @@ void BM_DispatchFftFrame(benchmark::State &state)
     const QByteArray frame = randomFftFrame(2);
     for (auto _ : state) {
         meter->onBytesReceived(frame);
-        benchmark::DoNotOptimize(meter->fftData->curves.back()->points.constData());
+        benchmark::DoNotOptimize(meter->fftData->curves.back()->points.size());
     }
     if (meter->fftData->curves.size() != 4)
         state.SkipWithError("spectra missing");

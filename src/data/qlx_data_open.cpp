@@ -1,2 +1,115 @@
+// Opening a device tree node: a stored record comes from memory, from the
+// device record cache, or is downloaded into it first.
+#include "cfg/qlx_config.h"
 #include "data/qlx_data.h"
-QCoro::Task<bool> QLXData::hitTestRealViewSelectedData(QLXDeviceNodePtr node) { co_return bool(node); }
+#include "data/qlx_device.h"
+#include "data/qlx_history_data.h"
+#include "data/qlx_history_factory.h"
+#include "platform/ui_hooks.h"
+#include "utils/qlx_functions.h"
+#include "utils/qlx_logger.h"
+
+#include <QCoro/QCoroTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+QCoro::Task<void> pause(int ms)
+{
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(ms);
+    co_await timer;
+}
+
+// The loading overlay, closed on every way out.
+class LoadingGuard
+{
+public:
+    LoadingGuard()
+    {
+        if (auto &show = UiHooks::instance().showLoading)
+            m_close = show();
+    }
+    ~LoadingGuard() { close(); }
+    void close()
+    {
+        if (m_close) {
+            auto c = std::move(m_close);
+            m_close = nullptr;
+            c();
+        }
+    }
+
+private:
+    std::function<void()> m_close;
+};
+} // namespace
+
+QCoro::Task<bool> QLXData::hitTestRealViewSelectedData(QLXDeviceNodePtr node)
+{
+    if (!node)
+        co_return false;
+    qlxlog::info(QStringLiteral("open node %1").arg(node->text));
+    if (node->isRecord() && node->device && node->parent) {
+        QPointer<QLXDevice> device = node->device;
+        const QString name = node->text;
+        const QString folder = node->parent->text;
+        if (auto cached = device->getCacheHistoryData(name, folder)) {
+            device->historyData.set(cached);
+        } else {
+            const auto app = QLXFunctions::getAppByViewName(folder);
+            if (!app)
+                co_return false;
+            LoadingGuard loading;
+            const QString path = device->getRealNodeHistoryFileName(*app, name);
+            if (!QFileInfo::exists(path)) {
+                co_await pause(timing().beforeDownloadMs);
+                if (!device)
+                    co_return false;
+                auto errorText = makeErrorText();
+                const bool ok = co_await device->downLoadHistoryData(*app, path, name, errorText);
+                if (!device)
+                    co_return false;
+                if (!ok) {
+                    loading.close();
+                    QLXFunctions::showToast(errorText->value());
+                    co_return false;
+                }
+                co_await pause(timing().afterDownloadMs);
+                if (!device)
+                    co_return false;
+            }
+            if (!QFileInfo::exists(path)) {
+                // Nothing to show: never leave an older record of another app on screen.
+                loading.close();
+                QLXFunctions::showToast(QStringLiteral("文件加载失败"));
+                co_return false;
+            }
+            auto record = qlxCreateHistoryData(*app, name, device->sn, path);
+            bool loaded = record->loadFile(path);
+            if (!loaded) {
+                co_await pause(timing().retryParseMs);
+                if (!device)
+                    co_return false;
+                loaded = record->loadFile(path);
+            }
+            if (!loaded) {
+                QLXFunctions::showToast(QStringLiteral("文件加载失败"));
+                qlxlog::info(QStringLiteral("record %1 does not parse: %2").arg(path, record->loadError()));
+                // A broken cached file would fail every later open: download it anew next time.
+                QFile::remove(path);
+                co_return false;
+            }
+            device->addCacheHistoryData(record, folder);
+            device->historyData.set(record);
+        }
+    }
+    workSpaceViewType.set(QLXWorkSpaceViewType::real);
+    selectedLocalNode.set(nullptr);
+    if (auto *config = QLXConfig::to(); config && config->usrConfig)
+        config->usrConfig->mainViewIndex.set(0);
+    co_return true;
+}

@@ -1,5 +1,12 @@
 #include "data/qlx_history_data.h"
 
+#include "data/cfg/qlx_fft_history_cfg.h"
+#include "data/cfg/qlx_oct_history_cfg.h"
+#include "data/cfg/qlx_slm_history_cfg.h"
+#include "data/cfg/qlx_statistics_history_cfg.h"
+
+#include <stdexcept>
+
 #include "utils/qlx_functions.h"
 
 #include <QFileInfo>
@@ -9,6 +16,33 @@ QLXHistoryData::QLXHistoryData(QString name, QString sn, QString path, QLXAppTyp
     : QLXBaseData(std::move(name), sn), path(std::move(path)), appType(app), m_givenSn(std::move(sn)),
       m_givenApp(app)
 {
+    switch (app) {
+    case QLXAppType::statistic:
+        historyCfg = std::make_shared<QLXStatisticsHistoryCfg>();
+        break;
+    case QLXAppType::oct1:
+    case QLXAppType::oct3:
+        historyCfg = std::make_shared<QLXOctHistoryCfg>();
+        break;
+    case QLXAppType::fft:
+        historyCfg = std::make_shared<QLXFFTHistoryCfg>();
+        break;
+    case QLXAppType::slm:
+        historyCfg = std::make_shared<QLXSLMHistoryCfg>();
+        break;
+    }
+}
+
+QString QLXHistoryData::toString() const { return historyCfg->toString(); }
+ojson QLXHistoryData::toJson() const { return historyCfg->toJson(); }
+
+void QLXHistoryData::load(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    const ojson j = ojson::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+    if (!j.is_object())
+        throw std::invalid_argument("a record's chart list is not a JSON object");
+    historyCfg->load(j);
 }
 
 QLXHistoryData::~QLXHistoryData() = default;

@@ -5,6 +5,7 @@
 // app family parses its own files.
 
 #include "data/qlx_app_type.h"
+#include "cfg/qlx_json_utils.h"
 #include "data/qlx_base_data.h"
 #include "data/qlx_hist_curve_data.h"
 #include "data/qlx_record_reader.h"
@@ -43,7 +44,14 @@ public:
     Observable<QString> rangeStopText;
     Observable<double> rangeStart{0.0};
     Observable<double> rangeEnd{1.0};
-    std::shared_ptr<QLXHistoryCfg> historyCfg; // the record's own chart list
+    std::shared_ptr<QLXHistoryCfg> historyCfg; // the record's own chart list, of its kind
+
+    // The chart list as stored with a local record file: {"list": [...]}.
+    QString toString() const;
+    ojson toJson() const;
+    // Replaces the chart list from its stored text; throws when the text is
+    // not a JSON object of that shape.
+    void load(const QString &text);
 
     // Parses the record file at `path` into this record. Starts from a clean
     // record and leaves it clean when it fails, so a retry on the same

@@ -1,0 +1,228 @@
+#include "card/qlx_device_tree_tile.h"
+
+#include "data/qlx_device.h"
+#include "platform/ui/qlx_assets.h"
+#include "utils/button/qlx_icon_button.h"
+#include "utils/widgets/qlx_text.h"
+#include "utils/widgets/qlx_tooltip.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace {
+const QColor kPanelColor = QColor::fromRgba(0xFF020D1F);
+const QColor kSelectedColor = QColor::fromRgba(0x66FFFFFF);
+const QColor kGuideColor = QColor::fromRgba(0x33FFFFFF);
+constexpr int kLeftMargin = 8;
+constexpr int kRightMargin = 12;
+constexpr int kBoxPadding = 8;
+constexpr int kRootTextWidth = 240;
+
+// A meter's name and SN: shown as they are (never looked up as a
+// translation), cut with an ellipsis.
+class PlainElidedText : public QLabel
+{
+public:
+    PlainElidedText(const QString &text, QWidget *parent) : QLabel(parent), m_full(text)
+    {
+        setTextFormat(Qt::PlainText);
+        setFont(QLXText::textStyle14w400(Qt::white).font());
+        setMaximumWidth(kRootTextWidth);
+        setText(text);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    }
+    QString shown() const
+    {
+        return fontMetrics().elidedText(m_full, Qt::ElideRight, std::max(0, contentsRect().width()));
+    }
+    QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setFont(font());
+        p.setPen(Qt::white);
+        p.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown());
+    }
+
+private:
+    QString m_full;
+};
+
+QLabel *iconLabel(const QString &image, QSize size, const QColor &tint, QWidget *parent)
+{
+    auto *l = new QLabel(parent);
+    l->setFixedSize(size);
+    l->setPixmap(QLXAssets::pixmap(image, size, tint, parent->devicePixelRatioF()));
+    l->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return l;
+}
+} // namespace
+
+const QColor &DeviceTreeTile::connectedColor()
+{
+    static const QColor c = QColor::fromRgba(0xFF2BC46D);
+    return c;
+}
+
+const QColor &DeviceTreeTile::disconnectedColor()
+{
+    static const QColor c = QColor::fromRgba(0xFF9AA0A6);
+    return c;
+}
+
+DeviceTreeTile::DeviceTreeTile(QLXDeviceTreeEntry entry, std::function<void()> onOpen,
+                               std::function<void()> onExpand,
+                               Observable<std::shared_ptr<QLXDeviceNode>> *selectedNode, QWidget *parent)
+    : QWidget(parent), m_entry(std::move(entry)), m_onOpen(std::move(onOpen)),
+      m_onExpand(std::move(onExpand)), m_selected(selectedNode)
+{
+    setFixedHeight(kRowHeight);
+    setCursor(Qt::PointingHandCursor);
+    const QLXDeviceNode &node = *m_entry.node;
+    m_device = node.device;
+
+    auto *row = new QHBoxLayout(this);
+    const int boxLeft = m_entry.depth * kIndent + kLeftMargin;
+    const int vPad = (kRowHeight - kBoxHeight) / 2;
+    row->setContentsMargins(boxLeft + kBoxPadding, vPad, kRightMargin + kBoxPadding, vPad);
+    row->setSpacing(0);
+
+    if (node.viewType == QLXRealViewType::none) {
+        m_dot = iconLabel(QString(), QSize(8, 8), QColor(), this);
+        row->addWidget(m_dot, 0, Qt::AlignVCenter);
+        row->addSpacing(12);
+        row->addWidget(iconLabel(QStringLiteral("images/device.png"), QSize(16, 16), Qt::white, this), 0,
+                       Qt::AlignVCenter);
+        row->addSpacing(8);
+        auto *text = new PlainElidedText(node.text, this);
+        // The tooltip needs the pointer, so this label takes hover but passes clicks on.
+        QLXTooltip::attach(text, [t = node.text] { return t; });
+        m_text = text;
+        row->addWidget(text, 0, Qt::AlignVCenter);
+        refreshDot();
+        if (m_device)
+            ever(m_device->connectStatus, this, [this] { refreshDot(); });
+    } else {
+        if (!node.image.isEmpty()) {
+            row->addWidget(iconLabel(node.image, QSize(16, 16), Qt::white, this), 0, Qt::AlignVCenter);
+            row->addSpacing(5);
+        }
+        auto *text = new QLXText(node.text, QLXText::textStyle14w400(Qt::white),
+                                 Qt::AlignLeft | Qt::AlignVCenter, this);
+        text->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_text = text;
+        row->addWidget(text, 0, Qt::AlignVCenter);
+    }
+
+    if (m_entry.hasChildren) {
+        QLXIconButton::Options io;
+        const QString chevron = m_entry.expanded ? QStringLiteral("images/arrow_up.png")
+                                                 : QStringLiteral("images/arrow_down.png");
+        io.image = chevron;
+        io.hoverImage = chevron;
+        io.color = Qt::white;
+        io.width = 16;
+        io.height = 16;
+        io.onTap = [this] {
+            if (auto fn = m_onExpand)
+                fn();
+        };
+        m_expand = new QLXIconButton(io, this);
+        row->addSpacing(8);
+        row->addWidget(m_expand, 0, Qt::AlignVCenter);
+        row->addSpacing(8);
+    }
+    row->addStretch(1);
+
+    if (m_selected)
+        ever(*m_selected, this, [this] { update(); });
+}
+
+bool DeviceTreeTile::isHighlighted() const
+{
+    return m_selected && m_selected->value().get() == m_entry.node.get();
+}
+
+QRect DeviceTreeTile::boxRect() const
+{
+    const int left = m_entry.depth * kIndent + kLeftMargin;
+    return QRect(left, (kRowHeight - kBoxHeight) / 2, std::max(0, width() - left - kRightMargin), kBoxHeight);
+}
+
+QString DeviceTreeTile::shownText() const
+{
+    if (auto *plain = dynamic_cast<PlainElidedText *>(m_text))
+        return plain->shown();
+    if (auto *text = qobject_cast<QLXText *>(m_text))
+        return text->shownText();
+    return QString();
+}
+
+void DeviceTreeTile::refreshDot()
+{
+    if (!m_dot)
+        return;
+    const bool on = m_device && m_device->connectStatus.value() == QLXDeviceConnectStatus::connected;
+    m_dotColor = on ? connectedColor() : disconnectedColor();
+    m_dot->setPixmap(QLXAssets::pixmap(QStringLiteral("images/connected_icon.png"), QSize(8, 8), m_dotColor,
+                                       devicePixelRatioF()));
+}
+
+void DeviceTreeTile::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRect box = boxRect();
+    const qreal mid = box.center().y() + 0.5;
+
+    // Guide lines from each parent down to its children.
+    p.setPen(QPen(kGuideColor, 2, Qt::SolidLine, Qt::FlatCap));
+    const int depth = m_entry.depth;
+    for (int level = 0; level < depth; ++level) {
+        const qreal x = level * kIndent + kIndent / 2.0;
+        const bool below = level < int(m_entry.linesBelow.size()) && m_entry.linesBelow[size_t(level)];
+        if (level == depth - 1) {
+            p.drawLine(QPointF(x, 0), QPointF(x, below ? height() : mid));
+            p.drawLine(QPointF(x, mid), QPointF(box.left(), mid));
+        } else if (below) {
+            p.drawLine(QPointF(x, 0), QPointF(x, height()));
+        }
+    }
+    if (m_entry.expanded) {
+        const qreal x = depth * kIndent + kIndent / 2.0;
+        p.drawLine(QPointF(x, box.bottom() + 1), QPointF(x, height()));
+    }
+
+    p.setPen(Qt::NoPen);
+    p.setBrush(isHighlighted() ? kSelectedColor : kPanelColor);
+    p.drawRoundedRect(QRectF(box), 4, 4);
+}
+
+void DeviceTreeTile::mousePressEvent(QMouseEvent *e)
+{
+    m_pressed = e->button() == Qt::LeftButton;
+    e->accept();
+}
+
+void DeviceTreeTile::mouseReleaseEvent(QMouseEvent *e)
+{
+    const bool tap = m_pressed && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint());
+    m_pressed = false;
+    if (tap && m_onOpen) {
+        auto fn = m_onOpen; // the tree may rebuild (and drop this row) inside
+        fn();
+    }
+}
+
+void DeviceTreeTile::mouseDoubleClickEvent(QMouseEvent *e)
+{
+    if (e->button() != Qt::LeftButton)
+        return;
+    m_pressed = false;
+    if (auto fn = m_onOpen)
+        fn();
+}

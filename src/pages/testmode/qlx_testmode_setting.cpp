@@ -1,0 +1,356 @@
+#include "pages/testmode/qlx_testmode_setting.h"
+
+#include "data/qlx_device.h"
+#include "network_device/qlx_network_controller.h"
+#include "platform/ui/qlx_overlay.h"
+#include "utils/button/qlx_elevated_button.h"
+#include "utils/qlx_functions.h"
+#include "utils/widgets/qlx_input_boxes.h"
+#include "utils/widgets/qlx_modal_win_widget.h"
+#include "utils/widgets/qlx_select_box.h"
+#include "utils/widgets/qlx_style.h"
+#include "utils/widgets/qlx_text.h"
+#include "utils/widgets/qlx_time_pick_box.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace {
+QLXHttpDevice *httpClient()
+{
+    auto *net = QLXNetworkController::to();
+    return net ? net->httpDevice.get() : nullptr;
+}
+
+QStringList modeTexts()
+{
+    QStringList out;
+    for (QLXTestMode m : kAllTestModes)
+        out << qlxdevice::viewName(m);
+    return out;
+}
+
+QString timeText(const QDateTime &dt)
+{
+    return dt.time().toString(QLXTestModeSetting::timeFormat());
+}
+
+QLXText *hintText(const QString &key, QWidget *parent)
+{
+    return new QLXText(key, QLXText::textStyle14w400(qlxstyle::black70), Qt::AlignLeft | Qt::AlignVCenter,
+                       parent);
+}
+} // namespace
+
+QLXTestModeSetting::QLXTestModeSetting(double width, double height, std::function<void()> onClose,
+                                       std::function<void()> onConfirm, QLXDevice *device, QLXAppType app,
+                                       TestModeCfg testModeCfg, QWidget *parent)
+    : QWidget(parent), m_width(width), m_height(height), m_onClose(std::move(onClose)),
+      m_onConfirm(std::move(onConfirm)), m_device(device), m_app(app), m_cfg(std::move(testModeCfg))
+{
+    setFixedSize(int(width), int(height));
+    if (device)
+        chosenMode.set(device->dataOf(app)->testMode.value());
+    repeatCount.set(m_cfg.testRepeatCount);
+    repeatForever.set(m_cfg.testRepeatForeverMode);
+    lafLimit.set(m_cfg.lafLimit);
+    dtTestTime.set(readTime(m_cfg.testTime));
+    dtTestStartTime.set(readTime(m_cfg.startTime));
+    dtTestIntervalTime.set(readTime(m_cfg.intervalTime));
+
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    auto *body = new QWidget(this);
+    body->setObjectName(QStringLiteral("testModeBody"));
+    body->setFixedHeight(std::max(0, int(height) - 56));
+    auto *bodyCol = new QVBoxLayout(body);
+    bodyCol->setContentsMargins(20, 20, 20, 20);
+    bodyCol->setSpacing(0);
+
+    QLXSelectBoxOptions so;
+    so.width = 280;
+    so.height = 36;
+    so.items = modeTexts();
+    so.value = qlxdevice::viewName(chosenMode.value());
+    so.placeholder = QStringLiteral("测试模式");
+    so.onChanged = [this](int index, const QString &) {
+        if (auto m = qlxdevice::testModeFromIndex(index))
+            chosenMode.set(*m);
+    };
+    m_modeBox = new QLXSelectBox(so, body);
+    bodyCol->addWidget(labelled(QStringLiteral("测试模式"), m_modeBox, body));
+    bodyCol->addSpacing(12);
+    m_formHolder = new QVBoxLayout();
+    m_formHolder->setContentsMargins(0, 0, 0, 0);
+    bodyCol->addLayout(m_formHolder);
+    bodyCol->addStretch(1);
+    col->addWidget(body);
+
+    m_cancel = new QLXElevatedButton(QLXElevatedButton::secondary(QStringLiteral("取消"), [this] {
+        if (auto fn = m_onClose)
+            fn();
+    }));
+    m_cancel->setObjectName(QStringLiteral("cancelButton"));
+    m_ok = new QLXElevatedButton(QLXElevatedButton::primary(QStringLiteral("确定"), [this] { confirm(); }));
+    m_ok->setObjectName(QStringLiteral("okButton"));
+    col->addWidget(new QLXDialogFooter({m_cancel, m_ok}, this));
+
+    ever(chosenMode, this, [this] { rebuildForm(); });
+    ever(repeatForever, this, [this] { rebuildForm(); });
+    rebuildForm();
+}
+
+QLXTestModeSetting::~QLXTestModeSetting() = default;
+
+QLXDevice *QLXTestModeSetting::device() const
+{
+    return m_device;
+}
+
+QDateTime QLXTestModeSetting::readTime(const QString &text)
+{
+    const QTime t = QTime::fromString(text, timeFormat());
+    if (!t.isValid())
+        return QDateTime::currentDateTime();
+    return QDateTime(QDate(1970, 1, 1), t);
+}
+
+QWidget *QLXTestModeSetting::labelled(const QString &label, QWidget *control, QWidget *parent)
+{
+    auto *row = new QWidget(parent);
+    auto *h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(0);
+    auto *caption = new QLXText(label, QLXText::textStyle16w400(Qt::black), Qt::AlignCenter, row);
+    caption->setFixedSize(150, 40);
+    h->addWidget(caption);
+    control->setParent(row);
+    h->addWidget(control, 0, Qt::AlignVCenter);
+    h->addStretch(1);
+    return row;
+}
+
+void QLXTestModeSetting::rebuildForm()
+{
+    if (m_form) {
+        // The tick box that led here may still be handling its click.
+        m_formHolder->removeWidget(m_form);
+        m_form->hide();
+        m_form->deleteLater();
+    }
+    m_form = new QWidget(this);
+    m_form->setObjectName(QStringLiteral("testModeForm"));
+    auto *rows = new QVBoxLayout(m_form);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(12);
+    const QLXTestMode mode = chosenMode.value();
+    auto timeRow = [&](const QString &label, Observable<QDateTime> *value, const char *name) {
+        auto *box = new QLXTimePickBox(value);
+        box->setObjectName(QString::fromLatin1(name));
+        rows->addWidget(labelled(label, box, m_form));
+    };
+    if (mode != QLXTestMode::manual)
+        timeRow(QStringLiteral("测试时长"), &dtTestTime, "testTimeBox");
+    if (mode == QLXTestMode::timing)
+        timeRow(QStringLiteral("开始时间"), &dtTestStartTime, "startTimeBox");
+    if (mode == QLXTestMode::auto_ || mode == QLXTestMode::trigger)
+        timeRow(QStringLiteral("测试间隔"), &dtTestIntervalTime, "intervalTimeBox");
+
+    if (mode == QLXTestMode::auto_) {
+        auto *countRow = new QWidget(m_form);
+        auto *h = new QHBoxLayout(countRow);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(0);
+        QLXRowInputIntBox *count = nullptr;
+        count = new QLXRowInputIntBox(
+            QStringLiteral("重复次数"), QLXText::textStyle16w400(Qt::black), repeatCount.value(),
+            repeatForever.value(), {QLXInputFilters::pattern(QStringLiteral("^([1-9]\\d{0,2}|999)$"))},
+            [this, countRow](const QString &text) {
+                bool ok = false;
+                const int v = text.trimmed().toInt(&ok);
+                repeatCount.set(ok ? v : m_cfg.testRepeatCount);
+                if (auto *box = countRow->findChild<QLXRowInputIntBox *>())
+                    if (box->field()->text() != QString::number(repeatCount.value()))
+                        box->field()->setText(QString::number(repeatCount.value()));
+            },
+            countRow);
+        count->setObjectName(QStringLiteral("repeatCountBox"));
+        count->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        h->addWidget(count);
+        h->addSpacing(12);
+        h->addWidget(hintText(QStringLiteral("(1~999)"), countRow));
+        h->addStretch(1);
+        rows->addWidget(countRow);
+
+        auto *foreverRow = new QWidget(m_form);
+        auto *fh = new QHBoxLayout(foreverRow);
+        fh->setContentsMargins(0, 0, 0, 0);
+        fh->setSpacing(0);
+        fh->addSpacing(150);
+        m_foreverBox.set(repeatForever.value() ? TriState::trueState : TriState::falseState);
+        auto *tick = new TriStateCheckbox(
+            &m_foreverBox, [this](bool checked) { repeatForever.set(checked); }, foreverRow);
+        tick->setObjectName(QStringLiteral("repeatForeverBox"));
+        fh->addWidget(tick, 0, Qt::AlignVCenter);
+        fh->addSpacing(8);
+        fh->addWidget(new QLXText(QStringLiteral("无限重复"), QLXText::textStyle16w400(Qt::black),
+                                  Qt::AlignLeft | Qt::AlignVCenter, foreverRow));
+        fh->addStretch(1);
+        foreverRow->setFixedHeight(40);
+        rows->addWidget(foreverRow);
+    }
+
+    if (mode == QLXTestMode::trigger) {
+        auto *lafRow = new QWidget(m_form);
+        auto *h = new QHBoxLayout(lafRow);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(0);
+        auto *laf = new QLXRowInputNumBox(
+            QLXText::textStyle16w400(Qt::black), lafLimit.value(),
+            [this, lafRow](const QString &text) {
+                // The field shows one decimal: its own text given back
+                // unchanged keeps the exact value.
+                const auto v = QLXFunctions::parseNumber(text);
+                if (v && text.trimmed() != QLXFunctions::formatFixed1(lafLimit.value()))
+                    lafLimit.set(*v);
+                if (auto *box = lafRow->findChild<QLXRowInputNumBox *>()) {
+                    const QString shown = QLXFunctions::formatFixed1(lafLimit.value());
+                    if (box->field()->text() != shown)
+                        box->field()->setText(shown);
+                }
+            },
+            lafRow);
+        laf->setObjectName(QStringLiteral("lafLimitBox"));
+        laf->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        h->addWidget(laf);
+        h->addSpacing(12);
+        h->addWidget(hintText(QStringLiteral("(20-160dB)"), lafRow));
+        h->addStretch(1);
+        rows->addWidget(lafRow);
+    }
+    m_formHolder->addWidget(m_form);
+}
+
+TestModeCfg QLXTestModeSetting::buildCfg() const
+{
+    TestModeCfg cfg = m_cfg;
+    switch (chosenMode.value()) {
+    case QLXTestMode::manual:
+        break;
+    case QLXTestMode::auto_:
+        cfg.testTime = timeText(dtTestTime.value());
+        cfg.intervalTime = timeText(dtTestIntervalTime.value());
+        cfg.testRepeatCount = repeatCount.value();
+        cfg.testRepeatForeverMode = repeatForever.value();
+        break;
+    case QLXTestMode::timing:
+        cfg.testTime = timeText(dtTestTime.value());
+        cfg.startTime = timeText(dtTestStartTime.value());
+        break;
+    case QLXTestMode::trigger:
+        cfg.testTime = timeText(dtTestTime.value());
+        cfg.intervalTime = timeText(dtTestIntervalTime.value());
+        cfg.lafLimit = lafLimit.value();
+        break;
+    }
+    return cfg;
+}
+
+QCoro::Task<bool> QLXTestModeSetting::confirm()
+{
+    const QLXTestMode mode = chosenMode.value();
+    if (mode == QLXTestMode::auto_ && !repeatForever.value() &&
+        !(repeatCount.value() >= 1 && repeatCount.value() <= 999)) {
+        QLXFunctions::showToast(QStringLiteral("请输入1-999之间的重复次数"));
+        co_return false;
+    }
+    // Written so that NaN is refused too.
+    if (mode == QLXTestMode::trigger && !(lafLimit.value() >= 20 && lafLimit.value() <= 160)) {
+        QLXFunctions::showToast(QStringLiteral("请输入20-160之间的阈值"));
+        co_return false;
+    }
+    QPointer<QLXTestModeSetting> self(this);
+    QPointer<QLXDevice> device = m_device;
+    const TestModeCfg cfg = buildCfg();
+    const QLXAppType app = m_app;
+    bool ok = false;
+    if (auto *http = httpClient(); http && device) {
+        ok = co_await http->changeTestMode(device, mode);
+        if (ok && mode != QLXTestMode::manual) {
+            ok = false;
+            if (auto *again = httpClient(); again && device)
+                ok = co_await again->updateTestModeCfg(device, app, cfg);
+        }
+    }
+    if (!ok) {
+        QLXFunctions::showToast(QStringLiteral("设置失败"));
+        co_return false;
+    }
+    QLXFunctions::showToast(QStringLiteral("设置成功"));
+    if (auto *http = httpClient(); http && device)
+        co_await http->queryTestMode(device);
+    if (self) {
+        auto onConfirm = self->m_onConfirm;
+        auto onClose = self->m_onClose; // onConfirm may take the dialog down
+        if (onConfirm)
+            onConfirm();
+        if (onClose)
+            onClose();
+    }
+    co_return true;
+}
+
+void QLXTestModeSetting::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = rect();
+    const qreal rad = qlxstyle::panelRadius;
+    QPainterPath path;
+    path.moveTo(r.topLeft());
+    path.lineTo(r.topRight());
+    path.lineTo(r.right(), r.bottom() - rad);
+    path.arcTo(QRectF(r.right() - 2 * rad, r.bottom() - 2 * rad, 2 * rad, 2 * rad), 0, -90);
+    path.lineTo(r.left() + rad, r.bottom());
+    path.arcTo(QRectF(r.left(), r.bottom() - 2 * rad, 2 * rad, 2 * rad), 270, -90);
+    path.closeSubpath();
+    p.fillPath(path, Qt::white);
+}
+
+QCoro::Task<bool> openTestModeSetting(QLXDevice *device)
+{
+    QPointer<QLXDevice> guard(device);
+    if (!device || device->connectStatus.value() != QLXDeviceConnectStatus::connected) {
+        QLXFunctions::showToast(QStringLiteral("设备未连接"));
+        co_return false;
+    }
+    bool read = false;
+    if (auto *http = httpClient())
+        read = co_await http->queryTestMode(device);
+    if (!guard)
+        co_return false;
+    if (!read) {
+        QLXFunctions::showToast(QStringLiteral("获取测试模式失败"));
+        co_return false;
+    }
+    QLXOverlay *overlay = QLXOverlay::of();
+    if (!overlay)
+        co_return false;
+    const QLXAppType app = device->appType.value();
+    const TestModeCfg cfg = device->dataOf(app)->testModeCfg;
+    QLXOverlay::PanelOptions opt;
+    opt.backdrop = qlxstyle::backdrop;
+    opt.animationMs = 200;
+    overlay->openPanel(
+        QLXTestModeSetting::panelKey(),
+        [guard, app, cfg](QLXOverlay::Closer close) -> QWidget * {
+            auto *body = new QLXTestModeSetting(
+                600, 372, close, [] {}, guard.data(), app, cfg);
+            return new QLXModalWinWidget(420, 600, close, QStringLiteral("测试模式设置"), body);
+        },
+        opt);
+    co_return true;
+}

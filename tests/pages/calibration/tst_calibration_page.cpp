@@ -1,0 +1,374 @@
+// The calibration records page against a fake meter: listing, the select-all
+// box, deleting one or the ticked records after a confirmation, and records
+// of another meter that must stay out of the page.
+#include "../../utils/kit_test_util.h"
+
+#include "data/qlx_data.h"
+#include "data/qlx_device.h"
+#include "network_device/qlx_http_device.h"
+#include "network_device/qlx_network_controller.h"
+#include "pages/calibration/qlx_calibration_page.h"
+#include "platform/registry.h"
+#include "support/test_env.h"
+#include "support/test_http_server.h"
+#include "utils/button/qlx_elevated_button.h"
+#include "utils/custom_toast/qlx_toast_util.h"
+#include "utils/widgets/qlx_modal_win_widget.h"
+#include "utils/widgets/qlx_text.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+#include <nlohmann/json.hpp>
+
+namespace {
+struct FakeRecord
+{
+    int id;
+    double value;
+    QString time;
+};
+
+// A meter holding calibration records that its delete really removes.
+class FakeCalibrationMeter
+{
+public:
+    QList<FakeRecord> records;
+    int deleteResult = 0;
+    bool answerQueries = true;
+
+    void attach(TestHttpServer &server)
+    {
+        server.setHandler([this](const TestHttpRequest &r) -> std::optional<TestHttpResponse> {
+            if (r.path == "Q7400/api/app/v1/getcalibrationlist") {
+                if (!answerQueries)
+                    return TestHttpResponse::json(R"({"result":1,"msg":"busy"})");
+                nlohmann::ordered_json list = nlohmann::ordered_json::array();
+                for (const FakeRecord &f : records)
+                    list.push_back(
+                        {{"calibrationVal", f.value}, {"id", f.id}, {"dateTime", f.time.toStdString()}});
+                nlohmann::ordered_json body = {{"result", 0}, {"data", list}};
+                return TestHttpResponse::json(QByteArray::fromStdString(body.dump()));
+            }
+            if (r.path == "Q7400/api/app/v1/deletecalibrationitem") {
+                const auto body = nlohmann::json::parse(r.body.toStdString());
+                if (deleteResult == 0)
+                    for (int id : body.at("ids"))
+                        records.removeIf([id](const FakeRecord &f) { return f.id == id; });
+                return TestHttpResponse::json(QByteArray(R"({"result":)") + QByteArray::number(deleteResult) +
+                                              "}");
+            }
+            return std::nullopt;
+        });
+    }
+};
+} // namespace
+
+class TstCalibrationPage : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void listsTheMetersRecords();
+    void selectAllFollowsTheRows();
+    void batchDeleteAfterConfirmation();
+    void singleDeleteAndFailedDelete();
+    void cancelSendsNothing();
+    void disconnectedMeterGetsNoRequest_data();
+    void disconnectedMeterGetsNoRequest();
+    void disconnectedAtConfirmation();
+    void anotherMetersRecordsStayOut();
+    void render();
+
+private:
+    QLXCalibrationPage *showPage(QLXDevice *device);
+    QStringList rowTexts(QLXCalibrationPage *page) const;
+    QList<QByteArray> posts() const;
+    QLXModalWinWidget *confirmDialog() const;
+    void answerConfirm(bool yes);
+
+    std::unique_ptr<TestEnv> env;
+    std::unique_ptr<TestHttpServer> server;
+    std::unique_ptr<KitWindow> kw;
+    std::unique_ptr<QLXDevice> meter;
+    FakeCalibrationMeter fake;
+    QLXData *hub = nullptr;
+    QLXHttpDevice::Timing savedTiming;
+};
+
+void TstCalibrationPage::init()
+{
+    env = std::make_unique<TestEnv>();
+    env->startTranslations();
+    hub = Registry::put(std::make_unique<QLXData>());
+    Registry::put(std::make_unique<QLXNetworkController>());
+    server = std::make_unique<TestHttpServer>();
+    QVERIFY(server->listen());
+    savedTiming = QLXHttpDevice::timing();
+    QLXHttpDevice::timing().port = server->port();
+    QLXHttpDevice::timing().transferTimeoutMs = 2000;
+    fake = FakeCalibrationMeter();
+    fake.records = {{1, 50.04, QStringLiteral("2024-05-06 08:00:00")},
+                    {2, 49.96, QStringLiteral("2024-05-07 09:30:00")},
+                    {3, 51.25, QStringLiteral("2024/05/08 10:00")}};
+    fake.attach(*server);
+    meter = std::make_unique<QLXDevice>(QLXDeviceModel::devQlx7400, QStringLiteral("SN01"),
+                                        QLXDeviceConnectMethod::newWork, true, QStringLiteral("127.0.0.1"));
+    meter->connectStatus.set(QLXDeviceConnectStatus::connected);
+    kw = std::make_unique<KitWindow>(QSize(1000, 700));
+    new QVBoxLayout(kw->window.get());
+    kw->window->layout()->setContentsMargins(0, 0, 0, 0);
+}
+
+void TstCalibrationPage::cleanup()
+{
+    kw.reset();
+    meter.reset();
+    server.reset();
+    QLXHttpDevice::timing() = savedTiming;
+    env.reset();
+}
+
+QLXCalibrationPage *TstCalibrationPage::showPage(QLXDevice *device)
+{
+    auto *page = new QLXCalibrationPage(device);
+    kw->window->layout()->addWidget(page);
+    page->show();
+    kw->overlay->raise();
+    return page;
+}
+
+QStringList TstCalibrationPage::rowTexts(QLXCalibrationPage *page) const
+{
+    QStringList out;
+    for (QWidget *row : page->rowWidgets()) {
+        QStringList cells;
+        for (QLabel *l : row->findChildren<QLabel *>())
+            cells << l->text();
+        out << cells.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+QList<QByteArray> TstCalibrationPage::posts() const
+{
+    QList<QByteArray> out;
+    for (const TestHttpRequest &r : server->requests())
+        if (r.method == "POST")
+            out << r.body;
+    return out;
+}
+
+QLXModalWinWidget *TstCalibrationPage::confirmDialog() const
+{
+    return qobject_cast<QLXModalWinWidget *>(kw->overlay->panelContent(QLXToastUtil::confirmKey()));
+}
+
+void TstCalibrationPage::answerConfirm(bool yes)
+{
+    QLXModalWinWidget *dialog = confirmDialog();
+    QVERIFY(dialog);
+    auto *button = dialog->findChild<QLXElevatedButton *>(yes ? QStringLiteral("confirmButton")
+                                                              : QStringLiteral("cancelButton"));
+    QVERIFY(button);
+    clickOn(button);
+}
+
+void TstCalibrationPage::listsTheMetersRecords()
+{
+    QLXCalibrationPage *page = showPage(meter.get());
+    QTRY_COMPARE(page->rowWidgets().size(), 3);
+    QCOMPARE(rowTexts(page),
+             (QStringList{"2024-05-06 08:00:00|50.0 mV/Pa|删除", "2024-05-07 09:30:00|50.0 mV/Pa|删除",
+                          "2024/05/08 10:00|51.3 mV/Pa|删除"}));
+    QCOMPARE(page->selectAllState().value(), TriState::falseState);
+    // Refresh reads the list again: a record added on the meter appears, unticked.
+    clickOn(page->rowCheckBox(page->rowWidgets()[0]));
+    fake.records.append({9, 48.0, QStringLiteral("2024-06-01 12:00:00")});
+    clickOn(page->refreshButton());
+    QCOMPARE(page->selectAllState().value(), TriState::falseState);
+    QTRY_COMPARE(page->rowWidgets().size(), 4);
+    for (const auto &r : page->shownRecords())
+        QVERIFY(!r->isSelected.value());
+    // Rows alternate white and a faint grey, header row first.
+    QVERIFY(page->rowWidgets()[0]->y() < page->rowWidgets()[1]->y());
+    QCOMPARE(page->rowWidgets()[0]->height(), 40);
+
+    // A meter without records: the header row only, and the delete does nothing.
+    fake.records.clear();
+    clickOn(page->refreshButton());
+    QTRY_COMPARE(page->rowWidgets().size(), 0);
+    clickOn(page->headerCheckBox());
+    QCOMPARE(page->selectAllState().value(), TriState::falseState);
+    clickOn(page->batchDeleteButton());
+    QVERIFY(!confirmDialog());
+    QVERIFY(posts().isEmpty());
+}
+
+void TstCalibrationPage::selectAllFollowsTheRows()
+{
+    QLXCalibrationPage *page = showPage(meter.get());
+    QTRY_COMPARE(page->rowWidgets().size(), 3);
+    const auto rows = page->rowWidgets();
+    for (QWidget *row : rows)
+        clickOn(page->rowCheckBox(row));
+    QCOMPARE(page->selectAllState().value(), TriState::trueState);
+    QCOMPARE(page->headerCheckBox()->shown(), TriState::trueState);
+    clickOn(page->rowCheckBox(rows[1]));
+    QCOMPARE(page->selectAllState().value(), TriState::nullState);
+    clickOn(page->rowCheckBox(rows[0]));
+    clickOn(page->rowCheckBox(rows[2]));
+    QCOMPARE(page->selectAllState().value(), TriState::falseState);
+    clickOn(page->rowCheckBox(rows[2]));
+    QCOMPARE(page->selectAllState().value(), TriState::nullState);
+    // The mixed mark: a click selects every row; the next clears them all.
+    clickOn(page->headerCheckBox());
+    QCOMPARE(page->selectAllState().value(), TriState::trueState);
+    for (QWidget *row : rows)
+        QCOMPARE(page->rowCheckBox(row)->shown(), TriState::trueState);
+    clickOn(page->headerCheckBox());
+    QCOMPARE(page->selectAllState().value(), TriState::falseState);
+    for (const auto &r : page->shownRecords())
+        QVERIFY(!r->isSelected.value());
+}
+
+void TstCalibrationPage::batchDeleteAfterConfirmation()
+{
+    QLXCalibrationPage *page = showPage(meter.get());
+    QTRY_COMPARE(page->rowWidgets().size(), 3);
+    clickOn(page->rowCheckBox(page->rowWidgets()[2]));
+    clickOn(page->rowCheckBox(page->rowWidgets()[0]));
+    clickOn(page->batchDeleteButton());
+    QVERIFY(confirmDialog());
+    QCOMPARE(confirmDialog()->titleText()->text(), QStringLiteral("删除校准记录"));
+    QVERIFY(confirmDialog()->findChild<QLXText *>() != nullptr);
+    bool message = false;
+    for (auto *t : confirmDialog()->findChildren<QLXText *>())
+        message |= t->text() == QStringLiteral("是否批量删除校准历史记录?");
+    QVERIFY(message);
+    server->clearRequests();
+    answerConfirm(true);
+    QVERIFY(!confirmDialog());
+    QTRY_COMPARE(kw->overlay->currentToastText(), QStringLiteral("删除成功"));
+    // Ids in list order, then the list read again.
+    QCOMPARE(posts(), QList<QByteArray>{R"({"ids":[1,3]})"});
+    QCOMPARE(server->requests().last().path, QByteArray("Q7400/api/app/v1/getcalibrationlist"));
+    QCOMPARE(rowTexts(page), QStringList{"2024-05-07 09:30:00|50.0 mV/Pa|删除"});
+    QCOMPARE(page->selectAllState().value(), TriState::falseState);
+}
+
+void TstCalibrationPage::singleDeleteAndFailedDelete()
+{
+    QLXCalibrationPage *page = showPage(meter.get());
+    QTRY_COMPARE(page->rowWidgets().size(), 3);
+    clickOn(page->rowDeleteLink(page->rowWidgets()[1]));
+    QVERIFY(confirmDialog());
+    QCOMPARE(confirmDialog()->titleText()->text(), QStringLiteral("校准记录"));
+    answerConfirm(true);
+    QTRY_COMPARE(kw->overlay->currentToastText(), QStringLiteral("删除成功"));
+    QCOMPARE(posts(), QList<QByteArray>{R"({"ids":[2]})"});
+    QCOMPARE(page->rowWidgets().size(), 2);
+
+    // Refused by the meter: "删除失败", and the list is still read again.
+    fake.deleteResult = 3;
+    fake.records.append({7, 47.0, QStringLiteral("later")}); // appears through the read-back
+    server->clearRequests();
+    clickOn(page->rowDeleteLink(page->rowWidgets()[0]));
+    answerConfirm(true);
+    QTRY_COMPARE(kw->overlay->currentToastText(), QStringLiteral("删除失败"));
+    QCOMPARE(server->requests().size(), 2);
+    QCOMPARE(page->rowWidgets().size(), 3);
+}
+
+void TstCalibrationPage::cancelSendsNothing()
+{
+    QLXCalibrationPage *page = showPage(meter.get());
+    QTRY_COMPARE(page->rowWidgets().size(), 3);
+    clickOn(page->rowDeleteLink(page->rowWidgets()[0]));
+    answerConfirm(false);
+    QVERIFY(!confirmDialog());
+    QTest::qWait(20);
+    QVERIFY(posts().isEmpty());
+    QCOMPARE(page->rowWidgets().size(), 3);
+}
+
+void TstCalibrationPage::disconnectedMeterGetsNoRequest_data()
+{
+    QTest::addColumn<bool>("batch");
+    QTest::newRow("batch delete") << true;
+    QTest::newRow("row delete") << false;
+}
+
+void TstCalibrationPage::disconnectedMeterGetsNoRequest()
+{
+    QFETCH(bool, batch);
+    QLXCalibrationPage *page = showPage(meter.get());
+    QTRY_COMPARE(page->rowWidgets().size(), 3);
+    clickOn(page->headerCheckBox());
+    meter->connectStatus.set(QLXDeviceConnectStatus::disconnect);
+    clickOn(batch ? static_cast<QWidget *>(page->batchDeleteButton())
+                  : page->rowDeleteLink(page->rowWidgets()[0]));
+    QCOMPARE(kw->overlay->currentToastText(), QStringLiteral("设备未连接"));
+    QVERIFY(!confirmDialog());
+    QVERIFY(posts().isEmpty());
+}
+
+void TstCalibrationPage::disconnectedAtConfirmation()
+{
+    QLXCalibrationPage *page = showPage(meter.get());
+    QTRY_COMPARE(page->rowWidgets().size(), 3);
+    clickOn(page->rowDeleteLink(page->rowWidgets()[0]));
+    meter->connectStatus.set(QLXDeviceConnectStatus::disconnect);
+    answerConfirm(true);
+    QTRY_COMPARE(kw->overlay->currentToastText(), QStringLiteral("设备未连接"));
+    QTest::qWait(20);
+    QVERIFY(posts().isEmpty());
+}
+
+void TstCalibrationPage::anotherMetersRecordsStayOut()
+{
+    // The hub still holds the records of the meter shown before.
+    QLXCalibrationPage *first = showPage(meter.get());
+    QTRY_COMPARE(first->rowWidgets().size(), 3);
+    clickOn(first->headerCheckBox());
+    delete first;
+    QLXDevice other(QLXDeviceModel::devQlx7400, QStringLiteral("SN02"), QLXDeviceConnectMethod::newWork, true,
+                    QStringLiteral("127.0.0.1"));
+    other.connectStatus.set(QLXDeviceConnectStatus::connected);
+    fake.answerQueries = false; // the other meter's query fails: the hub keeps SN01's list
+    server->clearRequests();
+    QLXCalibrationPage *page = showPage(&other);
+    QVERIFY(server->waitForRequests(1));
+    QTest::qWait(20);
+    QCOMPARE(hub->calibrationRecords.size(), 3);
+    QCOMPARE(page->rowWidgets().size(), 0);
+    QVERIFY(page->shownRecords().empty());
+    // Its ticked marks are not this page's to delete.
+    clickOn(page->batchDeleteButton());
+    QVERIFY(!confirmDialog());
+    QVERIFY(posts().isEmpty());
+    // Once this meter answers, its own records show.
+    fake.answerQueries = true;
+    fake.records = {{5, 40.0, QStringLiteral("t")}};
+    clickOn(page->refreshButton());
+    QTRY_COMPARE(page->rowWidgets().size(), 1);
+    QCOMPARE(hub->calibrationDevice.data(), &other);
+}
+
+void TstCalibrationPage::render()
+{
+    QLXCalibrationPage *page = showPage(meter.get());
+    QTRY_COMPARE(page->rowWidgets().size(), 3);
+    clickOn(page->rowCheckBox(page->rowWidgets()[1]));
+    QApplication::processEvents();
+    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/gallery");
+    QDir().mkpath(dir);
+    QVERIFY(kw->window->grab().save(dir + QStringLiteral("/calibration_page.png")));
+    clickOn(page->batchDeleteButton());
+    QApplication::processEvents();
+    QVERIFY(kw->window->grab().save(dir + QStringLiteral("/calibration_confirm.png")));
+}
+
+QTEST_MAIN(TstCalibrationPage)
+#include "tst_calibration_page.moc"

@@ -1,0 +1,462 @@
+// The test mode dialog against a fake meter: opening only for a connected
+// meter whose modes were read, the range checks, what each mode sends, the
+// read-back, and the app the settings are meant for.
+#include "../../utils/kit_test_util.h"
+
+#include "data/qlx_data.h"
+#include "data/qlx_device.h"
+#include "network_device/qlx_http_device.h"
+#include "network_device/qlx_network_controller.h"
+#include "pages/testmode/qlx_testmode_setting.h"
+#include "platform/registry.h"
+#include "support/test_env.h"
+#include "support/test_http_server.h"
+#include "utils/button/qlx_elevated_button.h"
+#include "utils/button/qlx_icon_button.h"
+#include "utils/widgets/qlx_input_boxes.h"
+#include "utils/widgets/qlx_modal_win_widget.h"
+#include "utils/widgets/qlx_select_box.h"
+#include "utils/widgets/qlx_text.h"
+#include "utils/widgets/qlx_time_pick_box.h"
+#include "utils/widgets/qlx_wheel_picker.h"
+
+#include <QCoro/QCoroTask>
+#include <QDir>
+#include <QVBoxLayout>
+#include <nlohmann/json.hpp>
+
+namespace {
+using json = nlohmann::ordered_json;
+
+// A meter that keeps the test mode and parameters of each app and reports
+// them back; its mode change applies to the app it runs.
+class FakeTestModeMeter
+{
+public:
+    QString currentApp = QStringLiteral("SLM");
+    QHash<QString, int> modes;
+    QHash<QString, json> cfgs;
+    int changeResult = 0;
+    int cfgResult = 0;
+    bool readable = true;
+
+    FakeTestModeMeter()
+    {
+        for (const char *app : {"SLM", "STATISTICS", "1/1 OCT", "1/3 OCT", "FFT"}) {
+            modes[QString::fromLatin1(app)] = 0;
+            cfgs[QString::fromLatin1(app)] =
+                json{{"IntervalTime", "00:01:00"}, {"StartTime", ""},      {"TestTime", "00:10:00"},
+                     {"LAFLimit", 80.0},           {"TestRepeatCount", 2}, {"TestRepeatForeverMode", false}};
+        }
+    }
+
+    void attach(TestHttpServer &server)
+    {
+        server.setHandler([this](const TestHttpRequest &r) -> std::optional<TestHttpResponse> {
+            if (r.path == "Q7400/api/app/v1/gettestmode") {
+                if (!readable)
+                    return TestHttpResponse::json("not json");
+                json body = {{"result", 0}};
+                for (auto it = cfgs.begin(); it != cfgs.end(); ++it) {
+                    json entry = it.value();
+                    entry["TestMode"] = std::to_string(modes.value(it.key()));
+                    body[it.key().toStdString()] = entry;
+                }
+                return TestHttpResponse::json(QByteArray::fromStdString(body.dump()));
+            }
+            if (r.path == "Q7400/api/app/v1/changetestmode") {
+                if (changeResult == 0)
+                    modes[currentApp] = r.queryItems().value(0).second.toInt();
+                return TestHttpResponse::json(R"({"result":)" + QByteArray::number(changeResult) + "}");
+            }
+            if (r.path == "Q7400/api/app/v1/settestcfg") {
+                json body = json::parse(r.body.toStdString());
+                if (cfgResult == 0) {
+                    const QString app = QString::fromStdString(body["app"].get<std::string>());
+                    body.erase("app");
+                    cfgs[app] = body;
+                }
+                return TestHttpResponse::json(R"({"result":)" + QByteArray::number(cfgResult) + "}");
+            }
+            return std::nullopt;
+        });
+    }
+};
+} // namespace
+
+class TstTestModeSetting : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void opensOnlyForAConnectedMeterWithReadModes();
+    void formFollowsTheMode();
+    void checksAndWhatIsSent_data();
+    void checksAndWhatIsSent();
+    void timingTestReadsBackAsSet();
+    void refusedModeSendsNoParameters();
+    void settingsGoToTheAppTheDialogWasOpenedFor();
+    void cancelSendsNothing();
+    void render();
+
+private:
+    QLXTestModeSetting *openDialog();
+    void chooseMode(QLXTestModeSetting *dialog, QLXTestMode mode);
+    void type(QLXLineField *field, const QString &text);
+    QList<QByteArray> paths() const;
+    QByteArray cfgBody() const;
+
+    std::unique_ptr<TestEnv> env;
+    std::unique_ptr<TestHttpServer> server;
+    std::unique_ptr<KitWindow> kw;
+    std::unique_ptr<QLXDevice> meter;
+    FakeTestModeMeter fake;
+    QLXHttpDevice::Timing savedTiming;
+};
+
+void TstTestModeSetting::init()
+{
+    env = std::make_unique<TestEnv>();
+    env->startTranslations();
+    Registry::put(std::make_unique<QLXData>());
+    Registry::put(std::make_unique<QLXNetworkController>());
+    server = std::make_unique<TestHttpServer>();
+    QVERIFY(server->listen());
+    savedTiming = QLXHttpDevice::timing();
+    QLXHttpDevice::timing().port = server->port();
+    QLXHttpDevice::timing().transferTimeoutMs = 2000;
+    fake = FakeTestModeMeter();
+    fake.attach(*server);
+    meter = std::make_unique<QLXDevice>(QLXDeviceModel::devQlx7400, QStringLiteral("SN01"),
+                                        QLXDeviceConnectMethod::newWork, true, QStringLiteral("127.0.0.1"));
+    meter->connectStatus.set(QLXDeviceConnectStatus::connected);
+    kw = std::make_unique<KitWindow>(QSize(1000, 700));
+}
+
+void TstTestModeSetting::cleanup()
+{
+    kw.reset();
+    meter.reset();
+    server.reset();
+    QLXHttpDevice::timing() = savedTiming;
+    env.reset();
+}
+
+QLXTestModeSetting *TstTestModeSetting::openDialog()
+{
+    const bool opened = QCoro::waitFor(openTestModeSetting(meter.get()));
+    if (!opened)
+        return nullptr;
+    QWidget *panel = kw->overlay->panelContent(QLXTestModeSetting::panelKey());
+    auto *dialog = panel ? panel->findChild<QLXTestModeSetting *>() : nullptr;
+    QApplication::processEvents();
+    server->clearRequests();
+    return dialog;
+}
+
+void TstTestModeSetting::chooseMode(QLXTestModeSetting *dialog, QLXTestMode mode)
+{
+    QApplication::processEvents();
+    clickOn(dialog->modeBox()->frame());
+    QVERIFY(dialog->modeBox()->popupList());
+    const auto rows = dialog->modeBox()->popupList()->findChildren<QLXElevatedButton *>();
+    QCOMPARE(rows.size(), 4);
+    clickOn(rows[int(mode)]);
+    QTRY_COMPARE(dialog->chosenMode.value(), mode);
+    QApplication::processEvents(); // the new form laid out
+}
+
+void TstTestModeSetting::type(QLXLineField *field, const QString &text)
+{
+    QVERIFY(field);
+    clickOn(field);
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClicks(field, text);
+    QTest::keyClick(field, Qt::Key_Return);
+}
+
+QList<QByteArray> TstTestModeSetting::paths() const
+{
+    QList<QByteArray> out;
+    for (const TestHttpRequest &r : server->requests())
+        out << r.method + ' ' + r.target;
+    return out;
+}
+
+QByteArray TstTestModeSetting::cfgBody() const
+{
+    for (const TestHttpRequest &r : server->requests())
+        if (r.path == "Q7400/api/app/v1/settestcfg")
+            return r.body;
+    return {};
+}
+
+void TstTestModeSetting::opensOnlyForAConnectedMeterWithReadModes()
+{
+    meter->connectStatus.set(QLXDeviceConnectStatus::disconnect);
+    QVERIFY(!QCoro::waitFor(openTestModeSetting(meter.get())));
+    QCOMPARE(kw->overlay->currentToastText(), QStringLiteral("设备未连接"));
+    QVERIFY(server->requests().isEmpty());
+
+    meter->connectStatus.set(QLXDeviceConnectStatus::connected);
+    fake.readable = false;
+    QVERIFY(!QCoro::waitFor(openTestModeSetting(meter.get())));
+    QCOMPARE(kw->overlay->currentToastText(), QStringLiteral("获取测试模式失败"));
+    QVERIFY(!kw->overlay->isPanelOpen(QLXTestModeSetting::panelKey()));
+
+    fake.readable = true;
+    fake.modes[QStringLiteral("SLM")] = 3;
+    QLXTestModeSetting *dialog = openDialog();
+    QVERIFY(dialog);
+    auto *window =
+        qobject_cast<QLXModalWinWidget *>(kw->overlay->panelContent(QLXTestModeSetting::panelKey()));
+    QVERIFY(window);
+    QCOMPARE(window->box()->size(), QSize(600, 420));
+    QCOMPARE(window->titleText()->text(), QStringLiteral("测试模式设置"));
+    QCOMPARE(dialog->size(), QSize(600, 372));
+    // The mode the meter reported is the one shown.
+    QCOMPARE(dialog->chosenMode.value(), QLXTestMode::trigger);
+    QCOMPARE(dialog->modeBox()->shownChoice(), QStringLiteral("触发测试"));
+    // The close icon closes it without sending.
+    clickOn(window->closeButton());
+    QVERIFY(!kw->overlay->isPanelOpen(QLXTestModeSetting::panelKey()));
+    QVERIFY(server->requests().isEmpty());
+}
+
+void TstTestModeSetting::formFollowsTheMode()
+{
+    QLXTestModeSetting *dialog = openDialog();
+    QVERIFY(dialog);
+    auto names = [&] {
+        QStringList out;
+        for (QWidget *w : dialog->form()->findChildren<QWidget *>())
+            if (w->objectName().endsWith(QStringLiteral("Box")))
+                out << w->objectName();
+        return out;
+    };
+    QCOMPARE(names(), QStringList());
+    chooseMode(dialog, QLXTestMode::auto_);
+    QCOMPARE(names(), (QStringList{"testTimeBox", "intervalTimeBox", "repeatCountBox", "repeatForeverBox"}));
+    auto *count = dialog->form()->findChild<QLXRowInputIntBox *>();
+    QVERIFY(!count->field()->isReadOnly());
+    // The filter keeps 1..999 without a leading zero.
+    type(count->field(), QStringLiteral("0"));
+    QCOMPARE(dialog->repeatCount.value(), 2); // empty text: the meter's count again
+    QCOMPARE(count->field()->text(), QStringLiteral("2"));
+    type(count->field(), QStringLiteral("1000"));
+    QCOMPARE(dialog->repeatCount.value(), 100);
+    // Infinite makes the count read-only.
+    clickOn(dialog->form()->findChild<QWidget *>(QStringLiteral("repeatForeverBox")));
+    QApplication::processEvents();
+    QVERIFY(dialog->repeatForever.value());
+    QVERIFY(dialog->form()->findChild<QLXRowInputIntBox *>()->field()->isReadOnly());
+
+    chooseMode(dialog, QLXTestMode::timing);
+    QCOMPARE(names(), (QStringList{"testTimeBox", "startTimeBox"}));
+    // The meter reported no start time: the box shows the present time of day.
+    const QTime shown = QTime::fromString(
+        dialog->form()->findChild<QLXTimePickBox *>(QStringLiteral("startTimeBox"))->shownText(),
+        QStringLiteral("HH:mm:ss"));
+    QVERIFY(shown.isValid());
+    QVERIFY(qAbs(shown.secsTo(QTime::currentTime())) < 5);
+    chooseMode(dialog, QLXTestMode::trigger);
+    QCOMPARE(names(), (QStringList{"testTimeBox", "intervalTimeBox", "lafLimitBox"}));
+    auto *laf = dialog->form()->findChild<QLXRowInputNumBox *>();
+    QCOMPARE(laf->field()->text(), QStringLiteral("80.0"));
+    type(laf->field(), QStringLiteral("abc"));
+    QCOMPARE(dialog->lafLimit.value(), 80.0);
+    QCOMPARE(laf->field()->text(), QStringLiteral("80.0"));
+    type(laf->field(), QStringLiteral("95.25"));
+    QCOMPARE(dialog->lafLimit.value(), 95.25);
+    // Values committed before survive switching modes.
+    chooseMode(dialog, QLXTestMode::auto_);
+    QCOMPARE(dialog->repeatCount.value(), 100);
+    QVERIFY(dialog->repeatForever.value());
+    chooseMode(dialog, QLXTestMode::trigger);
+    QCOMPARE(dialog->form()->findChild<QLXRowInputNumBox *>()->field()->text(), QStringLiteral("95.3"));
+}
+
+void TstTestModeSetting::checksAndWhatIsSent_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("meterCount");
+    QTest::addColumn<bool>("forever");
+    QTest::addColumn<QString>("laf"); // typed into the threshold field, "" for none
+    QTest::addColumn<QString>("toast");
+    QTest::addColumn<QByteArray>("sent"); // the settings body, "" when none
+    const QString repeat = QStringLiteral("请输入1-999之间的重复次数");
+    const QString threshold = QStringLiteral("请输入20-160之间的阈值");
+    const QString ok = QStringLiteral("设置成功");
+    QTest::newRow("manual: the mode alone") << 0 << 2 << false << "" << ok << QByteArray();
+    QTest::newRow("auto count 0") << 1 << 0 << false << "" << repeat << QByteArray();
+    QTest::newRow("auto count 1000") << 1 << 1000 << false << "" << repeat << QByteArray();
+    QTest::newRow("auto forever with count 0")
+        << 1 << 0 << true << "" << ok
+        << QByteArray(R"({"app":"SLM","TestTime":"00:10:00","IntervalTime":"00:01:00",)"
+                      R"("TestRepeatForeverMode":true,"TestRepeatCount":0,"LAFLimit":80.0,"StartTime":""})");
+    QTest::newRow("auto count 999") << 1 << 999 << false << "" << ok
+                                    << QByteArray(R"({"app":"SLM","TestTime":"00:10:00","IntervalTime":)"
+                                                  R"("00:01:00","TestRepeatForeverMode":false,)"
+                                                  R"("TestRepeatCount":999,"LAFLimit":80.0,"StartTime":""})");
+    QTest::newRow("trigger 19.9") << 3 << 2 << false << "19.9" << threshold << QByteArray();
+    QTest::newRow("trigger 160.1") << 3 << 2 << false << "160.1" << threshold << QByteArray();
+    QTest::newRow("trigger NaN") << 3 << 2 << false << "NaN" << threshold << QByteArray();
+    QTest::newRow("trigger 20") << 3 << 2 << false << "20" << ok
+                                << QByteArray(R"({"app":"SLM","TestTime":"00:10:00","IntervalTime":)"
+                                              R"("00:01:00","TestRepeatForeverMode":false,)"
+                                              R"("TestRepeatCount":2,"LAFLimit":20.0,"StartTime":""})");
+    QTest::newRow("trigger 160") << 3 << 2 << false << "160" << ok
+                                 << QByteArray(R"({"app":"SLM","TestTime":"00:10:00","IntervalTime":)"
+                                               R"("00:01:00","TestRepeatForeverMode":false,)"
+                                               R"("TestRepeatCount":2,"LAFLimit":160.0,"StartTime":""})");
+}
+
+void TstTestModeSetting::checksAndWhatIsSent()
+{
+    QFETCH(int, mode);
+    QFETCH(int, meterCount);
+    QFETCH(bool, forever);
+    QFETCH(QString, laf);
+    QFETCH(QString, toast);
+    QFETCH(QByteArray, sent);
+    fake.cfgs[QStringLiteral("SLM")]["TestRepeatCount"] = meterCount;
+    fake.cfgs[QStringLiteral("SLM")]["TestRepeatForeverMode"] = forever;
+    QLXTestModeSetting *dialog = openDialog();
+    QVERIFY(dialog);
+    if (mode != 0)
+        chooseMode(dialog, QLXTestMode(mode));
+    if (!laf.isEmpty())
+        type(dialog->form()->findChild<QLXRowInputNumBox *>()->field(), laf);
+    server->clearRequests();
+    clickOn(dialog->okButton());
+    QTRY_COMPARE(kw->overlay->currentToastText(), toast);
+    const bool accepted = toast == QStringLiteral("设置成功");
+    if (!accepted) {
+        QTest::qWait(20);
+        QVERIFY(server->requests().isEmpty());
+        QVERIFY(kw->overlay->isPanelOpen(QLXTestModeSetting::panelKey()));
+        return;
+    }
+    QTRY_VERIFY(!kw->overlay->isPanelOpen(QLXTestModeSetting::panelKey()));
+    QList<QByteArray> expected{"POST /Q7400/api/app/v1/changetestmode?testmode=" + QByteArray::number(mode)};
+    if (!sent.isEmpty())
+        expected << "POST /Q7400/api/app/v1/settestcfg?";
+    expected << "GET /Q7400/api/app/v1/gettestmode";
+    QCOMPARE(paths(), expected);
+    QCOMPARE(cfgBody(), sent);
+    QCOMPARE(meter->slmData->testMode.value(), QLXTestMode(mode));
+}
+
+void TstTestModeSetting::timingTestReadsBackAsSet()
+{
+    fake.cfgs[QStringLiteral("SLM")]["TestRepeatForeverMode"] = true;
+    fake.cfgs[QStringLiteral("SLM")]["LAFLimit"] = 65.5;
+    QLXTestModeSetting *dialog = openDialog();
+    QVERIFY(dialog);
+    chooseMode(dialog, QLXTestMode::timing);
+    // 1 h 30 min on the duration's wheels, 08:15:00 on the start time's.
+    auto pick = [&](const char *box, int h, int m, int s) {
+        auto *b = dialog->form()->findChild<QLXTimePickBox *>(QString::fromLatin1(box));
+        QVERIFY(b);
+        clickOn(b);
+        QVERIFY(b->isOpen());
+        b->wheels()[0]->setValue(h);
+        b->wheels()[1]->setValue(m);
+        b->wheels()[2]->setValue(s);
+        clickOn(b->okButton());
+        QVERIFY(!b->isOpen());
+    };
+    pick("testTimeBox", 1, 30, 0);
+    pick("startTimeBox", 8, 15, 0);
+    QCOMPARE(dialog->form()->findChild<QLXTimePickBox *>(QStringLiteral("testTimeBox"))->shownText(),
+             QStringLiteral("01:30:00"));
+    clickOn(dialog->okButton());
+    QTRY_VERIFY(!kw->overlay->isPanelOpen(QLXTestModeSetting::panelKey()));
+    QCOMPARE(kw->overlay->currentToastText(), QStringLiteral("设置成功"));
+    // Interval, repetition and threshold go back unchanged.
+    QCOMPARE(cfgBody(), QByteArray(R"({"app":"SLM","TestTime":"01:30:00","IntervalTime":"00:01:00",)"
+                                   R"("TestRepeatForeverMode":true,"TestRepeatCount":2,"LAFLimit":65.5,)"
+                                   R"("StartTime":"08:15:00"})"));
+    // Read back from the meter: what the next opening shows.
+    QCOMPARE(meter->slmData->testMode.value(), QLXTestMode::timing);
+    const TestModeCfg &cfg = meter->slmData->testModeCfg;
+    QCOMPARE(cfg.testTime, QStringLiteral("01:30:00"));
+    QCOMPARE(cfg.startTime, QStringLiteral("08:15:00"));
+    QCOMPARE(cfg.intervalTime, QStringLiteral("00:01:00"));
+    QCOMPARE(cfg.testRepeatCount, 2);
+    QLXTestModeSetting *again = openDialog();
+    QVERIFY(again);
+    QCOMPARE(again->chosenMode.value(), QLXTestMode::timing);
+    QCOMPARE(again->form()->findChild<QLXTimePickBox *>(QStringLiteral("startTimeBox"))->shownText(),
+             QStringLiteral("08:15:00"));
+}
+
+void TstTestModeSetting::refusedModeSendsNoParameters()
+{
+    QLXTestModeSetting *dialog = openDialog();
+    QVERIFY(dialog);
+    chooseMode(dialog, QLXTestMode::timing);
+    fake.changeResult = 1;
+    clickOn(dialog->okButton());
+    QTRY_COMPARE(kw->overlay->currentToastText(), QStringLiteral("设置失败"));
+    QCOMPARE(paths(), QList<QByteArray>{"POST /Q7400/api/app/v1/changetestmode?testmode=2"});
+    QVERIFY(kw->overlay->isPanelOpen(QLXTestModeSetting::panelKey()));
+    QCOMPARE(dialog->chosenMode.value(), QLXTestMode::timing);
+    // The parameters refused: the mode went through, still "设置失败", nothing read.
+    fake.changeResult = 0;
+    fake.cfgResult = 2;
+    server->clearRequests();
+    kw->overlay->showToast(QString(), 10);
+    clickOn(dialog->okButton());
+    QTRY_COMPARE(kw->overlay->currentToastText(), QStringLiteral("设置失败"));
+    QCOMPARE(paths(), (QList<QByteArray>{"POST /Q7400/api/app/v1/changetestmode?testmode=2",
+                                         "POST /Q7400/api/app/v1/settestcfg?"}));
+    QVERIFY(kw->overlay->isPanelOpen(QLXTestModeSetting::panelKey()));
+}
+
+void TstTestModeSetting::settingsGoToTheAppTheDialogWasOpenedFor()
+{
+    meter->appType.set(QLXAppType::oct3);
+    fake.currentApp = QStringLiteral("1/3 OCT");
+    fake.cfgs[QStringLiteral("1/3 OCT")]["TestTime"] = "00:05:00";
+    QLXTestModeSetting *dialog = openDialog();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->appType(), QLXAppType::oct3);
+    chooseMode(dialog, QLXTestMode::timing);
+    // The meter switches to FFT while the dialog is open.
+    meter->appType.set(QLXAppType::fft);
+    clickOn(dialog->okButton());
+    QTRY_VERIFY(!kw->overlay->isPanelOpen(QLXTestModeSetting::panelKey()));
+    QVERIFY(cfgBody().startsWith(R"({"app":"1/3 OCT","TestTime":"00:05:00")"));
+    QCOMPARE(meter->oct3Data->testModeCfg.testTime, QStringLiteral("00:05:00"));
+    QCOMPARE(meter->fftData->testMode.value(), QLXTestMode::manual);
+}
+
+void TstTestModeSetting::cancelSendsNothing()
+{
+    QLXTestModeSetting *dialog = openDialog();
+    QVERIFY(dialog);
+    chooseMode(dialog, QLXTestMode::auto_);
+    clickOn(dialog->cancelButton());
+    QVERIFY(!kw->overlay->isPanelOpen(QLXTestModeSetting::panelKey()));
+    QTest::qWait(20);
+    QVERIFY(server->requests().isEmpty());
+}
+
+void TstTestModeSetting::render()
+{
+    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/gallery");
+    QDir().mkpath(dir);
+    QLXTestModeSetting *dialog = openDialog();
+    QVERIFY(dialog);
+    chooseMode(dialog, QLXTestMode::auto_);
+    QVERIFY(kw->window->grab().save(dir + QStringLiteral("/testmode_auto.png")));
+    chooseMode(dialog, QLXTestMode::trigger);
+    QVERIFY(kw->window->grab().save(dir + QStringLiteral("/testmode_trigger.png")));
+}
+
+QTEST_MAIN(TstTestModeSetting)
+#include "tst_testmode_setting.moc"

@@ -33,8 +33,14 @@ QLXHistoryData::QLXHistoryData(QString name, QString sn, QString path, QLXAppTyp
     }
 }
 
-QString QLXHistoryData::toString() const { return historyCfg->toString(); }
-ojson QLXHistoryData::toJson() const { return historyCfg->toJson(); }
+QString QLXHistoryData::toString() const
+{
+    return historyCfg->toString();
+}
+ojson QLXHistoryData::toJson() const
+{
+    return historyCfg->toJson();
+}
 
 void QLXHistoryData::load(const QString &text)
 {

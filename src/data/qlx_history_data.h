@@ -4,8 +4,8 @@
 // with the time window that the history views move. Abstract: one kind per
 // app family parses its own files.
 
-#include "data/qlx_app_type.h"
 #include "cfg/qlx_json_utils.h"
+#include "data/qlx_app_type.h"
 #include "data/qlx_base_data.h"
 #include "data/qlx_hist_curve_data.h"
 #include "data/qlx_record_reader.h"

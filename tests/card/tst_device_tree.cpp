@@ -10,6 +10,7 @@
 #include "data/slm/qlx_slm_real_sd_data.h"
 #include "main/qlx_start_up.h"
 #include "platform/registry.h"
+#include "support/record_generator.h"
 #include "support/test_env.h"
 #include "utils/button/qlx_icon_button.h"
 #include "utils/widgets/qlx_tooltip.h"
@@ -114,6 +115,10 @@ void TstDeviceTree::setRecords(QLXDevice *d, QLXAppType app, const QStringList &
         auto sd = std::make_shared<QLXSlmRealSdData>();
         sd->name = n;
         list.push_back(sd);
+        // Already in the device record cache, so opening it needs no meter.
+        RecordSpec spec;
+        spec.app = app;
+        RecordGenerator::write(d->getRealNodeHistoryFileName(app, n), spec);
     }
     d->dataOf(app)->appSdData.assign(std::move(list));
 }

@@ -1,6 +1,7 @@
 // The common record-file grammar, the history record's shared operations and
 // the SLM record parser.
 
+#include "data/cfg/qlx_history_cfg.h"
 #include "data/qlx_base_data.h"
 #include "data/slm/qlx_slm_history_data.h"
 #include "support/record_generator.h"
@@ -161,7 +162,11 @@ void TstHistoryData::slmColumnsBecomeCurves()
     QCOMPARE(r.info.value(QStringLiteral("AppName")), QStringLiteral("SLM"));
     QCOMPARE(r.info.size(), 8);
     QVERIFY(r.loadError().isEmpty());
-    QVERIFY(!r.historyCfg); // wired by the chart lists
+    // The record's own chart list starts with its kind's default chart.
+    QVERIFY(r.historyCfg);
+    QCOMPARE(r.historyCfg->list.size(), 1);
+    QVERIFY(r.toString().startsWith(QStringLiteral("{\"list\":[")));
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, r.load(QStringLiteral("[1]")));
 
     QLXSLMHistoryData named(QStringLiteral("x"), QString(), QStringLiteral("/a/b/rec01.tsv"),
                             QLXAppType::slm);

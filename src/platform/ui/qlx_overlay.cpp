@@ -1,0 +1,464 @@
+#include "platform/ui/qlx_overlay.h"
+
+#include "platform/registry.h"
+
+#include <QApplication>
+#include <QGraphicsDropShadowEffect>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace {
+bool g_animations = true;
+QPointer<QLXOverlay> g_last;
+
+// The loading card's spinning ring.
+class Spinner : public QWidget
+{
+public:
+    explicit Spinner(QWidget *parent) : QWidget(parent)
+    {
+        setFixedSize(36, 36);
+        auto *t = new QTimer(this);
+        t->setInterval(16);
+        connect(t, &QTimer::timeout, this, [this] {
+            m_angle = (m_angle + 6) % 360;
+            update();
+        });
+        t->start();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = QRectF(rect()).adjusted(3, 3, -3, -3);
+        p.setPen(QPen(QColor::fromRgba(0xFF020D1F), 4));
+        p.drawEllipse(r);
+        p.setPen(QPen(QColor::fromRgba(0xFF2196F3), 4, Qt::SolidLine, Qt::RoundCap));
+        p.drawArc(r, -m_angle * 16, 100 * 16);
+    }
+
+private:
+    int m_angle = 0;
+};
+} // namespace
+
+// One thing the overlay shows. Blocking layers cover the whole overlay and
+// swallow the input meant for the screen below.
+class QLXOverlayLayer : public QWidget
+{
+public:
+    enum Kind { Panel, Loading, Popup };
+
+    QLXOverlayLayer(QLXOverlay *overlay, Kind kind, QColor backdrop, int animationMs)
+        : QWidget(overlay), m_overlay(overlay), m_kind(kind), m_backdrop(backdrop), m_animationMs(animationMs)
+    {
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::StrongFocus);
+        setGeometry(overlay->rect());
+    }
+
+    Kind kind() const { return m_kind; }
+    bool closing() const { return m_closing; }
+    QString key;
+    QPointer<QWidget> content;
+    QPointer<QWidget> anchor;
+    int gap = 4;
+    std::function<void()> onClosed;
+
+    void open()
+    {
+        animate(0.0, 1.0, [] {});
+        show();
+        raise();
+        setFocus(Qt::OtherFocusReason);
+    }
+
+    void close()
+    {
+        if (m_closing)
+            return;
+        m_closing = true;
+        // Gone for the screen below at once; the fade-out is only a picture.
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        if (content)
+            content->setAttribute(Qt::WA_TransparentForMouseEvents);
+        QPointer<QLXOverlay> overlay = m_overlay;
+        auto done = onClosed;
+        onClosed = nullptr;
+        if (overlay)
+            overlay->layerClosed(this);
+        if (done)
+            done();
+        QPointer<QLXOverlayLayer> self(this);
+        animate(m_progress, 0.0, [self] {
+            if (self)
+                self->deleteLater();
+        });
+    }
+
+    void relayout()
+    {
+        setGeometry(parentWidget()->rect());
+        placeContent();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!m_backdrop.alpha())
+            return;
+        QPainter p(this);
+        QColor c = m_backdrop;
+        c.setAlphaF(c.alphaF() * m_progress);
+        p.fillRect(rect(), c);
+    }
+    void mousePressEvent(QMouseEvent *e) override
+    {
+        e->accept();
+        // A click beside a pop-up closes it; beside a dialog it does nothing.
+        if (m_kind == Popup && !(content && content->geometry().contains(e->position().toPoint())))
+            close();
+    }
+    void mouseReleaseEvent(QMouseEvent *e) override { e->accept(); }
+    void mouseDoubleClickEvent(QMouseEvent *e) override { e->accept(); }
+    void wheelEvent(QWheelEvent *e) override { e->accept(); }
+    void keyPressEvent(QKeyEvent *e) override { e->accept(); }
+
+private:
+    void placeContent()
+    {
+        if (!content)
+            return;
+        const qreal lift = (1.0 - m_progress);
+        if (m_kind == Popup) {
+            const QSize s = content->size();
+            QPoint pos;
+            if (anchor) {
+                const QPoint tl = anchor->mapTo(parentWidget()->window(), QPoint(0, 0));
+                const QPoint inOverlay = parentWidget()->mapFrom(parentWidget()->window(), tl);
+                pos = QPoint(inOverlay.x() + (anchor->width() - s.width()) / 2,
+                             inOverlay.y() + anchor->height() + gap);
+            }
+            pos.setX(std::clamp(pos.x(), 0, std::max(0, width() - s.width())));
+            pos.setY(std::clamp(pos.y(), 0, std::max(0, height() - s.height())));
+            content->move(pos.x(), pos.y() - int(8 * lift));
+        } else if (m_kind == Panel) {
+            content->setGeometry(rect().translated(0, int(24 * lift)));
+        } else {
+            content->move((width() - content->width()) / 2, (height() - content->height()) / 2);
+        }
+    }
+
+    void animate(qreal from, qreal to, std::function<void()> finished)
+    {
+        if (m_anim) {
+            m_anim->stop();
+            m_anim->deleteLater();
+        }
+        if (!g_animations || m_animationMs <= 0) {
+            setProgress(to);
+            finished();
+            return;
+        }
+        m_anim = new QVariantAnimation(this);
+        m_anim->setStartValue(from);
+        m_anim->setEndValue(to);
+        m_anim->setDuration(int(m_animationMs * std::abs(to - from)) + 1);
+        m_anim->setEasingCurve(QEasingCurve::OutCubic);
+        connect(m_anim, &QVariantAnimation::valueChanged, this,
+                [this](const QVariant &v) { setProgress(v.toReal()); });
+        connect(m_anim, &QVariantAnimation::finished, this, std::move(finished));
+        m_anim->start();
+    }
+
+    void setProgress(qreal p)
+    {
+        m_progress = p;
+        placeContent();
+        update();
+    }
+
+    QPointer<QLXOverlay> m_overlay;
+    Kind m_kind;
+    QColor m_backdrop;
+    int m_animationMs;
+    qreal m_progress = 0;
+    bool m_closing = false;
+    QPointer<QVariantAnimation> m_anim;
+};
+
+QLXOverlay::QLXOverlay(QWidget *window) : QWidget(window), m_window(window)
+{
+    setObjectName(QStringLiteral("qlxOverlay"));
+    setAttribute(Qt::WA_NoSystemBackground);
+    setGeometry(window->rect());
+    window->installEventFilter(this);
+    m_toastTimer = new QTimer(this);
+    m_toastTimer->setSingleShot(true);
+    connect(m_toastTimer, &QTimer::timeout, this, &QLXOverlay::dropToast);
+    updateInputTransparency();
+    show();
+}
+
+QLXOverlay *QLXOverlay::install(QWidget *window)
+{
+    if (auto *existing =
+            window->findChild<QLXOverlay *>(QStringLiteral("qlxOverlay"), Qt::FindDirectChildrenOnly)) {
+        g_last = existing;
+        return existing;
+    }
+    auto *o = new QLXOverlay(window);
+    g_last = o;
+    return o;
+}
+
+QLXOverlay *QLXOverlay::of(const QWidget *w)
+{
+    if (w) {
+        if (QWidget *win = w->window())
+            if (auto *o =
+                    win->findChild<QLXOverlay *>(QStringLiteral("qlxOverlay"), Qt::FindDirectChildrenOnly))
+                return o;
+    }
+    return g_last;
+}
+
+void QLXOverlay::setAnimationsEnabled(bool on)
+{
+    g_animations = on;
+}
+bool QLXOverlay::animationsEnabled()
+{
+    return g_animations;
+}
+
+bool QLXOverlay::eventFilter(QObject *watched, QEvent *e)
+{
+    if (watched == m_window && e->type() == QEvent::Resize)
+        setGeometry(m_window->rect());
+    if (watched == m_window && e->type() == QEvent::ChildAdded)
+        QTimer::singleShot(0, this, [this] { raise(); });
+    return QWidget::eventFilter(watched, e);
+}
+
+void QLXOverlay::resizeEvent(QResizeEvent *)
+{
+    for (auto &l : m_layers)
+        if (l)
+            l->relayout();
+    placeToast();
+}
+
+void QLXOverlay::updateInputTransparency()
+{
+    bool blocking = false;
+    for (auto &l : m_layers)
+        if (l && !l->closing())
+            blocking = true;
+    // With only a toast (or nothing) shown, clicks go to the screen below.
+    setAttribute(Qt::WA_TransparentForMouseEvents, !blocking);
+    raise();
+}
+
+void QLXOverlay::addLayer(QLXOverlayLayer *layer)
+{
+    m_layers.push_back(layer);
+    updateInputTransparency();
+    layer->relayout();
+    layer->open();
+    if (m_toast)
+        m_toast->raise();
+}
+
+void QLXOverlay::layerClosed(QLXOverlayLayer *layer)
+{
+    std::erase_if(m_layers, [layer](const QPointer<QLXOverlayLayer> &l) { return !l || l == layer; });
+    if (!layer->key.isEmpty() && m_panels.value(layer->key) == layer)
+        m_panels.remove(layer->key);
+    updateInputTransparency();
+    // Give the keyboard back to the topmost layer still open.
+    for (auto it = m_layers.rbegin(); it != m_layers.rend(); ++it)
+        if (*it && !(*it)->closing()) {
+            (*it)->setFocus(Qt::OtherFocusReason);
+            break;
+        }
+}
+
+QLXOverlay::Closer QLXOverlay::closerFor(QLXOverlayLayer *layer)
+{
+    QPointer<QLXOverlayLayer> p(layer);
+    return [p] {
+        if (p)
+            p->close();
+    };
+}
+
+QLXOverlay::Closer QLXOverlay::openPanel(const QString &key, const Builder &builder,
+                                         const PanelOptions &options)
+{
+    if (auto old = m_panels.value(key))
+        old->close();
+    auto *layer = new QLXOverlayLayer(this, QLXOverlayLayer::Panel, options.backdrop, options.animationMs);
+    layer->key = key;
+    layer->onClosed = options.onClosed;
+    Closer close = closerFor(layer);
+    QWidget *content = builder ? builder(close) : nullptr;
+    if (content) {
+        content->setParent(layer);
+        content->show();
+        layer->content = content;
+    }
+    m_panels.insert(key, layer);
+    addLayer(layer);
+    return close;
+}
+
+bool QLXOverlay::isPanelOpen(const QString &key) const
+{
+    return !m_panels.value(key).isNull();
+}
+
+QStringList QLXOverlay::openPanelKeys() const
+{
+    QStringList keys;
+    for (auto &l : m_layers)
+        if (l && !l->closing() && l->kind() == QLXOverlayLayer::Panel)
+            keys << l->key;
+    return keys;
+}
+
+QWidget *QLXOverlay::panelContent(const QString &key) const
+{
+    auto l = m_panels.value(key);
+    return l ? l->content.data() : nullptr;
+}
+
+QLXOverlay::Closer QLXOverlay::showToast(const QString &text, int durationMs)
+{
+    if (m_toast)
+        m_toast->deleteLater();
+    auto *label = new QLabel(this);
+    label->setObjectName(QStringLiteral("qlxToast"));
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QFont f = QApplication::font();
+    f.setPixelSize(17);
+    label->setFont(f);
+    label->setStyleSheet(QStringLiteral("QLabel#qlxToast { color: white; background: rgba(0,0,0,138);"
+                                        " border-radius: 8px; padding: 5px 14px 7px 14px; }"));
+    label->adjustSize();
+    m_toast = label;
+    m_toastText = text;
+    m_toastDuration = durationMs;
+    const quint64 serial = ++m_toastSerial;
+    placeToast();
+    label->show();
+    label->raise();
+    m_toastTimer->start(std::max(0, durationMs));
+    QPointer<QLXOverlay> self(this);
+    return [self, serial] {
+        if (self && self->m_toastSerial == serial)
+            self->dropToast();
+    };
+}
+
+void QLXOverlay::dropToast()
+{
+    m_toastTimer->stop();
+    if (m_toast)
+        m_toast->deleteLater();
+    m_toast = nullptr;
+    m_toastText.clear();
+    m_toastDuration = 0;
+}
+
+void QLXOverlay::placeToast()
+{
+    if (!m_toast)
+        return;
+    m_toast->setMaximumWidth(std::max(100, width() - 40));
+    m_toast->adjustSize();
+    const QSize s = m_toast->size();
+    // Alignment 0.8 between the top (-1) and the bottom (1): nine tenths down.
+    m_toast->move((width() - s.width()) / 2, int((height() - s.height()) * 0.9));
+}
+
+QString QLXOverlay::currentToastText() const
+{
+    return m_toast ? m_toastText : QString();
+}
+int QLXOverlay::currentToastDuration() const
+{
+    return m_toast ? m_toastDuration : 0;
+}
+QLabel *QLXOverlay::toastLabel() const
+{
+    return m_toast;
+}
+
+QLXOverlay::Closer QLXOverlay::showLoading(const QString &key)
+{
+    auto *layer = new QLXOverlayLayer(this, QLXOverlayLayer::Loading, QColor(0x9E, 0x9E, 0x9E, 128), 0);
+    auto *card = new QWidget(layer);
+    card->setObjectName(QStringLiteral("qlxLoadingCard"));
+    card->setAttribute(Qt::WA_StyledBackground);
+    card->setStyleSheet(QStringLiteral("QWidget#qlxLoadingCard { background: white; border-radius: 8px; }"));
+    auto *col = new QVBoxLayout(card);
+    col->setContentsMargins(15, 15, 15, 15);
+    col->setSpacing(10);
+    col->addWidget(new Spinner(card), 0, Qt::AlignHCenter);
+    auto *label = new QLabel(card);
+    label->setObjectName(QStringLiteral("qlxLoadingText"));
+    label->setTextFormat(Qt::PlainText);
+    QFont f = QApplication::font();
+    f.setPixelSize(16);
+    label->setFont(f);
+    label->setStyleSheet(QStringLiteral("color: black;"));
+    label->setText(trKey(key));
+    ever(Registry::locale(), label, [label, key] { label->setText(trKey(key)); });
+    col->addWidget(label, 0, Qt::AlignHCenter);
+    card->setFixedHeight(95);
+    card->setMinimumWidth(std::max(120, label->sizeHint().width() + 30));
+    card->adjustSize();
+    layer->content = card;
+    addLayer(layer);
+    return closerFor(layer);
+}
+
+bool QLXOverlay::isLoading() const
+{
+    for (auto &l : m_layers)
+        if (l && !l->closing() && l->kind() == QLXOverlayLayer::Loading)
+            return true;
+    return false;
+}
+
+QLXOverlay::Closer QLXOverlay::showPopup(QWidget *anchor, QWidget *content, std::function<void()> onClosed,
+                                         int gap, int animationMs)
+{
+    auto *layer = new QLXOverlayLayer(this, QLXOverlayLayer::Popup, Qt::transparent, animationMs);
+    layer->anchor = anchor;
+    layer->gap = gap;
+    layer->onClosed = std::move(onClosed);
+    content->setParent(layer);
+    content->adjustSize();
+    content->show();
+    layer->content = content;
+    addLayer(layer);
+    return closerFor(layer);
+}
+
+bool QLXOverlay::hasPopup() const
+{
+    for (auto &l : m_layers)
+        if (l && !l->closing() && l->kind() == QLXOverlayLayer::Popup)
+            return true;
+    return false;
+}

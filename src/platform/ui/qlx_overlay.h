@@ -1,0 +1,94 @@
+#pragma once
+// The overlay service: one layer widget over the main window holding toasts,
+// the loading indicator, modal panels (by group key, with backdrop and
+// animation) and pop-ups anchored below a control. Every opener returns the
+// function that closes what it opened; calling it twice is harmless.
+
+#include <QColor>
+#include <QHash>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+class QLabel;
+class QTimer;
+class QLXOverlayLayer;
+
+struct QLXPanelOptions
+{
+    QColor backdrop = QColor::fromRgba(0x66000000);
+    int animationMs = 200;
+    std::function<void()> onClosed; // runs however the panel closes
+};
+
+class QLXOverlay : public QWidget
+{
+    Q_OBJECT
+public:
+    using Closer = std::function<void()>;
+    using Builder = std::function<QWidget *(Closer close)>;
+
+    using PanelOptions = QLXPanelOptions;
+
+    // Puts the overlay over `window` (once; a second call gives the same one).
+    static QLXOverlay *install(QWidget *window);
+    // The overlay of the window that holds `w`, else the last installed one.
+    static QLXOverlay *of(const QWidget *w = nullptr);
+    // Tests switch the animations off so that positions are final at once.
+    static void setAnimationsEnabled(bool on);
+    static bool animationsEnabled();
+
+    // A modal panel: the builder makes its content (laid over the whole
+    // window) and receives the function that closes it. The screen below
+    // takes no input; a click on the backdrop does nothing. A key that is
+    // already open is closed first, so one kind of dialog never stacks.
+    Closer openPanel(const QString &key, const Builder &builder,
+                     const PanelOptions &options = PanelOptions());
+    bool isPanelOpen(const QString &key) const;
+    QStringList openPanelKeys() const;
+    QWidget *panelContent(const QString &key) const;
+
+    // A short text toast (already translated); a new toast replaces the one shown.
+    Closer showToast(const QString &text, int durationMs);
+    QString currentToastText() const;
+    int currentToastDuration() const;
+    QLabel *toastLabel() const;
+
+    // The loading layer: grey backdrop, card with a spinner and the text of `key`.
+    Closer showLoading(const QString &key);
+    bool isLoading() const;
+
+    // A pop-up below `anchor`, centred under it, `gap` pixels away; the screen
+    // below takes no clicks and a click outside closes it. `onClosed` runs
+    // whenever it closes (through the closer or by a click outside).
+    Closer showPopup(QWidget *anchor, QWidget *content, std::function<void()> onClosed = {}, int gap = 4,
+                     int animationMs = 150);
+    bool hasPopup() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+
+private:
+    explicit QLXOverlay(QWidget *window);
+    void addLayer(QLXOverlayLayer *layer);
+    void layerClosed(QLXOverlayLayer *layer);
+    void updateInputTransparency();
+    void placeToast();
+    void dropToast();
+    Closer closerFor(QLXOverlayLayer *layer);
+
+    QPointer<QWidget> m_window;
+    std::vector<QPointer<QLXOverlayLayer>> m_layers;
+    QHash<QString, QPointer<QLXOverlayLayer>> m_panels;
+    QPointer<QLabel> m_toast;
+    QTimer *m_toastTimer = nullptr;
+    QString m_toastText;
+    int m_toastDuration = 0;
+    quint64 m_toastSerial = 0;
+
+    friend class QLXOverlayLayer;
+};

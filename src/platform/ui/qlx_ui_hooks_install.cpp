@@ -1,0 +1,108 @@
+#include "platform/ui/qlx_ui_hooks_install.h"
+
+#include "platform/ui/qlx_overlay.h"
+#include "platform/ui_hooks.h"
+#include "report/qlx_report_data.h"
+#include "utils/widgets/qlx_error_list_msg_widget.h"
+#include "utils/widgets/qlx_modal_win_widget.h"
+
+#include <QCoro/QCoroSignal>
+#include <QFileDialog>
+#include <QPointer>
+
+namespace {
+class QtFileDialogs : public FileDialogs
+{
+public:
+    explicit QtFileDialogs(QWidget *window) : m_window(window) {}
+
+    QCoro::Task<QStringList> openFiles(QStringList extensions) override
+    {
+        QStringList patterns;
+        for (const QString &e : extensions)
+            patterns << QStringLiteral("*.") + e;
+        auto *dlg = new QFileDialog(m_window);
+        dlg->setAttribute(Qt::WA_DeleteOnClose);
+        dlg->setFileMode(QFileDialog::ExistingFiles);
+        dlg->setAcceptMode(QFileDialog::AcceptOpen);
+        if (!patterns.isEmpty())
+            dlg->setNameFilter(patterns.join(QLatin1Char(' ')));
+        QPointer<QFileDialog> guard(dlg);
+        dlg->open();
+        const int result = co_await qCoro(dlg, &QFileDialog::finished);
+        if (!guard || result != QDialog::Accepted)
+            co_return QStringList();
+        co_return guard->selectedFiles();
+    }
+
+    QCoro::Task<QString> saveFile(QString title, QString suggestedName, QString extension) override
+    {
+        auto *dlg = new QFileDialog(m_window, title);
+        dlg->setAttribute(Qt::WA_DeleteOnClose);
+        dlg->setFileMode(QFileDialog::AnyFile);
+        dlg->setAcceptMode(QFileDialog::AcceptSave);
+        if (!extension.isEmpty())
+            dlg->setNameFilter(QStringLiteral("*.") + extension);
+        dlg->selectFile(suggestedName);
+        QPointer<QFileDialog> guard(dlg);
+        dlg->open();
+        const int result = co_await qCoro(dlg, &QFileDialog::finished);
+        if (!guard || result != QDialog::Accepted || guard->selectedFiles().isEmpty())
+            co_return QString();
+        co_return guard->selectedFiles().first();
+    }
+
+    QCoro::Task<QString> chooseFolder(QString title) override
+    {
+        auto *dlg = new QFileDialog(m_window, title);
+        dlg->setAttribute(Qt::WA_DeleteOnClose);
+        dlg->setFileMode(QFileDialog::Directory);
+        dlg->setOption(QFileDialog::ShowDirsOnly);
+        QPointer<QFileDialog> guard(dlg);
+        dlg->open();
+        const int result = co_await qCoro(dlg, &QFileDialog::finished);
+        if (!guard || result != QDialog::Accepted || guard->selectedFiles().isEmpty())
+            co_return QString();
+        co_return guard->selectedFiles().first();
+    }
+
+private:
+    QPointer<QWidget> m_window;
+};
+} // namespace
+
+void showImportErrorList(const std::vector<QLXErrorCode> &errors)
+{
+    QLXOverlay *overlay = QLXOverlay::of();
+    if (!overlay)
+        return;
+    overlay->openPanel(QStringLiteral("QLXErrorDialog"), [errors](QLXOverlay::Closer close) -> QWidget * {
+        auto *body = new QLXErrorListMsgWidget(
+            464, errors, QLXReportData::getTranslateStr(QStringLiteral("文件导入失败")));
+        body->setFixedWidth(904);
+        return new QLXModalWinWidget(512, 904, close, QStringLiteral("错误"), body);
+    });
+}
+
+void installUiHooks(QWidget *window)
+{
+    QLXOverlay::install(window);
+    auto &hooks = UiHooks::instance();
+    hooks.toast = [](const QString &text, int durationMs) {
+        if (QLXOverlay *o = QLXOverlay::of())
+            o->showToast(text, durationMs);
+    };
+    hooks.errorList = [](const std::vector<std::pair<QString, QString>> &list) {
+        std::vector<QLXErrorCode> errors;
+        errors.reserve(list.size());
+        for (const auto &e : list)
+            errors.push_back({e.first, e.second});
+        showImportErrorList(errors);
+    };
+    hooks.showLoading = []() -> std::function<void()> {
+        if (QLXOverlay *o = QLXOverlay::of())
+            return o->showLoading(QStringLiteral("正在加载..."));
+        return [] {};
+    };
+    FileDialogs::install(std::make_unique<QtFileDialogs>(window));
+}

@@ -1,0 +1,125 @@
+#include "utils/custom_toast/qlx_toast_util.h"
+
+#include "platform/observable.h"
+#include "platform/ui/qlx_overlay.h"
+#include "utils/button/qlx_elevated_button.h"
+#include "utils/widgets/qlx_modal_win_widget.h"
+
+#include <QCoro/QCoroSignal>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <memory>
+
+namespace {
+QWidget *confirmBody(QWidget *content, const std::function<void()> &cancel,
+                     const std::function<void()> &confirm, const QString &confirmText, double height)
+{
+    auto *body = new QWidget();
+    body->setFixedSize(500, std::max(0, int(height) - 48));
+    auto *col = new QVBoxLayout(body);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    auto *holder = new QWidget(body);
+    auto *hl = new QVBoxLayout(holder);
+    hl->setContentsMargins(10, 20, 10, 20);
+    if (content)
+        hl->addWidget(content);
+    col->addWidget(holder, 1);
+    auto *cancelBtn = new QLXElevatedButton(QLXElevatedButton::secondary(QStringLiteral("取消"), cancel));
+    cancelBtn->setObjectName(QStringLiteral("cancelButton"));
+    auto *okBtn = new QLXElevatedButton(QLXElevatedButton::primary(confirmText, confirm));
+    okBtn->setObjectName(QStringLiteral("confirmButton"));
+    col->addWidget(new QLXDialogFooter({cancelBtn, okBtn}, body));
+    return body;
+}
+
+QLXOverlay::Closer openConfirm(QWidget *content, std::function<void(QLXToastUtil::Close)> onCancel,
+                               std::function<void(QLXToastUtil::Close)> onConfirm,
+                               std::function<void()> onClosed, const QString &confirmText,
+                               const QString &title, double height)
+{
+    QLXOverlay *overlay = QLXOverlay::of();
+    if (!overlay) {
+        delete content;
+        if (onClosed)
+            onClosed();
+        return [] {};
+    }
+    QLXOverlay::PanelOptions opt;
+    opt.backdrop = Qt::transparent;
+    opt.animationMs = 200;
+    opt.onClosed = std::move(onClosed);
+    return overlay->openPanel(
+        QLXToastUtil::confirmKey(),
+        [=](QLXOverlay::Closer close) -> QWidget * {
+            auto cancel = [onCancel, close] {
+                if (onCancel)
+                    onCancel(close);
+            };
+            auto confirm = [onConfirm, close] {
+                if (onConfirm)
+                    onConfirm(close);
+            };
+            return new QLXModalWinWidget(height, 500, close, title,
+                                         confirmBody(content, cancel, confirm, confirmText, height));
+        },
+        opt);
+}
+
+// Carries the answer of one awaited dialog.
+struct Answer
+{
+    bool given = false;
+    bool value = false;
+    ObservableNotifier notifier;
+    void give(bool v)
+    {
+        if (given)
+            return;
+        given = true;
+        value = v;
+        notifier.notify();
+    }
+};
+} // namespace
+
+void QLXToastUtil::smallConfirmCancelWidget(std::function<void(Close)> onCancel, QWidget *content,
+                                            std::function<void(Close)> onConfirm, const QString &confirmText,
+                                            const QString &title, double height)
+{
+    openConfirm(content, std::move(onCancel), std::move(onConfirm), nullptr, confirmText, title, height);
+}
+
+QCoro::Task<bool> QLXToastUtil::askConfirm(QWidget *content, QString confirmText, QString title,
+                                           double height)
+{
+    auto answer = std::make_shared<Answer>();
+    std::weak_ptr<Answer> weak = answer;
+    auto give = [weak](bool v) {
+        if (auto a = weak.lock())
+            a->give(v);
+    };
+    openConfirm(
+        content,
+        [give](Close close) {
+            give(false);
+            close();
+        },
+        [give](Close close) {
+            give(true);
+            close();
+        },
+        // The close icon, or the dialog replaced by another: "no".
+        [give] { give(false); }, confirmText, title, height);
+    if (!answer->given)
+        co_await qCoro(&answer->notifier, &ObservableNotifier::changed);
+    co_return answer->value;
+}
+
+QLXToastUtil::Close QLXToastUtil::showLoading(const QString &key)
+{
+    QLXOverlay *overlay = QLXOverlay::of();
+    if (!overlay)
+        return [] {};
+    return overlay->showLoading(key);
+}

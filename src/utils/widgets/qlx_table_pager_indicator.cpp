@@ -1,0 +1,257 @@
+#include "utils/widgets/qlx_table_pager_indicator.h"
+
+#include "platform/registry.h"
+#include "report/qlx_report_data.h"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QRegularExpressionValidator>
+#include <cmath>
+
+QString pagerItemTypeName(PagerItemTypes t)
+{
+    switch (t) {
+    case PagerItemTypes::prev:
+        return QStringLiteral("PagerItemTypes.prev");
+    case PagerItemTypes::next:
+        return QStringLiteral("PagerItemTypes.next");
+    case PagerItemTypes::ellipsis:
+        return QStringLiteral("PagerItemTypes.ellipsis");
+    case PagerItemTypes::number:
+        break;
+    }
+    return QStringLiteral("PagerItemTypes.number");
+}
+
+QString PagerCell::label() const
+{
+    switch (type) {
+    case PagerItemTypes::prev:
+        return QStringLiteral("<");
+    case PagerItemTypes::next:
+        return QStringLiteral(">");
+    case PagerItemTypes::ellipsis:
+        return QStringLiteral("...");
+    case PagerItemTypes::number:
+        break;
+    }
+    return QString::number(page.value_or(0) + 1);
+}
+
+PagerIndicatorItem::PagerIndicatorItem(PagerCell cell, std::function<void()> onTap, QWidget *parent)
+    : QWidget(parent), m_cell(std::move(cell)), m_onTap(std::move(onTap))
+{
+    const QFont f = QLXText::textStyle14w400(Qt::black).font();
+    setFixedSize(std::max(30, QFontMetrics(f).horizontalAdvance(m_cell.label()) + 16), 30);
+    setCursor(m_cell.page ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void PagerIndicatorItem::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (m_cell.selected) {
+        p.setPen(QPen(QColor::fromRgba(0xFF170051), 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
+    }
+    p.setFont(QLXText::textStyle14w400(Qt::black).font());
+    p.setPen(Qt::black);
+    p.drawText(rect(), Qt::AlignCenter, m_cell.label());
+}
+
+void PagerIndicatorItem::mousePressEvent(QMouseEvent *e)
+{
+    e->accept();
+}
+
+void PagerIndicatorItem::mouseReleaseEvent(QMouseEvent *e)
+{
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && m_onTap)
+        m_onTap();
+}
+
+std::vector<PagerCell> QLXTablePagerIndicator::generatePager(qint64 P, qint64 c)
+{
+    constexpr qint64 visible = 5;
+    constexpr qint64 side = 2;
+    std::vector<PagerCell> out;
+    out.push_back({PagerItemTypes::prev, c >= 1 ? std::optional<qint64>(c - 1) : std::nullopt, false});
+    out.push_back({PagerItemTypes::number, 0, c == 0});
+    std::vector<qint64> window;
+    for (qint64 i = std::max<qint64>(c - side, 1); i <= std::min<qint64>(c + side, P - 2); ++i)
+        window.push_back(i);
+    bool reachStart = !window.empty() && window.front() == 1;
+    bool reachEnd = !window.empty() && window.back() == P - 2;
+    if (qint64(window.size()) < visible) {
+        qint64 k = visible - qint64(window.size());
+        if (reachStart) {
+            for (qint64 next = window.back() + 1; k > 0 && next < P - 1; ++next, --k) {
+                window.push_back(next);
+                if (next == P - 2)
+                    reachEnd = true;
+            }
+        }
+        if (reachEnd) {
+            for (qint64 prev = window.front() - 1; k > 0 && prev >= 1; --prev, --k) {
+                window.insert(window.begin(), prev);
+                if (prev == 1)
+                    reachStart = true;
+            }
+        }
+    }
+    for (qint64 i : window)
+        out.push_back({PagerItemTypes::number, i, i == c});
+    if (P > 1)
+        out.push_back({PagerItemTypes::number, P - 1, c == P - 1});
+    out.push_back({PagerItemTypes::next, c < P - 1 ? std::optional<qint64>(c + 1) : std::nullopt, false});
+    const bool full = qint64(window.size()) >= visible;
+    if (!reachStart && full) {
+        std::vector<PagerCell> ins{{PagerItemTypes::number, 1, c == 1}};
+        if (window.front() > 2)
+            ins.push_back({PagerItemTypes::ellipsis, std::nullopt, false});
+        out.insert(out.begin() + 2, ins.begin(), ins.end());
+    }
+    if (!reachEnd && full) {
+        std::vector<PagerCell> ins;
+        if (window.back() < P - 3)
+            ins.push_back({PagerItemTypes::ellipsis, std::nullopt, false});
+        ins.push_back({PagerItemTypes::number, P - 2, c == P - 2});
+        // Before the cell of the last page (which stands before "next").
+        out.insert(out.end() - 2, ins.begin(), ins.end());
+    }
+    return out;
+}
+
+QLXTablePagerIndicator::QLXTablePagerIndicator(qint64 total, qint64, PageChanged onPageChanged,
+                                               const QLXTextStyle &textStyle, Observable<qint64> *page,
+                                               QWidget *parent)
+    : QWidget(parent), m_total(total), m_onPageChanged(std::move(onPageChanged)), m_textStyle(textStyle),
+      m_page(page)
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_caption = new QLXText(QString(), m_textStyle, Qt::AlignLeft | Qt::AlignVCenter, this);
+    row->addWidget(m_caption);
+    row->addStretch(1);
+    m_cellBox = new QWidget(this);
+    auto *cellRow = new QHBoxLayout(m_cellBox);
+    cellRow->setContentsMargins(0, 0, 0, 0);
+    cellRow->setSpacing(4);
+    row->addWidget(m_cellBox);
+    row->addSpacing(8);
+    row->addWidget(new QLXText(QStringLiteral("前往"), m_textStyle, Qt::AlignLeft | Qt::AlignVCenter, this));
+    row->addSpacing(4);
+    m_goTo = new QLineEdit(this);
+    m_goTo->setFixedSize(40, 30);
+    m_goTo->setFont(m_textStyle.font());
+    m_goTo->setAlignment(Qt::AlignCenter);
+    m_goTo->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid rgba(0,0,0,51); border-radius: 4px;"
+                                         " background: white; padding: 0 2px; }"
+                                         "QLineEdit:focus { border-color: #020D1F; }"));
+    // Whole numbers without a leading zero; anything else never shows.
+    m_goTo->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[1-9]\\d{0,17}")), m_goTo));
+    connect(m_goTo, &QLineEdit::returnPressed, this, [this] { goTo(); });
+    row->addWidget(m_goTo);
+    row->addSpacing(4);
+    row->addWidget(new QLXText(QStringLiteral("页"), m_textStyle, Qt::AlignLeft | Qt::AlignVCenter, this));
+    ever(Registry::locale(), this, [this] { m_caption->setKey(caption()); });
+    rebuild();
+}
+
+QString QLXTablePagerIndicator::caption() const
+{
+    return QStringLiteral("%1 %2\t%3,\t%4\t%5\t%3")
+        .arg(QLXReportData::getTranslateStr(QStringLiteral("每页")))
+        .arg(m_pageEach)
+        .arg(QLXReportData::getTranslateStr(QStringLiteral("条")))
+        .arg(QLXReportData::getTranslateStr(QStringLiteral("共")))
+        .arg(m_total);
+}
+
+void QLXTablePagerIndicator::setTotal(qint64 total)
+{
+    m_total = total;
+    rebuild();
+}
+
+void QLXTablePagerIndicator::rebuild()
+{
+    m_totalPages = qint64(std::ceil(double(m_total) / m_pageEach));
+    if (m_page) {
+        // Never show, or ask for, a page outside the list.
+        const qint64 last = std::max<qint64>(m_totalPages - 1, 0);
+        if (m_page->value() > last || m_page->value() < 0)
+            m_page->set(std::clamp<qint64>(m_page->value(), 0, last));
+    }
+    m_caption->setKey(caption());
+    qDeleteAll(m_cells);
+    m_cells.clear();
+    const qint64 c = m_page ? m_page->value() : 0;
+    auto *cellRow = static_cast<QHBoxLayout *>(m_cellBox->layout());
+    QPointer<QLXTablePagerIndicator> self(this);
+    for (const PagerCell &cell : generatePager(m_totalPages, c)) {
+        auto *item = new PagerIndicatorItem(cell, [self, cell] {
+            if (self)
+                self->tap(cell);
+        });
+        cellRow->addWidget(item);
+        m_cells << item;
+    }
+    executeCallback();
+}
+
+QStringList QLXTablePagerIndicator::cellLabels() const
+{
+    QStringList out;
+    for (auto *c : m_cells)
+        out << c->cell().label();
+    return out;
+}
+
+void QLXTablePagerIndicator::executeCallback()
+{
+    const qint64 page = m_page ? m_page->value() : 0;
+    if (m_lastTotalPages && *m_lastTotalPages == m_totalPages && m_lastPage && *m_lastPage == page)
+        return;
+    const qint64 previous = m_lastPage.value_or(page);
+    m_lastTotalPages = m_totalPages;
+    m_lastPage = page;
+    if (m_onPageChanged)
+        m_onPageChanged(m_totalPages, page, previous);
+}
+
+void QLXTablePagerIndicator::tap(const PagerCell &cell)
+{
+    if (cell.page && m_page) {
+        m_page->set(*cell.page);
+        // The cells are rebuilt later: this one is still running.
+        QPointer<QLXTablePagerIndicator> self(this);
+        QMetaObject::invokeMethod(
+            this,
+            [self] {
+                if (self)
+                    self->rebuild();
+            },
+            Qt::QueuedConnection);
+    }
+    executeCallback();
+}
+
+void QLXTablePagerIndicator::goTo()
+{
+    bool ok = false;
+    const qint64 n = m_goTo->text().toLongLong(&ok);
+    if (!ok || !m_page)
+        return;
+    // With no pages at all the bounds cross; page 0 is the only sound answer.
+    const qint64 target = std::max<qint64>(std::min<qint64>(std::max<qint64>(n - 1, 0), m_totalPages - 1), 0);
+    m_page->set(target);
+    m_goTo->setText(QString::number(target + 1));
+    m_goTo->end(false);
+    rebuild();
+}

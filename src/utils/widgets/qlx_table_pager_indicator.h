@@ -1,0 +1,88 @@
+#pragma once
+// The pager under the stored-record tables: record count caption, page
+// buttons with previous/next and ellipses, and a go-to box. It reads and
+// writes the owner's page index and reports every change of page count or
+// page once.
+
+#include "platform/observable.h"
+#include "utils/widgets/qlx_text.h"
+
+#include <QLineEdit>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <vector>
+
+enum class PagerItemTypes { prev, next, ellipsis, number };
+QString pagerItemTypeName(PagerItemTypes t); // "PagerItemTypes.prev" ...
+
+struct PagerCell
+{
+    PagerItemTypes type;
+    std::optional<qint64> page; // where a tap goes; none for a cell going nowhere
+    bool selected = false;
+    QString label() const;
+};
+
+// One cell of the pager: a label, a frame when it is the current page.
+class PagerIndicatorItem : public QWidget
+{
+    Q_OBJECT
+public:
+    PagerIndicatorItem(PagerCell cell, std::function<void()> onTap, QWidget *parent = nullptr);
+    const PagerCell &cell() const { return m_cell; }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+
+private:
+    PagerCell m_cell;
+    std::function<void()> m_onTap;
+};
+
+class QLXTablePagerIndicator : public QWidget
+{
+    Q_OBJECT
+public:
+    using PageChanged = std::function<void(qint64 totalPages, qint64 page, qint64 previousPage)>;
+    QLXTablePagerIndicator(qint64 total, qint64 pageSize, PageChanged onPageChanged,
+                           const QLXTextStyle &textStyle, Observable<qint64> *page,
+                           QWidget *parent = nullptr);
+
+    // The owner rebuilds the pager with a new record count.
+    void setTotal(qint64 total);
+    // Builds the row again from the current page (the owner's rebuild).
+    void rebuild();
+
+    qint64 totalPages() const { return m_totalPages; }
+    QString caption() const;
+    QStringList cellLabels() const;
+    QList<PagerIndicatorItem *> cells() const { return m_cells; }
+    QLineEdit *goToBox() const { return m_goTo; }
+
+    static std::vector<PagerCell> generatePager(qint64 totalPages, qint64 current);
+
+private:
+    void executeCallback();
+    void tap(const PagerCell &cell);
+    void goTo();
+
+    qint64 m_total;
+    PageChanged m_onPageChanged;
+    QLXTextStyle m_textStyle;
+    Observable<qint64> *m_page;
+    const int m_visiblePages = 5;
+    const int m_sideDiff = 2;
+    const int m_pageEach = 5;
+    qint64 m_totalPages = 0;
+    std::optional<qint64> m_lastTotalPages;
+    std::optional<qint64> m_lastPage;
+
+    QLXText *m_caption = nullptr;
+    QWidget *m_cellBox = nullptr;
+    QList<PagerIndicatorItem *> m_cells;
+    QLineEdit *m_goTo = nullptr;
+};

@@ -1,0 +1,188 @@
+// The overlay service: panels by key, toasts, the loading layer, pop-ups,
+// and the UI hooks that reach them.
+
+#include "kit_test_util.h"
+
+#include "cfg/qlx_json_utils.h"
+#include "platform/ui_hooks.h"
+#include "support/test_env.h"
+#include "utils/custom_toast/qlx_toast_util.h"
+#include "utils/qlx_functions.h"
+#include "utils/widgets/qlx_error_list_msg_widget.h"
+#include "utils/widgets/qlx_modal_win_widget.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+class TstOverlay : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void panelOpenedAndClosedByKey();
+    void panelBlocksTheScreenBelow();
+    void sameKeyReplacesThePanel();
+    void toastReplacedAndGoneAfterDuration();
+    void toastHookTranslates();
+    void loadingSwallowsClicks();
+    void popupClosesOnOutsideClick();
+    void errorListHookOpensDialog();
+};
+
+void TstOverlay::panelOpenedAndClosedByKey()
+{
+    TestEnv env;
+    KitWindow kw;
+    QLXOverlay::Closer inner;
+    auto close = kw.overlay->openPanel(QStringLiteral("deviceAdd"), [&](QLXOverlay::Closer c) {
+        inner = c;
+        return new QLabel(QStringLiteral("body"));
+    });
+    QCOMPARE(kw.overlay->openPanelKeys(), QStringList{QStringLiteral("deviceAdd")});
+    QVERIFY(kw.overlay->panelContent(QStringLiteral("deviceAdd")));
+    inner(); // the builder's close function
+    QVERIFY(!kw.overlay->isPanelOpen(QStringLiteral("deviceAdd")));
+    close(); // harmless the second time
+    QVERIFY(kw.overlay->openPanelKeys().isEmpty());
+}
+
+void TstOverlay::panelBlocksTheScreenBelow()
+{
+    TestEnv env;
+    KitWindow kw;
+    auto *button = new QPushButton(QStringLiteral("below"), kw.window.get());
+    button->setGeometry(10, 10, 100, 30);
+    button->show();
+    kw.overlay->raise();
+    QSignalSpy clicked(button, &QPushButton::clicked);
+    auto close =
+        kw.overlay->openPanel(QStringLiteral("chart_setting"), [](QLXOverlay::Closer) { return nullptr; });
+    clickAt(kw.window.get(), QPoint(50, 25));
+    QCOMPARE(clicked.count(), 0);
+    QVERIFY(kw.overlay->isPanelOpen(QStringLiteral("chart_setting"))); // the backdrop does not close it
+    close();
+    clickAt(kw.window.get(), QPoint(50, 25));
+    QCOMPARE(clicked.count(), 1);
+}
+
+void TstOverlay::sameKeyReplacesThePanel()
+{
+    TestEnv env;
+    KitWindow kw;
+    int closedFirst = 0;
+    QLXPanelOptions opt;
+    opt.onClosed = [&] { ++closedFirst; };
+    kw.overlay->openPanel(
+        QStringLiteral("settingDialog"), [](QLXOverlay::Closer) { return new QLabel(); }, opt);
+    kw.overlay->openPanel(QStringLiteral("settingDialog"), [](QLXOverlay::Closer) { return new QLabel(); });
+    QCOMPARE(closedFirst, 1);
+    QCOMPARE(kw.overlay->openPanelKeys(), QStringList{QStringLiteral("settingDialog")});
+}
+
+void TstOverlay::toastReplacedAndGoneAfterDuration()
+{
+    TestEnv env;
+    KitWindow kw;
+    kw.overlay->showToast(QStringLiteral("first"), 5000);
+    kw.overlay->showToast(QStringLiteral("second"), 80);
+    QCOMPARE(kw.overlay->currentToastText(), QStringLiteral("second"));
+    QCOMPARE(kw.overlay->currentToastDuration(), 80);
+    QLabel *label = kw.overlay->toastLabel();
+    QVERIFY(label);
+    // Centred, nine tenths of the way down; clicks pass through.
+    QVERIFY(qAbs(label->x() + label->width() / 2 - kw.window->width() / 2) <= 1);
+    QCOMPARE(label->y(), int((kw.window->height() - label->height()) * 0.9));
+    QVERIFY(label->testAttribute(Qt::WA_TransparentForMouseEvents));
+    QVERIFY(kw.overlay->testAttribute(Qt::WA_TransparentForMouseEvents));
+    QTRY_COMPARE_WITH_TIMEOUT(kw.overlay->currentToastText(), QString(), 1000);
+}
+
+void TstOverlay::toastHookTranslates()
+{
+    TestEnv env;
+    env.startTranslations();
+    KitWindow kw;
+    QLXFunctions::showToast(QStringLiteral("删除成功"));
+    QCOMPARE(kw.overlay->currentToastDuration(), 2000);
+    QVERIFY(!kw.overlay->currentToastText().isEmpty());
+    QLXFunctions::showToast(QStringLiteral("<b>from meter</b>"), 5000);
+    QCOMPARE(kw.overlay->toastLabel()->textFormat(), Qt::PlainText);
+    QCOMPARE(kw.overlay->currentToastText(), QStringLiteral("<b>from meter</b>"));
+}
+
+void TstOverlay::loadingSwallowsClicks()
+{
+    TestEnv env;
+    env.startTranslations();
+    KitWindow kw;
+    auto *button = new QPushButton(QStringLiteral("below"), kw.window.get());
+    button->setGeometry(500, 380, 100, 30);
+    button->show();
+    kw.overlay->raise();
+    QSignalSpy clicked(button, &QPushButton::clicked);
+    auto close = UiHooks::instance().showLoading();
+    QVERIFY(kw.overlay->isLoading());
+    clickAt(kw.window.get(), QPoint(10, 10));
+    clickAt(kw.window.get(), QPoint(550, 395)); // under the card
+    QCOMPARE(clicked.count(), 0);
+    QVERIFY(kw.overlay->isLoading());
+    auto *text = kw.overlay->findChild<QLabel *>(QStringLiteral("qlxLoadingText"));
+    QVERIFY(text);
+    QCOMPARE(text->text(), QStringLiteral("正在加载..."));
+    close();
+    QVERIFY(!kw.overlay->isLoading());
+    clickAt(kw.window.get(), QPoint(550, 395));
+    QCOMPARE(clicked.count(), 1);
+}
+
+void TstOverlay::popupClosesOnOutsideClick()
+{
+    TestEnv env;
+    KitWindow kw;
+    auto *anchor = new QWidget(kw.window.get());
+    anchor->setGeometry(100, 100, 200, 40);
+    anchor->show();
+    auto *below = new QPushButton(kw.window.get());
+    below->setGeometry(600, 600, 50, 30);
+    below->show();
+    kw.overlay->raise();
+    QSignalSpy clicked(below, &QPushButton::clicked);
+    auto *content = new QWidget();
+    content->setFixedSize(120, 50);
+    int closed = 0;
+    kw.overlay->showPopup(anchor, content, [&] { ++closed; });
+    // Below the anchor, centred under it, 4 px away.
+    const QPoint tl = content->mapTo(kw.window.get(), QPoint(0, 0));
+    QCOMPARE(tl, QPoint(100 + (200 - 120) / 2, 144));
+    clickAt(kw.window.get(), tl + QPoint(5, 5)); // inside: stays
+    QVERIFY(kw.overlay->hasPopup());
+    clickAt(kw.window.get(), QPoint(620, 610)); // outside: closes, click not passed on
+    QVERIFY(!kw.overlay->hasPopup());
+    QCOMPARE(closed, 1);
+    QCOMPARE(clicked.count(), 0);
+}
+
+void TstOverlay::errorListHookOpensDialog()
+{
+    TestEnv env;
+    env.startTranslations();
+    KitWindow kw;
+    QLXFunctions::showErrorListMsg({{QStringLiteral("a.tsv"), QStringLiteral("格式错误")},
+                                    {QStringLiteral("<i>b</i>.tsv"), QStringLiteral("boom")}});
+    QVERIFY(kw.overlay->isPanelOpen(QStringLiteral("QLXErrorDialog")));
+    auto *body =
+        kw.overlay->panelContent(QStringLiteral("QLXErrorDialog"))->findChild<QLXErrorListMsgWidget *>();
+    QVERIFY(body);
+    QCOMPARE(body->rowCount(), 2);
+    auto *modal =
+        qobject_cast<QLXModalWinWidget *>(kw.overlay->panelContent(QStringLiteral("QLXErrorDialog")));
+    QVERIFY(modal);
+    QCOMPARE(modal->box()->size(), QSize(904, 512));
+    QCOMPARE(modal->card()->pos(), QPoint((1024 - 904) / 2, (768 - 512) / 2));
+    clickOn(reinterpret_cast<QWidget *>(modal->closeButton()));
+    QVERIFY(!kw.overlay->isPanelOpen(QStringLiteral("QLXErrorDialog")));
+}
+
+QTEST_MAIN(TstOverlay)
+#include "tst_overlay.moc"

@@ -5,6 +5,7 @@
 #include "data/qlx_app_type.h"
 #include "data/qlx_calibration_record.h"
 #include "data/qlx_event_buses.h"
+#include "data/qlx_view_nodes.h"
 #include "platform/observable.h"
 
 #include <QCoro/QCoroTask>
@@ -22,6 +23,10 @@ public:
     QCoro::Task<QLXData *> initConfig() { co_return this; }
     static QLXData *to();
 
+    // What the data view shows: the selected device tree node or local file.
+    Observable<std::shared_ptr<QLXDeviceNode>> selectedNode;
+    Observable<QLXWorkSpaceViewType> workSpaceViewType{QLXWorkSpaceViewType::real};
+    Observable<std::shared_ptr<LocalNode>> selectedLocalNode;
     Observable<QString> searchText;
     // Held with the meter they belong to, so a page never shows another's.
     ObservableList<std::shared_ptr<CalibrationRecord>> calibrationRecords;

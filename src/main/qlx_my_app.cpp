@@ -6,6 +6,7 @@
 #include "network_device/qlx_network_controller.h"
 #include "pages/qlx_home_page.h"
 #include "platform/registry.h"
+#include "platform/ui/qlx_ui_hooks_install.h"
 #include "utils/qlx_languages.h"
 
 #include <QApplication>
@@ -26,7 +27,8 @@ QLXAppWindow::QLXAppWindow(QWidget *parent) : QWidget(parent)
     setWindowTitle(QStringLiteral("Tarvik"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new QLXHomePage(this));
+    m_home = new QLXHomePage(this);
+    layout->addWidget(m_home);
 }
 
 bool QLXAppWindow::event(QEvent *e)
@@ -66,6 +68,8 @@ QWidget *MyApp::build()
 
     m_window = new QLXAppWindow();
     m_window->setAttribute(Qt::WA_DeleteOnClose, false);
+    // Toasts, dialogs and pop-ups live in the overlay over this window.
+    installUiHooks(m_window);
     return m_window;
 }
 

@@ -47,10 +47,13 @@ QLXDataListSearchField::QLXDataListSearchField(QWidget *parent) : QLineEdit(pare
     setFrame(false);
     setMaxLength(1000);
     setFont(QLXText::textStyle14w400(Qt::white).font());
-    setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: white;"
-                                 " selection-background-color: rgba(255,255,255,80); }"));
+    // Palette only: a style sheet would take over the placeholder's colour.
+    setAttribute(Qt::WA_TranslucentBackground);
     QPalette pal = palette();
+    pal.setColor(QPalette::Base, Qt::transparent);
     pal.setColor(QPalette::Text, Qt::white);
+    pal.setColor(QPalette::Highlight, QColor::fromRgba(0x50FFFFFF));
+    pal.setColor(QPalette::HighlightedText, Qt::white);
     pal.setColor(QPalette::PlaceholderText, QColor::fromRgba(0x66FFFFFF));
     setPalette(pal);
     setPlaceholderText(placeholder());

@@ -63,6 +63,11 @@ QWidget *MyApp::build()
     applyQtTranslations();
     ever(Registry::locale(), qApp, [this] {
         themeDarkData();
+        // Qt tells only widgets without a font of their own about the new
+        // family; the texts of the kit set theirs, so tell every widget.
+        QEvent fontChange(QEvent::ApplicationFontChange);
+        for (QWidget *w : QApplication::allWidgets())
+            QApplication::sendEvent(w, &fontChange);
         applyQtTranslations();
     });
 

@@ -66,9 +66,12 @@ QLXSettingPage::QLXSettingPage(double width, double height, std::function<void()
 
     m_scroll = new QuietScrollArea(this);
     m_scroll->setFixedSize(904, std::max(0, int(height) - 56));
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: white; }"));
     auto *list = new QWidget();
-    list->setStyleSheet(QStringLiteral("background: white;"));
+    // Filled by palette: a style sheet would reach into the select box too.
+    list->setAutoFillBackground(true);
+    QPalette pal = list->palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    list->setPalette(pal);
     auto *listLayout = new QVBoxLayout(list);
     listLayout->setContentsMargins(16, 20, 16, 20);
     listLayout->setSpacing(0);

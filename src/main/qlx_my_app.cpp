@@ -2,10 +2,12 @@
 
 #include "cfg/qlx_config.h"
 #include "data/qlx_data_controller.h"
+#include "main/qlx_shell_wiring.h"
 #include "main/qlx_start_up.h"
 #include "network_device/qlx_network_controller.h"
 #include "pages/qlx_home_page.h"
 #include "platform/registry.h"
+#include "platform/ui/qlx_ui_hooks_install.h"
 #include "utils/qlx_languages.h"
 
 #include <QApplication>
@@ -26,7 +28,8 @@ QLXAppWindow::QLXAppWindow(QWidget *parent) : QWidget(parent)
     setWindowTitle(QStringLiteral("Tarvik"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new QLXHomePage(this));
+    m_home = new QLXHomePage(this);
+    layout->addWidget(m_home);
 }
 
 bool QLXAppWindow::event(QEvent *e)
@@ -61,11 +64,19 @@ QWidget *MyApp::build()
     applyQtTranslations();
     ever(Registry::locale(), qApp, [this] {
         themeDarkData();
+        // Qt tells only widgets without a font of their own about the new
+        // family; the texts of the kit set theirs, so tell every widget.
+        QEvent fontChange(QEvent::ApplicationFontChange);
+        for (QWidget *w : QApplication::allWidgets())
+            QApplication::sendEvent(w, &fontChange);
         applyQtTranslations();
     });
 
+    installShellParts();
     m_window = new QLXAppWindow();
     m_window->setAttribute(Qt::WA_DeleteOnClose, false);
+    // Toasts, dialogs and pop-ups live in the overlay over this window.
+    installUiHooks(m_window);
     return m_window;
 }
 

@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <memory>
 
+class QLXHomePage;
+
 class AllControllerBinding
 {
 public:
@@ -22,6 +24,7 @@ class QLXAppWindow : public QWidget
     Q_OBJECT
 public:
     explicit QLXAppWindow(QWidget *parent = nullptr);
+    QLXHomePage *homePage() const { return m_home; }
 
 protected:
     bool event(QEvent *e) override;
@@ -29,6 +32,7 @@ protected:
 
 private:
     bool m_painted = false;
+    QLXHomePage *m_home = nullptr;
 };
 
 class MyApp

@@ -1,15 +1,27 @@
 #include "pages/qlx_home_page.h"
 
-#include "platform/registry.h"
+#include "pages/qlx_main_frame.h"
+#include "pages/qlx_work_page.h"
 
-#include <QLabel>
+#include <QPainter>
 #include <QVBoxLayout>
 
 QLXHomePage::QLXHomePage(QWidget *parent) : QWidget(parent)
 {
-    auto *layout = new QVBoxLayout(this);
-    auto *label = new QLabel(trKey(QStringLiteral("暂无数据")), this);
-    label->setAlignment(Qt::AlignCenter);
-    layout->addWidget(label);
-    ever(Registry::locale(), label, [label] { label->setText(trKey(QStringLiteral("暂无数据"))); });
+    setObjectName(QStringLiteral("homePage"));
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(1, 1, 1, 1);
+    col->setSpacing(0);
+    m_title = new QLXTitleBarArea(this);
+    m_work = new QLXWorkPage(this);
+    col->addWidget(m_title);
+    col->addWidget(m_work, 1);
+}
+
+void QLXHomePage::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), QColor::fromRgba(0xFFEEEEEE));
+    p.setPen(QColor::fromRgba(0xFF9E9E9E));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
 }

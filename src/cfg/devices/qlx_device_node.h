@@ -4,13 +4,15 @@
 // calibration node.
 
 #include "cfg/local_files/qlx_local_node.h"
+#include "data/qlx_device.h"
 #include "platform/observable.h"
+
+#include <QPointer>
 
 #include <QString>
 #include <memory>
 #include <vector>
 
-class QLXDevice;
 class QLXSdData;
 
 // What a device tree node opens.
@@ -29,7 +31,7 @@ public:
 
     QLXRealViewType viewType;
     QLXLocalNodeType qlxLocalNodeType;
-    QLXDevice *device; // the managed list owns the meter
+    QPointer<QLXDevice> device; // owned by the managed list; empty once the meter is deleted
     QString text;
     QString image;
     std::shared_ptr<QLXSdData> sdData;

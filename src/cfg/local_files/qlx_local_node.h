@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-class QLXHistoryData;
+class QLXBaseData;
 
 // Whether a tree node is a record file or a folder; the device tree uses it too.
 enum class QLXLocalNodeType { file, folder };
@@ -15,7 +15,7 @@ class LocalNode
 public:
     QLXLocalNodeType type = QLXLocalNodeType::folder;
     QString name;
-    std::shared_ptr<QLXHistoryData> data; // a file's loaded record, or none
+    std::shared_ptr<QLXBaseData> data; // a file's loaded record (a QLXHistoryData), or none
     std::vector<std::shared_ptr<LocalNode>> children;
     LocalNode *parent = nullptr;
 };

@@ -1,0 +1,62 @@
+#include "card/qlx_split_datalist_widget.h"
+
+#include "cfg/qlx_config.h"
+#include "pages/qlx_shell_parts.h"
+#include "utils/split_view/split_view.h"
+
+#include <QVBoxLayout>
+
+namespace {
+QWidget *makePanel(const std::function<QWidget *()> &factory, const QString &name)
+{
+    QWidget *w = factory ? factory() : nullptr;
+    if (!w)
+        w = new QWidget(); // the panel of a subsystem not plugged in yet
+    w->setObjectName(name);
+    return w;
+}
+} // namespace
+
+QLXSplitDatalistWidget::QLXSplitDatalistWidget(QWidget *parent)
+    : QWidget(parent), m_controller(std::make_unique<SplitViewController>())
+{
+    auto &parts = QLXShellParts::instance();
+    m_devices = makePanel(parts.devicesPanel, QStringLiteral("devicesPanel"));
+    m_localFiles = makePanel(parts.localFilesPanel, QStringLiteral("localFilesPanel"));
+    auto *config = QLXConfig::to();
+    const double treeHeight =
+        config && config->qlxRealGlobalSetup ? config->qlxRealGlobalSetup->devicesAreaHeight.value() : 300.0;
+    m_controller->setAreas({SplitArea(treeHeight, std::nullopt, 10, std::nullopt, m_devices),
+                            SplitArea(300.0, std::nullopt, 10, std::nullopt, m_localFiles)});
+
+    m_view = new SplitView(m_controller.get(),
+                           [](const SplitArea &area) -> QWidget * { return area.content.data(); });
+    m_view->unboundedWidth = 500;
+    m_view->unboundedHeight = 500;
+    m_view->onDividerTap = [](int) {};
+    m_view->onDividerDoubleTap = [](int) {};
+    m_view->onDividerDragUpdate = [this](int) { dividerMoved(); };
+    auto *theme = new SplitViewTheme(SplitViewThemeData(2, SplitDividerPainters::background()), m_view, this);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->addWidget(theme);
+}
+
+QLXSplitDatalistWidget::~QLXSplitDatalistWidget()
+{
+    // The view lets go of the controller before the controller goes.
+    delete m_view;
+    m_view = nullptr;
+}
+
+void QLXSplitDatalistWidget::dividerMoved()
+{
+    if (m_controller->areas().empty())
+        return;
+    const double size = m_controller->areas().front().size.value_or(0);
+    // A tree squeezed below 100 pixels is shown so but not kept.
+    auto *config = QLXConfig::to();
+    if (size >= 100 && config && config->qlxRealGlobalSetup)
+        config->qlxRealGlobalSetup->devicesAreaHeight.set(size);
+}

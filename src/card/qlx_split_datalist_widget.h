@@ -1,0 +1,33 @@
+#pragma once
+// The lower part of the data-list panel: the device tree panel above the
+// local files panel, with a divider the user drags. The device tree area's
+// height is kept for the rest of the run once it is 100 or more.
+
+#include <QWidget>
+#include <memory>
+
+class SplitView;
+class SplitViewController;
+
+class QLXSplitDatalistWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit QLXSplitDatalistWidget(QWidget *parent = nullptr);
+    ~QLXSplitDatalistWidget() override;
+
+    SplitView *splitView() const { return m_view; }
+    SplitViewController *controller() const { return m_controller.get(); }
+    // The panels the two areas show.
+    QWidget *devicesPanel() const { return m_devices; }
+    QWidget *localFilesPanel() const { return m_localFiles; }
+
+    // What the panel does after each applied drag step of the divider.
+    void dividerMoved();
+
+private:
+    std::unique_ptr<SplitViewController> m_controller;
+    SplitView *m_view = nullptr;
+    QWidget *m_devices = nullptr;
+    QWidget *m_localFiles = nullptr;
+};

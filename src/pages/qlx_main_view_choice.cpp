@@ -1,0 +1,82 @@
+#include "pages/qlx_main_view_choice.h"
+
+#include "data/qlx_data.h"
+#include "data/qlx_device.h"
+#include "utils/qlx_functions.h"
+
+namespace {
+std::optional<QLXRecordView> describe(const std::shared_ptr<QLXBaseData> &record)
+{
+    const auto &fn = QLXShellParts::instance().describeRecord;
+    if (!record || !fn)
+        return std::nullopt;
+    return fn(*record);
+}
+} // namespace
+
+QLXMainPageChoice chooseMainPage(int mainViewIndex, ObservableNotifier *mainViewIndexNotifier,
+                                 const QLXData &hub)
+{
+    QLXMainPageChoice c;
+    if (mainViewIndexNotifier)
+        c.watched.push_back(mainViewIndexNotifier);
+    if (mainViewIndex != 0) {
+        c.kind = QLXMainPageKind::devicePage;
+        return c;
+    }
+    c.watched.push_back(hub.workSpaceViewType.notifier());
+
+    if (hub.workSpaceViewType.value() == QLXWorkSpaceViewType::local) {
+        c.watched.push_back(hub.selectedLocalNode.notifier());
+        const auto &node = hub.selectedLocalNode.value();
+        if (!node || node->type != QLXLocalNodeType::file || !node->data)
+            return c;
+        c.recordView = describe(node->data);
+        if (!c.recordView)
+            return c; // not a record of the five apps
+        c.kind = QLXMainPageKind::historyPage;
+        c.record = node->data;
+        c.localRecord = true;
+        return c;
+    }
+
+    c.watched.push_back(hub.selectedNode.notifier());
+    const auto &node = hub.selectedNode.value();
+    if (!node)
+        return c;
+    QLXDevice *device = node->device;
+    switch (node->viewType) {
+    case QLXRealViewType::none:
+        return c;
+    case QLXRealViewType::real:
+    case QLXRealViewType::cal:
+        if (!device)
+            return c;
+        c.kind = node->viewType == QLXRealViewType::real ? QLXMainPageKind::realPage
+                                                         : QLXMainPageKind::calibrationPage;
+        c.device = device;
+        return c;
+    case QLXRealViewType::history:
+        break;
+    }
+
+    // A record node: its folder names the app; the meter's current record is shown.
+    const QLXDeviceNode *parent = node->parent;
+    const auto folderApp = parent ? QLXFunctions::getAppByViewName(parent->text) : std::nullopt;
+    if (!folderApp || !device)
+        return c;
+    c.watched.push_back(device->historyData.notifier());
+    c.watched.push_back(device->name.notifier());
+    const auto &record = device->historyData.value();
+    c.recordView = describe(record);
+    // A record of another app than the folder never borrows that app's chart list.
+    if (!c.recordView || c.recordView->appType != *folderApp) {
+        c.recordView.reset();
+        return c;
+    }
+    c.kind = QLXMainPageKind::historyPage;
+    c.device = device;
+    c.deviceNode = node;
+    c.record = record;
+    return c;
+}

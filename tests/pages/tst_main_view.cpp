@@ -1,0 +1,368 @@
+// The main view: which page the state chooses, when it is built again, how a
+// history record page is put together and what its add-chart actions do.
+#include "pages/shell_test_util.h"
+
+#include "card/qlx_main_menu_button.h"
+#include "cfg/qlx_real_global_setup.h"
+#include "data/cfg/qlx_fft_cfg.h"
+#include "data/cfg/qlx_fft_history_cfg.h"
+#include "data/cfg/qlx_oct_history_cfg.h"
+#include "data/cfg/qlx_slm_cfg.h"
+#include "data/cfg/qlx_slm_history_cfg.h"
+#include "data/cfg/qlx_statistics_history_cfg.h"
+#include "pages/qlx_about_popup.h"
+#include "pages/qlx_blank_page.h"
+#include "pages/qlx_main_view.h"
+#include "utils/button/qlx_icon_button.h"
+#include "utils/kit_test_util.h"
+#include "utils/widgets/qlx_modal_win_widget.h"
+#include "utils/widgets/qlx_text.h"
+#include "utils/widgets/qlx_tooltip.h"
+
+#include <QTest>
+
+Q_DECLARE_METATYPE(QLXMainPageKind)
+
+namespace {
+std::shared_ptr<QLXHistoryCfg> newChartList(QLXAppType app)
+{
+    switch (app) {
+    case QLXAppType::slm:
+        return std::make_shared<QLXSLMHistoryCfg>();
+    case QLXAppType::statistic:
+        return std::make_shared<QLXStatisticsHistoryCfg>();
+    case QLXAppType::fft:
+        return std::make_shared<QLXFFTHistoryCfg>();
+    default:
+        return std::make_shared<QLXOctHistoryCfg>();
+    }
+}
+
+std::shared_ptr<QLXBaseData> makeRecord(int app)
+{
+    if (app == -2)
+        return std::make_shared<OtherData>();
+    if (app < 0)
+        return nullptr;
+    const QLXAppType a = *qlxapp::fromIndex(app);
+    return std::make_shared<FakeRecord>(a, newChartList(a));
+}
+
+// Pages that say what they are, and the arguments the history page got.
+struct RecordingParts
+{
+    QList<QLXHistoryPageArgs> historyArgs;
+    QList<QLXChartTypeDialogArgs> dialogArgs;
+    int realBuilds = 0;
+    explicit RecordingParts()
+    {
+        auto &p = QLXShellParts::instance();
+        auto named = [](const QString &name) {
+            auto *w = new QWidget();
+            w->setObjectName(name);
+            return w;
+        };
+        p.devicePage = [named] { return named(QStringLiteral("devicePage")); };
+        p.realPage = [this, named](QLXDevice *d) {
+            ++realBuilds;
+            return named(QStringLiteral("realPage:") + d->sn);
+        };
+        p.calibrationPage = [named](QLXDevice *d) { return named(QStringLiteral("calPage:") + d->sn); };
+        p.historyPage = [this, named](const QLXHistoryPageArgs &a) {
+            historyArgs << a;
+            QWidget *w = named(QStringLiteral("historyPage"));
+            if (a.chartContainer)
+                a.chartContainer->setParent(w);
+            if (a.table)
+                a.table->setParent(w);
+            return w;
+        };
+        p.chartTypeDialog = [this, named](const QLXChartTypeDialogArgs &a) {
+            dialogArgs << a;
+            QWidget *w = named(QStringLiteral("chartTypeBody"));
+            w->setFixedSize(a.width, a.height);
+            return w;
+        };
+        describeFakeRecords();
+    }
+};
+} // namespace
+
+class TstMainView : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void pageChoice_data()
+    {
+        QTest::addColumn<int>("viewIndex");
+        QTest::addColumn<bool>("local");
+        QTest::addColumn<QString>("node");  // selected device tree node, or the local node
+        QTest::addColumn<int>("folderApp"); // app folder of the record node (-1: text of no app)
+        QTest::addColumn<int>(
+            "recordApp"); // meter's current record / local file's record (-1 none, -2 no record)
+        QTest::addColumn<QLXMainPageKind>("kind");
+        using K = QLXMainPageKind;
+        const int slm = 0, statistic = 1, fft = 4;
+        QTest::newRow("device management ignores the selection")
+            << 1 << false << "record" << slm << slm << K::devicePage;
+        QTest::newRow("device management ignores a local file")
+            << 1 << true << "file" << slm << slm << K::devicePage;
+        QTest::newRow("nothing selected") << 0 << false << "" << slm << slm << K::blank;
+        QTest::newRow("meter root") << 0 << false << "root" << slm << slm << K::blank;
+        QTest::newRow("live node") << 0 << false << "live" << slm << -1 << K::realPage;
+        QTest::newRow("calibration node") << 0 << false << "cal" << slm << -1 << K::calibrationPage;
+        QTest::newRow("records branch") << 0 << false << "branch" << slm << slm << K::blank;
+        QTest::newRow("app folder") << 0 << false << "folder" << slm << slm << K::blank;
+        QTest::newRow("record of the folder's app") << 0 << false << "record" << slm << slm << K::historyPage;
+        QTest::newRow("statistics record")
+            << 0 << false << "record" << statistic << statistic << K::historyPage;
+        QTest::newRow("meter without current record") << 0 << false << "record" << slm << -1 << K::blank;
+        QTest::newRow("record of another app than its folder")
+            << 0 << false << "record" << fft << slm << K::blank;
+        QTest::newRow("folder of no app") << 0 << false << "record" << -1 << slm << K::blank;
+        QTest::newRow("meter's object not a record") << 0 << false << "record" << slm << -2 << K::blank;
+        QTest::newRow("local: nothing selected") << 0 << true << "" << slm << slm << K::blank;
+        QTest::newRow("local: group") << 0 << true << "group" << slm << slm << K::blank;
+        QTest::newRow("local: file not loaded") << 0 << true << "file" << slm << -1 << K::blank;
+        QTest::newRow("local: file of an unknown kind") << 0 << true << "file" << slm << -2 << K::blank;
+        QTest::newRow("local: fft file") << 0 << true << "file" << slm << fft << K::historyPage;
+        QTest::newRow("meter view ignores the local file") << 0 << false << "" << slm << slm << K::blank;
+    }
+    void pageChoice()
+    {
+        QFETCH(int, viewIndex);
+        QFETCH(bool, local);
+        QFETCH(QString, node);
+        QFETCH(int, folderApp);
+        QFETCH(int, recordApp);
+        QFETCH(QLXMainPageKind, kind);
+        ShellEnv s;
+        describeFakeRecords();
+        MeterTree meter;
+        // The local selection is always there; only the workspace decides.
+        auto localNode = std::make_shared<LocalNode>();
+        localNode->type = node == QLatin1String("group") ? QLXLocalNodeType::folder : QLXLocalNodeType::file;
+        if (local && !node.isEmpty())
+            localNode->data = makeRecord(recordApp);
+        else
+            localNode->data = makeRecord(0);
+        s.hub->selectedLocalNode.set(local && node.isEmpty() ? nullptr : localNode);
+        s.hub->workSpaceViewType.set(local ? QLXWorkSpaceViewType::local : QLXWorkSpaceViewType::real);
+        if (!local) {
+            meter.device->historyData.set(makeRecord(recordApp));
+            if (folderApp < 0)
+                meter.folders[0]->text = QStringLiteral("no app");
+            const int f = std::max(folderApp, 0);
+            const QMap<QString, std::shared_ptr<QLXDeviceNode>> nodes{
+                {"root", meter.root},         {"live", meter.live},         {"branch", meter.branch},
+                {"folder", meter.folders[f]}, {"record", meter.records[f]}, {"cal", meter.cal}};
+            s.hub->selectedNode.set(nodes.value(node));
+        }
+        const QLXMainPageChoice c = chooseMainPage(viewIndex, s.usr().mainViewIndex.notifier(), *s.hub);
+        QCOMPARE(c.kind, kind);
+        if (kind == QLXMainPageKind::historyPage) {
+            QVERIFY(c.record);
+            QCOMPARE(c.localRecord, local);
+            QCOMPARE(c.deviceNode == nullptr, local);
+        }
+    }
+
+    void rebuildsOnlyOnTheObservablesItRead()
+    {
+        ShellEnv s;
+        RecordingParts parts;
+        MeterTree meter;
+        QLXMainViewPage view;
+        QCOMPARE(view.pageKind(), QLXMainPageKind::blank);
+        QVERIFY(qobject_cast<QLXBlankPage *>(view.currentPage()));
+
+        s.hub->selectedNode.set(meter.live);
+        QTRY_COMPARE(view.pageKind(), QLXMainPageKind::realPage);
+        QCOMPARE(view.currentPage()->objectName(), QStringLiteral("realPage:SN1"));
+        const int builds = view.buildCount();
+        // Live frames, the meter's name and its record are not read for a live node.
+        meter.device->realDataTick.set(true);
+        meter.device->name.set(QStringLiteral("renamed"));
+        meter.device->historyData.set(makeRecord(0));
+        s.hub->searchText.set(QStringLiteral("x"));
+        QTest::qWait(20);
+        QCOMPARE(view.buildCount(), builds);
+
+        // A burst of changes builds once.
+        s.hub->selectedNode.set(meter.records[0]);
+        s.usr().mainViewIndex.set(1);
+        s.usr().mainViewIndex.set(0);
+        QTRY_COMPARE(view.buildCount(), builds + 1);
+        QCOMPARE(view.pageKind(), QLXMainPageKind::historyPage);
+        QCOMPARE(parts.historyArgs.last().title, QStringLiteral("renamed"));
+
+        // For a record node the meter's name and record are read.
+        meter.device->name.set(QStringLiteral("again"));
+        QTRY_COMPARE(view.buildCount(), builds + 2);
+        QCOMPARE(parts.historyArgs.last().title, QStringLiteral("again"));
+        meter.device->historyData.set(nullptr);
+        QTRY_COMPARE(view.pageKind(), QLXMainPageKind::blank);
+
+        // Device management, then back: the live workspace is built anew.
+        s.hub->selectedNode.set(meter.live);
+        QTRY_COMPARE(view.pageKind(), QLXMainPageKind::realPage);
+        QLXMainMenuButton::choose(1);
+        QTRY_COMPARE(view.pageKind(), QLXMainPageKind::devicePage);
+        QCOMPARE(s.usr().menuCollapsed.value(), 1);
+        s.hub->selectedNode.set(meter.cal); // ignored while device management shows
+        QTest::qWait(20);
+        QCOMPARE(view.pageKind(), QLXMainPageKind::devicePage);
+        QLXMainMenuButton::choose(0);
+        QTRY_COMPARE(view.pageKind(), QLXMainPageKind::calibrationPage);
+        QCOMPARE(s.usr().menuCollapsed.value(), 0);
+
+        // A meter that goes away takes its page with it.
+        s.hub->selectedNode.set(meter.live);
+        QTRY_COMPARE(view.pageKind(), QLXMainPageKind::realPage);
+        meter.device.reset();
+        QTRY_COMPARE(view.pageKind(), QLXMainPageKind::blank);
+    }
+
+    void historyPageAssembly()
+    {
+        ShellEnv s;
+        RecordingParts parts;
+        auto &p = QLXShellParts::instance();
+        QList<QLXAppType> containers;
+        p.historyChartContainer = [&containers](QLXAppType app, std::shared_ptr<QLXBaseData>,
+                                                std::shared_ptr<QLXHistoryCfg>) {
+            containers << app;
+            return new QWidget();
+        };
+        p.historyTable = [](QLXAppType, std::shared_ptr<QLXBaseData>) { return new QWidget(); };
+        MeterTree a(QStringLiteral("A")), b(QStringLiteral("B"));
+        a.device->historyData.set(makeRecord(1));
+        b.device->historyData.set(makeRecord(1));
+        QLXMainViewPage view;
+
+        s.hub->selectedNode.set(a.records[1]);
+        QTRY_COMPARE(parts.historyArgs.size(), 1);
+        const QLXHistoryPageArgs first = parts.historyArgs.last();
+        QCOMPARE(first.appType, QLXAppType::statistic);
+        QCOMPARE(first.tableHeight, 300);
+        QCOMPARE(first.title, QStringLiteral("Meter A"));
+        QCOMPARE(first.deviceNode, a.records[1]);
+        QVERIFY(first.chartContainer && first.table && first.onAddChart);
+        // A meter's record uses the shared chart list of its app, not its own.
+        QCOMPARE(first.historyCfg, QLXMainViewPage::meterChartList(QLXAppType::statistic));
+        QVERIFY(first.historyCfg != static_cast<FakeRecord *>(first.data.get())->cfg);
+
+        s.hub->selectedNode.set(b.records[1]);
+        QTRY_COMPARE(parts.historyArgs.size(), 2);
+        QCOMPARE(parts.historyArgs.last().historyCfg, first.historyCfg); // shared by both meters
+
+        // A local record file: its own list, no title, no device node.
+        auto local = std::make_shared<LocalNode>();
+        local->type = QLXLocalNodeType::file;
+        local->data = makeRecord(0);
+        s.hub->selectedLocalNode.set(local);
+        s.hub->workSpaceViewType.set(QLXWorkSpaceViewType::local);
+        QTRY_COMPARE(parts.historyArgs.size(), 3);
+        const QLXHistoryPageArgs l = parts.historyArgs.last();
+        QCOMPARE(l.historyCfg, static_cast<FakeRecord *>(local->data.get())->cfg);
+        QVERIFY(l.title.isEmpty());
+        QVERIFY(!l.deviceNode);
+        QCOMPARE(l.tableHeight, 150);
+        QCOMPARE(containers,
+                 (QList<QLXAppType>{QLXAppType::statistic, QLXAppType::statistic, QLXAppType::slm}));
+    }
+
+    void addChartActions()
+    {
+        ShellEnv s;
+        RecordingParts parts;
+        KitWindow w;
+        // SLM: one chart of "LAF" at once.
+        auto slmList = QLXMainViewPage::meterChartList(QLXAppType::slm);
+        const int slmBefore = slmList->list.size();
+        QLXMainViewPage::addChartAction(QLXAppType::slm, slmList, std::nullopt)();
+        QCOMPARE(slmList->list.size(), slmBefore + 1);
+        QCOMPARE(slmList->list.at(slmBefore)->listContent, QStringList{QStringLiteral("LAF")});
+        QVERIFY(w.overlay->openPanelKeys().isEmpty());
+
+        // FFT: the dialog; closing it adds nothing, confirming adds the chosen type.
+        auto fftList =
+            std::static_pointer_cast<QLXFFTHistoryCfg>(QLXMainViewPage::meterChartList(QLXAppType::fft));
+        const int fftBefore = fftList->list.size();
+        QLXMainViewPage::addChartAction(QLXAppType::fft, fftList, std::nullopt)();
+        QVERIFY(w.overlay->isPanelOpen(QStringLiteral("chart_setting")));
+        QCOMPARE(parts.dialogArgs.size(), 1);
+        QCOMPARE(parts.dialogArgs.last().chartType->value(), QLXChartType::line);
+        QCOMPARE(parts.dialogArgs.last().width, 600);
+        QCOMPARE(parts.dialogArgs.last().height, 372);
+        auto *modal =
+            qobject_cast<QLXModalWinWidget *>(w.overlay->panelContent(QStringLiteral("chart_setting")));
+        QVERIFY(modal);
+        QCOMPARE(modal->titleText()->key(), QStringLiteral("图形类型"));
+        parts.dialogArgs.last().onClose();
+        QVERIFY(!w.overlay->isPanelOpen(QStringLiteral("chart_setting")));
+        QCOMPARE(fftList->list.size(), fftBefore);
+
+        QLXMainViewPage::addChartAction(QLXAppType::fft, fftList, std::nullopt)();
+        parts.dialogArgs.last().chartType->set(QLXChartType::fft);
+        parts.dialogArgs.last().onConfirm();
+        parts.dialogArgs.last().onClose();
+        QCOMPARE(fftList->list.size(), fftBefore + 1);
+        QCOMPARE(fftList->getChartCfg(fftBefore)->listContent, QStringList{QStringLiteral("Lp")});
+        // The meter's chart lists reach realCfg.json at its next save.
+        QVERIFY(s.config->qlxRealGlobalSetup->writeNow());
+        QVERIFY(readTestFile(s.env.dataFile(QStringLiteral("realCfg.json"))).contains("\"Lp\""));
+
+        // Statistics: the dialog learns the record's distribution kind.
+        auto statList = std::make_shared<QLXStatisticsHistoryCfg>();
+        QLXMainViewPage::addChartAction(QLXAppType::statistic, statList, QLXLnType::sl)();
+        QCOMPARE(parts.dialogArgs.last().appType, QLXAppType::statistic);
+        QCOMPARE(parts.dialogArgs.last().lnType, std::optional<QLXLnType>(QLXLnType::sl));
+        parts.dialogArgs.last().chartType->set(QLXChartType::stepArea);
+        parts.dialogArgs.last().onConfirm();
+        QCOMPARE(statList->list.size(), 2);
+        QCOMPARE(statList->getChartCfg(1)->chartType, QLXChartType::stepArea);
+    }
+
+    void topBarAndAboutPopup()
+    {
+        ShellEnv s;
+        KitWindow w;
+        QList<QUrl> opened;
+        QLXAboutPopup::openUrl() = [&opened](const QUrl &u) { opened << u; };
+        auto *view = new QLXMainViewPage(w.window.get());
+        view->resize(w.window->size());
+        view->show();
+        QApplication::processEvents();
+        QCOMPARE(view->dataTab()->label()->shownText(), QStringLiteral("数据查看"));
+        QVERIFY(view->dataTab()->isChosen());
+        QVERIFY(!view->deviceTab()->isChosen());
+        QCOMPARE(QLXTooltip::textOf(view->aboutButton()), QStringLiteral("个人中心"));
+        QCOMPARE(QLXTooltip::textOf(view->settingsButton()), QStringLiteral("设置"));
+
+        clickOn(view->deviceTab());
+        QCOMPARE(s.usr().mainViewIndex.value(), 1);
+        QVERIFY(view->deviceTab()->isChosen());
+
+        clickOn(view->aboutButton());
+        QVERIFY(w.overlay->hasPopup());
+        auto *popup = w.overlay->findChild<QWidget *>(QStringLiteral("aboutPopup"));
+        QVERIFY(popup);
+        const QRect anchor(view->aboutButton()->mapTo(w.window.get(), QPoint(0, 0)),
+                           view->aboutButton()->size());
+        const QRect card(popup->mapTo(w.window.get(), QPoint(0, 0)), popup->size());
+        QCOMPARE(card.top(), anchor.bottom() + 1 + 10);
+        QVERIFY(card.right() <= w.window->width());
+        clickOn(popup->findChild<QWidget *>(QStringLiteral("aboutSiteButton")));
+        QVERIFY(!w.overlay->hasPopup());
+        s.usr().language.set(1);
+        clickOn(view->aboutButton());
+        clickOn(w.overlay->findChild<QWidget *>(QStringLiteral("aboutSiteButton")));
+        QCOMPARE(opened, (QList<QUrl>{QUrl(QStringLiteral("https://www.morvane.example/zh")),
+                                      QUrl(QStringLiteral("https://www.morvane.example/en"))}));
+        QLXAboutPopup::openUrl() = [](const QUrl &) {};
+    }
+};
+
+QTEST_MAIN(TstMainView)
+#include "tst_main_view.moc"

@@ -1,0 +1,222 @@
+// The window shell: the title bar's buttons and drag area, every way out
+// writing realCfg.json, the collapse and expand of the data-list panel, and
+// a language switch that retranslates the screen in place.
+#include "pages/shell_test_util.h"
+
+#include "card/qlx_data_list_menu.h"
+#include "card/qlx_main_menu_button.h"
+#include "card/qlx_split_datalist_widget.h"
+#include "data/cfg/qlx_slm_cfg.h"
+#include "data/cfg/qlx_slm_history_cfg.h"
+#include "main/qlx_my_app.h"
+#include "main/qlx_start_up.h"
+#include "pages/qlx_blank_page.h"
+#include "pages/qlx_home_page.h"
+#include "pages/qlx_main_frame.h"
+#include "pages/qlx_main_view.h"
+#include "pages/qlx_work_page.h"
+#include "platform/ui/qlx_ui_hooks_install.h"
+#include "utils/button/qlx_icon_button.h"
+#include "utils/kit_test_util.h"
+#include "utils/split_view/split_view.h"
+#include "utils/widgets/qlx_text.h"
+#include "utils/widgets/qlx_tooltip.h"
+
+#include <QCloseEvent>
+#include <QTest>
+
+namespace {
+struct Shell
+{
+    ShellEnv s;
+    std::unique_ptr<QLXAppWindow> window;
+    Shell()
+    {
+        window = std::make_unique<QLXAppWindow>();
+        window->resize(1280, 800);
+        installUiHooks(window.get());
+        window->show();
+        (void)QTest::qWaitForWindowExposed(window.get());
+    }
+    QLXMainFrame *frame() const { return window->homePage()->titleBar()->frame(); }
+    QLXWorkPage *work() const { return window->homePage()->workPage(); }
+    QString realCfg() const { return QString::fromUtf8(readTestFile(s.env.dataFile("realCfg.json"))); }
+    // A chart only the newest save can know of.
+    void markConfig()
+    {
+        s.config->qlxRealGlobalSetup->slmCfg->slmHistoryCfg->add()->listContent = {"LCpeak"};
+    }
+};
+
+void dragDivider(QLXSplitDatalistWidget *split, double dy)
+{
+    SplitView *view = split->splitView();
+    const double start = view->dividers().value(0)->y();
+    view->dividerPressed(0, 0);
+    view->dividerDragged(0, start + dy, dy);
+    view->dividerReleased();
+    QApplication::processEvents();
+}
+} // namespace
+
+class TstShell : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void titleBarButtons()
+    {
+        Shell sh;
+        QLXMainFrame *f = sh.frame();
+        QCOMPARE(sh.window->homePage()->titleBar()->height(), 40);
+        QCOMPARE(QLXTooltip::textOf(f->minimizeButton()), QStringLiteral("最小化"));
+        QCOMPARE(QLXTooltip::textOf(f->maximizeButton()), QStringLiteral("最大化"));
+        QCOMPARE(QLXTooltip::textOf(f->closeButton()), QStringLiteral("退出"));
+        QCOMPARE(f->maximizeButton()->currentImage(), QStringLiteral("images/maximize_out.png"));
+
+        clickOn(f->maximizeButton());
+        QVERIFY(sh.window->isMaximized());
+        QVERIFY(f->maximized.value());
+        QCOMPARE(f->maximizeButton()->currentImage(), QStringLiteral("images/restore_out.png"));
+        QCOMPARE(QLXTooltip::textOf(f->maximizeButton()), QStringLiteral("最大化"));
+
+        // A double click on the bar (beside the buttons) restores it.
+        QWidget *bar = sh.window->homePage()->titleBar();
+        QTest::mouseDClick(bar, Qt::LeftButton, Qt::NoModifier, QPoint(bar->width() / 2, 20));
+        QVERIFY(!sh.window->isMaximized());
+        QVERIFY(!f->maximized.value());
+        QCOMPARE(f->maximizeButton()->currentImage(), QStringLiteral("images/maximize_out.png"));
+
+        clickOn(f->minimizeButton());
+        QVERIFY(sh.window->isMinimized());
+    }
+
+    void dragFromAButtonMovesTheWindow()
+    {
+        Shell sh;
+        QLXIconButton *close = sh.frame()->closeButton();
+        const QPoint before = sh.window->pos();
+        QTest::mousePress(close, Qt::LeftButton, Qt::NoModifier, QPoint(12, 12));
+        QMouseEvent move(QEvent::MouseMove, QPointF(12 + 60, 12 + 30), close->mapToGlobal(QPointF(72, 42)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(close, &move);
+        QTest::mouseRelease(close, Qt::LeftButton, Qt::NoModifier, QPoint(12, 12));
+        QApplication::processEvents();
+        QCOMPARE(sh.window->pos(), before + QPoint(60, 30));
+        QVERIFY(sh.window->isVisible()); // a drag is no tap
+    }
+
+    void everyCloseWritesRealCfg_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("close button") << "button";
+        QTest::newRow("close button during a save") << "button during save";
+        QTest::newRow("window closed by the system") << "close event";
+        QTest::newRow("application quits") << "quit";
+    }
+    void everyCloseWritesRealCfg()
+    {
+        QFETCH(QString, path);
+        Shell sh;
+        installExitSaves();
+        sh.markConfig();
+        if (path.startsWith("button")) {
+            if (path.endsWith("during save"))
+                sh.s.config->qlxRealGlobalSetup->syncToLocal();
+            clickOn(sh.frame()->closeButton());
+            // The window waits for the file to be complete.
+            QVERIFY(sh.window->isVisible());
+            QVERIFY(!sh.realCfg().contains("LCpeak"));
+            QTRY_VERIFY(!sh.window->isVisible());
+        } else if (path == "close event") {
+            QCloseEvent e;
+            QApplication::sendEvent(sh.window.get(), &e);
+        } else {
+            QVERIFY(QMetaObject::invokeMethod(qApp, "aboutToQuit", Qt::DirectConnection));
+        }
+        QVERIFY(sh.realCfg().contains("LCpeak"));
+        // The next start reads what was saved.
+        QLXRealGlobalSetup next;
+        [&]() -> QCoro::Task<void> { co_await next.load(); }();
+        QTRY_VERIFY(next.slmCfg->slmHistoryCfg->list.size() == 2);
+    }
+
+    void collapseAndExpandKeepSearchAndTreeHeight()
+    {
+        Shell sh;
+        QLXDataListMenu *menu = sh.work()->dataListMenu();
+        QVERIFY(menu);
+        QCOMPARE(menu->width(), 400);
+        menu->searchField()->setText(QStringLiteral("SN12"));
+        QTest::keyClick(menu->searchField(), Qt::Key_Return);
+        QCOMPARE(sh.s.hub->searchText.value(), QStringLiteral("SN12"));
+        menu->searchField()->setText(QStringLiteral("SN12 typed, not searched"));
+
+        const double before = menu->splitArea()->controller()->areas()[0].size.value();
+        QCOMPARE(before, 300.0);
+        dragDivider(menu->splitArea(), 100);
+        QTRY_COMPARE(sh.s.config->qlxRealGlobalSetup->devicesAreaHeight.value(), 400.0);
+
+        clickOn(menu->collapseButton());
+        QCOMPARE(sh.s.usr().menuCollapsed.value(), 1);
+        QTRY_VERIFY(!sh.work()->dataListMenu());
+        QVERIFY(sh.work()->expandStrip());
+        QCOMPARE(sh.work()->expandStrip()->width(), 16);
+        QCOMPARE(sh.work()->expandButton()->size(), QSize(16, 76));
+
+        QApplication::processEvents();
+        clickOn(sh.work()->expandButton());
+        QCOMPARE(sh.s.usr().menuCollapsed.value(), 0);
+        menu = sh.work()->dataListMenu();
+        QVERIFY(menu);
+        QVERIFY(!sh.work()->expandStrip());
+        QCOMPARE(menu->searchField()->text(), QStringLiteral("SN12"));
+        QCOMPARE(menu->splitArea()->controller()->areas()[0].size.value(), 400.0);
+        QApplication::processEvents();
+        QCOMPARE(menu->splitArea()->splitView()->areaWidget(0)->height(), 400);
+
+        // A tree squeezed below 100 pixels is shown so but not kept.
+        dragDivider(menu->splitArea(), -150);
+        QTRY_COMPARE(sh.s.config->qlxRealGlobalSetup->devicesAreaHeight.value(), 250.0);
+        SplitControllerHelper helper(menu->splitArea()->controller());
+        SplitAreaHelper::setSize(helper.areas()[0], 80);
+        menu->splitArea()->dividerMoved();
+        QCOMPARE(sh.s.config->qlxRealGlobalSetup->devicesAreaHeight.value(), 250.0);
+
+        // The tabs collapse and show the panel too.
+        clickOn(sh.work()->mainView()->deviceTab());
+        QTRY_VERIFY(!sh.work()->dataListMenu());
+        clickOn(sh.work()->mainView()->dataTab());
+        QTRY_VERIFY(sh.work()->dataListMenu());
+    }
+
+    void languageSwitchRetranslatesInPlace()
+    {
+        Shell sh;
+        QLXDataListMenu *menu = sh.work()->dataListMenu();
+        QLXMainViewPage *view = sh.work()->mainView();
+        QWidget *page = view->currentPage();
+        QCOMPARE(menu->title()->shownText(), QStringLiteral("声级计数据管理软件"));
+        QCOMPARE(menu->searchField()->placeholderText(), QStringLiteral("设备名称 / SN /  文件名"));
+        menu->searchField()->setText(QStringLiteral("typed"));
+        menu->searchField()->setCursorPosition(2);
+        const int builds = view->buildCount();
+
+        sh.s.usr().language.set(1);
+        QCOMPARE(Registry::locale().value(), QStringLiteral("en_US"));
+        QCOMPARE(sh.work()->dataListMenu(), menu);
+        QCOMPARE(menu->title()->shownText(), QStringLiteral("SLM Data Management Software"));
+        QCOMPARE(menu->searchField()->placeholderText(), QStringLiteral("Device Name / SN /  File name"));
+        QCOMPARE(menu->searchField()->text(), QStringLiteral("typed"));
+        QCOMPARE(menu->searchField()->cursorPosition(), 2);
+        QCOMPARE(view->dataTab()->label()->shownText(), QStringLiteral("Data"));
+        QCOMPARE(view->deviceTab()->label()->shownText(), QStringLiteral("Device"));
+        QApplication::processEvents();
+        QCOMPARE(view->currentPage(), page);
+        QCOMPARE(view->buildCount(), builds);
+        QCOMPARE(qobject_cast<QLXBlankPage *>(page)->caption()->shownText(), QStringLiteral("No data"));
+        QCOMPARE(QLXTooltip::textOf(sh.frame()->closeButton()), QStringLiteral("Exit"));
+    }
+};
+
+QTEST_MAIN(TstShell)
+#include "tst_shell.moc"

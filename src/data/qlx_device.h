@@ -8,6 +8,7 @@
 #include "data/qlx_app_type.h"
 #include "data/qlx_base_data.h"
 #include "data/qlx_device_enums.h"
+#include "data/qlx_frame_splitter.h"
 #include "data/slm/qlx_slm_data.h"
 #include "data/statistics/qlx_statistics_data.h"
 #include "platform/observable.h"
@@ -22,8 +23,10 @@
 #include <QStringList>
 #include <QTimer>
 #include <memory>
+#include <optional>
 
 class QTcpSocket;
+class QLXHttpDevice;
 
 enum class QLXDeviceConnectStatus { disconnect, connected };
 enum class QLXDeviceModel { devQlx7400 };
@@ -129,6 +132,40 @@ public:
     static qsizetype findByteSequence(QByteArrayView bytes, QByteArrayView pattern);
     void parseStatisticsValue(const ojson &values);
 
+    // Test hooks: bytes waiting in the receive buffer, connection attempts
+    // started so far, and whether one is still under way.
+    qsizetype receiveBufferSize() const { return m_receiveBuffer.size(); }
+    int connectAttempts() const { return m_connectAttempts; }
+    bool isConnecting() const { return !m_pendingSocket.isNull(); }
+
 private:
-    QByteArray m_receiveBuffer;
+    // What a frame still has to do after its synchronous part: the steps
+    // that wait for the meter's HTTP replies.
+    struct FollowUp
+    {
+        enum Kind { none, recordListChanged, testModeChanged } kind = none;
+        std::optional<QLXAppType> app;
+    };
+    // Dispatches a frame in place (the view is not kept past the call).
+    FollowUp dispatchFrame(QByteArrayView frame);
+    FollowUp dispatchJson(int command, QByteArrayView payload);
+    void dispatchLiveValues(const ojson &payload);
+    void dispatchFft(QByteArrayView frame);
+    QCoro::Task<void> runFollowUp(FollowUp followUp);
+
+    void onSocketConnected(QTcpSocket *s);
+    void onSocketReadyRead(QTcpSocket *s);
+    void onSocketEnded(QTcpSocket *s);
+    // The end of the current connection: watchdog off, socket gone, status.
+    void endConnection();
+    void abortPendingConnect();
+    void releaseSocket(QTcpSocket *s);
+    void stopHeartBeat();
+    void onHeartBeatTick();
+    static QLXHttpDevice *http();
+    static void updateConnectedStatus();
+
+    QLXFrameSplitter m_receiveBuffer;
+    QPointer<QTcpSocket> m_pendingSocket; // an attempt not yet connected
+    int m_connectAttempts = 0;
 };

@@ -30,7 +30,10 @@ TestEnv::~TestEnv()
     AppPaths::setDocumentsDir(QString());
 }
 
-QString TestEnv::dataFile(const QString &name) const { return QDir(m_data.path()).filePath(name); }
+QString TestEnv::dataFile(const QString &name) const
+{
+    return QDir(m_data.path()).filePath(name);
+}
 
 QLXConfig *TestEnv::startConfig()
 {

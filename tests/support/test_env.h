@@ -2,8 +2,8 @@
 // Per-test environment: temporary data and documents folders, a clean
 // registry, fast timers, and the services the code under test looks up.
 
-#include <QTemporaryDir>
 #include <QString>
+#include <QTemporaryDir>
 #include <memory>
 
 class QLXConfig;

@@ -136,7 +136,10 @@ QLXDeviceAdd::QLXDeviceAdd(double width, double height, std::function<void()> on
     m_table->setFrameShape(QFrame::NoFrame);
     m_table->setWidgetResizable(true);
     m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_table->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    QPalette white = m_table->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    m_table->viewport()->setPalette(white);
+    m_table->viewport()->setAutoFillBackground(true);
     fl->addWidget(m_table, 1);
     fl->addStretch(0);
     col->addWidget(form);
@@ -203,6 +206,10 @@ void QLXDeviceAdd::recomputeAllSelected()
 void QLXDeviceAdd::buildTable()
 {
     auto *content = new QWidget();
+    QPalette white = content->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    content->setPalette(white);
+    content->setAutoFillBackground(true);
     auto *outer = new QVBoxLayout(content);
     outer->setContentsMargins(0, 10, 0, 10);
     outer->setSpacing(0);

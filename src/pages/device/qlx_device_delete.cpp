@@ -33,27 +33,33 @@ void QLXDeviceDelete::confirmDelete(const std::vector<std::shared_ptr<QLXDevice>
     pal.setColor(QPalette::WindowText, style.color);
     content->setPalette(pal);
 
-    QLXToastUtil::smallConfirmCancelWidget([](QLXToastUtil::Close close) { close(); }, content,
-                                           [weak](QLXToastUtil::Close close) {
-                                               close();
-                                               auto *config = QLXConfig::to();
-                                               if (!config || !config->qlxDeviceManage)
-                                                   return;
-                                               QLXDeviceManage *manage = config->qlxDeviceManage.get();
-                                               // Held only for this step, so the hub's tree is rebuilt before
-                                               // the meters are destroyed; nothing here touches them after
-                                               // the removal.
-                                               std::vector<std::shared_ptr<QLXDevice>> alive;
-                                               for (const auto &w : weak)
-                                                   if (auto d = w.lock())
-                                                       alive.push_back(std::move(d));
-                                               manage->deleteDeviceList(alive);
-                                               manage->onChanged();
-                                               if (auto *hub = QLXData::to())
-                                                   hub->updateSearch();
-                                               manage->syncToLocal();
-                                               alive.clear();
-                                               QLXFunctions::showToast(QStringLiteral("删除成功"));
-                                           },
+    auto onConfirm = [weak](QLXToastUtil::Close close) {
+        // Copied first: closing may take this handler with the dialog.
+        const std::vector<std::weak_ptr<QLXDevice>> targets = weak;
+        close();
+        auto *config = QLXConfig::to();
+        if (!config || !config->qlxDeviceManage)
+            return;
+        QLXDeviceManage *manage = config->qlxDeviceManage.get();
+        // Held only for this step, so the hub's tree is rebuilt before the
+        // meters are destroyed; nothing here touches them after the removal.
+        std::vector<std::shared_ptr<QLXDevice>> alive;
+        for (const auto &w : targets)
+            if (auto d = w.lock())
+                alive.push_back(std::move(d));
+        if (targets.size() == 1) {
+            if (!alive.empty())
+                manage->deleteDevice(alive.front().get());
+        } else {
+            manage->deleteDeviceList(alive);
+        }
+        manage->onChanged();
+        if (auto *hub = QLXData::to())
+            hub->updateSearch();
+        manage->syncToLocal();
+        alive.clear();
+        QLXFunctions::showToast(QStringLiteral("删除成功"));
+    };
+    QLXToastUtil::smallConfirmCancelWidget([](QLXToastUtil::Close close) { close(); }, content, onConfirm,
                                            QStringLiteral("确认删除"), QStringLiteral("删除设备"));
 }

@@ -143,8 +143,10 @@ QLXDeviceListPage::QLXDeviceListPage(QWidget *parent) : QWidget(parent)
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    QPalette white = m_scroll->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    m_scroll->viewport()->setPalette(white);
+    m_scroll->viewport()->setAutoFillBackground(true);
     col->addWidget(m_scroll);
     if (auto *m = manage())
         ever(m->searchList, this, [this] { build(); });
@@ -202,6 +204,11 @@ void QLXDeviceListPage::build()
 {
     _checkAllDeviceSelected();
     auto *content = new QWidget();
+    content->setObjectName(QStringLiteral("deviceTable"));
+    QPalette white = content->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    content->setPalette(white);
+    content->setAutoFillBackground(true);
     auto *col = new QVBoxLayout(content);
     col->setContentsMargins(0, 10, 0, 10);
     col->setSpacing(0);

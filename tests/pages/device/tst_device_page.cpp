@@ -621,8 +621,8 @@ void TstDevicePage::renderPage()
     addMeter(QStringLiteral("QLX74A0004"), QStringLiteral("10.10.0.4"), false, QStringLiteral("Lab"));
     manage()->updateConnectedStatus();
     showPage();
-    hover(rowOf(page->listPage(), QStringLiteral("QLX74A0003")));
     QCoreApplication::processEvents();
+    hover(rowOf(page->listPage(), QStringLiteral("QLX74A0003")));
     QVERIFY(kw->window->grab().save(QStringLiteral("%1/device_page_%2.png").arg(dir, tag)));
 
     QLXDeviceAdd *add = openAdd();

@@ -1,0 +1,440 @@
+#include "pages/device/qlx_device_list_page.h"
+
+#include "cfg/qlx_config.h"
+#include "data/qlx_device.h"
+#include "pages/device/qlx_device_delete.h"
+#include "pages/device/qlx_device_edit.h"
+#include "pages/device/qlx_link_text.h"
+#include "pages/device/qlx_value_text.h"
+#include "platform/ui/qlx_assets.h"
+#include "platform/ui/qlx_overlay.h"
+#include "utils/button/qlx_icon_button.h"
+#include "utils/widgets/qlx_modal_win_widget.h"
+#include "utils/widgets/qlx_style.h"
+#include "utils/widgets/qlx_text.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kColumns = 9;
+constexpr int kCellHeight = 40;
+const QColor kHeaderFill = QColor::fromRgba(0xFFF7F8FA);
+const QColor kStripe = QColor::fromRgba(0x05000000);
+const QColor kOn = QColor::fromRgba(0xFF1F9D55);
+const QColor kOff = QColor::fromRgba(0xFFBFBFBF);
+const QColor kEditBlue = QColor::fromRgba(0xFF1677FF);
+const QColor kDeleteRed = QColor::fromRgba(0xFFF5222D);
+
+QLXDeviceManage *manage()
+{
+    auto *config = QLXConfig::to();
+    return config ? config->qlxDeviceManage.get() : nullptr;
+}
+
+// A cell of equal width: the row shares its width out evenly, whatever the content.
+QWidget *cell(QWidget *parent)
+{
+    auto *c = new QWidget(parent);
+    c->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    c->setFixedHeight(kCellHeight);
+    return c;
+}
+
+QHBoxLayout *centredRow(QWidget *c, int spacing = 0)
+{
+    auto *l = new QHBoxLayout(c);
+    l->setContentsMargins(8, 0, 8, 0);
+    l->setSpacing(spacing);
+    return l;
+}
+
+class HeaderCell : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), kHeaderFill); }
+};
+
+// A row of the table: striped by its position, lighter under the pointer
+// and while its meter is selected.
+class Row : public QWidget
+{
+public:
+    Row(bool odd, QWidget *parent) : QWidget(parent), m_odd(odd) { setAttribute(Qt::WA_Hover); }
+    bool selected = false;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), Qt::white);
+        if (m_hover || selected)
+            p.fillRect(rect(), qlxstyle::lightFill);
+        else if (m_odd)
+            p.fillRect(rect(), kStripe);
+    }
+    void enterEvent(QEnterEvent *) override
+    {
+        m_hover = true;
+        update();
+    }
+    void leaveEvent(QEvent *) override
+    {
+        m_hover = false;
+        update();
+    }
+
+private:
+    bool m_odd;
+    bool m_hover = false;
+};
+
+class StatusDot : public QWidget
+{
+public:
+    explicit StatusDot(QWidget *parent) : QWidget(parent) { setFixedSize(8, 8); }
+    QColor tint = kOff;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.drawPixmap(0, 0,
+                     QLXAssets::pixmap(QStringLiteral("images/connected_icon.png"), size(), tint,
+                                       devicePixelRatioF()));
+    }
+};
+
+// The row check box: the kit's box showing a mirror of the meter's flag.
+class RowCheck : public TriStateCheckbox
+{
+public:
+    RowCheck(std::unique_ptr<Observable<TriState>> state, std::function<void(bool)> onChanged,
+             QWidget *parent)
+        : TriStateCheckbox(state.get(), std::move(onChanged), parent), m_state(std::move(state))
+    {
+    }
+    Observable<TriState> *state() const { return m_state.get(); }
+
+private:
+    std::unique_ptr<Observable<TriState>> m_state;
+};
+
+TriState triOf(bool b)
+{
+    return b ? TriState::trueState : TriState::falseState;
+}
+} // namespace
+
+QLXDeviceListPage::QLXDeviceListPage(QWidget *parent) : QWidget(parent)
+{
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    QPalette white = m_scroll->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    m_scroll->viewport()->setPalette(white);
+    m_scroll->viewport()->setAutoFillBackground(true);
+    col->addWidget(m_scroll);
+    if (auto *m = manage())
+        ever(m->searchList, this, [this] { build(); });
+    build();
+}
+
+QList<QWidget *> QLXDeviceListPage::rowWidgets() const
+{
+    QList<QWidget *> rows;
+    if (QWidget *content = m_scroll->widget())
+        for (QWidget *w :
+             content->findChildren<QWidget *>(QStringLiteral("deviceRow"), Qt::FindDirectChildrenOnly))
+            rows << w;
+    return rows;
+}
+
+bool QLXDeviceListPage::_isAllSelected() const
+{
+    for (const auto &d : manage()->searchList.items())
+        if (!d->isSelected.value())
+            return false;
+    return true;
+}
+
+bool QLXDeviceListPage::_isAllUnSelected() const
+{
+    for (const auto &d : manage()->searchList.items())
+        if (d->isSelected.value())
+            return false;
+    return true;
+}
+
+void QLXDeviceListPage::_checkAllDeviceSelected()
+{
+    QLXDeviceManage *m = manage();
+    if (!m || m->searchList.isEmpty())
+        allSelected.set(TriState::falseState);
+    else if (_isAllSelected())
+        allSelected.set(TriState::trueState);
+    else if (_isAllUnSelected())
+        allSelected.set(TriState::falseState);
+    else
+        allSelected.set(TriState::nullState);
+}
+
+void QLXDeviceListPage::selectAllDevice(bool selected)
+{
+    // Only the shown meters; those the filters hide keep their selection.
+    if (auto *m = manage())
+        for (const auto &d : m->searchList.items())
+            d->isSelected.set(selected);
+}
+
+void QLXDeviceListPage::build()
+{
+    _checkAllDeviceSelected();
+    auto *content = new QWidget();
+    content->setObjectName(QStringLiteral("deviceTable"));
+    QPalette white = content->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    content->setPalette(white);
+    content->setAutoFillBackground(true);
+    auto *col = new QVBoxLayout(content);
+    col->setContentsMargins(0, 10, 0, 10);
+    col->setSpacing(0);
+    col->addWidget(headerRow(content));
+    if (auto *m = manage()) {
+        int position = 0;
+        for (const auto &d : m->searchList.items())
+            col->addWidget(deviceRow(d, position++, content));
+    }
+    col->addStretch(1);
+
+    // The old table may be the sender of this rebuild (a check box in its
+    // click): it goes once the click is over.
+    const int scrolled = m_scroll->verticalScrollBar()->value();
+    if (QWidget *old = m_scroll->takeWidget()) {
+        old->hide();
+        old->deleteLater();
+    }
+    m_scroll->setWidget(content);
+    QPointer<QScrollArea> scroll(m_scroll);
+    QTimer::singleShot(0, m_scroll, [scroll, scrolled] {
+        if (scroll)
+            scroll->verticalScrollBar()->setValue(scrolled);
+    });
+}
+
+QWidget *QLXDeviceListPage::headerRow(QWidget *parent)
+{
+    auto *row = new HeaderCell(parent);
+    row->setFixedHeight(kCellHeight);
+    auto *l = new QHBoxLayout(row);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(0);
+
+    QWidget *checkCell = cell(row);
+    auto *cl = centredRow(checkCell);
+    m_headerCheck = new TriStateCheckbox(
+        &allSelected,
+        [this](bool checked) {
+            allSelected.set(triOf(checked));
+            selectAllDevice(checked);
+            build();
+        },
+        checkCell);
+    m_headerCheck->setObjectName(QStringLiteral("headerCheck"));
+    cl->addWidget(m_headerCheck, 0, Qt::AlignCenter);
+    l->addWidget(checkCell, 1);
+
+    const QStringList titles = {QStringLiteral("产品型号"), QStringLiteral("设备名称"),
+                                QStringLiteral("SN"),       QStringLiteral("连接状态"),
+                                QStringLiteral("连接方式"), QStringLiteral("备注"),
+                                QStringLiteral("自动连接"), QStringLiteral("操作")};
+    for (const QString &title : titles) {
+        auto *c = new HeaderCell(row);
+        c->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        c->setFixedHeight(kCellHeight);
+        auto *shadow = new QGraphicsDropShadowEffect(c);
+        shadow->setColor(QColor::fromRgba(0xFFEBEDF0));
+        shadow->setOffset(5, 5);
+        shadow->setBlurRadius(8);
+        c->setGraphicsEffect(shadow);
+        auto *tl = centredRow(c);
+        auto *t = new QLXText(title, QLXText::textStyle14w400(Qt::black), Qt::AlignCenter, c);
+        t->setElide(true);
+        tl->addWidget(t);
+        l->addWidget(c, 1);
+    }
+    return row;
+}
+
+QWidget *QLXDeviceListPage::deviceRow(const std::shared_ptr<QLXDevice> &device, int position, QWidget *parent)
+{
+    QLXDevice *d = device.get(); // read only by watchers of its own observables
+    const std::weak_ptr<QLXDevice> weak = device;
+    auto *row = new Row(position % 2 == 1, parent);
+    row->setObjectName(QStringLiteral("deviceRow"));
+    row->setProperty("sn", d->sn);
+    row->selected = d->isSelected.value();
+    row->setFixedHeight(kCellHeight);
+    auto *l = new QHBoxLayout(row);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(0);
+
+    // 1: the selection for the batch delete.
+    QWidget *c1 = cell(row);
+    auto *check = new RowCheck(
+        std::make_unique<Observable<TriState>>(triOf(d->isSelected.value())),
+        [this, weak](bool checked) {
+            if (auto dev = weak.lock())
+                dev->isSelected.set(checked);
+            build();
+        },
+        c1);
+    check->setObjectName(QStringLiteral("rowCheck"));
+    centredRow(c1)->addWidget(check, 0, Qt::AlignCenter);
+    l->addWidget(c1, 1);
+
+    auto valueCell = [&](const QString &name, const QString &text) {
+        QWidget *c = cell(row);
+        auto *v = new QLXValueText(text, QLXText::textStyle14w400(Qt::black), Qt::AlignCenter, c);
+        v->setObjectName(name);
+        centredRow(c)->addWidget(v);
+        l->addWidget(c, 1);
+        return v;
+    };
+    // 2-4: model, name ("-" when empty), SN.
+    valueCell(QStringLiteral("modelText"), qlxdevice::viewName(d->model));
+    auto nameOf = [d] { return d->name.value().isEmpty() ? QStringLiteral("-") : d->name.value(); };
+    QLXValueText *name = valueCell(QStringLiteral("nameText"), nameOf());
+    ever(d->name, name, [name, nameOf] { name->setText(nameOf()); });
+    valueCell(QStringLiteral("snText"), d->sn);
+
+    // 5: the status dot and text, following the stream.
+    QWidget *c5 = cell(row);
+    auto *l5 = centredRow(c5, 10);
+    l5->addStretch(1);
+    auto *dot = new StatusDot(c5);
+    dot->setObjectName(QStringLiteral("statusDot"));
+    l5->addWidget(dot, 0, Qt::AlignVCenter);
+    auto *status =
+        new QLXText(QString(), QLXText::textStyle14w400(Qt::black), Qt::AlignLeft | Qt::AlignVCenter, c5);
+    status->setObjectName(QStringLiteral("statusText"));
+    l5->addWidget(status);
+    l5->addStretch(1);
+    auto showStatus = [d, dot, status] {
+        const bool on = d->connectStatus.value() == QLXDeviceConnectStatus::connected;
+        dot->tint = on ? kOn : kOff;
+        dot->update();
+        status->setKey(qlxdevice::viewName(d->connectStatus.value()));
+    };
+    showStatus();
+    ever(d->connectStatus, c5, showStatus);
+    l->addWidget(c5, 1);
+
+    // 6-7: the connection with its IP, the notes.
+    auto ipOf = [d] {
+        return qlxdevice::viewName(d->connectMethod) + QLatin1Char('(') + d->ip.value() + QLatin1Char(')');
+    };
+    QLXValueText *ip = valueCell(QStringLiteral("ipText"), ipOf());
+    ever(d->ip, ip, [ip, ipOf] { ip->setText(ipOf()); });
+    QLXValueText *notes = valueCell(QStringLiteral("notesText"), d->description.value());
+    ever(d->description, notes, [notes, d] { notes->setText(d->description.value()); });
+
+    // 8: the auto-connect switch.
+    QWidget *c8 = cell(row);
+    auto *l8 = centredRow(c8, 10);
+    l8->addStretch(1);
+    QLXIconButton::Options so;
+    so.width = so.height = 36;
+    so.onTap = [weak] {
+        auto dev = weak.lock();
+        if (!dev)
+            return;
+        // The meter's own watcher starts or stops its connection.
+        dev->enable.set(!dev->enable.value());
+        dev.reset();
+        if (auto *m = manage())
+            m->syncToLocal();
+    };
+    auto *sw = new QLXIconButton(so, c8);
+    sw->setObjectName(QStringLiteral("autoSwitch"));
+    l8->addWidget(sw, 0, Qt::AlignVCenter);
+    auto *autoText =
+        new QLXText(QString(), QLXText::textStyle14w400(Qt::black), Qt::AlignLeft | Qt::AlignVCenter, c8);
+    autoText->setObjectName(QStringLiteral("autoText"));
+    l8->addWidget(autoText);
+    l8->addStretch(1);
+    auto showEnable = [d, sw, autoText] {
+        const QString img = d->enable.value() ? QStringLiteral("images/switch_on.png")
+                                              : QStringLiteral("images/switch_off.png");
+        sw->setImages(img, img);
+        autoText->setKey(
+            qlxdevice::viewName(d->enable.value() ? QLXDeviceAutoConnect::yes : QLXDeviceAutoConnect::no));
+    };
+    showEnable();
+    ever(d->enable, c8, showEnable);
+    l->addWidget(c8, 1);
+
+    // 9: edit | delete.
+    QWidget *c9 = cell(row);
+    auto *l9 = centredRow(c9, 6);
+    l9->addStretch(1);
+    auto *edit = new QLXLinkText(
+        QStringLiteral("编辑"), kEditBlue,
+        [weak] {
+            if (auto dev = weak.lock())
+                openEditDialog(dev);
+        },
+        c9);
+    edit->setObjectName(QStringLiteral("editLink"));
+    l9->addWidget(edit);
+    auto *bar = new QWidget(c9);
+    bar->setFixedSize(2, 16);
+    bar->setAutoFillBackground(true);
+    QPalette pal = bar->palette();
+    pal.setColor(QPalette::Window, qlxstyle::black40);
+    bar->setPalette(pal);
+    l9->addWidget(bar, 0, Qt::AlignVCenter);
+    auto *del = new QLXLinkText(
+        QStringLiteral("删除"), kDeleteRed,
+        [weak] {
+            if (auto dev = weak.lock())
+                QLXDeviceDelete::confirmDelete({dev}, dev->sn);
+        },
+        c9);
+    del->setObjectName(QStringLiteral("deleteLink"));
+    l9->addWidget(del);
+    l9->addStretch(1);
+    l->addWidget(c9, 1);
+    return row;
+}
+
+void QLXDeviceListPage::openEditDialog(const std::shared_ptr<QLXDevice> &device)
+{
+    QLXOverlay *overlay = QLXOverlay::of();
+    if (!overlay || !device)
+        return;
+    QLXOverlay::PanelOptions opt;
+    opt.backdrop = qlxstyle::backdrop;
+    opt.animationMs = 200;
+    const std::weak_ptr<QLXDevice> weak = device;
+    overlay->openPanel(
+        QLXDeviceEdit::dialogKey(),
+        [weak](QLXOverlay::Closer close) -> QWidget * {
+            return new QLXModalWinWidget(600, 700, close, QStringLiteral("编辑"),
+                                         new QLXDeviceEdit(700, 552, weak, close));
+        },
+        opt);
+}

@@ -1,0 +1,44 @@
+#pragma once
+// The table of managed meters that pass the toolbar's filters: a check box
+// per row for the batch delete, the meter's model, name, SN, status,
+// connection, notes, its auto-connect switch, and the edit and delete links.
+// Rows hold weak references only: a deleted meter is never kept alive here.
+
+#include "platform/observable.h"
+#include "utils/widgets/qlx_tri_state_checkbox.h"
+
+#include <QList>
+#include <QWidget>
+#include <memory>
+
+class QLXDevice;
+class QScrollArea;
+
+class QLXDeviceListPage : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit QLXDeviceListPage(QWidget *parent = nullptr);
+
+    // The header check box's state: true, false, or mixed.
+    Observable<TriState> allSelected{TriState::falseState};
+
+    TriStateCheckbox *headerCheck() const { return m_headerCheck; }
+    QList<QWidget *> rowWidgets() const; // in table order
+    QScrollArea *scrollArea() const { return m_scroll; }
+
+    void selectAllDevice(bool selected);
+    static void openEditDialog(const std::shared_ptr<QLXDevice> &device);
+
+private:
+    void build();
+    void _checkAllDeviceSelected();
+    bool _isAllSelected() const;
+    bool _isAllUnSelected() const;
+    QWidget *headerRow(QWidget *parent);
+    QWidget *deviceRow(const std::shared_ptr<QLXDevice> &device, int position, QWidget *parent);
+
+    QScrollArea *m_scroll = nullptr;
+    TriStateCheckbox *m_headerCheck = nullptr;
+    bool m_buildQueued = false;
+};

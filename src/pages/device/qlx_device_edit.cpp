@@ -122,16 +122,5 @@ void QLXDeviceEdit::confirm()
 void QLXDeviceEdit::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = rect();
-    const qreal rad = qlxstyle::panelRadius;
-    QPainterPath path;
-    path.moveTo(r.topLeft());
-    path.lineTo(r.topRight());
-    path.lineTo(r.right(), r.bottom() - rad);
-    path.arcTo(QRectF(r.right() - 2 * rad, r.bottom() - 2 * rad, 2 * rad, 2 * rad), 0, -90);
-    path.lineTo(r.left() + rad, r.bottom());
-    path.arcTo(QRectF(r.left(), r.bottom() - 2 * rad, 2 * rad, 2 * rad), 270, -90);
-    path.closeSubpath();
-    p.fillPath(path, Qt::white);
+    qlxstyle::fillDialogBody(p, rect());
 }

@@ -112,16 +112,5 @@ QLXDialogFooter::QLXDialogFooter(const QList<QWidget *> &buttons, QWidget *paren
 void QLXDialogFooter::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = rect();
-    QPainterPath path;
-    const qreal rad = qlxstyle::panelRadius;
-    path.moveTo(r.left(), r.top());
-    path.lineTo(r.right(), r.top());
-    path.lineTo(r.right(), r.bottom() - rad);
-    path.arcTo(QRectF(r.right() - 2 * rad, r.bottom() - 2 * rad, 2 * rad, 2 * rad), 0, -90);
-    path.lineTo(r.left() + rad, r.bottom());
-    path.arcTo(QRectF(r.left(), r.bottom() - 2 * rad, 2 * rad, 2 * rad), 270, -90);
-    path.closeSubpath();
-    p.fillPath(path, Qt::white);
+    qlxstyle::fillDialogBody(p, rect());
 }

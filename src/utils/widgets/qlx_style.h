@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QPainter>
+#include <QPainterPath>
 #include <QRectF>
 
 namespace qlxstyle {
@@ -19,6 +20,25 @@ inline const QColor lightFill = QColor::fromRgba(0xFFF7F7F7);
 inline const QColor backdrop = QColor::fromRgba(0x66000000);
 inline constexpr qreal smallRadius = 4;
 inline constexpr qreal panelRadius = 8;
+
+// The white body of a dialog: square top, panel-radius corners at the bottom
+// (the dialog's title bar covers the top corners).
+inline void fillDialogBody(QPainter &p, const QRectF &r)
+{
+    const qreal rad = panelRadius;
+    QPainterPath path;
+    path.moveTo(r.topLeft());
+    path.lineTo(r.topRight());
+    path.lineTo(r.right(), r.bottom() - rad);
+    path.arcTo(QRectF(r.right() - 2 * rad, r.bottom() - 2 * rad, 2 * rad, 2 * rad), 0, -90);
+    path.lineTo(r.left() + rad, r.bottom());
+    path.arcTo(QRectF(r.left(), r.bottom() - 2 * rad, 2 * rad, 2 * rad), 270, -90);
+    path.closeSubpath();
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillPath(path, Qt::white);
+    p.restore();
+}
 
 // A 1-pixel frame drawn inside `r` (the stroke stays on whole pixels).
 inline void paintFrame(QPainter &p, const QRectF &r, const QColor &border, const QColor &fill, qreal radius)

@@ -81,6 +81,14 @@ bool TestHttpServer::listen(quint16 port)
     return m_server.listen(QHostAddress::LocalHost, port);
 }
 
+bool TestHttpServer::listen(const QHostAddress &address, quint16 port)
+{
+    // Loopback only: a test meter never answers on a real network.
+    if (!address.isLoopback())
+        return false;
+    return m_server.listen(address, port);
+}
+
 void TestHttpServer::close()
 {
     m_server.close();

@@ -39,6 +39,13 @@ bool TestMeterStream::listen()
     return m_server.listen(QHostAddress::LocalHost, 0);
 }
 
+bool TestMeterStream::listen(const QHostAddress &address, quint16 port)
+{
+    if (!address.isLoopback())
+        return false;
+    return m_server.listen(address, port);
+}
+
 int TestMeterStream::openCount() const
 {
     int n = 0;

@@ -5,6 +5,7 @@
 // and close. Corrupt frames and garbage come from framebuilder.
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -21,6 +22,8 @@ public:
 
     // Listens on 127.0.0.1; false when no port could be had.
     bool listen();
+    // Listens on a loopback address (127.0.0.x); false for any other.
+    bool listen(const QHostAddress &address, quint16 port);
     quint16 port() const { return m_server.serverPort(); }
 
     int acceptedCount() const { return m_accepted; } // connections ever accepted

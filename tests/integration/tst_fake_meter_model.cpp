@@ -1,0 +1,289 @@
+// The model layer against the fake meter on 127.0.0.1: a managed meter
+// connects, its tree holds the meter's stored records, and opening one
+// downloads it into the record cache and parses it.
+
+#include "cfg/devices/qlx_device_manage.h"
+#include "cfg/qlx_config.h"
+#include "data/qlx_data.h"
+#include "data/qlx_device.h"
+#include "data/qlx_history_data.h"
+#include "network_device/qlx_http_device.h"
+#include "network_device/qlx_network_controller.h"
+#include "network_device/qlx_udp_listen.h"
+#include "platform/app_paths.h"
+#include "platform/registry.h"
+#include "support/fake_meter.h"
+#include "support/frame_builder.h"
+#include "support/test_env.h"
+
+#include <QDir>
+#include <QFile>
+#include <QNetworkDatagram>
+#include <QUdpSocket>
+#include <QtTest>
+#include <memory>
+
+namespace {
+constexpr int kWaitMs = 5000;
+constexpr QByteArrayView kInfoPath = "Q7400/api/data/v1/historyInfo";
+
+bool isConnected(const QLXDevice &d)
+{
+    return d.connectStatus.value() == QLXDeviceConnectStatus::connected;
+}
+} // namespace
+
+class TstFakeMeterModel : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void connectsListsAndOpensRecords_data();
+    void connectsListsAndOpensRecords();
+    void liveFramesAndRunControl();
+    void deleteAndCalibration();
+    void discoveryDatagram();
+    void refusesOtherAddresses();
+
+private:
+    // A managed meter at 127.0.0.1, connected and with its record lists read.
+    QLXDevice *addConnectedMeter();
+    QLXDeviceNodePtr recordNode(QLXDevice *device, QLXAppType app, const QString &name) const;
+
+    std::unique_ptr<TestEnv> m_env;
+    std::unique_ptr<FakeMeter> m_meter;
+    QLXConfig *m_config = nullptr;
+    QLXData *m_hub = nullptr;
+};
+
+void TstFakeMeterModel::init()
+{
+    FakeMeter::Options options;
+    options.address = QHostAddress::LocalHost;
+    options.httpPort = 0;
+    options.streamPort = 0;
+    options.sn = QStringLiteral("FAKE-0001");
+    options.liveIntervalMs = 50;
+    options.discoveryPort = 0;
+    m_meter = std::make_unique<FakeMeter>(options);
+    QString why;
+    QVERIFY2(m_meter->start(&why), qPrintable(why));
+
+    QLXDevice::timing() = {100, 2000, m_meter->streamPort()};
+    QLXHttpDevice::timing().port = m_meter->httpPort();
+    QLXHttpDevice::timing().transferTimeoutMs = 3000;
+    QLXData::timing() = {5, 5, 10};
+
+    m_env = std::make_unique<TestEnv>();
+    m_config = m_env->startConfig();
+    m_hub = Registry::put(std::make_unique<QLXData>());
+    Registry::lazyPut<QLXNetworkController>([] { return std::make_unique<QLXNetworkController>(); });
+}
+
+void TstFakeMeterModel::cleanup()
+{
+    m_env.reset();
+    m_meter.reset();
+    QLXDevice::timing() = QLXDevice::Timing();
+    QLXHttpDevice::timing() = QLXHttpDevice::Timing();
+    QLXData::timing() = QLXData::Timing();
+}
+
+QLXDevice *TstFakeMeterModel::addConnectedMeter()
+{
+    auto device =
+        std::make_shared<QLXDevice>(QLXDeviceModel::devQlx7400, m_meter->sn(),
+                                    QLXDeviceConnectMethod::newWork, true, QStringLiteral("127.0.0.1"));
+    device->name.set(QStringLiteral("Fake"));
+    QLXDevice *d = device.get();
+    // As a load or the add dialog does: add, then rebuild the counts and the tree.
+    m_config->qlxDeviceManage->addDevice(device);
+    m_config->qlxDeviceManage->onChanged();
+    if (!QTest::qWaitFor([d] { return isConnected(*d); }, kWaitMs))
+        return nullptr;
+    // The last of the queries after a connect has been answered.
+    if (!QTest::qWaitFor([this] { return m_meter->requestCount("Q7400/api/app/v1/gettestmode") == 1; },
+                         kWaitMs))
+        return nullptr;
+    return d;
+}
+
+QLXDeviceNodePtr TstFakeMeterModel::recordNode(QLXDevice *device, QLXAppType app, const QString &name) const
+{
+    for (const auto &root : m_hub->deviceNodes) {
+        if (root->device != device || root->children.size() < 2)
+            continue;
+        for (const auto &folder : root->children[1]->children) {
+            if (folder->text != qlxapp::viewName(app))
+                continue;
+            for (const auto &node : folder->children)
+                if (node->text == name)
+                    return node;
+        }
+    }
+    return nullptr;
+}
+
+void TstFakeMeterModel::connectsListsAndOpensRecords_data()
+{
+    QTest::addColumn<QLXAppType>("app");
+    for (QLXAppType app : kAllAppTypes)
+        QTest::newRow(qPrintable(qlxapp::cacheFolder(app))) << app;
+}
+
+void TstFakeMeterModel::connectsListsAndOpensRecords()
+{
+    QFETCH(QLXAppType, app);
+    QLXDevice *d = addConnectedMeter();
+    QVERIFY(d);
+    QCOMPARE(d->sensitivity.value(), 3.16);
+
+    // Every app folder of the tree holds the meter's records, in its order.
+    const auto &records = m_meter->records(app);
+    QVERIFY(!records.isEmpty());
+    for (QLXAppType a : kAllAppTypes)
+        for (const auto &r : m_meter->records(a))
+            QTRY_VERIFY_WITH_TIMEOUT(recordNode(d, a, r.name), kWaitMs);
+
+    const FakeMeterRecord &record = records.at(1);
+    const auto node = recordNode(d, app, record.name);
+    const QString path = QDir(AppPaths::appDataDir())
+                             .filePath(QStringLiteral("cache/%1/%2/%3.tsv")
+                                           .arg(m_meter->sn(), qlxapp::cacheFolder(app), record.name));
+    QVERIFY(!QFile::exists(path));
+
+    bool opened = false;
+    bool done = false;
+    [&]() -> QCoro::Task<void> {
+        opened = co_await m_hub->hitTestRealViewSelectedData(node);
+        done = true;
+    }();
+    QTRY_VERIFY_WITH_TIMEOUT(done, kWaitMs);
+    QVERIFY(opened);
+    QCOMPARE(m_meter->requestCount(kInfoPath.toByteArray()), 1);
+    QCOMPARE(readTestFile(path), FakeMeter::recordText(record));
+    const auto shown = d->historyData.value();
+    QVERIFY(shown);
+    auto *history = dynamic_cast<QLXHistoryData *>(shown.get());
+    QVERIFY(history);
+
+    // A second open comes from memory: the same record, no new request.
+    d->historyData.set(nullptr);
+    done = false;
+    [&]() -> QCoro::Task<void> {
+        opened = co_await m_hub->hitTestRealViewSelectedData(node);
+        done = true;
+    }();
+    QTRY_VERIFY_WITH_TIMEOUT(done, kWaitMs);
+    QVERIFY(opened);
+    QCOMPARE(d->historyData.value(), shown);
+    QCOMPARE(m_meter->requestCount(kInfoPath.toByteArray()), 1);
+}
+
+void TstFakeMeterModel::liveFramesAndRunControl()
+{
+    QLXDevice *d = addConnectedMeter();
+    QVERIFY(d);
+    QTRY_VERIFY_WITH_TIMEOUT(!d->getLatestRealData(QStringLiteral("LAF")).isEmpty(), kWaitMs);
+
+    auto *http = QLXNetworkController::to()->httpDevice.get();
+    bool done = false;
+    bool ok = false;
+    [&]() -> QCoro::Task<void> {
+        ok = co_await http->setState(d, QLXDeviceStatus::running, makeErrorText());
+        done = true;
+    }();
+    QTRY_VERIFY_WITH_TIMEOUT(done, kWaitMs);
+    QVERIFY(ok);
+    QCOMPARE(m_meter->status(), 1);
+    // The status frame after run control reaches the model.
+    QTRY_COMPARE_WITH_TIMEOUT(d->deviceStatus.value(), QLXDeviceStatus::running, kWaitMs);
+
+    // Apps change only when not measuring; the FFT app streams its spectra.
+    done = false;
+    [&]() -> QCoro::Task<void> {
+        co_await http->setState(d, QLXDeviceStatus::idle, makeErrorText());
+        ok = co_await http->switchApp(d, QLXAppType::fft);
+        done = true;
+    }();
+    QTRY_VERIFY_WITH_TIMEOUT(done, kWaitMs);
+    QVERIFY(ok);
+    QTRY_COMPARE_WITH_TIMEOUT(d->appType.value(), QLXAppType::fft, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(isConnected(*d), kWaitMs);
+}
+
+void TstFakeMeterModel::deleteAndCalibration()
+{
+    QLXDevice *d = addConnectedMeter();
+    QVERIFY(d);
+    auto *http = QLXNetworkController::to()->httpDevice.get();
+    const QString gone = m_meter->records(QLXAppType::oct3).at(0).name;
+    const int before = int(m_meter->records(QLXAppType::oct3).size());
+    bool done = false;
+    bool ok = false;
+    const QString oct3 = qlxapp::deviceName(QLXAppType::oct3);
+    const QList<int> ids{1};
+    const QStringList names{gone};
+    [&]() -> QCoro::Task<void> {
+        ok = co_await http->deleteHistory(d, oct3, ids, names);
+        if (ok)
+            co_await http->queryAppSDData(d, QLXAppType::oct3);
+        done = true;
+    }();
+    QTRY_VERIFY_WITH_TIMEOUT(done, kWaitMs);
+    QVERIFY(ok);
+    QCOMPARE(int(m_meter->records(QLXAppType::oct3).size()), before - 1);
+    QCOMPARE(int(d->getAppSdData(QLXAppType::oct3).size()), before - 1);
+    for (const auto &sd : d->getAppSdData(QLXAppType::oct3).items())
+        QVERIFY(sd->name != gone);
+
+    done = false;
+    const QList<int> calibrationIds{2};
+    [&]() -> QCoro::Task<void> {
+        ok = co_await http->queryCalibrationRecords(d);
+        ok = ok && co_await http->deleteCalibrationRecords(d, calibrationIds);
+        ok = ok && co_await http->queryCalibrationRecords(d);
+        done = true;
+    }();
+    QTRY_VERIFY_WITH_TIMEOUT(done, kWaitMs);
+    QVERIFY(ok);
+    QCOMPARE(int(m_hub->calibrationRecords.size()), 2);
+    for (const auto &c : m_hub->calibrationRecords.items())
+        QVERIFY(c->id != 2);
+}
+
+void TstFakeMeterModel::discoveryDatagram()
+{
+    QUdpSocket listener;
+    QVERIFY(listener.bind(QHostAddress::LocalHost, 0));
+    FakeMeter::Options options;
+    options.address = QHostAddress(QStringLiteral("127.0.0.1"));
+    options.httpPort = 0;
+    options.streamPort = 0;
+    options.liveIntervalMs = 0;
+    options.discoveryPort = listener.localPort();
+    options.discoveryIntervalMs = 50;
+    FakeMeter meter(options);
+    QVERIFY(meter.start());
+    QTRY_VERIFY_WITH_TIMEOUT(listener.hasPendingDatagrams(), kWaitMs);
+    const QNetworkDatagram dg = listener.receiveDatagram();
+    const auto found = QLXUdpListen::parseUdp(dg.data(), QStringLiteral("127.0.0.1"));
+    QVERIFY(found);
+    QCOMPARE(found->deviceId, options.sn);
+}
+
+void TstFakeMeterModel::refusesOtherAddresses()
+{
+    FakeMeter::Options options;
+    options.address = QHostAddress(QStringLiteral("192.168.1.20"));
+    options.httpPort = 0;
+    options.streamPort = 0;
+    FakeMeter meter(options);
+    QString why;
+    QVERIFY(!meter.start(&why));
+    QVERIFY(why.contains(QStringLiteral("127.0.0.x")));
+}
+
+QTEST_MAIN(TstFakeMeterModel)
+#include "tst_fake_meter_model.moc"

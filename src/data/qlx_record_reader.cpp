@@ -378,3 +378,29 @@ std::optional<QLXAppType> QLXBaseData::loadAppType(const QString &path)
     });
     return read ? found : std::nullopt;
 }
+
+namespace qlxrecord {
+
+bool findLafColumn(const QLXCells &header, size_t *column, QString *error)
+{
+    size_t laf = 0;
+    while (laf < header.size() && header[laf] != "LAF")
+        ++laf;
+    if (laf == header.size()) {
+        *error = QStringLiteral("the header has no LAF column");
+        return false;
+    }
+    *column = laf;
+    return true;
+}
+
+std::optional<qint64> parseRowTime(QLXRecordTimeParser &times, std::string_view cell, qint64 lineNo,
+                                   QString *error)
+{
+    const auto ms = times.parse(cell);
+    if (!ms)
+        *error = QStringLiteral("line %1: not a time: \"%2\"").arg(lineNo).arg(toQString(cell));
+    return ms;
+}
+
+} // namespace qlxrecord

@@ -171,3 +171,11 @@ private:
     bool m_strict = false;
     qint64 m_filled = 0;
 };
+
+namespace qlxrecord {
+// The position of the header's "LAF" cell; false with `error` when it has none.
+bool findLafColumn(const QLXCells &header, size_t *column, QString *error);
+// The time of a "Value" row; nothing (with `error`) when the cell is no time.
+std::optional<qint64> parseRowTime(QLXRecordTimeParser &times, std::string_view cell, qint64 lineNo,
+                                   QString *error);
+} // namespace qlxrecord

@@ -16,12 +16,8 @@ public:
         resetRows();
         m_width = header.size();
         size_t laf = 0;
-        while (laf < header.size() && header[laf] != "LAF")
-            ++laf;
-        if (laf == header.size()) {
-            *error = QStringLiteral("the header has no LAF column");
+        if (!qlxrecord::findLafColumn(header, &laf, error))
             return false;
-        }
         // Band columns "<key>-<frequency>Hz" after LAF; a new spectrum starts
         // where the key changes.
         std::vector<size_t> ordinary;
@@ -71,12 +67,9 @@ public:
             return false;
         }
         const std::string_view cell = cells[m_width - 1];
-        const auto ms = m_times.parse(cell);
-        if (!ms) {
-            *error =
-                QStringLiteral("line %1: not a time: \"%2\"").arg(lineNo).arg(qlxrecord::toQString(cell));
+        const auto ms = qlxrecord::parseRowTime(m_times, cell, lineNo, error);
+        if (!ms)
             return false;
-        }
         if (cells.size() == m_width && !m_curves.addRow(cells, *ms, lineNo, error))
             return false;
         if (m_segments.empty())

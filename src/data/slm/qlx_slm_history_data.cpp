@@ -25,12 +25,9 @@ public:
             return false;
         }
         const std::string_view cell = cells[m_width - 1];
-        const auto ms = m_times.parse(cell);
-        if (!ms) {
-            *error =
-                QStringLiteral("line %1: not a time: \"%2\"").arg(lineNo).arg(qlxrecord::toQString(cell));
+        const auto ms = qlxrecord::parseRowTime(m_times, cell, lineNo, error);
+        if (!ms)
             return false;
-        }
         if (cells.size() != m_width)
             return true; // read for its time only
         return m_curves.addRow(cells, *ms, lineNo, error);

@@ -71,12 +71,8 @@ public:
         resetRows();
         m_width = header.size();
         size_t laf = 0;
-        while (laf < header.size() && header[laf] != "LAF")
-            ++laf;
-        if (laf == header.size()) {
-            *error = QStringLiteral("the header has no LAF column");
+        if (!qlxrecord::findLafColumn(header, &laf, error))
             return false;
-        }
         m_curves.begin(header, laf, false);
         return true;
     }
@@ -84,12 +80,9 @@ public:
     bool row(const QLXCells &cells, qint64 lineNo, QString *error) override
     {
         const std::string_view cell = cells.back();
-        const auto ms = m_times.parse(cell);
-        if (!ms) {
-            *error =
-                QStringLiteral("line %1: not a time: \"%2\"").arg(lineNo).arg(qlxrecord::toQString(cell));
+        const auto ms = qlxrecord::parseRowTime(m_times, cell, lineNo, error);
+        if (!ms)
             return false;
-        }
         if (cells.size() != m_width)
             return true;
         return m_curves.addRow(cells, *ms, lineNo, error);

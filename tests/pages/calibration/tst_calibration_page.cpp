@@ -191,8 +191,8 @@ void TstCalibrationPage::listsTheMetersRecords()
     QTRY_COMPARE(page->rowWidgets().size(), 4);
     for (const auto &r : page->shownRecords())
         QVERIFY(!r->isSelected.value());
-    // Rows alternate white and a faint grey, header row first.
-    QVERIFY(page->rowWidgets()[0]->y() < page->rowWidgets()[1]->y());
+    // New rows are laid out on the next layout pass, in list order.
+    QTRY_VERIFY(page->rowWidgets()[0]->y() < page->rowWidgets()[1]->y());
     QCOMPARE(page->rowWidgets()[0]->height(), 40);
 
     // A meter without records: the header row only, and the delete does nothing.

@@ -1,0 +1,313 @@
+#include "pages/common/qlx_chart_conventions.h"
+
+#include "utils/widgets/qlx_legend.h"
+#include "utils/widgets/qlx_qcustomplot.h"
+#include "utils/widgets/qlx_text.h"
+
+#include <QFontMetrics>
+#include <QPointer>
+#include <cmath>
+#include <type_traits>
+
+namespace qlxchart {
+namespace {
+
+const QColor kGridColor = QColor::fromRgba(0x33000000);
+
+// A ticker that keeps to a label density per 100 px of its axis, hides the
+// labels that would overlap the one before, and writes numbers with at most
+// three decimals (date-time tickers keep their own format).
+template <class Base> class QLXAxisTicker : public Base
+{
+public:
+    QLXAxisTicker(QCPAxis *axis, double maxLabelsPer100Px) : m_axis(axis), m_maxLabels(maxLabelsPer100Px)
+    {
+        this->setTickStepStrategy(QCPAxisTicker::tssMeetTickCount);
+    }
+
+    void generate(const QCPRange &range, const QLocale &locale, QChar formatChar, int precision,
+                  QVector<double> &ticks, QVector<double> *subTicks, QVector<QString> *tickLabels) override
+    {
+        if (m_axis) {
+            const int length = m_axis->orientation() == Qt::Horizontal ? m_axis->axisRect()->width()
+                                                                       : m_axis->axisRect()->height();
+            this->setTickCount(std::max(1, int(std::floor(length / 100.0 * m_maxLabels))));
+        }
+        Base::generate(range, locale, formatChar, precision, ticks, subTicks, tickLabels);
+    }
+
+protected:
+    QString getTickLabel(double tick, const QLocale &locale, QChar formatChar, int precision) override
+    {
+        if constexpr (std::is_base_of_v<QCPAxisTickerDateTime, Base>)
+            return Base::getTickLabel(tick, locale, formatChar, precision);
+        else
+            return formatValue(tick);
+    }
+
+    QVector<QString> createLabelVector(const QVector<double> &ticks, const QLocale &locale, QChar formatChar,
+                                       int precision) override
+    {
+        QVector<QString> labels = Base::createLabelVector(ticks, locale, formatChar, precision);
+        if (!m_axis || labels.size() < 2)
+            return labels;
+        const QFontMetrics fm(m_axis->tickLabelFont());
+        const bool horizontal = m_axis->orientation() == Qt::Horizontal;
+        bool haveLast = false;
+        double lastEnd = 0; // far edge of the last label kept, in pixels along the axis
+        for (int i = 0; i < labels.size(); ++i) {
+            if (labels[i].isEmpty())
+                continue;
+            const double centre = m_axis->coordToPixel(ticks[i]);
+            const double half = horizontal ? fm.horizontalAdvance(labels[i]) / 2.0 : fm.height() / 2.0;
+            // Pixels grow rightwards on x and downwards on y, so compare in axis direction.
+            const double lo = horizontal ? centre - half : -centre - half;
+            if (haveLast && lo < lastEnd + 2) {
+                labels[i].clear();
+                continue;
+            }
+            lastEnd = lo + 2 * half;
+            haveLast = true;
+        }
+        return labels;
+    }
+
+private:
+    QPointer<QCPAxis> m_axis;
+    double m_maxLabels;
+};
+
+void styleAxisCommon(QCPAxis *axis, bool valueAxis)
+{
+    QPen base = axis->basePen();
+    base.setWidthF(1);
+    axis->setBasePen(base);
+    QPen tick = axis->tickPen();
+    tick.setWidthF(1);
+    axis->setTickPen(tick);
+    axis->setSubTicks(false);
+    QCPGrid *grid = axis->grid();
+    grid->setSubGridVisible(false);
+    grid->setZeroLinePen(Qt::NoPen);
+    if (valueAxis) {
+        QPen pen(kGridColor, 1);
+        pen.setDashPattern({2, 2});
+        grid->setPen(pen);
+        grid->setVisible(true);
+    } else {
+        grid->setVisible(false);
+    }
+}
+
+void styleNumericLabels(QCPAxis *axis, const QString &title)
+{
+    const QLXTextStyle st = QLXText::getChartAxisLabelStyle();
+    axis->setTickLabelFont(st.font());
+    axis->setTickLabelColor(st.color);
+    setAxisTitle(axis, title);
+}
+
+void placeLegendOnTop(QCustomPlot *plot)
+{
+    QCPLegend *legend = plot->legend;
+    if (plot->property("qlxLegendSetUp").toBool())
+        return;
+    plot->setProperty("qlxLegendSetUp", true);
+    if (QCPLayoutInset *inset = plot->axisRect() ? plot->axisRect()->insetLayout() : nullptr)
+        inset->take(legend);
+    plot->plotLayout()->simplify();
+    plot->plotLayout()->insertRow(0);
+    plot->plotLayout()->addElement(0, 0, legend);
+    plot->plotLayout()->setRowStretchFactor(0, 0.001);
+    QObject::connect(plot, &QCustomPlot::legendClick, plot,
+                     [plot](QCPLegend *, QCPAbstractLegendItem *item, QMouseEvent *) {
+                         if (auto *pi = qobject_cast<QCPPlottableLegendItem *>(item)) {
+                             pi->plottable()->setVisible(!pi->plottable()->visible());
+                             plot->replot();
+                         }
+                     });
+}
+
+} // namespace
+
+QColor seriesColor(int keyIndex)
+{
+    const int n = int(chartPalette.size());
+    return QColor::fromRgba(chartPalette[size_t(((keyIndex % n) + n) % n)]);
+}
+
+QString formatValue(double v)
+{
+    if (std::isnan(v))
+        return QStringLiteral("NaN");
+    QString s = QString::number(v, 'f', 3);
+    if (s.contains(QLatin1Char('.'))) {
+        while (s.endsWith(QLatin1Char('0')))
+            s.chop(1);
+        if (s.endsWith(QLatin1Char('.')))
+            s.chop(1);
+    }
+    if (s == QLatin1String("-0"))
+        s = QStringLiteral("0");
+    return s;
+}
+
+void styleChartArea(QCustomPlot *plot)
+{
+    plot->setBackground(Qt::transparent);
+    plot->setAutoFillBackground(false);
+    if (QCPAxisRect *rect = plot->axisRect())
+        rect->setBackground(Qt::NoBrush);
+    plot->plotLayout()->setMargins(QMargins(10, 10, 14, 10));
+    plot->xAxis2->setVisible(false);
+    plot->yAxis2->setVisible(false);
+    // Clicks go to the trackball and the legend; the plot itself does not pan or zoom.
+    plot->setInteractions(QCP::Interactions());
+}
+
+void setAxisTitle(QCPAxis *axis, const QString &title)
+{
+    const QLXTextStyle st = QLXText::getChartAxisLabelStyle();
+    axis->setLabelFont(st.font());
+    axis->setLabelColor(st.color);
+    axis->setLabel(title);
+}
+
+void styleNumericAxis(QCPAxis *axis, const QString &title, bool valueAxis, double maxLabelsPer100Px)
+{
+    axis->setScaleType(QCPAxis::stLinear);
+    axis->setTicker(QSharedPointer<QCPAxisTicker>(new QLXAxisTicker<QCPAxisTicker>(axis, maxLabelsPer100Px)));
+    styleAxisCommon(axis, valueAxis);
+    styleNumericLabels(axis, title);
+}
+
+void styleLog10Axis(QCPAxis *axis, const QString &title, bool valueAxis, double maxLabelsPer100Px)
+{
+    axis->setScaleType(QCPAxis::stLogarithmic);
+    auto *ticker = new QLXAxisTicker<QCPAxisTickerLog>(axis, maxLabelsPer100Px);
+    ticker->setLogBase(10);
+    axis->setTicker(QSharedPointer<QCPAxisTicker>(ticker));
+    styleAxisCommon(axis, valueAxis);
+    styleNumericLabels(axis, title);
+}
+
+void styleDateTimeAxis(QCPAxis *axis, double maxLabelsPer100Px)
+{
+    axis->setScaleType(QCPAxis::stLinear);
+    auto *ticker = new QLXAxisTicker<QCPAxisTickerDateTime>(axis, maxLabelsPer100Px);
+    ticker->setDateTimeFormat(QStringLiteral("HH:mm:ss"));
+    ticker->setDateTimeSpec(Qt::LocalTime);
+    axis->setTicker(QSharedPointer<QCPAxisTicker>(ticker));
+    styleAxisCommon(axis, false);
+}
+
+QCPGraph *addLineSeries(QCustomPlot *plot, const QString &name, const QColor &color,
+                        const QVector<double> &keys, const QVector<double> &values)
+{
+    QCPGraph *g = plot->addGraph(plot->xAxis, plot->yAxis);
+    g->setName(name);
+    g->setPen(QPen(color, 2));
+    g->setLineStyle(QCPGraph::lsLine);
+    g->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssNone));
+    g->setAdaptiveSampling(true);
+    g->setData(keys, values, true);
+    return g;
+}
+
+QCPBars *addBarSeries(QCustomPlot *plot, const QString &name, const QColor &color,
+                      const QVector<double> &keys, const QVector<double> &values, double relativeWidth)
+{
+    auto *bars = new QCPBars(plot->xAxis, plot->yAxis);
+    bars->setName(name);
+    bars->setPen(Qt::NoPen);
+    bars->setBrush(color);
+    bars->setBaseValue(0);
+    bars->setWidthType(QCPBars::wtAbsolute);
+    bars->setData(keys, values, true);
+    const double rel = std::clamp(relativeWidth, 0.0, 1.0);
+    // The pixel spacing of the keys changes with the axis range and the
+    // widget size, so the width is worked out before every replot.
+    auto update = [bars, rel, plot] {
+        QCPAxis *x = bars->keyAxis();
+        if (!x)
+            return;
+        const auto data = bars->data();
+        double minGap = -1;
+        double prev = 0;
+        bool first = true;
+        for (auto it = data->constBegin(); it != data->constEnd(); ++it) {
+            const double px = x->coordToPixel(it->key);
+            if (!first) {
+                const double gap = std::abs(px - prev);
+                if (gap > 0 && (minGap < 0 || gap < minGap))
+                    minGap = gap;
+            }
+            prev = px;
+            first = false;
+        }
+        if (minGap < 0)
+            minGap = x->axisRect() ? x->axisRect()->width() : plot->width();
+        bars->setWidth(std::max(1.0, rel * minGap));
+    };
+    update();
+    QObject::connect(plot, &QCustomPlot::afterLayout, bars, update);
+    return bars;
+}
+
+QCPGraph *addStepAreaSeries(QCustomPlot *plot, const QString &name, const QColor &color,
+                            const QVector<double> &keys, const QVector<double> &values, const QColor &fill)
+{
+    QCPGraph *g = plot->addGraph(plot->xAxis, plot->yAxis);
+    g->setName(name);
+    g->setPen(QPen(color, 1));
+    g->setBrush(fill.isValid() ? fill : color);
+    g->setLineStyle(QCPGraph::lsStepLeft);
+    g->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssNone));
+    g->setData(keys, values, true);
+    return g;
+}
+
+QVector<QCPGraph *> addLineSeriesForKeys(QCustomPlot *plot, const QStringList &keys,
+                                         const SeriesLookup &lookup)
+{
+    QVector<QCPGraph *> out;
+    for (int i = 0; i < keys.size(); ++i) {
+        const std::optional<SeriesPoints> pts = lookup ? lookup(keys[i]) : std::nullopt;
+        if (!pts)
+            continue;
+        out.append(addLineSeries(plot, keys[i], seriesColor(i), pts->keys, pts->values));
+    }
+    return out;
+}
+
+void kitLegend(QCustomPlot *plot)
+{
+    if (!plot)
+        return;
+    QCPLegend *legend = plot->legend;
+    legend->setVisible(true);
+    legend->setBrush(Qt::NoBrush);
+    legend->setBorderPen(Qt::NoPen);
+    legend->setIconSize(16, 10);
+    legend->setRowSpacing(0);
+    legend->setColumnSpacing(15);
+    legend->setMargins(QMargins(10, 0, 10, 4));
+    legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
+    const QLXTextStyle st = QLXText::getChartAxisLabelStyle();
+    legend->setFont(st.font());
+    legend->setTextColor(st.color);
+    placeLegendOnTop(plot);
+    for (int i = 0; i < plot->plottableCount(); ++i) {
+        QCPAbstractPlottable *pl = plot->plottable(i);
+        if (!legend->hasItemWithPlottable(pl))
+            pl->addToLegend(legend);
+    }
+    legend->setWrap(std::max(1, plot->width() / 120));
+}
+
+void ownItemLegend(QCustomPlot *plot)
+{
+    QLXLegend::qlxLegend(plot);
+}
+
+} // namespace qlxchart

@@ -1,0 +1,419 @@
+// The shared chart rules: colours by key position, NaN gaps, axis labels,
+// bar widths, legend toggling, the trackball and its live re-show.
+
+#include "data/qlx_data.h"
+#include "pages/common/qlx_chart_conventions.h"
+#include "pages/common/qlx_chart_trackball.h"
+#include "pages/common/qlx_live_chart_tracker.h"
+#include "platform/registry.h"
+#include "support/test_env.h"
+#include "utils/widgets/qlx_qcustomplot.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+QVector<double> seq(int n, double from = 0)
+{
+    QVector<double> v;
+    for (int i = 0; i < n; ++i)
+        v << from + i;
+    return v;
+}
+
+std::unique_ptr<QCustomPlot> makePlot(QSize size = QSize(600, 300))
+{
+    auto plot = std::make_unique<QCustomPlot>();
+    qlxchart::styleChartArea(plot.get());
+    plot->resize(size);
+    return plot;
+}
+
+void sendEnter(QWidget *w)
+{
+    QEnterEvent e(QPointF(1, 1), w->mapToGlobal(QPointF(1, 1)), w->mapToGlobal(QPointF(1, 1)));
+    QApplication::sendEvent(w, &e);
+}
+
+void sendLeave(QWidget *w)
+{
+    QEvent e(QEvent::Leave);
+    QApplication::sendEvent(w, &e);
+}
+
+bool nearColour(QRgb px, const QColor &c)
+{
+    return std::abs(qRed(px) - c.red()) < 40 && std::abs(qGreen(px) - c.green()) < 40 &&
+           std::abs(qBlue(px) - c.blue()) < 40 && qAlpha(px) > 128;
+}
+
+// Whether a pixel of colour `c` lies within 3 px above or below (x, y).
+bool colourAround(const QImage &img, int x, int y, const QColor &c)
+{
+    for (int dy = -3; dy <= 3; ++dy)
+        if (img.valid(x, y + dy) && nearColour(img.pixel(x, y + dy), c))
+            return true;
+    return false;
+}
+
+// A live chart view as the live chart Parts build one: a plot in a box.
+struct LiveChart
+{
+    std::unique_ptr<QWidget> view = std::make_unique<QWidget>();
+    QCustomPlot *plot = new QCustomPlot(view.get());
+    QLXChartTrackball *trackball = new QLXChartTrackball(plot, view.get());
+    QLXLiveChartTracker *tracker = new QLXLiveChartTracker(view.get(), trackball);
+    double t0 = 1700000000;
+
+    LiveChart()
+    {
+        auto *lay = new QVBoxLayout(view.get());
+        lay->setContentsMargins(0, 0, 0, 0);
+        lay->addWidget(plot);
+        qlxchart::styleChartArea(plot);
+        qlxchart::styleDateTimeAxis(plot->xAxis, qlxchart::kSpectrumMaxLabels);
+        qlxchart::styleNumericAxis(plot->yAxis, QStringLiteral("dB"), true);
+        view->resize(700, 318);
+        rebuild(0);
+    }
+    // The live chart's rebuild: 61 points, the window moved on by `shift` s.
+    void rebuild(int shift)
+    {
+        plot->clearGraphs();
+        QVector<double> keys, values;
+        for (int i = 0; i < 61; ++i) {
+            keys << t0 + shift + i;
+            values << 40 + (i + shift) % 7;
+        }
+        qlxchart::addLineSeries(plot, QStringLiteral("LAF"), qlxchart::seriesColor(0), keys, values);
+        plot->xAxis->setRange(keys.first(), keys.last());
+        plot->yAxis->setRange(0, 100);
+        plot->replot();
+    }
+};
+} // namespace
+
+class TstChartConventions : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        env = std::make_unique<TestEnv>();
+        hub = Registry::put(std::make_unique<QLXData>());
+        QLXLiveChartTracker::reShowDelayMs() = 5;
+    }
+    void cleanup() { env.reset(); }
+
+    void coloursFollowKeyPositions();
+    void nanLeavesGap();
+    void valueText_data();
+    void valueText();
+    void axisLabelsKeepDensityAndNeverOverlap_data();
+    void axisLabelsKeepDensityAndNeverOverlap();
+    void gridOnValueAxisOnly();
+    void barWidthIsRelativeToKeySpacing();
+    void legendAboveAndToggles();
+    void trackballClickReportsIndexAndGroupsSeries();
+    void liveReShowOnlyWhilePointerOver();
+    void subscriptionStartsAtFirstShowAndEndsWithView();
+
+private:
+    std::unique_ptr<TestEnv> env;
+    QLXData *hub = nullptr;
+};
+
+void TstChartConventions::coloursFollowKeyPositions()
+{
+    auto plot = makePlot();
+    const QStringList keys = {QStringLiteral("LAF"), QStringLiteral("LAI"), QStringLiteral("LAS")};
+    auto graphs = qlxchart::addLineSeriesForKeys(plot.get(), keys, [](const QString &k) {
+        if (k == QLatin1String("LAI"))
+            return std::optional<qlxchart::SeriesPoints>();
+        return std::optional<qlxchart::SeriesPoints>({seq(3), {1, 2, 3}});
+    });
+    QCOMPARE(graphs.size(), 2);
+    QCOMPARE(graphs[0]->name(), QStringLiteral("LAF"));
+    QCOMPARE(graphs[0]->pen().color().rgba(), 0xFF5B8FF9u);
+    QCOMPARE(graphs[1]->name(), QStringLiteral("LAS"));
+    QCOMPARE(graphs[1]->pen().color().rgba(), 0xFF65789Bu);
+    QCOMPARE(graphs[0]->pen().widthF(), 2.0);
+    QCOMPARE(graphs[0]->scatterStyle().shape(), QCPScatterStyle::ssNone);
+
+    // The 21st key wraps to the first colour.
+    QStringList many;
+    for (int i = 0; i < 21; ++i)
+        many << QStringLiteral("K%1").arg(i);
+    auto plot2 = makePlot();
+    auto all = qlxchart::addLineSeriesForKeys(plot2.get(), many, [](const QString &) {
+        return std::optional<qlxchart::SeriesPoints>({seq(2), {1, 2}});
+    });
+    QCOMPARE(all.size(), 21);
+    QCOMPARE(all[20]->pen().color(), qlxchart::seriesColor(0));
+    QCOMPARE(all[19]->pen().color().rgba(), 0xFFFFD6E7u);
+}
+
+void TstChartConventions::nanLeavesGap()
+{
+    auto plot = makePlot(QSize(500, 300));
+    qlxchart::styleNumericAxis(plot->xAxis, QString(), false);
+    qlxchart::styleNumericAxis(plot->yAxis, QString(), true);
+    const QColor c = qlxchart::seriesColor(0);
+    qlxchart::addLineSeries(plot.get(), QStringLiteral("LAF"), c, seq(7), {50, 50, 50, qQNaN(), 50, 50, 50});
+    plot->xAxis->setRange(0, 6);
+    plot->yAxis->setRange(0, 100);
+    const QImage img = plot->toPixmap(500, 300, 1.0).toImage();
+    const int y = int(std::lround(plot->yAxis->coordToPixel(50)));
+    auto px = [&](double key) { return int(std::lround(plot->xAxis->coordToPixel(key))); };
+    QVERIFY(colourAround(img, px(1), y, c));
+    QVERIFY(!colourAround(img, px(3), y, c)); // the gap
+    QVERIFY(colourAround(img, px(5), y, c));  // the line goes on after it
+}
+
+void TstChartConventions::valueText_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("cut to three") << 50.12345 << "50.123";
+    QTest::newRow("rounds") << 0.0005 << "0.001";
+    QTest::newRow("trailing zeros") << 2.5 << "2.5";
+    QTest::newRow("whole") << 120.0 << "120";
+    QTest::newRow("negative zero") << -0.0001 << "0";
+    QTest::newRow("nan") << qQNaN() << "NaN";
+}
+
+void TstChartConventions::valueText()
+{
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    QCOMPARE(qlxchart::formatValue(value), text);
+}
+
+void TstChartConventions::axisLabelsKeepDensityAndNeverOverlap_data()
+{
+    QTest::addColumn<bool>("dateTime");
+    QTest::addColumn<double>("perHundred");
+    QTest::addColumn<int>("width");
+    QTest::newRow("numeric 2/100") << false << 2.0 << 600;
+    QTest::newRow("numeric default") << false << 3.0 << 600;
+    QTest::newRow("time 2/100") << true << 2.0 << 600;
+    QTest::newRow("time crowded") << true << 10.0 << 300;
+}
+
+void TstChartConventions::axisLabelsKeepDensityAndNeverOverlap()
+{
+    QFETCH(bool, dateTime);
+    QFETCH(double, perHundred);
+    QFETCH(int, width);
+    auto plot = makePlot(QSize(width, 300));
+    if (dateTime) {
+        qlxchart::styleDateTimeAxis(plot->xAxis, perHundred);
+        plot->xAxis->setRange(1700000000, 1700000060);
+    } else {
+        qlxchart::styleNumericAxis(plot->xAxis, QStringLiteral("Hz"), false, perHundred);
+        plot->xAxis->setRange(0, 0.7);
+    }
+    qlxchart::styleNumericAxis(plot->yAxis, QStringLiteral("dB"), true);
+    plot->yAxis->setRange(0, 100);
+    plot->replot();
+    const QVector<double> ticks = plot->xAxis->tickVector();
+    const QVector<QString> labels = plot->xAxis->tickVectorLabels();
+    const QFontMetrics fm(plot->xAxis->tickLabelFont());
+    double lastRight = -1e9;
+    int shown = 0;
+    for (int i = 0; i < labels.size(); ++i) {
+        if (labels[i].isEmpty())
+            continue;
+        ++shown;
+        const double c = plot->xAxis->coordToPixel(ticks[i]);
+        const double w = fm.horizontalAdvance(labels[i]);
+        QVERIFY2(c - w / 2 >= lastRight, qPrintable(labels[i]));
+        lastRight = c + w / 2;
+        if (dateTime)
+            QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$")).match(labels[i]).hasMatch());
+        else
+            QVERIFY(labels[i].section(QLatin1Char('.'), 1).size() <= 3);
+    }
+    QVERIFY(shown >= 1);
+    const double length = plot->xAxis->axisRect()->width();
+    // The ticker may round its step; allow one label over the asked density.
+    QVERIFY2(shown <= int(length / 100 * perHundred) + 1, qPrintable(QString::number(shown)));
+}
+
+void TstChartConventions::gridOnValueAxisOnly()
+{
+    auto plot = makePlot();
+    qlxchart::styleDateTimeAxis(plot->xAxis);
+    qlxchart::styleNumericAxis(plot->yAxis, QStringLiteral("dB"), true);
+    QVERIFY(!plot->xAxis->grid()->visible());
+    QVERIFY(plot->yAxis->grid()->visible());
+    const QPen pen = plot->yAxis->grid()->pen();
+    QCOMPARE(pen.widthF(), 1.0);
+    QCOMPARE(pen.dashPattern(), (QVector<qreal>{2, 2}));
+    QCOMPARE(plot->yAxis->basePen().widthF(), 1.0);
+    QCOMPARE(plot->yAxis->label(), QStringLiteral("dB"));
+    QCOMPARE(plot->yAxis->tickLabelColor().rgba(), 0xB2000000u);
+    QCOMPARE(plot->plotLayout()->margins(), QMargins(10, 10, 14, 10));
+}
+
+void TstChartConventions::barWidthIsRelativeToKeySpacing()
+{
+    auto plot = makePlot(QSize(800, 400));
+    qlxchart::styleLog10Axis(plot->xAxis, QStringLiteral("Hz"), false, qlxchart::kSpectrumMaxLabels);
+    qlxchart::styleNumericAxis(plot->yAxis, QStringLiteral("dB"), true);
+    const QVector<double> bands = {16, 31.5, 63, 125, 250, 500, 1000, 2000, 4000, 8000, 16000};
+    QCPBars *bars = qlxchart::addBarSeries(plot.get(), QStringLiteral("LAF"), qlxchart::seriesColor(0), bands,
+                                           QVector<double>(bands.size(), 60), 0.6);
+    plot->xAxis->setRange(10, 25000);
+    plot->yAxis->setRange(0, 100);
+    plot->show();
+    QVERIFY(QTest::qWaitForWindowExposed(plot.get()));
+    plot->replot();
+    double minGap = 1e9;
+    for (int i = 1; i < bands.size(); ++i)
+        minGap =
+            std::min(minGap, plot->xAxis->coordToPixel(bands[i]) - plot->xAxis->coordToPixel(bands[i - 1]));
+    QCOMPARE(bars->widthType(), QCPBars::wtAbsolute);
+    QVERIFY(std::abs(bars->width() - 0.6 * minGap) < 0.5);
+    // A wider plot gives wider bars.
+    const double before = bars->width();
+    plot->resize(1200, 400);
+    plot->replot();
+    QVERIFY(bars->width() > before * 1.3);
+    // Upright over the x axis, from 0.
+    QCOMPARE(bars->keyAxis(), plot->xAxis);
+    QCOMPARE(bars->baseValue(), 0.0);
+}
+
+void TstChartConventions::legendAboveAndToggles()
+{
+    auto plot = makePlot();
+    qlxchart::styleNumericAxis(plot->xAxis, QString(), false);
+    qlxchart::styleNumericAxis(plot->yAxis, QString(), true);
+    QCPGraph *a = qlxchart::addLineSeries(plot.get(), QStringLiteral("LAF"), qlxchart::seriesColor(0), seq(3),
+                                          {1, 2, 3});
+    qlxchart::addStepAreaSeries(plot.get(), QStringLiteral("LN"), qlxchart::seriesColor(1), seq(3),
+                                {1, 2, 3});
+    qlxchart::kitLegend(plot.get());
+    plot->show();
+    QVERIFY(QTest::qWaitForWindowExposed(plot.get()));
+    plot->replot();
+    QCOMPARE(plot->plotLayout()->element(0, 0), plot->legend);
+    QCOMPARE(plot->legend->itemCount(), 2);
+    QVERIFY(plot->legend->visible());
+    // Rebuilding the legend after new series adds no duplicates.
+    qlxchart::kitLegend(plot.get());
+    QCOMPARE(plot->legend->itemCount(), 2);
+    const QPoint at = plot->legend->item(0)->outerRect().center();
+    QTest::mouseClick(plot.get(), Qt::LeftButton, {}, at);
+    QVERIFY(!a->visible());
+    QTest::mouseClick(plot.get(), Qt::LeftButton, {}, at);
+    QVERIFY(a->visible());
+}
+
+void TstChartConventions::trackballClickReportsIndexAndGroupsSeries()
+{
+    LiveChart c;
+    // A second series sharing the x values, one NaN point.
+    QVector<double> keys, values;
+    for (int i = 0; i < 61; ++i) {
+        keys << c.t0 + i;
+        values << (i == 30 ? qQNaN() : 70.12345);
+    }
+    qlxchart::addLineSeries(c.plot, QStringLiteral("LCF"), qlxchart::seriesColor(1), keys, values);
+    c.view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(c.view.get()));
+    c.plot->replot();
+    QList<int> reported;
+    connect(c.trackball, &QLXChartTrackball::indexChanged, this, [&](int i) { reported << i; });
+
+    const int x = int(std::lround(c.plot->xAxis->coordToPixel(c.t0 + 20.2)));
+    QTest::mouseClick(c.plot, Qt::LeftButton, {}, QPoint(x, c.plot->height() / 2));
+    QVERIFY(c.trackball->isShown());
+    QCOMPARE(reported, QList<int>{20});
+    QCOMPARE(c.tracker->trackballIndex, std::optional<int>(20));
+    QCOMPARE(
+        c.trackball->tooltipLines(),
+        (QStringList{QDateTime::fromSecsSinceEpoch(qint64(c.t0) + 20).toString(QStringLiteral("HH:mm:ss")),
+                     QStringLiteral("LAF: 46"), QStringLiteral("LCF: 70.123")}));
+    QVERIFY(std::abs(c.trackball->linePixelX() - c.plot->xAxis->coordToPixel(c.t0 + 20)) < 0.01);
+
+    // The NaN point has no row; an index past the data shows nothing.
+    QVERIFY(c.trackball->showAtIndex(30));
+    QCOMPARE(c.trackball->tooltipLines().size(), 2);
+    QVERIFY(!c.trackball->showAtIndex(61));
+    QCOMPARE(c.trackball->index(), 30);
+
+    // Leaving the plot hides it.
+    sendLeave(c.plot);
+    QVERIFY(!c.trackball->isShown());
+    QCOMPARE(c.trackball->index(), -1);
+}
+
+void TstChartConventions::liveReShowOnlyWhilePointerOver()
+{
+    LiveChart c;
+    c.view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(c.view.get()));
+    sendLeave(c.view.get());
+
+    // Pointer outside: new frames move the data, no trackball appears.
+    c.trackball->showAtIndex(30);
+    c.trackball->hide();
+    c.rebuild(1);
+    hub->realDataEventBus.fire(0);
+    QTest::qWait(30);
+    QVERIFY(!c.trackball->isShown());
+
+    // Pointer inside with the trackball on point 30: every frame puts it on 30 again.
+    sendEnter(c.view.get());
+    QVERIFY(c.tracker->isMouseOver.value());
+    c.trackball->showAtIndex(30);
+    for (int shift = 2; shift <= 3; ++shift) {
+        c.trackball->hide(); // a rebuild may lose the shown trackball
+        c.rebuild(shift);
+        hub->realDataEventBus.fire(0);
+        QVERIFY(!c.trackball->isShown()); // not before the delay
+        QTRY_VERIFY_WITH_TIMEOUT(c.trackball->isShown(), 1000);
+        QCOMPARE(c.trackball->index(), 30);
+        QVERIFY(std::abs(c.trackball->linePixelX() - c.plot->xAxis->coordToPixel(c.t0 + shift + 30)) < 0.01);
+    }
+
+    // Leaving before the delay ends: nothing shown.
+    c.trackball->hide();
+    hub->realDataEventBus.fire(0);
+    sendLeave(c.view.get());
+    QTest::qWait(30);
+    QVERIFY(!c.trackball->isShown());
+}
+
+void TstChartConventions::subscriptionStartsAtFirstShowAndEndsWithView()
+{
+    auto c = std::make_unique<LiveChart>();
+    QVERIFY(!c->tracker->isSubscribed());
+    c->view->show();
+    QVERIFY(c->tracker->isSubscribed());
+    sendEnter(c->view.get());
+    c->trackball->showAtIndex(5);
+    c->trackball->hide();
+
+    // Cancelled: events no longer re-show.
+    c->tracker->cancel();
+    hub->realDataEventBus.fire(0);
+    QTest::qWait(30);
+    QVERIFY(!c->trackball->isShown());
+
+    // A deleted chart view no longer reacts (and nothing dangles).
+    c->tracker->subscribe();
+    QPointer<QLXLiveChartTracker> tracker = c->tracker;
+    hub->realDataEventBus.fire(0); // a re-show pending at deletion
+    c.reset();
+    QVERIFY(tracker.isNull());
+    hub->realDataEventBus.fire(0);
+    QTest::qWait(30);
+}
+
+QTEST_MAIN(TstChartConventions)
+#include "tst_chart_conventions.moc"

@@ -366,7 +366,33 @@ QCoro::Task<bool> QLXDevice::downLoadHistoryData(QLXAppType app, QString localPa
     co_return ok;
 }
 
-void QLXDevice::jumpToHistory(QLXAppType, const QString &) {}
+void QLXDevice::jumpToHistory(QLXAppType app, const QString &recordName)
+{
+    QLXData *hub = QLXData::to();
+    if (!hub)
+        return;
+    // A filtered tree could hide the record; the search is dropped first.
+    hub->searchText.set(QString());
+    const QString folderText = qlxapp::viewName(app);
+    for (const auto &root : hub->deviceNodes.items()) {
+        if (!root || root->device != this)
+            continue;
+        for (const auto &branch : root->children) {
+            if (branch->viewType != QLXRealViewType::history)
+                continue;
+            for (const auto &folder : branch->children) {
+                if (folder->text != folderText)
+                    continue;
+                for (const auto &node : folder->children) {
+                    if (node->qlxLocalNodeType == QLXLocalNodeType::file && node->text == recordName) {
+                        hub->jumpEventBus.fire(node.get());
+                        return;
+                    }
+                }
+            }
+        }
+    }
+}
 
 QLXDeviceModel QLXDevice::intToDeviceModel(int)
 {

@@ -5,6 +5,7 @@
 #include "data/statistics/qlx_statistics_history_data.h"
 #include "pages/calibration/qlx_calibration_page.h"
 #include "pages/device/qlx_device_page.h"
+#include "pages/qlx_real_page.h"
 #include "pages/qlx_shell_parts.h"
 
 void installShellParts()
@@ -12,6 +13,7 @@ void installShellParts()
     auto &p = QLXShellParts::instance();
     p.devicesPanel = [] { return new QLXRealDevicesPage(); };
     p.devicePage = [] { return new QLXDevicePage(); };
+    p.realPage = [](QLXDevice *device) { return new QLXRealPage(device); };
     p.calibrationPage = [](QLXDevice *device) { return new QLXCalibrationPage(device); };
     p.describeRecord = [](const QLXBaseData &d) -> std::optional<QLXRecordView> {
         auto *r = dynamic_cast<const QLXHistoryData *>(&d);

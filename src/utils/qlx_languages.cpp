@@ -206,6 +206,7 @@ const Entry kEntries[] = {
     {"文件被占用,无法导出报告", "文件被占用,无法导出报告", "The file is already opened, unable to export the report"},
     {"切换App失败", "切换App失败", "Switch App failed"},
     {"控制App失败", "控制App失败", "Control App failed"},
+    {"恢复", "恢复", "Resume"},
     {"失败，请切换到测量界面", "失败，请切换到测量界面", "Failed, please switch to the measurement interface"},
     {"最小化", "最小化", "Minimize"},
     {"最大化", "最大化", "Maximize"},

@@ -1,0 +1,410 @@
+#include "pages/qlx_real_page.h"
+
+#include "data/qlx_device.h"
+#include "network_device/qlx_network_controller.h"
+#include "pages/qlx_real_data_views.h"
+#include "pages/testmode/qlx_testmode_setting.h"
+#include "platform/registry.h"
+#include "platform/ui/qlx_assets.h"
+#include "report/qlx_report_data.h"
+#include "utils/button/qlx_icon_button.h"
+#include "utils/custom_toast/qlx_toast_util.h"
+#include "utils/qlx_functions.h"
+#include "utils/widgets/qlx_select_box.h"
+#include "utils/widgets/qlx_style.h"
+#include "utils/widgets/qlx_text.h"
+#include "utils/widgets/qlx_tooltip.h"
+
+#include <QCoro/QCoroSignal>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <memory>
+
+namespace {
+const QColor kIdleGrey = QColor::fromRgba(0xFF9E9E9E);
+const QColor kActiveBlue = QColor::fromRgba(0xFF2196F3);
+constexpr int kTitleHeight = 60;
+
+QLXHttpDevice *httpClient()
+{
+    auto *net = QLXNetworkController::to();
+    return net ? net->httpDevice.get() : nullptr;
+}
+
+class TitleBar : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), Qt::white);
+    }
+};
+
+QWidget *separator(QWidget *parent)
+{
+    auto *line = new QWidget(parent);
+    line->setFixedSize(1, 24);
+    line->setAutoFillBackground(true);
+    QPalette pal = line->palette();
+    pal.setColor(QPalette::Window, qlxstyle::black10);
+    line->setPalette(pal);
+    return line;
+}
+
+QWidget *confirmMessage(const QString &key)
+{
+    auto *holder = new QWidget();
+    auto *h = new QHBoxLayout(holder);
+    h->setContentsMargins(0, 0, 0, 0);
+    auto *text = new QLXText(key, QLXText::textStyle18w400(Qt::black), Qt::AlignCenter);
+    text->setWordWrap(true);
+    text->setFixedWidth(340);
+    h->addWidget(text, 0, Qt::AlignCenter);
+    return holder;
+}
+
+struct Answer
+{
+    bool given = false;
+    bool value = false;
+    ObservableNotifier notifier;
+    void give(bool v)
+    {
+        if (given)
+            return;
+        given = true;
+        value = v;
+        notifier.notify();
+    }
+};
+
+// "确定" of the switch dialog: stop the test whatever the meter answers, then
+// close and accept.
+QCoro::Task<void> stopThenAccept(QPointer<QLXDevice> device, QLXToastUtil::Close close,
+                                 std::function<void(bool)> give)
+{
+    if (auto *http = httpClient(); http && device)
+        co_await http->setState(device, QLXDeviceStatus::idle, makeErrorText());
+    give(true);
+    close();
+}
+} // namespace
+
+QLXRealPage::QLXRealPage(QLXDevice *device, QWidget *parent) : QWidget(parent), m_device(device)
+{
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(0);
+    buildTitle();
+    rebuildRealDataView();
+    if (!m_device)
+        return;
+    ever(m_device->appType, this, [this] {
+        rebuildSelector();
+        rebuildStatus();
+        rebuildRealDataView();
+    });
+    ever(m_device->deviceStatus, this, [this] { rebuildStatus(); });
+    for (QLXAppType app : kAllAppTypes)
+        ever(m_device->dataOf(app)->testMode, this, [this] { rebuildStatus(); });
+    ever(m_device->sensitivity, this, [this] { rebuildSensitivity(); });
+    // The status text is composed of translations, so it follows the language by hand.
+    ever(Registry::locale(), this, [this] { rebuildStatus(); });
+}
+
+QLXRealPage::~QLXRealPage() = default;
+
+QLXDevice *QLXRealPage::device() const
+{
+    return m_device.data();
+}
+
+QList<QLXRealPage::RunButton> QLXRealPage::runButtons(QLXDeviceStatus status, QLXTestMode mode)
+{
+    const bool byHand = mode == QLXTestMode::manual || mode == QLXTestMode::auto_;
+    switch (status) {
+    case QLXDeviceStatus::idle:
+        if (byHand)
+            return {RunButton::testModeSettings, RunButton::start};
+        return {RunButton::testModeSettings};
+    case QLXDeviceStatus::running:
+        if (byHand)
+            return {RunButton::pause, RunButton::stop};
+        return {RunButton::stop};
+    case QLXDeviceStatus::pause:
+        return {RunButton::resume, RunButton::stop};
+    case QLXDeviceStatus::resume:
+        break;
+    }
+    return {};
+}
+
+void QLXRealPage::buildTitle()
+{
+    m_titleWidget = new TitleBar(this);
+    m_titleWidget->setObjectName(QStringLiteral("realPageTitle"));
+    m_titleWidget->setFixedHeight(kTitleHeight);
+    auto *row = new QHBoxLayout(m_titleWidget);
+    row->setContentsMargins(20, 0, 20, 0);
+    row->setSpacing(16);
+
+    const QString title =
+        m_device ? QStringLiteral("%1 (%2)").arg(m_device->name.value(), m_device->sn) : QString();
+    m_titleText = new QLXText(title, QLXText::textStyle18w400(Qt::black), Qt::AlignLeft | Qt::AlignVCenter,
+                              m_titleWidget);
+    m_titleText->setElide(true);
+    m_titleText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    QLXTooltip::attach(m_titleText, [title] { return title; });
+    row->addWidget(m_titleText, 1);
+
+    m_selectorSlot = new QHBoxLayout();
+    m_selectorSlot->setContentsMargins(0, 0, 0, 0);
+    row->addLayout(m_selectorSlot);
+    row->addWidget(separator(m_titleWidget));
+
+    auto *status = new QWidget(m_titleWidget);
+    status->setObjectName(QStringLiteral("statusGroup"));
+    auto *sr = new QHBoxLayout(status);
+    sr->setContentsMargins(0, 0, 0, 0);
+    sr->setSpacing(8);
+    m_statusIcon = new QLabel(status);
+    m_statusIcon->setFixedSize(12, 12);
+    sr->addWidget(m_statusIcon);
+    m_deviceStatusWidget =
+        new QLXText(QString(), QLXText::textStyle14w400(Qt::black), Qt::AlignLeft | Qt::AlignVCenter, status);
+    sr->addWidget(m_deviceStatusWidget);
+    m_runControlWidget = new QWidget(status);
+    m_runControlWidget->setObjectName(QStringLiteral("runControl"));
+    auto *rr = new QHBoxLayout(m_runControlWidget);
+    rr->setContentsMargins(0, 0, 0, 0);
+    rr->setSpacing(8);
+    sr->addWidget(m_runControlWidget);
+    row->addWidget(status);
+    row->addWidget(separator(m_titleWidget));
+
+    auto *sens = new QWidget(m_titleWidget);
+    auto *sensRow = new QHBoxLayout(sens);
+    sensRow->setContentsMargins(0, 0, 0, 0);
+    sensRow->setSpacing(0);
+    sensRow->addWidget(new QLXText(QStringLiteral("灵敏度"), QLXText::textStyle14w400(Qt::black),
+                                   Qt::AlignLeft | Qt::AlignVCenter, sens));
+    m_sensitivityValue =
+        new QLXText(QString(), QLXText::textStyle14w400(Qt::black), Qt::AlignLeft | Qt::AlignVCenter, sens);
+    m_sensitivityValue->setObjectName(QStringLiteral("sensitivityValue"));
+    sensRow->addWidget(m_sensitivityValue);
+    row->addWidget(sens);
+
+    m_column->addWidget(m_titleWidget);
+    rebuildSelector();
+    rebuildStatus();
+    rebuildSensitivity();
+}
+
+void QLXRealPage::rebuildSelector()
+{
+    if (m_appSelect) {
+        // Deferred: the box may be the one whose pick is being handled.
+        m_appSelect->hide();
+        m_appSelect->deleteLater();
+        m_appSelect = nullptr;
+    }
+    QLXSelectBoxOptions o;
+    o.width = 140;
+    o.height = 36;
+    for (QLXAppType app : kAllAppTypes)
+        o.items << qlxapp::viewName(app);
+    if (m_device)
+        o.value = qlxapp::viewName(m_device->appType.value());
+    o.showTooltip = false;
+    o.showClear = false;
+    o.enabled = true;
+    o.onWillChange = [this](int index, QString) { return willChangeApp(index); };
+    o.onChanged = [this](int index, const QString &) { changeApp(index); };
+    m_appSelect = new QLXSelectBox(o, m_titleWidget);
+    m_appSelect->setObjectName(QStringLiteral("appSelectBox"));
+    m_selectorSlot->addWidget(m_appSelect);
+}
+
+void QLXRealPage::rebuildStatus()
+{
+    if (!m_device)
+        return;
+    const QLXDeviceStatus status = m_device->deviceStatus.value();
+    const QLXTestMode mode = m_device->getCurData()->testMode.value();
+
+    m_statusColor = status == QLXDeviceStatus::idle ? kIdleGrey : kActiveBlue;
+    m_statusIcon->setPixmap(QLXAssets::pixmap(QStringLiteral("images/testing.png"), QSize(12, 12),
+                                              m_statusColor, devicePixelRatioF()));
+    m_deviceStatusWidget->setKey(
+        QStringLiteral("%1(%2)").arg(trKey(qlxdevice::viewName(status)), trKey(qlxdevice::viewName(mode))));
+
+    const QList<RunButton> wanted = runButtons(status, mode);
+    const bool paused = status == QLXDeviceStatus::pause;
+    for (QLXIconButton *b : m_runButtons) {
+        b->hide();
+        b->deleteLater(); // a button may be inside its own tap
+    }
+    m_runButtons.clear();
+    m_shownRunButtons = wanted;
+    for (RunButton w : wanted) {
+        QLXIconButton *b = makeRunButton(w, paused);
+        m_runControlWidget->layout()->addWidget(b);
+        b->show();
+        m_runButtons << b;
+    }
+    m_runControlWidget->setVisible(!wanted.isEmpty());
+}
+
+QLXIconButton *QLXRealPage::makeRunButton(RunButton b, bool paused)
+{
+    QLXIconButton::Options o;
+    o.width = o.height = 24;
+    switch (b) {
+    case RunButton::testModeSettings:
+        o.image = QStringLiteral("images/settings_out.png");
+        o.hoverImage = QStringLiteral("images/settings_in.png");
+        o.onTap = [this] {
+            if (m_device)
+                openTestModeSetting(m_device);
+        };
+        break;
+    case RunButton::start:
+        o.image = QStringLiteral("images/play_out.png");
+        o.hoverImage = QStringLiteral("images/play_in.png");
+        o.onTap = [this] { sendState(QLXDeviceStatus::running, true); };
+        break;
+    case RunButton::pause:
+        o.image = QStringLiteral("images/pause_out.png");
+        o.hoverImage = QStringLiteral("images/pause_in.png");
+        o.onTap = [this] { sendState(QLXDeviceStatus::pause, false); };
+        break;
+    case RunButton::resume:
+        o.image = o.hoverImage = QStringLiteral("images/play_out.png");
+        o.onTap = [this] { sendState(QLXDeviceStatus::resume, false); };
+        break;
+    case RunButton::stop:
+        o.image = QStringLiteral("images/stop_out.png");
+        o.hoverImage = paused ? o.image : QStringLiteral("images/stop_in.png");
+        o.onTap = [this] { sendState(QLXDeviceStatus::idle, false); };
+        break;
+    }
+    auto *button = new QLXIconButton(o, m_runControlWidget);
+    static const char *names[] = {"testModeSettingsButton", "startButton", "pauseButton", "resumeButton",
+                                  "stopButton"};
+    button->setObjectName(QString::fromLatin1(names[int(b)]));
+    return button;
+}
+
+void QLXRealPage::rebuildSensitivity()
+{
+    const double s = m_device ? m_device->sensitivity.value() : 0.0;
+    m_sensitivityValue->setKey(QStringLiteral(": %1 mV/Pa").arg(QLXFunctions::formatFixed1(s)));
+}
+
+void QLXRealPage::rebuildRealDataView()
+{
+    if (m_realDataView) {
+        m_realDataView->hide();
+        m_realDataView->deleteLater();
+        m_realDataView = nullptr;
+    }
+    if (m_device)
+        m_realDataView = createRealDataView(m_device, m_device->appType.value());
+    if (!m_realDataView)
+        m_realDataView = new QWidget();
+    m_realDataView->setParent(this);
+    m_column->addWidget(m_realDataView, 1);
+    m_realDataView->show();
+}
+
+QCoro::Task<void> QLXRealPage::sendState(QLXDeviceStatus target, bool isStart)
+{
+    QPointer<QLXDevice> device = m_device;
+    const QLXErrorText error = makeErrorText();
+    bool ok = false;
+    if (auto *http = httpClient(); http && device)
+        ok = co_await http->setState(device, target, error);
+    if (ok)
+        co_return; // the buttons follow the status the stream reports
+    const QString text = error->value();
+    if (text.isEmpty())
+        QLXFunctions::showToast(QStringLiteral("控制App失败"));
+    else if (isStart)
+        QLXFunctions::showToast(QLXReportData::getTranslateStr(QStringLiteral("控制App失败")) +
+                                QStringLiteral(":") + text);
+    else
+        QLXFunctions::showToast(text);
+}
+
+QCoro::Task<bool> QLXRealPage::willChangeApp(int index)
+{
+    QLXDevice *device = m_device;
+    if (!device)
+        co_return false;
+    if (device->connectStatus.value() != QLXDeviceConnectStatus::connected) {
+        QLXFunctions::showToast(QStringLiteral("设备未连接"));
+        co_return false;
+    }
+    if (index < 0 || index >= int(kAllAppTypes.size()) ||
+        kAllAppTypes[size_t(index)] == device->appType.value())
+        co_return false;
+    if (device->deviceStatus.value() == QLXDeviceStatus::idle)
+        co_return true;
+    co_return co_await confirmStopAndSwitch();
+}
+
+QCoro::Task<bool> QLXRealPage::confirmStopAndSwitch()
+{
+    auto answer = std::make_shared<Answer>();
+    std::weak_ptr<Answer> weak = answer;
+    std::function<void(bool)> give = [weak](bool v) {
+        if (auto a = weak.lock())
+            a->give(v);
+    };
+    QWidget *content = confirmMessage(QStringLiteral("测试中, 请确认是否停止测试并切换APP"));
+    // The close icon answers neither button; a dialog gone unanswered refuses,
+    // so the selector is never left waiting.
+    QObject::connect(content, &QObject::destroyed, [give] { give(false); });
+    auto stopping = std::make_shared<bool>(false);
+    QPointer<QLXDevice> device = m_device;
+    QLXToastUtil::smallConfirmCancelWidget(
+        [give](QLXToastUtil::Close close) {
+            give(false);
+            close();
+        },
+        content,
+        [give, device, stopping](QLXToastUtil::Close close) {
+            if (*stopping)
+                return;
+            *stopping = true;
+            stopThenAccept(device, close, give);
+        },
+        QStringLiteral("确定"), QStringLiteral("切换测量APP"));
+    if (!answer->given)
+        co_await qCoro(&answer->notifier, &ObservableNotifier::changed);
+    co_return answer->value;
+}
+
+QCoro::Task<void> QLXRealPage::changeApp(int index)
+{
+    if (index < 0 || index >= int(kAllAppTypes.size()))
+        co_return;
+    QPointer<QLXRealPage> self(this);
+    QPointer<QLXDevice> device = m_device;
+    const QLXAppType app = kAllAppTypes[size_t(index)];
+    bool ok = false;
+    if (auto *http = httpClient(); http && device)
+        ok = co_await http->switchApp(device, app);
+    if (ok)
+        co_return; // the selector and the view follow the app the stream reports
+    QLXFunctions::showToast(QStringLiteral("切换App失败"));
+    // The box took the pick; show the app the meter still runs.
+    if (self)
+        self->rebuildSelector();
+}

@@ -1,0 +1,165 @@
+// The picture saver: what the PNG chart picture holds, and when it is written.
+#include "pages/qlx_cut_image_page.h"
+#include "platform/ui/qlx_overlay.h"
+#include "support/test_env.h"
+#include "utils/kit_test_util.h"
+#include "utils/widgets/qlx_text.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+
+namespace {
+const QColor kChartColor(20, 90, 200);
+
+// A chart stand-in: one solid colour, so every pixel tells whose it is.
+class SolidChart : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), kChartColor); }
+};
+
+bool isDark(QRgb c)
+{
+    return qGray(c) < 128;
+}
+
+// The box of the dark (text) pixels inside `area` of the image.
+QRect darkBox(const QImage &img, const QRect &area)
+{
+    QRect box;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (isDark(img.pixel(x, y)))
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+} // namespace
+
+class TstCutImagePage : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { QLXCutImagePage::captureDelayMs() = 20; }
+
+    void pictureIsTheCaptionOverTheChart()
+    {
+        TestEnv env;
+        env.startTranslations();
+        KitWindow w;
+        const QString path = env.docsDir() + QStringLiteral("/sub/chart.png");
+        int done = 0;
+        auto *page = new QLXCutImagePage([&] { ++done; }, 300, 650, path, new SolidChart(),
+                                         QStringLiteral("实时声压级"), QStringLiteral("SN0001"),
+                                         QStringLiteral("rec01"), w.window.get());
+        page->setGeometry(0, 0, 800, 400);
+        page->show();
+        QVERIFY(QTest::qWaitFor([&] { return done == 1; }, 2000));
+        QImage img;
+        QVERIFY(img.load(path));
+        // One pixel per logical pixel even on a scaled screen.
+        QCOMPARE(img.size(), QSize(650, 300));
+        QCOMPARE(page->titleLine()->text(), QStringLiteral("实时声压级"));
+        QCOMPARE(page->snLine()->text(), QStringLiteral("SN0001 : rec01"));
+        // White caption over the top 50 px, the chart below it, nothing of the cover.
+        QCOMPARE(QColor(img.pixel(2, 2)), QColor(Qt::white));
+        QCOMPARE(QColor(img.pixel(2, 49)), QColor(Qt::white));
+        QCOMPARE(QColor(img.pixel(2, 50)), kChartColor);
+        QCOMPARE(QColor(img.pixel(325, 150)), kChartColor);
+        QCOMPARE(QColor(img.pixel(649, 299)), kChartColor);
+        const QRect text = darkBox(img, QRect(0, 0, 650, 50));
+        QVERIFY(!text.isEmpty());
+        QVERIFY2(std::abs(text.center().x() - 325) <= 3, qPrintable(QString::number(text.center().x())));
+        QVERIFY(text.top() >= 5 && text.bottom() < 50);
+        // Two lines: a white gap between them.
+        bool gap = false;
+        for (int y = text.top(); y <= text.bottom() && !gap; ++y)
+            gap = darkBox(img, QRect(0, y, 650, 1)).isEmpty();
+        QVERIFY(gap);
+        // The saver's own screen shows the cover and its text.
+        QCOMPARE(page->cover()->geometry().size(), QSize(650, 300));
+        QVERIFY(page->cover()->isVisible());
+    }
+
+    void replacesAnExistingFileAndShowsAnEmptyShortName()
+    {
+        TestEnv env;
+        env.startTranslations();
+        KitWindow w;
+        const QString path = env.docsDir() + QStringLiteral("/old.png");
+        QVERIFY(writeTestFile(path, QByteArray(100000, 'x')));
+        int done = 0;
+        auto *page =
+            new QLXCutImagePage([&] { ++done; }, 300, 650, path, new SolidChart(), QStringLiteral("SPL"),
+                                QStringLiteral("SN9"), QString(), w.window.get());
+        page->resize(650, 300);
+        page->show();
+        QVERIFY(QTest::qWaitFor([&] { return done == 1; }, 2000));
+        QCOMPARE(page->snLine()->text(), QStringLiteral("SN9 : "));
+        const QByteArray bytes = readTestFile(path);
+        QVERIFY(bytes.startsWith("\x89PNG"));
+        QCOMPARE(QImage::fromData(bytes).size(), QSize(650, 300));
+    }
+
+    void closedBeforeTheWaitWritesNothing()
+    {
+        TestEnv env;
+        env.startTranslations();
+        KitWindow w;
+        QLXCutImagePage::captureDelayMs() = 60;
+        const QString path = env.docsDir() + QStringLiteral("/never.png");
+        QPointer<QLXCutImagePage> page;
+        QLXOverlay::PanelOptions opt;
+        opt.onClosed = [&] {
+            if (page)
+                page->cancel();
+        };
+        auto close = w.overlay->openPanel(
+            QStringLiteral("chart_setting"),
+            [&](QLXOverlay::Closer c) -> QWidget * {
+                page = new QLXCutImagePage(c, 300, 650, path, new SolidChart(), QStringLiteral("SPL"),
+                                           QStringLiteral("SN"), QStringLiteral("r"));
+                return page;
+            },
+            opt);
+        QVERIFY(QTest::qWaitFor([&] { return page && page->cover()->isVisible(); }, 1000));
+        QTest::qWait(10);
+        close();
+        QTest::qWait(150);
+        QVERIFY(!QFile::exists(path));
+    }
+
+    void failedWriteLeavesTheDialogOpen()
+    {
+        TestEnv env;
+        env.startTranslations();
+        KitWindow w;
+        // A file where the folder should be: the write cannot succeed.
+        const QString blocker = env.docsDir() + QStringLiteral("/file");
+        QVERIFY(writeTestFile(blocker, "x"));
+        int done = 0;
+        auto *page = new QLXCutImagePage([&] { ++done; }, 300, 650, blocker + QStringLiteral("/c.png"),
+                                         new SolidChart(), QStringLiteral("SPL"), QStringLiteral("SN"),
+                                         QStringLiteral("r"), w.window.get());
+        page->resize(650, 300);
+        page->show();
+        QTest::qWait(150);
+        QCOMPARE(done, 0);
+        QCOMPARE(readTestFile(blocker), QByteArray("x"));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    // A scaled screen: the picture must still be one pixel per logical pixel.
+    qputenv("QT_SCALE_FACTOR", "2");
+    QApplication app(argc, argv);
+    TstCutImagePage t;
+    return QTest::qExec(&t, argc, argv);
+}
+#include "tst_cut_image_page.moc"

@@ -1,0 +1,382 @@
+// The live workspace against a fake meter: which run controls stand for each
+// status and test mode, what the control buttons send and show when the
+// meter refuses, and the app selector's guards and stop-and-switch dialog.
+#include "../utils/kit_test_util.h"
+
+#include "data/qlx_data.h"
+#include "data/qlx_device.h"
+#include "main/qlx_shell_wiring.h"
+#include "network_device/qlx_http_device.h"
+#include "network_device/qlx_network_controller.h"
+#include "pages/qlx_real_page.h"
+#include "pages/qlx_shell_parts.h"
+#include "pages/testmode/qlx_testmode_setting.h"
+#include "platform/registry.h"
+#include "support/test_env.h"
+#include "support/test_http_server.h"
+#include "utils/button/qlx_elevated_button.h"
+#include "utils/button/qlx_icon_button.h"
+#include "utils/custom_toast/qlx_toast_util.h"
+#include "utils/widgets/qlx_modal_win_widget.h"
+#include "utils/widgets/qlx_select_box.h"
+#include "utils/widgets/qlx_text.h"
+#include "utils/widgets/qlx_tooltip.h"
+
+#include <QVBoxLayout>
+
+using RB = QLXRealPage::RunButton;
+Q_DECLARE_METATYPE(QList<QLXRealPage::RunButton>)
+
+class TstRealPage : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void titleSensitivityAndSelectorFollowTheMeter();
+    void runControlsPerStatusAndMode_data();
+    void runControlsPerStatusAndMode();
+    void runControlRequestsAndFailures_data();
+    void runControlRequestsAndFailures();
+    void selectorGuards();
+    void switchFailureShowsTheRunningApp();
+    void switchWhileTestingStopsFirst_data();
+    void switchWhileTestingStopsFirst();
+    void closingTheSwitchDialogRefuses();
+    void testModeSettingsButton();
+
+private:
+    QLXRealPage *showPage();
+    void pick(QLXSelectBox *box, int row);
+    QList<QByteArray> targets() const;
+    QLXModalWinWidget *confirmDialog() const;
+
+    std::unique_ptr<TestEnv> env;
+    std::unique_ptr<TestHttpServer> server;
+    std::unique_ptr<KitWindow> kw;
+    std::unique_ptr<QLXDevice> meter;
+    QLXHttpDevice::Timing savedTiming;
+};
+
+void TstRealPage::init()
+{
+    env = std::make_unique<TestEnv>();
+    env->startTranslations();
+    Registry::put(std::make_unique<QLXData>());
+    Registry::put(std::make_unique<QLXNetworkController>());
+    server = std::make_unique<TestHttpServer>();
+    QVERIFY(server->listen());
+    savedTiming = QLXHttpDevice::timing();
+    QLXHttpDevice::timing().port = server->port();
+    QLXHttpDevice::timing().transferTimeoutMs = 2000;
+    server->setRoute("POST", "Q7400/api/data/v1/state", TestHttpResponse::json(R"({"result":0})"));
+    server->setRoute("POST", "Q7400/api/app/v1/changeApp", TestHttpResponse::json(R"({"result":0})"));
+    meter = std::make_unique<QLXDevice>(QLXDeviceModel::devQlx7400, QStringLiteral("SN01"),
+                                        QLXDeviceConnectMethod::newWork, true, QStringLiteral("127.0.0.1"));
+    meter->name.set(QStringLiteral("Meter A"));
+    meter->sensitivity.set(50.04);
+    meter->connectStatus.set(QLXDeviceConnectStatus::connected);
+    kw = std::make_unique<KitWindow>(QSize(1400, 700));
+    new QVBoxLayout(kw->window.get());
+    kw->window->layout()->setContentsMargins(0, 0, 0, 0);
+}
+
+void TstRealPage::cleanup()
+{
+    kw.reset();
+    meter.reset();
+    server.reset();
+    QLXHttpDevice::timing() = savedTiming;
+    QLXShellParts::reset();
+    env.reset();
+}
+
+QLXRealPage *TstRealPage::showPage()
+{
+    // Built the way the shell builds it.
+    installShellParts();
+    QWidget *w = QLXShellParts::instance().realPage(meter.get());
+    auto *page = qobject_cast<QLXRealPage *>(w);
+    kw->window->layout()->addWidget(w);
+    w->show();
+    kw->overlay->raise();
+    return page;
+}
+
+void TstRealPage::pick(QLXSelectBox *box, int row)
+{
+    clickOn(box->frame());
+    QVERIFY(box->popupList());
+    const auto rows = box->popupList()->findChildren<QLXElevatedButton *>();
+    QVERIFY(row < rows.size());
+    clickOn(rows[row]);
+}
+
+QList<QByteArray> TstRealPage::targets() const
+{
+    QList<QByteArray> out;
+    for (const TestHttpRequest &r : server->requests())
+        out << r.method + ' ' + r.target;
+    return out;
+}
+
+QLXModalWinWidget *TstRealPage::confirmDialog() const
+{
+    return qobject_cast<QLXModalWinWidget *>(kw->overlay->panelContent(QLXToastUtil::confirmKey()));
+}
+
+void TstRealPage::titleSensitivityAndSelectorFollowTheMeter()
+{
+    QLXRealPage *page = showPage();
+    QVERIFY(page);
+    QCOMPARE(page->titleWidget()->height(), 60);
+    QCOMPARE(page->titleText()->text(), QStringLiteral("Meter A (SN01)"));
+    QCOMPARE(QLXTooltip::textOf(page->titleText()), QStringLiteral("Meter A (SN01)"));
+    QCOMPARE(page->sensitivityText()->text(), QStringLiteral(": 50.0 mV/Pa"));
+    meter->sensitivity.set(47.25);
+    QCOMPARE(page->sensitivityText()->text(), QStringLiteral(": 47.3 mV/Pa"));
+
+    QLXSelectBox *box = page->appSelectBox();
+    QCOMPARE(box->size(), QSize(140, 36));
+    QCOMPARE(box->shownChoice(), QStringLiteral("声级计"));
+    QCOMPARE(page->deviceStatusWidget()->text(), QStringLiteral("未测试(手动测试)"));
+    QCOMPARE(page->statusIconColor(), QColor::fromRgba(0xFF9E9E9E));
+
+    // The meter reports another app: selector, status and the view follow.
+    QWidget *oldView = page->realDataView();
+    meter->fftData->testMode.set(QLXTestMode::trigger);
+    meter->appType.set(QLXAppType::fft);
+    QCOMPARE(page->appSelectBox()->shownChoice(), QStringLiteral("频谱分析"));
+    QCOMPARE(page->deviceStatusWidget()->text(), QStringLiteral("未测试(触发测试)"));
+    QVERIFY(page->realDataView() != oldView);
+    QVERIFY(page->realDataView()->isVisible());
+    QTRY_VERIFY(page->realDataView()->height() > 500);
+
+    // Composed texts follow the language too.
+    Registry::locale().set(QStringLiteral("en_US"));
+    QCOMPARE(page->deviceStatusWidget()->text(), QStringLiteral("Measurement Pending(Trigger)"));
+}
+
+void TstRealPage::runControlsPerStatusAndMode_data()
+{
+    QTest::addColumn<QLXDeviceStatus>("status");
+    QTest::addColumn<QLXTestMode>("mode");
+    QTest::addColumn<QList<RB>>("buttons");
+    QTest::addColumn<QString>("text");
+    using S = QLXDeviceStatus;
+    using M = QLXTestMode;
+    QTest::newRow("idle manual") << S::idle << M::manual << QList<RB>{RB::testModeSettings, RB::start}
+                                 << "未测试(手动测试)";
+    QTest::newRow("idle auto") << S::idle << M::auto_ << QList<RB>{RB::testModeSettings, RB::start}
+                               << "未测试(自动测试)";
+    QTest::newRow("idle timing") << S::idle << M::timing << QList<RB>{RB::testModeSettings}
+                                 << "未测试(定时测试)";
+    QTest::newRow("idle trigger") << S::idle << M::trigger << QList<RB>{RB::testModeSettings}
+                                  << "未测试(触发测试)";
+    QTest::newRow("running manual") << S::running << M::manual << QList<RB>{RB::pause, RB::stop}
+                                    << "测试中(手动测试)";
+    QTest::newRow("running timing") << S::running << M::timing << QList<RB>{RB::stop} << "测试中(定时测试)";
+    QTest::newRow("running trigger") << S::running << M::trigger << QList<RB>{RB::stop} << "测试中(触发测试)";
+    QTest::newRow("pause timing") << S::pause << M::timing << QList<RB>{RB::resume, RB::stop}
+                                  << "暂停(定时测试)";
+    QTest::newRow("resume manual") << S::resume << M::manual << QList<RB>{} << "恢复(手动测试)";
+}
+
+void TstRealPage::runControlsPerStatusAndMode()
+{
+    QFETCH(QLXDeviceStatus, status);
+    QFETCH(QLXTestMode, mode);
+    QFETCH(QList<RB>, buttons);
+    QFETCH(QString, text);
+    // The mode of the current app counts, not that of another app.
+    meter->appType.set(QLXAppType::oct3);
+    meter->slmData->testMode.set(mode == QLXTestMode::manual ? QLXTestMode::timing : QLXTestMode::manual);
+    QLXRealPage *page = showPage();
+    meter->oct3Data->testMode.set(mode);
+    meter->deviceStatus.set(status);
+
+    QCOMPARE(QLXRealPage::runButtons(status, mode), buttons);
+    QCOMPARE(page->shownRunButtons(), buttons);
+    QCOMPARE(page->runControlButtons().size(), buttons.size());
+    QCOMPARE(page->deviceStatusWidget()->text(), text);
+    QCOMPARE(page->statusIconColor(),
+             status == QLXDeviceStatus::idle ? QColor::fromRgba(0xFF9E9E9E) : QColor::fromRgba(0xFF2196F3));
+    for (QLXIconButton *b : page->runControlButtons()) {
+        QCOMPARE(b->size(), QSize(24, 24));
+        QVERIFY(b->isVisible());
+        // While paused neither button changes its picture under the pointer.
+        hover(b);
+        const QString hovered = b->currentImage();
+        unhover(b);
+        QVERIFY(b->currentImage().endsWith(QStringLiteral("_out.png")));
+        QCOMPARE(hovered.endsWith(QStringLiteral("_in.png")), status != QLXDeviceStatus::pause);
+    }
+    if (status == QLXDeviceStatus::pause)
+        QCOMPARE(page->runControlButtons()[0]->currentImage(), QStringLiteral("images/play_out.png"));
+}
+
+void TstRealPage::runControlRequestsAndFailures_data()
+{
+    QTest::addColumn<QLXDeviceStatus>("status");
+    QTest::addColumn<int>("button");
+    QTest::addColumn<int>("target");
+    QTest::addColumn<int>("httpStatus");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("toast");
+    using S = QLXDeviceStatus;
+    const QByteArray ok = R"({"result":0})";
+    const QByteArray busy = R"({"result":1,"msg":"testing"})";
+    QTest::newRow("start ok") << S::idle << 1 << 1 << 200 << ok << "";
+    QTest::newRow("start refused") << S::idle << 1 << 1 << 200 << busy << "控制App失败:测试中，列表刷新失败";
+    QTest::newRow("start http error") << S::idle << 1 << 1 << 500 << ok << "控制App失败";
+    QTest::newRow("pause refused") << S::running << 0 << 2 << 200 << busy << "测试中，列表刷新失败";
+    QTest::newRow("stop http error") << S::running << 1 << 0 << 404 << ok << "控制App失败";
+    QTest::newRow("resume ok") << S::pause << 0 << 3 << 200 << ok << "";
+    QTest::newRow("stop while paused refused") << S::pause << 1 << 0 << 200 << busy << "测试中，列表刷新失败";
+}
+
+void TstRealPage::runControlRequestsAndFailures()
+{
+    QFETCH(QLXDeviceStatus, status);
+    QFETCH(int, button);
+    QFETCH(int, target);
+    QFETCH(int, httpStatus);
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, toast);
+    server->setRoute("POST", "Q7400/api/data/v1/state", TestHttpResponse::json(reply, httpStatus));
+    // The controls are not guarded by the connection.
+    meter->connectStatus.set(QLXDeviceConnectStatus::disconnect);
+    meter->deviceStatus.set(status);
+    QLXRealPage *page = showPage();
+    clickOn(page->runControlButtons()[button]);
+    QVERIFY(server->waitForRequests(1));
+    QCOMPARE(targets(),
+             QList<QByteArray>{"POST /Q7400/api/data/v1/state?state=" + QByteArray::number(target)});
+    if (toast.isEmpty()) {
+        QTest::qWait(50);
+        QCOMPARE(kw->overlay->currentToastText(), QString());
+    } else {
+        QTRY_COMPARE(kw->overlay->currentToastText(), toast);
+        QCOMPARE(kw->overlay->currentToastDuration(), 2000);
+    }
+    // The page waits for the stream to report the new status.
+    QCOMPARE(page->shownRunButtons(), QLXRealPage::runButtons(status, QLXTestMode::manual));
+}
+
+void TstRealPage::selectorGuards()
+{
+    QLXRealPage *page = showPage();
+    // The app that already runs: nothing sent, nothing shown.
+    pick(page->appSelectBox(), 0);
+    QTest::qWait(50);
+    QVERIFY(server->requests().isEmpty());
+    QCOMPARE(kw->overlay->currentToastText(), QString());
+    QCOMPARE(page->appSelectBox()->shownChoice(), QStringLiteral("声级计"));
+
+    // Disconnected: refused with a toast.
+    meter->connectStatus.set(QLXDeviceConnectStatus::disconnect);
+    pick(page->appSelectBox(), 2);
+    QTRY_COMPARE(kw->overlay->currentToastText(), QStringLiteral("设备未连接"));
+    QTest::qWait(50);
+    QVERIFY(server->requests().isEmpty());
+    QCOMPARE(page->appSelectBox()->shownChoice(), QStringLiteral("声级计"));
+
+    // Idle and connected: the switch goes out at once, by the picked position.
+    meter->connectStatus.set(QLXDeviceConnectStatus::connected);
+    pick(page->appSelectBox(), 3);
+    QVERIFY(server->waitForRequests(1));
+    QCOMPARE(targets(), QList<QByteArray>{"POST /Q7400/api/app/v1/changeApp?app=1/3%20OCT"});
+    QVERIFY(!kw->overlay->isPanelOpen(QLXToastUtil::confirmKey()));
+    QCOMPARE(meter->appType.value(), QLXAppType::slm);
+}
+
+void TstRealPage::switchFailureShowsTheRunningApp()
+{
+    server->setRoute("POST", "Q7400/api/app/v1/changeApp", TestHttpResponse::json("{}", 500));
+    QLXRealPage *page = showPage();
+    pick(page->appSelectBox(), 1);
+    QTRY_COMPARE(kw->overlay->currentToastText(), QStringLiteral("切换App失败"));
+    QTRY_COMPARE(page->appSelectBox()->shownChoice(), QStringLiteral("声级计"));
+}
+
+void TstRealPage::switchWhileTestingStopsFirst_data()
+{
+    QTest::addColumn<int>("stopStatus");
+    QTest::newRow("stop accepted") << 200;
+    QTest::newRow("stop failed") << 500;
+}
+
+void TstRealPage::switchWhileTestingStopsFirst()
+{
+    QFETCH(int, stopStatus);
+    server->setRoute("POST", "Q7400/api/data/v1/state",
+                     TestHttpResponse::json(R"({"result":0})", stopStatus));
+    meter->deviceStatus.set(QLXDeviceStatus::running);
+    QLXRealPage *page = showPage();
+
+    // "取消" refuses and sends nothing.
+    pick(page->appSelectBox(), 4);
+    QTRY_VERIFY(confirmDialog());
+    QCOMPARE(confirmDialog()->titleText()->text(), QStringLiteral("切换测量APP"));
+    QVERIFY(confirmDialog()->findChild<QLXText *>()); // the question
+    clickOn(confirmDialog()->findChild<QLXElevatedButton *>(QStringLiteral("cancelButton")));
+    QTRY_VERIFY(!kw->overlay->isPanelOpen(QLXToastUtil::confirmKey()));
+    QTest::qWait(50);
+    QVERIFY(server->requests().isEmpty());
+
+    // "确定": the stop goes out first, the switch after it, whatever the stop gave.
+    pick(page->appSelectBox(), 4);
+    QTRY_VERIFY(confirmDialog());
+    clickOn(confirmDialog()->findChild<QLXElevatedButton *>(QStringLiteral("confirmButton")));
+    QVERIFY(server->waitForRequests(2));
+    QCOMPARE(targets(), (QList<QByteArray>{"POST /Q7400/api/data/v1/state?state=0",
+                                           "POST /Q7400/api/app/v1/changeApp?app=FFT"}));
+    QTRY_VERIFY(!kw->overlay->isPanelOpen(QLXToastUtil::confirmKey()));
+    QCOMPARE(kw->overlay->currentToastText(), QString());
+}
+
+void TstRealPage::closingTheSwitchDialogRefuses()
+{
+    meter->deviceStatus.set(QLXDeviceStatus::pause);
+    QLXRealPage *page = showPage();
+    pick(page->appSelectBox(), 1);
+    QTRY_VERIFY(confirmDialog());
+    clickOn(confirmDialog()->closeButton());
+    QTRY_VERIFY(!kw->overlay->isPanelOpen(QLXToastUtil::confirmKey()));
+    // The selector is answered and takes the next pick.
+    meter->deviceStatus.set(QLXDeviceStatus::idle);
+    QTest::qWait(20);
+    QVERIFY(server->requests().isEmpty());
+    pick(page->appSelectBox(), 1);
+    QVERIFY(server->waitForRequests(1));
+    QCOMPARE(targets(), QList<QByteArray>{"POST /Q7400/api/app/v1/changeApp?app=STATISTICS"});
+}
+
+void TstRealPage::testModeSettingsButton()
+{
+    server->setRoute("GET", "Q7400/api/app/v1/gettestmode",
+                     TestHttpResponse::json(R"({"result":0,"SLM":{"TestMode":"3","IntervalTime":"00:10:00",)"
+                                            R"("LAFLimit":70.0,"StartTime":"08:00:00","TestRepeatCount":1,)"
+                                            R"("TestRepeatForeverMode":false,"TestTime":"00:01:00"}})"));
+    meter->connectStatus.set(QLXDeviceConnectStatus::disconnect);
+    QLXRealPage *page = showPage();
+    QCOMPARE(page->runControlButtons()[0]->objectName(), QStringLiteral("testModeSettingsButton"));
+    clickOn(page->runControlButtons()[0]);
+    QTRY_COMPARE(kw->overlay->currentToastText(), QStringLiteral("设备未连接"));
+    QTest::qWait(50);
+    QVERIFY(server->requests().isEmpty());
+
+    meter->connectStatus.set(QLXDeviceConnectStatus::connected);
+    clickOn(page->runControlButtons()[0]);
+    QTRY_VERIFY(kw->overlay->isPanelOpen(QLXTestModeSetting::panelKey()));
+    QCOMPARE(targets(), QList<QByteArray>{"GET /Q7400/api/app/v1/gettestmode"});
+    auto *win = qobject_cast<QLXModalWinWidget *>(kw->overlay->panelContent(QLXTestModeSetting::panelKey()));
+    QVERIFY(win);
+    QCOMPARE(win->titleText()->text(), QStringLiteral("测试模式设置"));
+    // The reply set the mode: the status group shows it without a start button.
+    QTRY_COMPARE(page->shownRunButtons(), QList<RB>{RB::testModeSettings});
+}
+
+QTEST_MAIN(TstRealPage)
+#include "tst_real_page.moc"

@@ -4,6 +4,7 @@
 #include "data/qlx_history_data.h"
 #include "data/statistics/qlx_statistics_history_data.h"
 #include "pages/calibration/qlx_calibration_page.h"
+#include "pages/common/qlx_history_page.h"
 #include "pages/device/qlx_device_page.h"
 #include "pages/qlx_shell_parts.h"
 
@@ -13,6 +14,7 @@ void installShellParts()
     p.devicesPanel = [] { return new QLXRealDevicesPage(); };
     p.devicePage = [] { return new QLXDevicePage(); };
     p.calibrationPage = [](QLXDevice *device) { return new QLXCalibrationPage(device); };
+    p.historyPage = [](const QLXHistoryPageArgs &args) -> QWidget * { return QLXHistoryPage::create(args); };
     p.describeRecord = [](const QLXBaseData &d) -> std::optional<QLXRecordView> {
         auto *r = dynamic_cast<const QLXHistoryData *>(&d);
         if (!r)

@@ -4,6 +4,7 @@
 #include "data/qlx_history_data.h"
 #include "data/statistics/qlx_statistics_history_data.h"
 #include "pages/calibration/qlx_calibration_page.h"
+#include "pages/common/qlx_history_chart_container.h"
 #include "pages/common/qlx_history_page.h"
 #include "pages/common/qlx_history_table_view.h"
 #include "pages/device/qlx_device_page.h"
@@ -16,6 +17,10 @@ void installShellParts()
     p.devicePage = [] { return new QLXDevicePage(); };
     p.calibrationPage = [](QLXDevice *device) { return new QLXCalibrationPage(device); };
     p.historyPage = [](const QLXHistoryPageArgs &args) -> QWidget * { return QLXHistoryPage::create(args); };
+    p.historyChartContainer = [](QLXAppType app, std::shared_ptr<QLXBaseData> data,
+                                 std::shared_ptr<QLXHistoryCfg> historyCfg) {
+        return QLXHistoryChartContainerBase::create(app, data, historyCfg);
+    };
     p.historyTable = [](QLXAppType app, std::shared_ptr<QLXBaseData> data) {
         return QLXHistoryTableView::create(app, data);
     };

@@ -4,6 +4,9 @@
 #include "data/qlx_history_data.h"
 #include "data/statistics/qlx_statistics_history_data.h"
 #include "pages/calibration/qlx_calibration_page.h"
+#include "pages/common/qlx_history_chart_container.h"
+#include "pages/common/qlx_history_page.h"
+#include "pages/common/qlx_history_table_view.h"
 #include "pages/device/qlx_device_page.h"
 #include "pages/qlx_real_page.h"
 #include "pages/qlx_shell_parts.h"
@@ -15,6 +18,14 @@ void installShellParts()
     p.devicePage = [] { return new QLXDevicePage(); };
     p.realPage = [](QLXDevice *device) { return new QLXRealPage(device); };
     p.calibrationPage = [](QLXDevice *device) { return new QLXCalibrationPage(device); };
+    p.historyPage = [](const QLXHistoryPageArgs &args) -> QWidget * { return QLXHistoryPage::create(args); };
+    p.historyChartContainer = [](QLXAppType app, std::shared_ptr<QLXBaseData> data,
+                                 std::shared_ptr<QLXHistoryCfg> historyCfg) {
+        return QLXHistoryChartContainerBase::create(app, data, historyCfg);
+    };
+    p.historyTable = [](QLXAppType app, std::shared_ptr<QLXBaseData> data) {
+        return QLXHistoryTableView::create(app, data);
+    };
     p.describeRecord = [](const QLXBaseData &d) -> std::optional<QLXRecordView> {
         auto *r = dynamic_cast<const QLXHistoryData *>(&d);
         if (!r)

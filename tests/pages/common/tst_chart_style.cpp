@@ -256,6 +256,12 @@ private Q_SLOTS:
         QVERIFY(img.load(path + QStringLiteral(".png")));
         QCOMPARE(img.size(), QSize(650, 300));
         QCOMPARE(QColor(img.pixel(2, 2)), QColor(Qt::white));
+        // The plot's axes and curve are drawn below the caption.
+        int inked = 0;
+        for (int y = 50; y < 300; ++y)
+            for (int x = 0; x < 650; ++x)
+                inked += qGray(img.pixel(x, y)) < 160;
+        QVERIFY2(inked > 300, qPrintable(QString::number(inked)));
 
         // A second save builds a second copy; the close icon stops it before the capture.
         QLXCutImagePage::captureDelayMs() = 200;

@@ -1,0 +1,34 @@
+#include "pages/common/qlx_history_chart_views.h"
+
+#include "data/cfg/qlx_fft_history_cfg.h"
+#include "data/cfg/qlx_oct_history_cfg.h"
+#include "data/cfg/qlx_slm_history_cfg.h"
+#include "data/cfg/qlx_statistics_history_cfg.h"
+#include "data/fft/qlx_fft_history_data.h"
+#include "data/octave/qlx_oct_history_data.h"
+#include "data/slm/qlx_slm_history_data.h"
+#include "data/statistics/qlx_statistics_history_data.h"
+
+// Until a kind's chart view stands, its box stays empty.
+namespace qlxhistorycharts {
+QWidget *slmChartView(std::shared_ptr<QLXSLMHistoryData>, std::shared_ptr<QLXSLMHistoryCfg>, int)
+{
+    return new QWidget();
+}
+
+QWidget *statisticChartView(std::shared_ptr<QLXStatisticsHistoryData>,
+                            std::shared_ptr<QLXStatisticsHistoryCfg>, int)
+{
+    return new QWidget();
+}
+
+QWidget *fftChartView(std::shared_ptr<QLXFFTHistoryData>, std::shared_ptr<QLXFFTHistoryCfg>, int)
+{
+    return new QWidget();
+}
+
+QWidget *octChartView(std::shared_ptr<QLXOctHistoryData>, std::shared_ptr<QLXOctHistoryCfg>, int)
+{
+    return new QWidget();
+}
+} // namespace qlxhistorycharts

@@ -1,0 +1,180 @@
+#include "pages/common/qlx_history_page.h"
+
+#include "cfg/devices/qlx_device_node.h"
+#include "data/qlx_data.h"
+#include "data/qlx_history_data.h"
+#include "data/qlx_sd_data.h"
+#include "network_device/qlx_http_device.h"
+#include "network_device/qlx_network_controller.h"
+#include "pages/common/qlx_history_data_view.h"
+#include "utils/button/qlx_elevated_button.h"
+#include "utils/custom_toast/qlx_toast_util.h"
+#include "utils/qlx_functions.h"
+#include "utils/widgets/qlx_style.h"
+#include "utils/widgets/qlx_text.h"
+#include "utils/widgets/qlx_tooltip.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace {
+// A line of data (a meter's name, a file name): shown as it stands, never
+// looked up as a translation key, cut with an ellipsis when too long.
+class DataLine : public QWidget
+{
+public:
+    DataLine(QString text, const QLXTextStyle &style, QWidget *parent)
+        : QWidget(parent), m_text(std::move(text))
+    {
+        m_color = style.color;
+        setFont(style.font());
+        setFixedHeight(int(std::ceil(style.pixelSize * style.lineHeight)));
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    }
+    QString text() const { return m_text; }
+    QString shownText() const { return fontMetrics().elidedText(m_text, Qt::ElideRight, width()); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setPen(m_color);
+        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, shownText());
+    }
+
+private:
+    QString m_text;
+    QColor m_color;
+};
+
+QLXHttpDevice *http()
+{
+    auto *nc = QLXNetworkController::to();
+    return nc ? nc->httpDevice.get() : nullptr;
+}
+
+QWidget *confirmMessage()
+{
+    auto *holder = new QWidget();
+    auto *h = new QHBoxLayout(holder);
+    h->setContentsMargins(0, 0, 0, 0);
+    auto *text = new QLXText(QStringLiteral("是否删除历史记录?"), QLXText::textStyle18w400(Qt::black),
+                             Qt::AlignLeft | Qt::AlignVCenter);
+    text->setWordWrap(true);
+    text->setFixedWidth(340);
+    h->addWidget(text, 0, Qt::AlignCenter);
+    return holder;
+}
+} // namespace
+
+QLXHistoryPage::QLXHistoryPage(const QLXHistoryPageArgs &args, QWidget *parent)
+    : QWidget(parent), m_data(std::dynamic_pointer_cast<QLXHistoryData>(args.data)),
+      m_historyCfg(args.historyCfg), m_appType(args.appType), m_title(args.title),
+      m_deviceNode(args.deviceNode)
+{
+    Q_ASSERT(m_data);
+    setObjectName(QStringLiteral("historyPage"));
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    col->addWidget(_titleWidget());
+    m_dataView = new QLXHistoryDataView(m_data, args.chartContainer, args.onAddChart, args.table,
+                                        args.tableHeight, this);
+    col->addWidget(m_dataView, 1);
+}
+
+QLXHistoryPage *QLXHistoryPage::create(const QLXHistoryPageArgs &args)
+{
+    if (!std::dynamic_pointer_cast<QLXHistoryData>(args.data))
+        return nullptr;
+    return new QLXHistoryPage(args);
+}
+
+QWidget *QLXHistoryPage::_titleWidget()
+{
+    auto *bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("historyTitleBar"));
+    bar->setFixedHeight(60);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(16, 0, 16, 0);
+    row->setSpacing(16);
+
+    auto *names = new QWidget(bar);
+    auto *lines = new QVBoxLayout(names);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(2);
+    lines->addStretch(1);
+    const QString first = m_title + QStringLiteral(" (") + m_data->sn + QStringLiteral(")");
+    auto *titleLine = new DataLine(first, QLXText::textStyle20w400(), names);
+    titleLine->setObjectName(QStringLiteral("historyTitle"));
+    titleLine->setToolTip(first);
+    lines->addWidget(titleLine);
+    QLXTextStyle small = QLXText::textStyle14w400(qlxstyle::black70);
+    auto *nameLine = new DataLine(m_data->shortName(), small, names);
+    nameLine->setObjectName(QStringLiteral("historyShortName"));
+    lines->addWidget(nameLine);
+    lines->addStretch(1);
+    row->addWidget(names, 1);
+
+    QPointer<QLXHistoryPage> self(this);
+    auto reportOpts = QLXElevatedButton::primary(QStringLiteral("导出报告"), [self] {
+        if (self)
+            self->onExportReport();
+    });
+    reportOpts.width = 120;
+    auto *report = new QLXElevatedButton(reportOpts, bar);
+    report->setObjectName(QStringLiteral("exportReportButton"));
+    row->addWidget(report);
+
+    if (m_deviceNode) {
+        auto delOpts = QLXElevatedButton::secondary(QStringLiteral("删除记录"), [self] {
+            if (self)
+                self->confirmDelete();
+        });
+        delOpts.width = 120;
+        auto *del = new QLXElevatedButton(delOpts, bar);
+        del->setObjectName(QStringLiteral("deleteRecordButton"));
+        row->addWidget(del);
+    }
+    return bar;
+}
+
+void QLXHistoryPage::confirmDelete()
+{
+    auto node = m_deviceNode;
+    const QLXAppType app = m_appType;
+    QLXToastUtil::smallConfirmCancelWidget([](QLXToastUtil::Close close) { close(); }, confirmMessage(),
+                                           [node, app](QLXToastUtil::Close close) {
+                                               close();
+                                               deleteRecord(node, app);
+                                           },
+                                           QStringLiteral("确认删除"), QStringLiteral("删除历史记录"));
+}
+
+QCoro::Task<> QLXHistoryPage::deleteRecord(std::shared_ptr<QLXDeviceNode> node, QLXAppType app)
+{
+    if (!node || !node->sdData)
+        co_return;
+    const QList<int> ids{node->sdData->id};
+    const QStringList names{node->sdData->name};
+    const QString appName = qlxapp::deviceName(app);
+    const auto next = node->nextBrotherNode();
+    const QString nextName = next ? next->text : QString();
+    QPointer<QLXDevice> device = node->device;
+
+    bool ok = false;
+    if (auto *client = http(); client && device)
+        ok = co_await client->deleteHistory(device, appName, ids, names);
+    if (!ok) {
+        QLXFunctions::showToast(QStringLiteral("删除失败"));
+        co_return;
+    }
+    if (auto *client = http(); client && device)
+        co_await client->queryAppSDData(device, app);
+    // The hub opens the following record, which replaces this page.
+    if (auto *hub = QLXData::to(); hub && device)
+        hub->updateDeviceAppHistoryNodes(device, app, nextName);
+    QLXFunctions::showToast(QStringLiteral("删除成功"));
+}

@@ -1,0 +1,459 @@
+// The history record page: its title bar, information line and time-window
+// overview over a generated record, and the delete flow of a meter's record
+// against a meter played on 127.0.0.1.
+#include "../../utils/kit_test_util.h"
+
+#include "data/qlx_data.h"
+#include "data/qlx_device.h"
+#include "data/slm/qlx_slm_history_data.h"
+#include "data/slm/qlx_slm_real_sd_data.h"
+#include "network_device/qlx_http_device.h"
+#include "network_device/qlx_network_controller.h"
+#include "pages/common/qlx_history_data_view.h"
+#include "pages/common/qlx_history_info_view.h"
+#include "pages/common/qlx_history_page.h"
+#include "platform/registry.h"
+#include "platform/ui_hooks.h"
+#include "support/record_generator.h"
+#include "support/test_env.h"
+#include "support/test_http_server.h"
+#include "utils/button/qlx_elevated_button.h"
+#include "utils/button/qlx_icon_button.h"
+#include "utils/custom_toast/qlx_toast_util.h"
+#include "utils/range_selector/range_selector.h"
+#include "utils/widgets/qlx_modal_win_widget.h"
+#include "utils/widgets/qlx_text.h"
+
+#include <QVBoxLayout>
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+namespace {
+const double nan_ = std::nan("");
+
+// A meter whose stored SLM records its delete really removes.
+struct FakeRecordMeter
+{
+    QList<QPair<int, QString>> records;
+    int deleteResult = 0;
+
+    void attach(TestHttpServer &server)
+    {
+        server.setHandler([this](const TestHttpRequest &r) -> std::optional<TestHttpResponse> {
+            if (r.path == "Q7400/api/data/v1/historyAll") {
+                nlohmann::ordered_json list = nlohmann::ordered_json::array();
+                for (const auto &[id, name] : records)
+                    list.push_back({{"name", name.toStdString()},
+                                    {"StartTime", "2024-03-01 10:00:00"},
+                                    {"StopTime", "2024-03-01 10:00:09"},
+                                    {"TestTime", "00:00:09"},
+                                    {"id", id}});
+                nlohmann::ordered_json body = {{"result", 0}, {"data", {{"list", list}}}};
+                return TestHttpResponse::json(QByteArray::fromStdString(body.dump()));
+            }
+            if (r.path == "Q7400/api/data/v1/deletehistoryitem") {
+                const auto body = nlohmann::json::parse(r.body.toStdString());
+                if (deleteResult == 0)
+                    for (int id : body.at("ids"))
+                        records.removeIf([id](const auto &p) { return p.first == id; });
+                return TestHttpResponse::json(QByteArray(R"({"result":)") + QByteArray::number(deleteResult) +
+                                              "}");
+            }
+            return TestHttpResponse::json("{}", 404);
+        });
+    }
+};
+} // namespace
+
+class TstHistoryPage : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void titleBar_data();
+    void titleBar();
+    void infoLine_data();
+    void infoLine();
+    void samples_data();
+    void samples();
+    void windowTimes_data();
+    void windowTimes();
+    void overviewDrivesTheWindow();
+    void addChartAndReportButtons();
+    void deleteFlow_data();
+    void deleteFlow();
+    void cancelSendsNothing();
+
+private:
+    std::shared_ptr<QLXSLMHistoryData> makeRecord(const RecordSpec &spec);
+    QLXHistoryPage *showPage(const QLXHistoryPageArgs &args);
+    QLXModalWinWidget *confirmDialog() const;
+
+    std::unique_ptr<TestEnv> env;
+    std::unique_ptr<KitWindow> kw;
+    std::unique_ptr<TestHttpServer> server;
+    std::unique_ptr<QLXDevice> meter;
+    FakeRecordMeter fake;
+    QLXData *hub = nullptr;
+    QStringList toasts;
+    QLXHttpDevice::Timing savedTiming;
+};
+
+void TstHistoryPage::init()
+{
+    env = std::make_unique<TestEnv>();
+    env->startTranslations();
+    hub = Registry::put(std::make_unique<QLXData>());
+    Registry::put(std::make_unique<QLXNetworkController>());
+    server = std::make_unique<TestHttpServer>();
+    QVERIFY(server->listen());
+    savedTiming = QLXHttpDevice::timing();
+    QLXHttpDevice::timing().port = server->port();
+    QLXHttpDevice::timing().transferTimeoutMs = 2000;
+    fake = FakeRecordMeter();
+    fake.attach(*server);
+    meter = std::make_unique<QLXDevice>(QLXDeviceModel::devQlx7400, QStringLiteral("SN01"),
+                                        QLXDeviceConnectMethod::newWork, true, QStringLiteral("127.0.0.1"));
+    meter->name.set(QStringLiteral("Meter A"));
+    kw = std::make_unique<KitWindow>(QSize(1100, 800));
+    new QVBoxLayout(kw->window.get());
+    toasts.clear();
+    UiHooks::instance().toast = [this](const QString &text, int) { toasts << text; };
+}
+
+void TstHistoryPage::cleanup()
+{
+    kw.reset();
+    UiHooks::instance().toast = nullptr;
+    meter.reset();
+    server.reset();
+    QLXHttpDevice::timing() = savedTiming;
+    Registry::reset();
+    env.reset();
+}
+
+std::shared_ptr<QLXSLMHistoryData> TstHistoryPage::makeRecord(const RecordSpec &spec)
+{
+    const QString path = env->dataDir() + QStringLiteral("/rec_%1.tsv").arg(spec.seed);
+    if (!RecordGenerator::write(path, spec))
+        return nullptr;
+    auto r = std::make_shared<QLXSLMHistoryData>(QStringLiteral("rec"), spec.sn, path, QLXAppType::slm);
+    if (!r->loadFile(path))
+        return nullptr;
+    return r;
+}
+
+QLXHistoryPage *TstHistoryPage::showPage(const QLXHistoryPageArgs &args)
+{
+    auto *page = QLXHistoryPage::create(args);
+    if (!page)
+        return nullptr;
+    kw->window->layout()->addWidget(page);
+    kw->window->layout()->activate();
+    QCoreApplication::processEvents();
+    return page;
+}
+
+QLXModalWinWidget *TstHistoryPage::confirmDialog() const
+{
+    const auto dialogs = kw->window->findChildren<QLXModalWinWidget *>();
+    return dialogs.isEmpty() ? nullptr : dialogs.first();
+}
+
+void TstHistoryPage::titleBar_data()
+{
+    QTest::addColumn<bool>("fromMeter");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("local file") << false << QStringLiteral(" (QLX7400-0001)");
+    QTest::newRow("meter record") << true << QStringLiteral("Meter A (QLX7400-0001)");
+}
+
+void TstHistoryPage::titleBar()
+{
+    QFETCH(bool, fromMeter);
+    QFETCH(QString, title);
+    auto rec = makeRecord(RecordSpec());
+    QVERIFY(rec);
+    QLXHistoryPageArgs a;
+    a.data = rec;
+    a.historyCfg = rec->historyCfg;
+    if (fromMeter) {
+        a.title = meter->name.value();
+        a.deviceNode = std::make_shared<QLXDeviceNode>(QLXRealViewType::history, meter.get(),
+                                                       QStringLiteral("rec"), QLXLocalNodeType::file);
+    }
+    auto *page = showPage(a);
+    QVERIFY(page);
+    auto *titleLine = page->findChild<QWidget *>(QStringLiteral("historyTitle"));
+    QVERIFY(titleLine);
+    QCOMPARE(titleLine->toolTip(), title);
+    QCOMPARE(titleLine->geometry().height(), 25);
+    auto *bar = page->findChild<QWidget *>(QStringLiteral("historyTitleBar"));
+    QCOMPARE(bar->height(), 60);
+    QCOMPARE(bar->width(), page->width());
+    QVERIFY(page->findChild<QLXElevatedButton *>(QStringLiteral("exportReportButton")));
+    QCOMPARE(page->findChild<QLXElevatedButton *>(QStringLiteral("deleteRecordButton")) != nullptr,
+             fromMeter);
+    // Not a history record: no page.
+    QLXHistoryPageArgs other;
+    QVERIFY(!QLXHistoryPage::create(other));
+}
+
+void TstHistoryPage::infoLine_data()
+{
+    QTest::addColumn<QString>("sensity");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("number") << QStringLiteral("3.16") << QStringLiteral("灵敏度: 3.2 mV/Pa");
+    QTest::newRow("no number") << QStringLiteral("abc") << QStringLiteral("灵敏度: 0.0 mV/Pa");
+}
+
+void TstHistoryPage::infoLine()
+{
+    QFETCH(QString, sensity);
+    QFETCH(QString, shown);
+    auto rec = makeRecord(RecordSpec());
+    QVERIFY(rec);
+    rec->sensitivity = sensity;
+    rec->testStartTime = QStringLiteral("2024-03-01 10:00:00");
+    QLXHistoryPageArgs a;
+    a.data = rec;
+    auto *page = showPage(a);
+    auto *line = page->findChild<QWidget *>(QStringLiteral("historyInfoLine"));
+    QVERIFY(line);
+    QCOMPARE(line->height(), 70);
+    QStringList texts;
+    for (auto *t : line->findChildren<QLXText *>())
+        texts << t->text();
+    QCOMPARE(texts.size(), 4);
+    QCOMPARE(texts.at(0), QStringLiteral("开始测试时间: 2024-03-01 10:00:00"));
+    QCOMPARE(texts.at(3), shown);
+    QCOMPARE(page->dataView()->infoView()->height(), 180);
+}
+
+void TstHistoryPage::samples_data()
+{
+    QTest::addColumn<QList<double>>("values");
+    QTest::addColumn<QList<double>>("expected");
+    // Top 60 and bottom 40 in a 70-px box: 50 sits half way down.
+    QTest::newRow("scaled, gap kept") << QList<double>{40, nan_, 50, 60} << QList<double>{70, nan_, 35, 0};
+    QTest::newRow("rounded bounds") << QList<double>{40.5, 59.2}
+                                    << QList<double>{70 - 0.5 / 20 * 70, 70 - 19.2 / 20 * 70};
+    QTest::newRow("leading gap") << QList<double>{nan_, 40, 60} << QList<double>{nan_, 70, 0};
+    QTest::newRow("flat whole number") << QList<double>{50, 50} << QList<double>{50, 50};
+    QTest::newRow("all missing") << QList<double>{nan_, nan_} << QList<double>{nan_, nan_};
+    QTest::newRow("top of 0") << QList<double>{0, 0} << QList<double>{0, 0};
+    QTest::newRow("empty") << QList<double>{} << QList<double>{};
+}
+
+void TstHistoryPage::samples()
+{
+    QFETCH(QList<double>, values);
+    QFETCH(QList<double>, expected);
+    const auto got = QLXHistoryInfoView::processSamples(values, 70);
+    QCOMPARE(int(got.size()), expected.size());
+    for (int i = 0; i < expected.size(); ++i) {
+        if (std::isnan(expected[i]))
+            QVERIFY(std::isnan(got[i]));
+        else
+            QVERIFY2(std::abs(got[i] - expected[i]) < 1e-9, qPrintable(QString::number(got[i])));
+    }
+}
+
+void TstHistoryPage::windowTimes_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<double>("start");
+    QTest::addColumn<double>("end");
+    QTest::addColumn<QString>("startText");
+    QTest::addColumn<QString>("stopText");
+    QTest::newRow("full window") << 10 << 0.0 << 1.0 << QStringLiteral("2024-03-01 10:00:00")
+                                 << QStringLiteral("2024-03-01 10:00:09");
+    QTest::newRow("truncated seconds") << 10 << 0.25 << 0.5 << QStringLiteral("2024-03-01 10:00:02")
+                                       << QStringLiteral("2024-03-01 10:00:04");
+    QTest::newRow("shorter than a second")
+        << 1 << 0.3 << 0.9 << QStringLiteral("2024-03-01 10:00:00") << QStringLiteral("2024-03-01 10:00:00");
+}
+
+void TstHistoryPage::windowTimes()
+{
+    QFETCH(int, rows);
+    QFETCH(double, start);
+    QFETCH(double, end);
+    QFETCH(QString, startText);
+    QFETCH(QString, stopText);
+    RecordSpec spec;
+    spec.rows = rows;
+    auto rec = makeRecord(spec);
+    QVERIFY(rec);
+    QLXHistoryPageArgs a;
+    a.data = rec;
+    auto *info = showPage(a)->dataView()->infoView();
+    info->_onChartRangeChange(start, end);
+    QCOMPARE(rec->rangeStart.value(), start);
+    QCOMPARE(rec->rangeEnd.value(), end);
+    QCOMPARE(rec->rangeStartText.value(), startText);
+    QCOMPARE(rec->rangeStopText.value(), stopText);
+    auto *startLabel = info->findChild<QLXText *>(QStringLiteral("tickerStartTime"));
+    QCOMPARE(startLabel->text(), startText.mid(11));
+    QCOMPARE(startLabel->x(), 10 + int(start * info->width()));
+    if (rows == 1)
+        QVERIFY(info->samples().size() == 1); // drawn over a count of 0: nothing on screen
+}
+
+void TstHistoryPage::overviewDrivesTheWindow()
+{
+    RecordSpec spec;
+    spec.rows = 101;
+    spec.pauses = {{50, 3}};
+    auto rec = makeRecord(spec);
+    QVERIFY(rec);
+    // A record shown again keeps its window.
+    rec->rangeStart.set(0.2);
+    rec->rangeEnd.set(0.6);
+    QLXHistoryPageArgs a;
+    a.data = rec;
+    auto *info = showPage(a)->dataView()->infoView();
+    auto *sel = info->rangeSelector();
+    QCOMPARE(sel->rangeData()->start, 0.2);
+    QCOMPARE(sel->rangeData()->end, 0.6);
+    QCOMPARE(sel->height(), 70);
+    QCOMPARE(sel->width(), info->width());
+    // The pause shows as missing samples between two runs.
+    QCOMPARE(int(info->samples().size()), 104);
+    QVERIFY(std::isnan(info->samples()[51]));
+    // Drag the end handle to the right edge.
+    const QRectF area = sel->paintArea();
+    const QPoint from(int(area.left() + 0.6 * area.width()), 35);
+    QTest::mousePress(sel, Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(sel, QPoint(sel->width() - 2, 35));
+    QTest::mouseRelease(sel, Qt::LeftButton, Qt::NoModifier, QPoint(sel->width() - 2, 35));
+    QCOMPARE(rec->rangeEnd.value(), 1.0);
+    QCOMPARE(rec->rangeStopText.value(), rec->stopTime);
+    QCOMPARE(rec->rangeStart.value(), 0.2);
+}
+
+void TstHistoryPage::addChartAndReportButtons()
+{
+    auto rec = makeRecord(RecordSpec());
+    int adds = 0;
+    QLXHistoryPageArgs a;
+    a.data = rec;
+    a.onAddChart = [&adds] { ++adds; };
+    auto *container = new QWidget();
+    container->setObjectName(QStringLiteral("container"));
+    container->setFixedHeight(318);
+    auto *table = new QWidget();
+    table->setFixedHeight(240);
+    a.chartContainer = container;
+    a.table = table;
+    a.tableHeight = 150;
+    auto *page = showPage(a);
+    auto *add = page->findChild<QLXIconButton *>(QStringLiteral("addChartButton"));
+    QVERIFY(add);
+    QCOMPARE(add->size(), QSize(24, 24));
+    QCOMPARE(add->currentImage(), QStringLiteral("images/add_chart_out.png"));
+    clickOn(add);
+    QCOMPARE(adds, 1);
+    // The table starts at the top of its 150-px area and runs on over the free space.
+    QCOMPARE(table->height(), 240);
+    auto *area = page->findChild<QWidget *>(QStringLiteral("historyTableArea"));
+    QCOMPARE(area->height(), 250);
+    QVERIFY(container->parentWidget() && container->isVisibleTo(page));
+    QVERIFY(area->y() > container->geometry().bottom());
+    clickOn(page->findChild<QLXElevatedButton *>(QStringLiteral("exportReportButton")));
+    QVERIFY(!confirmDialog());
+}
+
+void TstHistoryPage::deleteFlow_data()
+{
+    QTest::addColumn<int>("deleted");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<QString>("toast");
+    QTest::newRow("middle: the next opens") << 2 << 0 << QStringLiteral("r3") << QStringLiteral("删除成功");
+    QTest::newRow("last: nothing selected") << 3 << 0 << QString() << QStringLiteral("删除成功");
+    QTest::newRow("refused") << 2 << 1 << QStringLiteral("r2") << QStringLiteral("删除失败");
+}
+
+void TstHistoryPage::deleteFlow()
+{
+    QFETCH(int, deleted);
+    QFETCH(int, result);
+    QFETCH(QString, selected);
+    QFETCH(QString, toast);
+    fake.records = {{1, QStringLiteral("r1")}, {2, QStringLiteral("r2")}, {3, QStringLiteral("r3")}};
+    fake.deleteResult = result;
+    std::vector<std::shared_ptr<QLXSdData>> sds;
+    for (const auto &[id, name] : fake.records) {
+        auto sd = std::make_shared<QLXSlmRealSdData>();
+        sd->id = id;
+        sd->name = name;
+        sds.push_back(sd);
+    }
+    meter->slmData->appSdData.assign(sds);
+    auto root = QLXData::buildDeviceTree(meter.get());
+    hub->deviceNodes.append(root);
+    QLXDeviceNodePtr node;
+    for (const auto &c : root->children)
+        if (c->viewType == QLXRealViewType::history)
+            node = c->children.front()->children.at(deleted - 1);
+    QVERIFY(node && node->sdData);
+    hub->selectedNode.set(node);
+
+    auto rec = makeRecord(RecordSpec());
+    QLXHistoryPageArgs a;
+    a.data = rec;
+    a.appType = QLXAppType::slm;
+    a.title = meter->name.value();
+    a.deviceNode = node;
+    auto *page = showPage(a);
+    clickOn(page->findChild<QLXElevatedButton *>(QStringLiteral("deleteRecordButton")));
+    auto *dialog = confirmDialog();
+    QVERIFY(dialog);
+    QVERIFY(kw->overlay->isPanelOpen(QLXToastUtil::confirmKey()));
+    // The page goes away as the main view would replace it; the flow goes on.
+    delete page;
+    clickOn(dialog->findChild<QLXElevatedButton *>(QStringLiteral("confirmButton")));
+    QVERIFY(!kw->overlay->isPanelOpen(QLXToastUtil::confirmKey()));
+    QTRY_VERIFY(!toasts.isEmpty());
+    QCOMPARE(toasts.first(), toast);
+    const auto &reqs = server->requests();
+    QCOMPARE(reqs.first().requestLine(), QByteArray("POST /Q7400/api/data/v1/deletehistoryitem? HTTP/1.1"));
+    const auto body = nlohmann::json::parse(reqs.first().body.toStdString());
+    QCOMPARE(body.dump(),
+             nlohmann::json({{"ids", {deleted}}, {"names", {"r" + std::to_string(deleted)}}, {"app", "SLM"}})
+                 .dump());
+    if (result != 0) {
+        QCOMPARE(reqs.size(), 1);
+        QCOMPARE(hub->selectedNode.value(), node);
+        return;
+    }
+    QCOMPARE(reqs.at(1).path, QByteArray("Q7400/api/data/v1/historyAll"));
+    const auto sel = hub->selectedNode.value();
+    QCOMPARE(sel ? sel->text : QString(), selected);
+    QCOMPARE(int(meter->getAppSdData(QLXAppType::slm).items().size()), 2);
+}
+
+void TstHistoryPage::cancelSendsNothing()
+{
+    auto rec = makeRecord(RecordSpec());
+    QLXHistoryPageArgs a;
+    a.data = rec;
+    a.deviceNode = std::make_shared<QLXDeviceNode>(QLXRealViewType::history, meter.get(),
+                                                   QStringLiteral("rec"), QLXLocalNodeType::file);
+    a.deviceNode->sdData = std::make_shared<QLXSlmRealSdData>();
+    auto *page = showPage(a);
+    clickOn(page->findChild<QLXElevatedButton *>(QStringLiteral("deleteRecordButton")));
+    auto *dialog = confirmDialog();
+    QVERIFY(dialog);
+    clickOn(dialog->findChild<QLXElevatedButton *>(QStringLiteral("cancelButton")));
+    QVERIFY(!kw->overlay->isPanelOpen(QLXToastUtil::confirmKey()));
+    QTest::qWait(50);
+    QVERIFY(server->requests().isEmpty());
+    QVERIFY(toasts.isEmpty());
+}
+
+QTEST_MAIN(TstHistoryPage)
+#include "tst_history_page.moc"

@@ -23,7 +23,7 @@ template <class Base> class QLXAxisTicker : public Base
 public:
     QLXAxisTicker(QCPAxis *axis, double maxLabelsPer100Px) : m_axis(axis), m_maxLabels(maxLabelsPer100Px)
     {
-        this->setTickStepStrategy(QCPAxisTicker::tssMeetTickCount);
+        this->setTickStepStrategy(QCPAxisTicker::tssReadability);
     }
 
     void generate(const QCPRange &range, const QLocale &locale, QChar formatChar, int precision,
@@ -271,7 +271,8 @@ QCPBars *addBarSeries(QCustomPlot *plot, const QString &name, const QColor &colo
 {
     auto *bars = new QCPBars(plot->xAxis, plot->yAxis);
     bars->setName(name);
-    bars->setPen(Qt::NoPen);
+    // The pen carries the series colour too: legends tint their icon with it.
+    bars->setPen(QPen(color, 1));
     bars->setBrush(color);
     bars->setBaseValue(0);
     bars->setWidthType(QCPBars::wtAbsolute);

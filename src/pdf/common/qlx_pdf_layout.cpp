@@ -46,8 +46,6 @@ QFont QLXPdfTextSpan::font() const
     QFont f;
     if (!style.family.isEmpty()) {
         f.setFamilies({style.family});
-        // The report font carries every glyph the report prints.
-        f.setStyleStrategy(QFont::NoFontMerging);
     }
     f.setPointSizeF(style.fontSize);
     return f;

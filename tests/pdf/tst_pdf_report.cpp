@@ -20,7 +20,7 @@
 #include "pdf/common/qlx_pdf_style.h"
 #include "pdf/common/qlx_pdf_table_cells.h"
 #include "pdf/common/qlx_pdf_text.h"
-#include "pdf_test_util.h"
+#include "pdf/pdf_test_util.h"
 #include "report/qlx_report_data.h"
 #include "support/record_generator.h"
 #include "support/test_env.h"

@@ -26,12 +26,21 @@ QString QLXPdfStyle::reportFontFamily()
     auto *resources = QLXReportData::to();
     if (!resources || resources->reportFont.isEmpty())
         return QString();
+    // Every style asks for the family: answer from the last bytes seen
+    // without hashing them again.
+    static const char *lastData = nullptr;
+    static qsizetype lastSize = -1;
+    static QString lastFamily;
+    if (resources->reportFont.constData() == lastData && resources->reportFont.size() == lastSize)
+        return lastFamily;
     // Registered once per font file, whatever service object holds it.
     static QHash<QByteArray, QString> families;
+    lastData = resources->reportFont.constData();
+    lastSize = resources->reportFont.size();
     const QByteArray hash = QCryptographicHash::hash(resources->reportFont, QCryptographicHash::Sha1);
     auto it = families.constFind(hash);
     if (it != families.cend())
-        return *it;
+        return lastFamily = *it;
     QString family;
     const int id = QFontDatabase::addApplicationFontFromData(resources->reportFont);
     const QStringList names = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
@@ -40,7 +49,7 @@ QString QLXPdfStyle::reportFontFamily()
     else
         family = names.first();
     families.insert(hash, family);
-    return family;
+    return lastFamily = family;
 }
 
 QLXPdfTextStyle QLXPdfStyle::getTitleStyle()

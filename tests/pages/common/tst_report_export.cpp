@@ -1,8 +1,6 @@
 // The report's chart capture and export: page packing, section numbers,
 // the preparation panel and the written PDF of every record kind.
 
-#include "../../pdf/pdf_test_util.h"
-#include "../../utils/kit_test_util.h"
 #include "cfg/qlx_config.h"
 #include "cfg/qlx_usr_config.h"
 #include "data/cfg/qlx_fft_history_cfg.h"
@@ -15,11 +13,13 @@
 #include "pages/common/qlx_history_report_export.h"
 #include "pages/common/qlx_pdf_history_charts.h"
 #include "pages/common/qlx_pdf_prepare_images.h"
+#include "pdf/pdf_test_util.h"
 #include "platform/ui_hooks.h"
 #include "report/qlx_report_data.h"
 #include "support/record_generator.h"
 #include "support/test_env.h"
 #include "utils/button/qlx_icon_button.h"
+#include "utils/kit_test_util.h"
 #include "utils/widgets/qlx_modal_win_widget.h"
 #include "utils/widgets/qlx_text.h"
 

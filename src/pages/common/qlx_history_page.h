@@ -51,4 +51,5 @@ private:
     QString m_title;
     std::shared_ptr<QLXDeviceNode> m_deviceNode;
     QLXHistoryDataView *m_dataView = nullptr;
+    class QLXHistoryReportExport *m_reportExport = nullptr; // lives with the page
 };

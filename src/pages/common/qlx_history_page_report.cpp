@@ -1,13 +1,11 @@
-#include "pages/common/qlx_history_page.h"
 #include "data/qlx_history_data.h"
+#include "pages/common/qlx_history_page.h"
 #include "pages/common/qlx_history_report_export.h"
-
-#include <memory>
 
 QCoro::Task<> QLXHistoryPage::onExportReport()
 {
-    // The export owns copies of what it reads, so it finishes even when the
-    // page is closed while the save dialog or the chart capture is open.
-    auto exporter = std::make_unique<QLXHistoryReportExport>(m_data, m_historyCfg, m_appType);
-    co_await exporter->onExportReport();
+    // The export outlives this call: its preparation panel finishes later.
+    if (!m_reportExport)
+        m_reportExport = new QLXHistoryReportExport(m_data, m_historyCfg, m_appType, this);
+    co_await m_reportExport->onExportReport();
 }

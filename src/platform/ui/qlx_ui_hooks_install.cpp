@@ -11,6 +11,21 @@
 #include <QPointer>
 
 namespace {
+// Runs a set-up dialog and gives the picked paths (none when cancelled). The
+// dialog is read before it goes: with delete-on-close it would already be gone
+// when the awaiting code resumes.
+QCoro::Task<QStringList> runFileDialog(QFileDialog *dlg)
+{
+    QPointer<QFileDialog> guard(dlg);
+    dlg->open();
+    const int result = co_await qCoro(dlg, &QFileDialog::finished);
+    if (!guard)
+        co_return QStringList();
+    const QStringList files = result == QDialog::Accepted ? guard->selectedFiles() : QStringList();
+    guard->deleteLater();
+    co_return files;
+}
+
 class QtFileDialogs : public FileDialogs
 {
 public:
@@ -22,48 +37,32 @@ public:
         for (const QString &e : extensions)
             patterns << QStringLiteral("*.") + e;
         auto *dlg = new QFileDialog(m_window);
-        dlg->setAttribute(Qt::WA_DeleteOnClose);
         dlg->setFileMode(QFileDialog::ExistingFiles);
         dlg->setAcceptMode(QFileDialog::AcceptOpen);
         if (!patterns.isEmpty())
             dlg->setNameFilter(patterns.join(QLatin1Char(' ')));
-        QPointer<QFileDialog> guard(dlg);
-        dlg->open();
-        const int result = co_await qCoro(dlg, &QFileDialog::finished);
-        if (!guard || result != QDialog::Accepted)
-            co_return QStringList();
-        co_return guard->selectedFiles();
+        co_return co_await runFileDialog(dlg);
     }
 
     QCoro::Task<QString> saveFile(QString title, QString suggestedName, QString extension) override
     {
         auto *dlg = new QFileDialog(m_window, title);
-        dlg->setAttribute(Qt::WA_DeleteOnClose);
         dlg->setFileMode(QFileDialog::AnyFile);
         dlg->setAcceptMode(QFileDialog::AcceptSave);
         if (!extension.isEmpty())
             dlg->setNameFilter(QStringLiteral("*.") + extension);
         dlg->selectFile(suggestedName);
-        QPointer<QFileDialog> guard(dlg);
-        dlg->open();
-        const int result = co_await qCoro(dlg, &QFileDialog::finished);
-        if (!guard || result != QDialog::Accepted || guard->selectedFiles().isEmpty())
-            co_return QString();
-        co_return guard->selectedFiles().first();
+        const QStringList files = co_await runFileDialog(dlg);
+        co_return files.isEmpty() ? QString() : files.first();
     }
 
     QCoro::Task<QString> chooseFolder(QString title) override
     {
         auto *dlg = new QFileDialog(m_window, title);
-        dlg->setAttribute(Qt::WA_DeleteOnClose);
         dlg->setFileMode(QFileDialog::Directory);
         dlg->setOption(QFileDialog::ShowDirsOnly);
-        QPointer<QFileDialog> guard(dlg);
-        dlg->open();
-        const int result = co_await qCoro(dlg, &QFileDialog::finished);
-        if (!guard || result != QDialog::Accepted || guard->selectedFiles().isEmpty())
-            co_return QString();
-        co_return guard->selectedFiles().first();
+        const QStringList files = co_await runFileDialog(dlg);
+        co_return files.isEmpty() ? QString() : files.first();
     }
 
 private:

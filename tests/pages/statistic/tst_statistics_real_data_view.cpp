@@ -303,11 +303,15 @@ void TstStatisticsRealDataView::levelTimeChartFollowsTheTick()
     QCOMPARE(s[1].color, QRgb(0xFF65789B));
     QCOMPARE(plot->yAxis->label(), QStringLiteral("dB"));
     QCOMPARE(plot->legend->itemCount(), 2);
+    // As a tap on its legend item does; the next frames keep it hidden.
+    plot->graph(0)->setVisible(false);
     meter->slmData->getSeries(QStringLiteral("LAF"))->addData(QDateTime::currentDateTime(), 60);
     meter->realDataTick.set(!meter->realDataTick.value());
     // Redrawn in place: the same frame and plot, the new point drawn.
     QCOMPARE(chart->plot(), plot);
     QCOMPARE(seriesOf(plot)[1].points, 6);
+    QVERIFY(!plot->graph(0)->visible());
+    QVERIFY(plot->graph(1)->visible());
 }
 
 void TstStatisticsRealDataView::trackballStaysOnItsPointWhileDataArrives()

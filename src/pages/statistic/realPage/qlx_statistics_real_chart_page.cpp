@@ -11,6 +11,7 @@
 #include "pages/statistic/qlx_statistics_dialogs.h"
 #include "utils/widgets/qlx_qcustomplot.h"
 
+#include <QSet>
 #include <QVBoxLayout>
 
 namespace {
@@ -113,6 +114,11 @@ QCustomPlot *QLXStatisticsRealChartView::_chartWidget(bool distribution) const
 
 void QLXStatisticsRealChartView::drawSeries(QCustomPlot *plot, bool distribution) const
 {
+    // A series hidden through its legend item stays hidden across redraws.
+    QSet<QString> hidden;
+    for (int i = 0; i < plot->plottableCount(); ++i)
+        if (!plot->plottable(i)->visible())
+            hidden.insert(plot->plottable(i)->name());
     plot->clearPlottables();
     const auto cfg = chartCfg();
     if (distribution) {
@@ -124,6 +130,9 @@ void QLXStatisticsRealChartView::drawSeries(QCustomPlot *plot, bool distribution
             _getLineSeries(plot, *cfg);
         qlxstatchart::finishLevelTimeChart(plot);
     }
+    for (int i = 0; i < plot->plottableCount(); ++i)
+        if (hidden.contains(plot->plottable(i)->name()))
+            plot->plottable(i)->setVisible(false);
 }
 
 void QLXStatisticsRealChartView::_getLineSeries(QCustomPlot *plot, const QLXStatisticsChartCfg &cfg) const

@@ -3,11 +3,13 @@
 #include "card/qlx_real_devices_page.h"
 #include "data/qlx_history_data.h"
 #include "data/statistics/qlx_statistics_history_data.h"
+#include "pages/SLM/realPage/qlx_slm_real_chart_page.h"
 #include "pages/calibration/qlx_calibration_page.h"
 #include "pages/common/qlx_history_chart_container.h"
 #include "pages/common/qlx_history_page.h"
 #include "pages/common/qlx_history_table_view.h"
 #include "pages/device/qlx_device_page.h"
+#include "pages/qlx_real_chart_container.h"
 #include "pages/qlx_real_page.h"
 #include "pages/qlx_shell_parts.h"
 
@@ -37,4 +39,8 @@ void installShellParts()
             v.lnType = st->lnType;
         return v;
     };
+
+    // The live chart views of the chart grid, one line per app.
+    auto &views = QLXRealChartContainer::chartViews();
+    views.slm = [](QLXDevice *device, int chartIndex) { return new QLXSlmRealChartView(device, chartIndex); };
 }

@@ -9,6 +9,8 @@
 #include "pages/common/qlx_history_page.h"
 #include "pages/common/qlx_history_table_view.h"
 #include "pages/device/qlx_device_page.h"
+#include "pages/octave/qlx_oct_chart_type.h"
+#include "pages/octave/realPage/qlx_oct_real_chart_page.h"
 #include "pages/qlx_real_chart_container.h"
 #include "pages/qlx_real_page.h"
 #include "pages/qlx_shell_parts.h"
@@ -28,6 +30,20 @@ void installShellParts()
     p.historyTable = [](QLXAppType app, std::shared_ptr<QLXBaseData> data) {
         return QLXHistoryTableView::create(app, data);
     };
+    p.chartTypeDialog = [](const QLXChartTypeDialogArgs &a) -> QWidget * {
+        switch (a.appType) {
+        case QLXAppType::oct1:
+        case QLXAppType::oct3:
+            return new QLXOctChartType(a.width, a.height, a.onClose, a.onConfirm, a.appType, a.chartType);
+        case QLXAppType::fft:
+            return nullptr;
+        case QLXAppType::statistic:
+            return nullptr;
+        case QLXAppType::slm:
+            return nullptr;
+        }
+        return nullptr;
+    };
     p.describeRecord = [](const QLXBaseData &d) -> std::optional<QLXRecordView> {
         auto *r = dynamic_cast<const QLXHistoryData *>(&d);
         if (!r)
@@ -43,4 +59,5 @@ void installShellParts()
     // The live chart views of the chart grid, one line per app.
     auto &views = QLXRealChartContainer::chartViews();
     views.slm = [](QLXDevice *device, int chartIndex) { return new QLXSlmRealChartView(device, chartIndex); };
+    views.oct = [](QLXDevice *device, int chartIndex) { return new QLXOctRealChartView(device, chartIndex); };
 }

@@ -1,6 +1,7 @@
 #include "pages/qlx_real_data_views.h"
 
 #include "pages/SLM/realPage/qlx_slm_real_data_view.h"
+#include "pages/octave/realPage/qlx_oct_real_data_view.h"
 
 QWidget *createRealDataView([[maybe_unused]] QLXDevice *device, QLXAppType app)
 {
@@ -12,7 +13,7 @@ QWidget *createRealDataView([[maybe_unused]] QLXDevice *device, QLXAppType app)
         return new QWidget();
     case QLXAppType::oct1:
     case QLXAppType::oct3:
-        return new QWidget();
+        return new QLXOctRealDataView(device);
     case QLXAppType::fft:
         return new QWidget();
     }

@@ -3,11 +3,14 @@
 #include "card/qlx_real_devices_page.h"
 #include "data/qlx_history_data.h"
 #include "data/statistics/qlx_statistics_history_data.h"
+#include "pages/SLM/realPage/qlx_slm_real_chart_page.h"
 #include "pages/calibration/qlx_calibration_page.h"
 #include "pages/common/qlx_history_chart_container.h"
 #include "pages/common/qlx_history_page.h"
 #include "pages/common/qlx_history_table_view.h"
 #include "pages/device/qlx_device_page.h"
+#include "pages/octave/qlx_oct_chart_type.h"
+#include "pages/octave/realPage/qlx_oct_real_chart_page.h"
 #include "pages/qlx_real_chart_container.h"
 #include "pages/qlx_real_page.h"
 #include "pages/qlx_shell_parts.h"
@@ -35,19 +38,15 @@ void installShellParts()
         case QLXAppType::statistic:
             return new QLXStatisticsChartType(a.width, a.height, a.onClose, a.onConfirm, a.chartType,
                                               a.lnType.value_or(QLXLnType::ln));
-        case QLXAppType::fft:
-            return nullptr;
         case QLXAppType::oct1:
         case QLXAppType::oct3:
+            return new QLXOctChartType(a.width, a.height, a.onClose, a.onConfirm, a.appType, a.chartType);
+        case QLXAppType::fft:
             return nullptr;
         case QLXAppType::slm:
             return nullptr;
         }
         return nullptr;
-    };
-    auto &chartViews = QLXRealChartContainer::chartViews();
-    chartViews.statistic = [](QLXDevice *device, int chartIndex) -> QWidget * {
-        return new QLXStatisticsRealChartView(device, chartIndex);
     };
     p.describeRecord = [](const QLXBaseData &d) -> std::optional<QLXRecordView> {
         auto *r = dynamic_cast<const QLXHistoryData *>(&d);
@@ -59,5 +58,13 @@ void installShellParts()
         if (auto *st = dynamic_cast<const QLXStatisticsHistoryData *>(r))
             v.lnType = st->lnType;
         return v;
+    };
+
+    // The live chart views of the chart grid, one line per app.
+    auto &views = QLXRealChartContainer::chartViews();
+    views.slm = [](QLXDevice *device, int chartIndex) { return new QLXSlmRealChartView(device, chartIndex); };
+    views.oct = [](QLXDevice *device, int chartIndex) { return new QLXOctRealChartView(device, chartIndex); };
+    views.statistic = [](QLXDevice *device, int chartIndex) -> QWidget * {
+        return new QLXStatisticsRealChartView(device, chartIndex);
     };
 }

@@ -1,5 +1,7 @@
 #include "pages/qlx_real_data_views.h"
 
+#include "pages/SLM/realPage/qlx_slm_real_data_view.h"
+#include "pages/octave/realPage/qlx_oct_real_data_view.h"
 #include "pages/statistic/realPage/qlx_statistics_real_data_view.h"
 
 QWidget *createRealDataView(QLXDevice *device, QLXAppType app)
@@ -7,12 +9,12 @@ QWidget *createRealDataView(QLXDevice *device, QLXAppType app)
     // One line per app; an app without its view yet gets an empty area.
     switch (app) {
     case QLXAppType::slm:
-        return new QWidget();
+        return new QLXSlmRealDataView(device);
     case QLXAppType::statistic:
         return new QLXStatisticsRealDataView(device);
     case QLXAppType::oct1:
     case QLXAppType::oct3:
-        return new QWidget();
+        return new QLXOctRealDataView(device);
     case QLXAppType::fft:
         return new QWidget();
     }

@@ -16,7 +16,7 @@ namespace qlxreal {
 void setUpLevelPlot(QCustomPlot *plot)
 {
     qlxchart::styleChartArea(plot);
-    qlxchart::styleDateTimeAxis(plot->xAxis, qlxchart::kSpectrumMaxLabels);
+    qlxchart::styleDateTimeAxis(plot->xAxis, qlxchart::kSparseMaxLabels);
     qlxchart::styleNumericAxis(plot->yAxis, QStringLiteral("dB"), true);
 }
 

@@ -5,12 +5,14 @@
 #include "data/statistics/qlx_statistics_history_data.h"
 #include "pages/calibration/qlx_calibration_page.h"
 #include "pages/device/qlx_device_page.h"
+#include "pages/local/qlx_local_file_page.h"
 #include "pages/qlx_shell_parts.h"
 
 void installShellParts()
 {
     auto &p = QLXShellParts::instance();
     p.devicesPanel = [] { return new QLXRealDevicesPage(); };
+    p.localFilesPanel = [] { return new QLXLocalFilePage(); };
     p.devicePage = [] { return new QLXDevicePage(); };
     p.calibrationPage = [](QLXDevice *device) { return new QLXCalibrationPage(device); };
     p.describeRecord = [](const QLXBaseData &d) -> std::optional<QLXRecordView> {

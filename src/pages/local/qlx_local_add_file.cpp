@@ -170,7 +170,7 @@ void QLXLocalAddFile::rebuildFiles()
         QLXIconButton::Options io;
         io.image = QStringLiteral("images/delete.png");
         io.hoverImage = QStringLiteral("images/delete.png");
-        io.tooltip = QStringLiteral("delete");
+        io.tooltip = QStringLiteral("删除"); // the table keys are Chinese phrases
         io.width = 24;
         io.height = 24;
         io.onTap = [this, path] {

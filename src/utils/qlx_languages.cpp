@@ -42,7 +42,6 @@ const Entry kEntries[] = {
     {"操作", "操作", "Actions"},
     {"编辑", "编辑", "Edit"},
     {"删除", "删除", "Delete"},
-    {"delete", "删除", "Delete"},
     {"开始扫描", "开始扫描", "Search"},
     {"IP", "IP", "IP"},
     {"确认添加", "确认添加", "Confirm"},

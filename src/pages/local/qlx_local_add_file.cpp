@@ -118,13 +118,13 @@ QCoro::Task<void> QLXLocalAddFile::pickFiles()
     m_picking = true;
     QPointer<QLXLocalAddFile> self(this);
     const QStringList extensions{QStringLiteral("tsv")};
-    co_await QLXFunctions::openFilePicker(
-        [self](QString path) -> QCoro::Task<void> {
-            if (self)
-                self->_openFileCallBack(path);
-            co_return;
-        },
-        extensions);
+    // Named, not built inside the co_await: GCC 12 destroys such temporaries twice.
+    std::function<QCoro::Task<void>(QString)> callback = [self](QString path) -> QCoro::Task<void> {
+        if (self)
+            self->_openFileCallBack(path);
+        co_return;
+    };
+    co_await QLXFunctions::openFilePicker(std::move(callback), extensions);
     if (self)
         self->m_picking = false;
 }

@@ -271,9 +271,21 @@ void QLXLocalFilePage::expandGroup(const std::shared_ptr<LocalNode> &group)
 {
     if (!group)
         return;
+    LocalNode *master = group->master();
     group->expanded = true;
-    group->master()->expanded = true;
+    master->expanded = true;
     m_tree->expand(group.get());
+    // The copies shown now may have been made before the flag was set.
+    std::function<void(const std::vector<std::shared_ptr<LocalNode>> &)> walk = [&](const auto &list) {
+        for (const auto &n : list) {
+            if (n->master() == master) {
+                n->expanded = true;
+                m_tree->expand(n.get());
+            }
+            walk(n->children);
+        }
+    };
+    walk(shownRoots());
 }
 
 void QLXLocalFilePage::openAddFolder()

@@ -239,7 +239,7 @@ QList<QWidget *> TreeTile::menuEntries() const
 void TreeTile::openMenu()
 {
     auto *overlay = QLXOverlay::of(this);
-    if (!overlay || m_menu)
+    if (!overlay || m_closeMenu)
         return;
     struct Item
     {

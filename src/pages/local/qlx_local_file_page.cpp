@@ -245,8 +245,10 @@ void QLXLocalFilePage::onSelect(const std::shared_ptr<LocalNode> &node)
     auto *hub = QLXData::to();
     if (!hub)
         return;
-    hub->selectedLocalNode.set(node);
-    hub->selectedLocalNode.refresh(); // a second tap selects it once more
+    if (hub->selectedLocalNode.value() == node)
+        hub->selectedLocalNode.refresh(); // a second tap selects it once more
+    else
+        hub->selectedLocalNode.set(node);
     hub->hitTestLocalFileSelectedData();
 }
 

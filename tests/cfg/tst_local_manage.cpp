@@ -315,6 +315,14 @@ void TstLocalManage::addFolder()
                               std::make_shared<LocalNode>(QStringLiteral(".."), QLXLocalNodeType::folder),
                               error));
     QCOMPARE(error.value(), QStringLiteral("创建分组路径失败, 请检查名称是否有效"));
+    for (const char *bad : {"a/b", "CON", "x.", "a\\b"}) {
+        error.set(QString());
+        QVERIFY2(!m->addFolderNode(
+                     QStringLiteral("Site B"),
+                     std::make_shared<LocalNode>(QString::fromUtf8(bad), QLXLocalNodeType::folder), error),
+                 bad);
+    }
+    QCOMPARE(childNames(m->localNodes.at(1)), QStringList{"c"});
 
     auto sub = std::make_shared<LocalNode>(QStringLiteral("Day 2"), QLXLocalNodeType::folder);
     sub->rootLocalPath = other; // not used for a sub-group

@@ -50,6 +50,13 @@ bool isSafeName(const QString &name)
            !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
 }
 
+// A name the user types for a new folder: also no reserved device name and
+// nothing the file system would read differently.
+bool isSafeUserName(const QString &name)
+{
+    return isSafeName(name) && safePathComponent(name) == name;
+}
+
 // Every name from the node up to its root is one safe component.
 bool isSafeChain(LocalNode *node)
 {
@@ -309,7 +316,7 @@ bool QLXLocalManage::addFolderNode(const QString &parentGroupPath, const LocalNo
                   groupPath);
         return false;
     }
-    if (node->isFile() || !isSafeName(node->name)) {
+    if (node->isFile() || !isSafeUserName(node->name)) {
         error.set(createFailed);
         return false;
     }
@@ -327,7 +334,9 @@ bool QLXLocalManage::addFolderNode(const QString &parentGroupPath, const LocalNo
             error.set(QStringLiteral("已存在相同分组名称"));
             return false;
         }
-        if (ec || !isSafeChain(parent.get()) || !fs::create_directory(fsPath(folder), ec) || !isDir(folder)) {
+        const QString parentFolder = getLocalPath(parent.get());
+        if (ec || !isSafeChain(parent.get()) || !isPathInside(parentFolder, folder) ||
+            !fs::create_directory(fsPath(folder), ec) || !isDir(folder)) {
             error.set(createFailed);
             return false;
         }
@@ -337,7 +346,8 @@ bool QLXLocalManage::addFolderNode(const QString &parentGroupPath, const LocalNo
         return true;
     }
     const QString folder = node->rootLocalPath + separator() + node->name;
-    if (node->rootLocalPath.isEmpty() || !isDir(node->rootLocalPath)) {
+    if (node->rootLocalPath.isEmpty() || !isDir(node->rootLocalPath) ||
+        !isPathInside(node->rootLocalPath, folder)) {
         error.set(createFailed);
         return false;
     }
@@ -363,7 +373,7 @@ bool QLXLocalManage::changeNode(LocalNode *node, const QString &newName, Observa
         error.set(QStringLiteral("分组名称不能为空"));
         return false;
     }
-    if (!isSafeName(newName)) {
+    if (!isSafeUserName(newName)) {
         error.set(QStringLiteral("分组名称不能包含特殊字符"));
         return false;
     }
@@ -459,6 +469,10 @@ bool QLXLocalManage::addFileNodes(const QString &groupPath, const QStringList &f
         // The node's own record file; a file of that name not in the tree
         // (one that did not parse at start-up) is never replaced.
         const QString target = folder + separator() + name + QLatin1Char('.') + kTsv;
+        if (!isPathInside(folder, target)) {
+            errors.push_back({name, QStringLiteral("文件加载失败")});
+            continue;
+        }
         if (exists(target)) {
             errors.push_back({name, QStringLiteral("文件已存在")});
             continue;

@@ -9,6 +9,7 @@
 #include "pages/common/qlx_history_page.h"
 #include "pages/common/qlx_history_table_view.h"
 #include "pages/device/qlx_device_page.h"
+#include "pages/local/qlx_local_file_page.h"
 #include "pages/octave/qlx_oct_chart_type.h"
 #include "pages/octave/realPage/qlx_oct_real_chart_page.h"
 #include "pages/qlx_real_chart_container.h"
@@ -21,6 +22,7 @@ void installShellParts()
 {
     auto &p = QLXShellParts::instance();
     p.devicesPanel = [] { return new QLXRealDevicesPage(); };
+    p.localFilesPanel = [] { return new QLXLocalFilePage(); };
     p.devicePage = [] { return new QLXDevicePage(); };
     p.realPage = [](QLXDevice *device) { return new QLXRealPage(device); };
     p.calibrationPage = [](QLXDevice *device) { return new QLXCalibrationPage(device); };

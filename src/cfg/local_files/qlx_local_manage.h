@@ -1,13 +1,80 @@
 #pragma once
-// The local files tree: groups of record files on disk.
+// The local files tree: root groups (folders in folders of the user's
+// choice), their sub-groups and record files. Every change acts on the disk
+// and on the master tree together; the panel shows visible copies rebuilt
+// after every change and every search. Root groups are kept in
+// "local_manage.json", the chart list of every record file in "nodes.json".
+
+#include "cfg/local_files/qlx_local_node.h"
+#include "cfg/qlx_json_utils.h"
+#include "platform/observable.h"
 
 #include <QCoro/QCoroTask>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+using LocalNodePtr = std::shared_ptr<LocalNode>;
 
 class QLXLocalManage
 {
 public:
-    QLXLocalManage() = default;
-    QCoro::Task<void> load() { co_return; }
-    QCoro::Task<void> syncToLocal() { co_return; }
-    void updateSearchNode() {}
+    QLXLocalManage();
+
+    ObservableList<LocalNodePtr> localNodes;    // the master roots, in the order added
+    std::vector<LocalNodePtr> searchLocalNodes; // visible copies of the roots; one list for the run
+    bool isWriting = false;
+    Observable<bool> treeChanged{false}; // flipped after every rebuild of the copies
+
+    // The folder separator of local paths: text joins, as the stored keys use them.
+    static QString separator();
+
+    QCoro::Task<void> load();
+    QCoro::Task<void> syncToLocal();
+    bool isLoaded() const { return m_loaded; }
+    int writeCount() const { return m_writeCount; }
+
+    static QCoro::Task<QString> getRootFileName();
+    static QCoro::Task<QString> getCfgFileName();
+
+    // Applies the hub's search text and rebuilds the visible copies.
+    void updateSearchNode();
+
+    // Lookups (masters and copies alike).
+    static LocalNode *getRootNode(LocalNode *node);
+    static QString getNodeGroup(LocalNode *node);
+    static QString getLocalPath(LocalNode *node);
+    LocalNodePtr getNode(const QString &groupPath) const;
+    QStringList getAllGroup() const;
+    bool checkDirectoryNesting(const QString &path) const;
+    bool isRoot(const LocalNode *node) const;
+    static LocalNodePtr getNextNode(LocalNode *node);
+    LocalNodePtr getVisibleFileNode(const QString &groupPath, const QString &name) const;
+
+    // Changes; none of them saves (the caller does after success).
+    bool addFolderNode(const QString &parentGroupPath, const LocalNodePtr &node, Observable<QString> &error);
+    bool changeNode(LocalNode *node, const QString &newName, Observable<QString> &error);
+    bool deleteNode(LocalNode *node, Observable<QString> &error);
+    bool addFileNodes(const QString &groupPath, const QStringList &filePaths,
+                      std::vector<QLXErrorCode> &errors);
+    bool moveFileNode(LocalNode *dragged, LocalNode *target, Observable<QString> &error);
+
+    // The stored forms.
+    ojson toJson() const;
+    QString getConfig() const;
+
+private:
+    void loadRoot(const QString &path);
+    void loadNodesConfig(const QString &path);
+    void enumChildNode(const LocalNodePtr &group, const QString &holdingFolder);
+    void writeToFile(const QString &rootFile, const QString &cfgFile);
+    LocalNodePtr sharedOf(LocalNode *master) const;
+
+    bool m_loaded = false;
+    bool m_saveAfterLoad = false;
+    bool m_rerun = false;
+    bool m_keepBadRootFile = false;
+    bool m_keepBadCfgFile = false;
+    int m_writeCount = 0;
 };

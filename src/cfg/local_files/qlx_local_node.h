@@ -1,21 +1,56 @@
 #pragma once
-// A node of the local files tree: a group folder or a record file.
+// A node of the local files tree: a group (a folder on disk) or a record file
+// inside a group's folder. The tree keeps master nodes; the panel shows
+// copies of them that reach their master through `source`.
+
+#include "cfg/qlx_json_utils.h"
 
 #include <QString>
 #include <memory>
 #include <vector>
 
 class QLXBaseData;
+class QLXHistoryData;
 
 // Whether a tree node is a record file or a folder; the device tree uses it too.
 enum class QLXLocalNodeType { file, folder };
 
-class LocalNode
+class LocalNode : public std::enable_shared_from_this<LocalNode>
 {
 public:
+    explicit LocalNode(QString name = QString(), QLXLocalNodeType type = QLXLocalNodeType::folder);
+
+    QString name; // a group's folder name; a file's name without ".tsv"
     QLXLocalNodeType type = QLXLocalNodeType::folder;
-    QString name;
-    std::shared_ptr<QLXBaseData> data; // a file's loaded record (a QLXHistoryData), or none
+    bool visible = true;   // the last search filter's verdict
+    bool expanded = false; // shown opened in the panel; not saved
+    // A file's parsed record (a QLXHistoryData); shared by the master and its copies.
+    std::shared_ptr<QLXBaseData> data;
+    QString rootLocalPath;             // root groups only: the folder holding the group's folder
+    std::shared_ptr<LocalNode> source; // on a copy: the node it was copied from
     std::vector<std::shared_ptr<LocalNode>> children;
-    LocalNode *parent = nullptr;
+    // Weak, so a copy or a detached node kept elsewhere never points at a freed parent.
+    std::weak_ptr<LocalNode> parent;
+
+    std::shared_ptr<LocalNode> parentNode() const { return parent.lock(); }
+    // The master this node stands for: its source, or itself on a master.
+    LocalNode *master() { return source ? source.get() : this; }
+    QLXHistoryData *historyData() const;
+    bool isFile() const { return type == QLXLocalNodeType::file; }
+
+    std::shared_ptr<LocalNode> copy() const;
+    // Makes `node` a child at `index`, taking it from its old parent; nothing on a file.
+    void insertChild(int index, const std::shared_ptr<LocalNode> &node);
+    // Takes `node` out of the children; false when it is none of them.
+    bool removeChild(const LocalNode *node);
+    // A direct child has exactly this name.
+    bool contains(const QString &childName) const;
+    // Parses the record file at `path` into `data`; `data` stays as it was on failure.
+    bool loadDataFromFile(const QString &path);
+
+    // A root group's entry in "local_manage.json".
+    ojson toJson() const;
+    // The settings record kept in "nodes.json", and its JSON text.
+    ojson cfgJson() const;
+    QString getConfig() const;
 };

@@ -1,0 +1,728 @@
+#include "cfg/local_files/qlx_local_manage.h"
+
+#include "cfg/qlx_local_file.h"
+#include "data/qlx_data.h"
+#include "data/qlx_history_data.h"
+#include "platform/file_io.h"
+#include "report/qlx_report_data.h"
+#include "utils/qlx_functions.h"
+#include "utils/qlx_logger.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace {
+const QString kTsv = QStringLiteral("tsv");
+
+fs::path fsPath(const QString &s)
+{
+    return fs::path(s.toStdU16String());
+}
+
+QString fsMessage(const std::error_code &ec)
+{
+    return QString::fromLocal8Bit(ec.message().c_str());
+}
+
+bool isDir(const QString &path)
+{
+    std::error_code ec;
+    return !path.isEmpty() && fs::is_directory(fsPath(path), ec);
+}
+
+bool exists(const QString &path)
+{
+    std::error_code ec;
+    return !path.isEmpty() && fs::exists(fsPath(path), ec);
+}
+
+// A group or file name must stay one path component inside its folder.
+bool isSafeName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
+}
+
+// A name the user types for a new folder: also no reserved device name and
+// nothing the file system would read differently.
+bool isSafeUserName(const QString &name)
+{
+    return isSafeName(name) && safePathComponent(name) == name;
+}
+
+// Every name from the node up to its root is one safe component.
+bool isSafeChain(LocalNode *node)
+{
+    for (LocalNodePtr keep; node; keep = node->parentNode(), node = keep.get())
+        if (!isSafeName(node->name))
+            return false;
+    return true;
+}
+
+// Text lower-cased for the comparisons that ignore letter case.
+bool sameNoCase(const QString &a, const QString &b)
+{
+    return QLXFunctions::compareNoCase(a, b);
+}
+
+void forEachNode(const std::vector<LocalNodePtr> &list, const std::function<void(const LocalNodePtr &)> &fn)
+{
+    for (const auto &n : list) {
+        fn(n);
+        forEachNode(n->children, fn);
+    }
+}
+
+LocalNodePtr findChildNode(const LocalNodePtr &node, const QString &groupPath)
+{
+    for (const auto &c : node->children) {
+        if (c->isFile())
+            continue;
+        if (sameNoCase(QLXLocalManage::getNodeGroup(c.get()), groupPath))
+            return c;
+        if (auto found = findChildNode(c, groupPath))
+            return found;
+    }
+    return nullptr;
+}
+
+LocalNodePtr findGroup(const std::vector<LocalNodePtr> &roots, const QString &groupPath)
+{
+    for (const auto &root : roots) {
+        if (sameNoCase(root->name, groupPath))
+            return root;
+        if (auto found = findChildNode(root, groupPath))
+            return found;
+    }
+    return nullptr;
+}
+
+bool hasChildNode(const LocalNode &node, const QString &text)
+{
+    if (node.name.contains(text))
+        return true;
+    return std::any_of(node.children.begin(), node.children.end(),
+                       [&](const auto &c) { return hasChildNode(*c, text); });
+}
+
+void setChildVisible(LocalNode &node, bool visible)
+{
+    node.visible = visible;
+    for (const auto &c : node.children)
+        setChildVisible(*c, visible);
+}
+
+void updateNodeVisible(LocalNode &node, const QString &text)
+{
+    if (!hasChildNode(node, text)) {
+        setChildVisible(node, false);
+        return;
+    }
+    node.visible = true;
+    if (node.name.contains(text)) {
+        for (const auto &c : node.children)
+            setChildVisible(*c, true);
+        return;
+    }
+    for (const auto &c : node.children)
+        updateNodeVisible(*c, text);
+}
+
+void removeInvisibleNode(std::vector<LocalNodePtr> &list)
+{
+    list.erase(std::remove_if(list.begin(), list.end(), [](const auto &n) { return !n->visible; }),
+               list.end());
+    for (const auto &n : list)
+        removeInvisibleNode(n->children);
+}
+
+QString dumpCompact(const ojson &j)
+{
+    return qlxjson::toQString(j.dump(-1, ' ', false, ojson::error_handler_t::replace));
+}
+
+// Moves a stored file that could not be read aside before the first save
+// replaces it, so nothing the user had is silently overwritten.
+void keepBadFile(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return;
+    const QString bad = path + QStringLiteral(".bad");
+    QFile::remove(bad);
+    if (!QFile::rename(path, bad))
+        qlxlog::error(QStringLiteral("local files: cannot keep unreadable %1").arg(path));
+}
+} // namespace
+
+QLXLocalManage::QLXLocalManage() = default;
+
+QString QLXLocalManage::separator()
+{
+    return QString(QDir::separator());
+}
+
+QCoro::Task<QString> QLXLocalManage::getRootFileName()
+{
+    co_return QLXLocalFile::get(QStringLiteral("local_manage.json")).path();
+}
+
+QCoro::Task<QString> QLXLocalManage::getCfgFileName()
+{
+    co_return QLXLocalFile::get(QStringLiteral("nodes.json")).path();
+}
+
+// ---- lookups ----
+
+LocalNode *QLXLocalManage::getRootNode(LocalNode *node)
+{
+    while (node) {
+        auto up = node->parentNode();
+        if (!up)
+            return node;
+        node = up.get(); // owned by the tree (or the copy) above
+    }
+    return nullptr;
+}
+
+QString QLXLocalManage::getNodeGroup(LocalNode *node)
+{
+    if (!node)
+        return QString();
+    auto up = node->parentNode();
+    if (!up)
+        return node->name;
+    if (node->isFile())
+        return getNodeGroup(up.get());
+    return getNodeGroup(up.get()) + separator() + node->name;
+}
+
+QString QLXLocalManage::getLocalPath(LocalNode *node)
+{
+    if (!node)
+        return QString();
+    const QString root = getRootNode(node)->rootLocalPath;
+    const QString sep = separator();
+    if (node->isFile())
+        return root + sep + getNodeGroup(node) + sep + node->name + QLatin1Char('.') + kTsv;
+    return root + sep + getNodeGroup(node);
+}
+
+LocalNodePtr QLXLocalManage::getNode(const QString &groupPath) const
+{
+    return findGroup(localNodes.items(), groupPath);
+}
+
+QStringList QLXLocalManage::getAllGroup() const
+{
+    QStringList out;
+    forEachNode(localNodes.items(), [&](const LocalNodePtr &n) {
+        if (!n->isFile())
+            out << getNodeGroup(n.get());
+    });
+    return out;
+}
+
+bool QLXLocalManage::checkDirectoryNesting(const QString &path) const
+{
+    if (path.isEmpty())
+        return false;
+    const QString wanted = path.toLower();
+    bool found = false;
+    forEachNode(localNodes.items(), [&](const LocalNodePtr &n) {
+        const QString own = getLocalPath(n.get()).toLower();
+        // Also a folder inside a group: a group deleted later would take the
+        // other group's files with it.
+        found = found || own == wanted || (!n->isFile() && isPathInside(own, wanted));
+    });
+    return found;
+}
+
+bool QLXLocalManage::isRoot(const LocalNode *node) const
+{
+    return std::any_of(localNodes.begin(), localNodes.end(),
+                       [node](const auto &r) { return r.get() == node; });
+}
+
+LocalNodePtr QLXLocalManage::getNextNode(LocalNode *node)
+{
+    if (!node)
+        return nullptr;
+    auto up = node->parentNode();
+    if (!up)
+        return nullptr;
+    auto &kids = up->children;
+    for (size_t i = 0; i < kids.size(); ++i)
+        if (kids[i].get() == node)
+            return i + 1 < kids.size() ? kids[i + 1] : nullptr;
+    return nullptr;
+}
+
+LocalNodePtr QLXLocalManage::getVisibleFileNode(const QString &groupPath, const QString &name) const
+{
+    auto group = findGroup(searchLocalNodes, groupPath);
+    if (!group)
+        return nullptr;
+    for (const auto &c : group->children)
+        if (sameNoCase(c->name, name))
+            return c;
+    return nullptr;
+}
+
+LocalNodePtr QLXLocalManage::sharedOf(LocalNode *master) const
+{
+    return master ? master->shared_from_this() : nullptr;
+}
+
+// ---- search ----
+
+void QLXLocalManage::updateSearchNode()
+{
+    auto *hub = QLXData::to();
+    const QString text = hub ? hub->searchText.value() : QString();
+    if (!text.isEmpty()) {
+        for (const auto &root : localNodes)
+            updateNodeVisible(*root, text);
+    } else {
+        for (const auto &root : localNodes)
+            setChildVisible(*root, true);
+    }
+    searchLocalNodes.clear();
+    for (const auto &root : localNodes)
+        searchLocalNodes.push_back(root->copy());
+    if (!text.isEmpty())
+        removeInvisibleNode(searchLocalNodes);
+    treeChanged.set(!treeChanged.value());
+}
+
+// ---- changes ----
+
+bool QLXLocalManage::addFolderNode(const QString &parentGroupPath, const LocalNodePtr &node,
+                                   Observable<QString> &error)
+{
+    if (!node)
+        return false;
+    const QString createFailed = QStringLiteral("创建分组路径失败, 请检查名称是否有效");
+    const QString groupPath =
+        parentGroupPath.isEmpty() ? node->name : parentGroupPath + separator() + node->name;
+    if (getNode(groupPath)) {
+        error.set(QLXReportData::getTranslateStr(QStringLiteral("分组已存在")) + QStringLiteral(" : ") +
+                  groupPath);
+        return false;
+    }
+    if (node->isFile() || !isSafeUserName(node->name)) {
+        error.set(createFailed);
+        return false;
+    }
+    node->children.clear();
+    std::error_code ec;
+    if (!parentGroupPath.isEmpty()) {
+        auto parent = getNode(parentGroupPath);
+        if (!parent) {
+            error.set(QStringLiteral("没有找到上一层分组"));
+            return false;
+        }
+        const QString folder = getRootNode(parent.get())->rootLocalPath + separator() +
+                               getNodeGroup(parent.get()) + separator() + node->name;
+        if (fs::exists(fsPath(folder), ec)) {
+            error.set(QStringLiteral("已存在相同分组名称"));
+            return false;
+        }
+        const QString parentFolder = getLocalPath(parent.get());
+        if (ec || !isSafeChain(parent.get()) || !isPathInside(parentFolder, folder) ||
+            !fs::create_directory(fsPath(folder), ec) || !isDir(folder)) {
+            error.set(createFailed);
+            return false;
+        }
+        node->rootLocalPath.clear();
+        parent->insertChild(int(parent->children.size()), node);
+        updateSearchNode();
+        return true;
+    }
+    const QString folder = node->rootLocalPath + separator() + node->name;
+    if (node->rootLocalPath.isEmpty() || !isDir(node->rootLocalPath) ||
+        !isPathInside(node->rootLocalPath, folder)) {
+        error.set(createFailed);
+        return false;
+    }
+    fs::create_directory(fsPath(folder), ec); // an existing folder is taken over
+    if (!isDir(folder)) {
+        error.set(createFailed);
+        return false;
+    }
+    node->parent.reset();
+    localNodes.append(node);
+    updateSearchNode();
+    return true;
+}
+
+bool QLXLocalManage::changeNode(LocalNode *node, const QString &newName, Observable<QString> &error)
+{
+    LocalNode *group = node ? node->master() : nullptr;
+    if (!group)
+        return false;
+    if (sameNoCase(group->name, newName))
+        return true;
+    if (newName.isEmpty()) {
+        error.set(QStringLiteral("分组名称不能为空"));
+        return false;
+    }
+    if (!isSafeUserName(newName)) {
+        error.set(QStringLiteral("分组名称不能包含特殊字符"));
+        return false;
+    }
+    const QString oldFolder = getLocalPath(group);
+    if (group->isFile() || !isSafeChain(group) || !isDir(oldFolder)) {
+        error.set(QStringLiteral("系统找不到指定的文件"));
+        return false;
+    }
+    const QString newFolder = oldFolder.left(oldFolder.size() - group->name.size()) + newName;
+    if (exists(newFolder)) {
+        error.set(QStringLiteral("分组名称已经存在"));
+        return false;
+    }
+    std::error_code ec;
+    fs::rename(fsPath(oldFolder), fsPath(newFolder), ec);
+    if (ec) {
+        error.set(isDir(oldFolder) ? fsMessage(ec) : QStringLiteral("系统找不到指定的文件"));
+        return false;
+    }
+    group->name = newName;
+    updateSearchNode();
+    return true;
+}
+
+bool QLXLocalManage::deleteNode(LocalNode *node, Observable<QString> &error)
+{
+    LocalNode *m = node ? node->master() : nullptr;
+    if (!m)
+        return false;
+    std::error_code ec;
+    if (m->isFile()) {
+        auto parent = m->parentNode();
+        const QString path = getLocalPath(m);
+        if (!parent || !isSafeChain(m) || !fs::is_regular_file(fsPath(path), ec))
+            return false;
+        if (!fs::remove(fsPath(path), ec) || ec) {
+            error.set(ec ? fsMessage(ec) : QStringLiteral("系统找不到指定的文件"));
+            return false;
+        }
+        parent->removeChild(m);
+        qlxlog::info(QStringLiteral("local files: deleted %1").arg(path));
+        updateSearchNode();
+        return true;
+    }
+    const QString folder = getLocalPath(m);
+    const bool root = isRoot(m);
+    auto parent = m->parentNode();
+    if (!isDir(folder) || !isSafeChain(m) || (!root && !parent)) {
+        error.set(QStringLiteral("系统找不到指定的文件"));
+        return false;
+    }
+    const auto shown = node->children; // what the current search shows
+    for (const auto &child : shown)
+        if (!deleteNode(child.get(), error))
+            return false;
+    if (!isDir(folder))
+        return false;
+    fs::remove_all(fsPath(folder), ec);
+    if (ec) {
+        qlxlog::error(QStringLiteral("local files: delete %1: %2").arg(folder, fsMessage(ec)));
+        return false;
+    }
+    if (root)
+        localNodes.removeIf([m](const LocalNodePtr &r) { return r.get() == m; });
+    else
+        parent->removeChild(m);
+    qlxlog::info(QStringLiteral("local files: deleted group %1").arg(folder));
+    updateSearchNode();
+    return true;
+}
+
+bool QLXLocalManage::addFileNodes(const QString &groupPath, const QStringList &filePaths,
+                                  std::vector<QLXErrorCode> &errors)
+{
+    auto group = getNode(groupPath);
+    const QString folder =
+        group ? getRootNode(group.get())->rootLocalPath + separator() + getNodeGroup(group.get()) : QString();
+    if (!group || !isSafeChain(group.get()) || !isDir(folder)) {
+        QLXFunctions::showToast(QStringLiteral("上级分组不存在"));
+        return false;
+    }
+    for (const QString &path : filePaths) {
+        const QString name = QFileInfo(path).completeBaseName();
+        if (group->contains(name)) {
+            errors.push_back({name, QStringLiteral("文件已存在")});
+            continue;
+        }
+        auto node = std::make_shared<LocalNode>(name, QLXLocalNodeType::file);
+        if (!isSafeName(name) || !node->loadDataFromFile(path)) {
+            errors.push_back({name, QStringLiteral("文件加载失败")});
+            continue;
+        }
+        // The node's own record file; a file of that name not in the tree
+        // (one that did not parse at start-up) is never replaced.
+        const QString target = folder + separator() + name + QLatin1Char('.') + kTsv;
+        if (!isPathInside(folder, target)) {
+            errors.push_back({name, QStringLiteral("文件加载失败")});
+            continue;
+        }
+        if (exists(target)) {
+            errors.push_back({name, QStringLiteral("文件已存在")});
+            continue;
+        }
+        std::error_code ec;
+        fs::copy_file(fsPath(path), fsPath(target), fs::copy_options::none, ec);
+        if (ec) {
+            qlxlog::info(QStringLiteral("local files: import %1: %2").arg(path, fsMessage(ec)));
+            errors.push_back({name, fsMessage(ec)});
+            continue;
+        }
+        group->insertChild(int(group->children.size()), node);
+    }
+    updateSearchNode();
+    return true;
+}
+
+bool QLXLocalManage::moveFileNode(LocalNode *dragged, LocalNode *target, Observable<QString> &error)
+{
+    LocalNode *f = dragged ? dragged->master() : nullptr;
+    LocalNode *g = target ? target->master() : nullptr;
+    if (!f || !g)
+        return false;
+    if (f->parentNode().get() == g)
+        return true;
+    if (g->isFile() || !f->isFile())
+        return false;
+    const QString oldPath = getLocalPath(f);
+    const QString newPath = getLocalPath(g) + separator() + f->name + QLatin1Char('.') + kTsv;
+    if (exists(newPath)) {
+        error.set(QStringLiteral("目标组别下已经存在同名文件"));
+        return false;
+    }
+    if (!isSafeChain(f) || !isSafeChain(g) || !f->parentNode() || !isDir(getLocalPath(g))) {
+        error.set(QStringLiteral("系统找不到指定的文件"));
+        return false;
+    }
+    // A rename never leaves two files or none; across drives it becomes a
+    // copy, and the copy is taken back when the original cannot go.
+    std::error_code ec;
+    fs::rename(fsPath(oldPath), fsPath(newPath), ec);
+    if (ec) {
+        std::error_code copyEc;
+        fs::copy_file(fsPath(oldPath), fsPath(newPath), fs::copy_options::none, copyEc);
+        if (copyEc) {
+            std::error_code ignore;
+            if (fs::exists(fsPath(oldPath), ignore))
+                fs::remove(fsPath(newPath), ignore);
+            error.set(fsMessage(copyEc));
+            return false;
+        }
+        std::error_code removeEc;
+        fs::remove(fsPath(oldPath), removeEc);
+        if (removeEc) {
+            std::error_code ignore;
+            fs::remove(fsPath(newPath), ignore);
+            error.set(fsMessage(removeEc));
+            return false;
+        }
+    }
+    g->insertChild(int(g->children.size()), sharedOf(f));
+    updateSearchNode();
+    return true;
+}
+
+// ---- stored forms ----
+
+ojson QLXLocalManage::toJson() const
+{
+    ojson list = ojson::array();
+    for (const auto &root : localNodes)
+        list.push_back(root->toJson());
+    ojson j = ojson::object();
+    j["list"] = std::move(list);
+    return j;
+}
+
+QString QLXLocalManage::getConfig() const
+{
+    QStringList entries;
+    forEachNode(localNodes.items(), [&](const LocalNodePtr &n) {
+        ojson entry = ojson::object();
+        entry[qlxjson::toStd(getLocalPath(n.get()))] = qlxjson::toStd(n->getConfig());
+        entries << dumpCompact(entry);
+    });
+    return QLatin1Char('[') + entries.join(QStringLiteral(", ")) + QLatin1Char(']');
+}
+
+// ---- load and save ----
+
+QCoro::Task<void> QLXLocalManage::load()
+{
+    if (m_loaded)
+        co_return;
+    const QString rootFile = co_await getRootFileName();
+    const QString cfgFile = co_await getCfgFileName();
+    loadRoot(rootFile);
+    loadNodesConfig(cfgFile);
+    updateSearchNode();
+    m_loaded = true;
+    if (m_saveAfterLoad) {
+        m_saveAfterLoad = false;
+        syncToLocal();
+    }
+}
+
+void QLXLocalManage::loadRoot(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return;
+    QString err;
+    const auto bytes = FileIo::readFile(path, &err);
+    const ojson j = bytes ? ojson::parse(bytes->constBegin(), bytes->constEnd(), nullptr, false) : ojson();
+    if (!j.is_object() || !j.contains("list") || !j["list"].is_array()) {
+        qlxlog::error(QStringLiteral("local files: %1 unreadable %2").arg(path, err));
+        m_keepBadRootFile = true;
+        return;
+    }
+    for (const ojson &element : j["list"]) {
+        if (element.is_null())
+            continue;
+        tryCatch([&] {
+            if (!element.is_object() || !element.contains("name") || !element["name"].is_string() ||
+                !element.contains("rootLocalPath") || !element["rootLocalPath"].is_string()) {
+                m_keepBadRootFile = true;
+                throw std::invalid_argument("local_manage.json: an entry without name or rootLocalPath");
+            }
+            const QString name = qlxjson::toQString(element["name"].get<std::string>());
+            const QString holding = qlxjson::toQString(element["rootLocalPath"].get<std::string>());
+            if (!isSafeName(name)) {
+                m_keepBadRootFile = true;
+                throw std::invalid_argument("local_manage.json: a group name that is no folder name");
+            }
+            if (holding.isEmpty() || !isDir(holding + separator() + name))
+                return; // the folder is gone: the group goes with it
+            auto node = std::make_shared<LocalNode>(name, QLXLocalNodeType::folder);
+            node->rootLocalPath = holding;
+            localNodes.append(node);
+            enumChildNode(node, holding);
+        });
+    }
+}
+
+void QLXLocalManage::enumChildNode(const LocalNodePtr &group, const QString &holdingFolder)
+{
+    const QString folder = holdingFolder + separator() + group->name;
+    const QFileInfoList entries = QDir(folder).entryInfoList(
+        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::NoSort);
+    std::vector<QString> dirs, files;
+    for (const QFileInfo &e : entries) {
+        if (e.isSymLink())
+            continue; // links are no part of the tree (and could loop)
+        if (e.isDir())
+            dirs.push_back(e.fileName());
+        else if (e.isFile())
+            files.push_back(e.fileName());
+    }
+    std::sort(dirs.begin(), dirs.end());
+    std::sort(files.begin(), files.end());
+    for (const QString &d : dirs) {
+        auto child = std::make_shared<LocalNode>(d, QLXLocalNodeType::folder);
+        group->insertChild(int(group->children.size()), child);
+        enumChildNode(child, folder);
+    }
+    for (const QString &f : files) {
+        const QString name = QFileInfo(f).completeBaseName();
+        // "a.tsv" and "a.txt" both name the record "a": one node for it.
+        if (name.isEmpty() || group->contains(name))
+            continue;
+        auto node = std::make_shared<LocalNode>(name, QLXLocalNodeType::file);
+        group->insertChild(int(group->children.size()), node);
+        if (!node->loadDataFromFile(getLocalPath(node.get())))
+            group->removeChild(node.get());
+    }
+}
+
+void QLXLocalManage::loadNodesConfig(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return;
+    QString err;
+    const auto bytes = FileIo::readFile(path, &err);
+    const ojson j = bytes ? ojson::parse(bytes->constBegin(), bytes->constEnd(), nullptr, false) : ojson();
+    if (!j.is_array()) {
+        qlxlog::error(QStringLiteral("local files: %1 unreadable %2").arg(path, err));
+        m_keepBadCfgFile = true;
+        return;
+    }
+    QHash<QString, std::vector<std::string>> byKey;
+    for (const ojson &element : j) {
+        if (!element.is_object()) {
+            m_keepBadCfgFile = true;
+            continue;
+        }
+        for (auto it = element.begin(); it != element.end(); ++it)
+            if (it.value().is_string())
+                byKey[qlxjson::toQString(it.key())].push_back(it.value().get<std::string>());
+    }
+    forEachNode(localNodes.items(), [&](const LocalNodePtr &n) {
+        auto *record = n->historyData();
+        const auto found = byKey.constFind(getLocalPath(n.get()));
+        if (!record || found == byKey.constEnd())
+            return;
+        for (const std::string &text : *found) {
+            tryCatch([&] {
+                const ojson cfg = ojson::parse(text, nullptr, false);
+                if (cfg.is_object() && cfg.contains("data") && cfg["data"].is_string())
+                    record->load(qlxjson::toQString(cfg["data"].get<std::string>()));
+            });
+        }
+    });
+}
+
+QCoro::Task<void> QLXLocalManage::syncToLocal()
+{
+    if (!m_loaded) {
+        // Before the load the tree is empty: writing it would wipe the stored one.
+        m_saveAfterLoad = true;
+        co_return;
+    }
+    if (isWriting) {
+        m_rerun = true; // the running save writes once more with the newest tree
+        co_return;
+    }
+    isWriting = true;
+    qlxlog::info(QStringLiteral("local files: save"));
+    const QString rootFile = co_await getRootFileName();
+    const QString cfgFile = co_await getCfgFileName();
+    do {
+        m_rerun = false;
+        try {
+            writeToFile(rootFile, cfgFile);
+        } catch (const std::exception &e) {
+            qlxlog::error(QStringLiteral("local files: save failed: %1").arg(QString::fromUtf8(e.what())));
+        }
+    } while (m_rerun);
+    isWriting = false;
+}
+
+void QLXLocalManage::writeToFile(const QString &rootFile, const QString &cfgFile)
+{
+    if (m_keepBadRootFile)
+        keepBadFile(rootFile);
+    if (m_keepBadCfgFile)
+        keepBadFile(cfgFile);
+    m_keepBadRootFile = m_keepBadCfgFile = false;
+    QString error;
+    if (!FileIo::saveToFile(rootFile, dumpCompact(toJson()).toUtf8(), &error))
+        qlxlog::error(QStringLiteral("local files: write %1: %2").arg(rootFile, error));
+    if (!FileIo::saveToFile(cfgFile, getConfig().toUtf8(), &error))
+        qlxlog::error(QStringLiteral("local files: write %1: %2").arg(cfgFile, error));
+    ++m_writeCount;
+}

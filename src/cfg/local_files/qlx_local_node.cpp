@@ -1,0 +1,104 @@
+#include "cfg/local_files/qlx_local_node.h"
+
+#include "data/qlx_history_data.h"
+#include "data/qlx_history_factory.h"
+
+#include <algorithm>
+
+LocalNode::LocalNode(QString name, QLXLocalNodeType type) : name(std::move(name)), type(type) {}
+
+QLXHistoryData *LocalNode::historyData() const
+{
+    return dynamic_cast<QLXHistoryData *>(data.get());
+}
+
+std::shared_ptr<LocalNode> LocalNode::copy() const
+{
+    auto out = std::make_shared<LocalNode>(name, type);
+    out->data = data;
+    out->visible = visible;
+    out->rootLocalPath = rootLocalPath;
+    out->expanded = expanded;
+    out->source = std::const_pointer_cast<LocalNode>(shared_from_this());
+    out->children.reserve(children.size());
+    for (const auto &c : children) {
+        auto cc = c->copy();
+        cc->parent = out;
+        out->children.push_back(std::move(cc));
+    }
+    return out;
+}
+
+void LocalNode::insertChild(int index, const std::shared_ptr<LocalNode> &node)
+{
+    if (isFile() || !node || node.get() == this)
+        return;
+    auto self = shared_from_this();
+    if (auto old = node->parentNode()) {
+        if (old == self) {
+            const auto it = std::find(children.begin(), children.end(), node);
+            if (it != children.end() && int(it - children.begin()) < index)
+                --index;
+        }
+        old->removeChild(node.get());
+    }
+    node->parent = self;
+    index = std::clamp(index, 0, int(children.size()));
+    children.insert(children.begin() + index, node);
+}
+
+bool LocalNode::removeChild(const LocalNode *node)
+{
+    const auto it =
+        std::find_if(children.begin(), children.end(), [node](const auto &c) { return c.get() == node; });
+    if (it == children.end())
+        return false;
+    (*it)->parent.reset();
+    children.erase(it);
+    return true;
+}
+
+bool LocalNode::contains(const QString &childName) const
+{
+    return std::any_of(children.begin(), children.end(), [&](const auto &c) { return c->name == childName; });
+}
+
+bool LocalNode::loadDataFromFile(const QString &path)
+{
+    const auto app = QLXBaseData::loadAppType(path);
+    if (!app)
+        return false;
+    auto record = qlxCreateHistoryData(*app, name, QString(), path);
+    bool ok = false;
+    try {
+        ok = record->loadFile(path);
+    } catch (...) {
+        ok = false;
+    }
+    if (!ok)
+        return false;
+    data = std::move(record);
+    return true;
+}
+
+ojson LocalNode::toJson() const
+{
+    ojson j = ojson::object();
+    j["name"] = qlxjson::toStd(name);
+    j["rootLocalPath"] = qlxjson::toStd(rootLocalPath);
+    return j;
+}
+
+ojson LocalNode::cfgJson() const
+{
+    ojson j = ojson::object();
+    j["cfg"] = "cfg";
+    const auto *record = historyData();
+    j["data"] = record ? qlxjson::toStd(record->toString()) : std::string("null");
+    return j;
+}
+
+QString LocalNode::getConfig() const
+{
+    return qlxjson::toQString(cfgJson().dump(-1, ' ', false, ojson::error_handler_t::replace));
+}

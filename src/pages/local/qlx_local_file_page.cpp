@@ -1,0 +1,504 @@
+#include "pages/local/qlx_local_file_page.h"
+
+#include "cfg/local_files/qlx_local_manage.h"
+#include "cfg/qlx_config.h"
+#include "data/qlx_data.h"
+#include "pages/local/qlx_local_add_file.h"
+#include "pages/local/qlx_local_folder_dialogs.h"
+#include "platform/ui/qlx_overlay.h"
+#include "report/qlx_report_data.h"
+#include "utils/button/qlx_icon_button.h"
+#include "utils/custom_toast/qlx_toast_util.h"
+#include "utils/qlx_functions.h"
+#include "utils/widgets/qlx_modal_win_widget.h"
+#include "utils/widgets/qlx_text.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace {
+const QColor kPanelColor = QColor::fromRgba(0xFF020D1F);
+constexpr int kEdgeZone = 24;
+
+QLXLocalManage *manage()
+{
+    auto *config = QLXConfig::to();
+    return config ? config->qlxLocalManage.get() : nullptr;
+}
+
+const std::vector<std::shared_ptr<LocalNode>> &shownRoots()
+{
+    static const std::vector<std::shared_ptr<LocalNode>> none;
+    auto *m = manage();
+    return m ? m->searchLocalNodes : none;
+}
+
+QWidget *headerBar(QWidget *parent, QLXIconButton **addFolder, QLXIconButton **import)
+{
+    auto *bar = new QWidget(parent);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto *mark = new QWidget(bar);
+    mark->setFixedSize(3, 16);
+    mark->setAutoFillBackground(true);
+    QPalette pal = mark->palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    mark->setPalette(pal);
+    row->addWidget(mark, 0, Qt::AlignVCenter);
+    row->addSpacing(8);
+    auto *title = new QLXText(QStringLiteral("本地文件"), QLXText::textStyle16w400(Qt::white),
+                              Qt::AlignLeft | Qt::AlignVCenter, bar);
+    title->setObjectName(QStringLiteral("localFilesTitle"));
+    row->addWidget(title, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    QLXIconButton::Options a;
+    a.image = QStringLiteral("images/local_folder_add.png");
+    a.hoverImage = QStringLiteral("images/local_folder_add_in.png");
+    a.width = 32;
+    a.height = 32;
+    *addFolder = new QLXIconButton(a, bar);
+    (*addFolder)->setObjectName(QStringLiteral("addFolder"));
+    row->addWidget(*addFolder);
+    QLXIconButton::Options i;
+    i.image = QStringLiteral("images/local_file_add.png");
+    i.hoverImage = QStringLiteral("images/local_file_add_in.png");
+    i.width = 32;
+    i.height = 32;
+    *import = new QLXIconButton(i, bar);
+    (*import)->setObjectName(QStringLiteral("importFiles"));
+    row->addWidget(*import);
+    return bar;
+}
+
+QLXPanelOptions panelOptions()
+{
+    QLXPanelOptions o;
+    o.animationMs = 200;
+    o.backdrop = QColor::fromRgba(0x66000000);
+    return o;
+}
+} // namespace
+
+QLXLocalFilePage::QLXLocalFilePage(QWidget *parent) : QWidget(parent)
+{
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, kPanelColor);
+    setPalette(pal);
+    m_tree = std::make_unique<QLXLocalTreeController>([]() -> const auto & { return shownRoots(); });
+
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 30, 0, 0);
+    col->setSpacing(0);
+    col->addWidget(headerBar(this, &m_addFolder, &m_import));
+    m_addFolder->setOnTap([this] { openAddFolder(); });
+    m_import->setOnTap([this] { openImport(); });
+    col->addSpacing(6);
+    auto *line = new QWidget(this);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette lp = line->palette();
+    lp.setColor(QPalette::Window, QColor::fromRgba(0x33FFFFFF));
+    line->setPalette(lp);
+    col->addWidget(line);
+    col->addSpacing(6);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_scroll->setStyleSheet(QStringLiteral(
+        "QScrollArea { background: transparent; border: none; }"
+        "QScrollBar:vertical { width: 6px; background: transparent; margin: 0; }"
+        "QScrollBar::handle:vertical { background: rgba(255,255,255,102); border-radius: 3px; min-height: "
+        "24px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
+    m_body = new QWidget();
+    m_body->setObjectName(QStringLiteral("localTreeBody"));
+    m_body->setAutoFillBackground(true);
+    m_body->setPalette(pal);
+    m_rows = new QVBoxLayout(m_body);
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    m_rows->setSpacing(0);
+    m_rows->addStretch(1);
+    m_scroll->setWidget(m_body);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    col->addWidget(m_scroll, 1);
+
+    m_autoScroll.setInterval(30);
+    connect(&m_autoScroll, &QTimer::timeout, this, [this] {
+        if (auto *bar = m_scroll->verticalScrollBar())
+            bar->setValue(bar->value() + m_scrollStep);
+    });
+
+    if (auto *m = manage())
+        ever(m->treeChanged, this, [this] { rebuildTree(); });
+    if (auto *hub = QLXData::to())
+        ever(hub->selectedLocalNode, this, [this] { repaintTree(); });
+    rebuildTree();
+}
+
+QLXLocalFilePage::~QLXLocalFilePage()
+{
+    m_disposed = true;
+}
+
+TreeTile *QLXLocalFilePage::tileOf(const LocalNode *node) const
+{
+    for (auto *t : m_tiles)
+        if (t->node() == node)
+            return t;
+    return nullptr;
+}
+
+TreeTile *QLXLocalFilePage::tileNamed(const QString &name) const
+{
+    for (auto *t : m_tiles)
+        if (t->node()->name == name)
+            return t;
+    return nullptr;
+}
+
+void QLXLocalFilePage::rebuildTree()
+{
+    m_tree->rootsChanged();
+    repaintTree();
+}
+
+void QLXLocalFilePage::repaintTree()
+{
+    if (m_disposed)
+        return;
+    // A row may be the one whose tap got us here: let it finish first.
+    for (auto *t : m_tiles) {
+        m_rows->removeWidget(t);
+        t->hide();
+        t->deleteLater();
+    }
+    m_tiles.clear();
+    auto *hub = QLXData::to();
+    auto *selected = hub ? &hub->selectedLocalNode : nullptr;
+    QPointer<QLXLocalFilePage> self(this);
+    int index = 0;
+    for (const QLXLocalTreeEntry &e : m_tree->rows()) {
+        auto node = e.node;
+        QLXTreeTileActions actions;
+        actions.onSelect = [self, node] {
+            if (self)
+                self->onSelect(node);
+        };
+        actions.onToggle = [self, node] {
+            if (self)
+                self->onToggle(node);
+        };
+        actions.onDelete = [self, node] {
+            if (self)
+                self->askDelete(node);
+        };
+        TreeTile *tile = nullptr;
+        if (node->isFile()) {
+            QLXDragHost host;
+            host.moved = [self](DragAndDropTreeTile *t, QPoint p) {
+                if (self)
+                    self->dragMoved(t, p);
+            };
+            host.dropped = [self](DragAndDropTreeTile *t, QPoint p) {
+                if (self)
+                    self->dragDropped(t, p);
+            };
+            tile = new DragAndDropTreeTile(e, actions, selected, host, m_body);
+        } else {
+            actions.onEdit = [self, node] {
+                if (self)
+                    self->openEdit(node);
+            };
+            tile = new TreeTile(e, actions, selected, m_body);
+        }
+        m_rows->insertWidget(index++, tile);
+        m_tiles.push_back(tile);
+    }
+}
+
+QString QLXLocalFilePage::selectedGroupPath()
+{
+    auto *hub = QLXData::to();
+    const auto node = hub ? hub->selectedLocalNode.value() : nullptr;
+    if (!node)
+        return QString();
+    LocalNode *m = node->master();
+    if (!m->isFile())
+        return QLXLocalManage::getNodeGroup(m);
+    auto up = m->parentNode();
+    return up ? QLXLocalManage::getNodeGroup(up.get()) : QString();
+}
+
+void QLXLocalFilePage::onSelect(const std::shared_ptr<LocalNode> &node)
+{
+    if (!node || !node->isFile())
+        return;
+    auto *hub = QLXData::to();
+    if (!hub)
+        return;
+    if (hub->selectedLocalNode.value() == node)
+        hub->selectedLocalNode.refresh(); // a second tap selects it once more
+    else
+        hub->selectedLocalNode.set(node);
+    hub->hitTestLocalFileSelectedData();
+}
+
+void QLXLocalFilePage::onToggle(const std::shared_ptr<LocalNode> &node)
+{
+    if (!node)
+        return;
+    m_tree->toggle(node.get());
+    const bool open = m_tree->isExpanded(node.get());
+    node->expanded = open;
+    if (node->source)
+        node->source->expanded = open;
+    // After the chevron's own click handling: the row is replaced.
+    QPointer<QLXLocalFilePage> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            self->repaintTree();
+    });
+}
+
+void QLXLocalFilePage::expandGroup(const std::shared_ptr<LocalNode> &group)
+{
+    if (!group)
+        return;
+    LocalNode *master = group->master();
+    group->expanded = true;
+    master->expanded = true;
+    m_tree->expand(group.get());
+    // The copies shown now may have been made before the flag was set.
+    std::function<void(const std::vector<std::shared_ptr<LocalNode>> &)> walk = [&](const auto &list) {
+        for (const auto &n : list) {
+            if (n->master() == master) {
+                n->expanded = true;
+                m_tree->expand(n.get());
+            }
+            walk(n->children);
+        }
+    };
+    walk(shownRoots());
+}
+
+void QLXLocalFilePage::openAddFolder()
+{
+    auto *overlay = QLXOverlay::of(this);
+    auto *m = manage();
+    auto *hub = QLXData::to();
+    if (!overlay || !m)
+        return;
+    const QStringList groups = m->getAllGroup();
+    const QString parent = selectedGroupPath();
+    QPointer<QLXLocalFilePage> self(this);
+    QLXLocalTreeHooks hooks;
+    hooks.expand = [self](const std::shared_ptr<LocalNode> &g) {
+        if (self)
+            self->expandGroup(g);
+    };
+    hooks.redraw = [self] {
+        if (self)
+            self->rebuildTree();
+    };
+    auto *selected = hub ? &hub->selectedLocalNode : nullptr;
+    overlay->openPanel(
+        QStringLiteral("localAddFolder"),
+        [groups, parent, hooks, selected](QLXOverlay::Closer close) -> QWidget * {
+            return new QLXModalWinWidget(
+                300, 700, close, QStringLiteral("新建分组"),
+                new QLXLocalAddFolder(700, 252, close, groups, parent, hooks, selected));
+        },
+        panelOptions());
+}
+
+void QLXLocalFilePage::openImport()
+{
+    auto *m = manage();
+    if (!m || m->localNodes.isEmpty()) {
+        QLXFunctions::showToast(QStringLiteral("请先添加分组"));
+        return;
+    }
+    auto *overlay = QLXOverlay::of(this);
+    if (!overlay)
+        return;
+    const QStringList groups = m->getAllGroup();
+    const QString parent = selectedGroupPath();
+    QPointer<QLXLocalFilePage> self(this);
+    QLXLocalTreeHooks hooks;
+    hooks.expand = [self](const std::shared_ptr<LocalNode> &g) {
+        if (self)
+            self->expandGroup(g);
+    };
+    hooks.redraw = [self] {
+        if (self)
+            self->rebuildTree();
+    };
+    overlay->openPanel(
+        QStringLiteral("localAddFile"),
+        [groups, parent, hooks](QLXOverlay::Closer close) -> QWidget * {
+            return new QLXModalWinWidget(600, 700, close, QStringLiteral("文件导入"),
+                                         new QLXLocalAddFile(700, 552, close, groups, parent, hooks));
+        },
+        panelOptions());
+}
+
+void QLXLocalFilePage::openEdit(const std::shared_ptr<LocalNode> &node)
+{
+    auto *overlay = QLXOverlay::of(this);
+    auto *m = manage();
+    if (!overlay || !m || !node)
+        return;
+    const QStringList groups = m->getAllGroup();
+    QPointer<QLXLocalFilePage> self(this);
+    QLXLocalTreeHooks hooks;
+    hooks.expand = [self](const std::shared_ptr<LocalNode> &g) {
+        if (self)
+            self->expandGroup(g);
+    };
+    hooks.redraw = [self] {
+        if (self)
+            self->rebuildTree();
+    };
+    overlay->openPanel(
+        QStringLiteral("localModifiedFolder"),
+        [groups, node, hooks](QLXOverlay::Closer close) -> QWidget * {
+            return new QLXModalWinWidget(300, 700, close, QStringLiteral("修改分组"),
+                                         new QLXLocalEditFolder(700, 252, close, groups, node, hooks));
+        },
+        panelOptions());
+}
+
+void QLXLocalFilePage::askDelete(const std::shared_ptr<LocalNode> &node)
+{
+    if (!node)
+        return;
+    const bool file = node->isFile();
+    const QString text =
+        file ? QLXReportData::getTranslateStr(QStringLiteral("文件")) + QLatin1Char(' ') + node->name +
+                   QLatin1Char(' ') +
+                   QLXReportData::getTranslateStr(QStringLiteral("即将被删除, 删除后无法恢复, 请谨慎操作!"))
+             : QLXReportData::getTranslateStr(QStringLiteral("分组")) + QLatin1Char(' ') + node->name +
+                   QLatin1Char(' ') +
+                   QLXReportData::getTranslateStr(
+                       QStringLiteral("即将被删除，删除后分组下的文件也将被删除，请谨慎操作！"));
+    auto *content = new QLabel;
+    content->setObjectName(QStringLiteral("deleteQuestion"));
+    content->setTextFormat(Qt::PlainText); // the name is the user's, shown as it is
+    content->setWordWrap(true);
+    content->setFixedWidth(450);
+    content->setFont(QLXText::textStyle14w400(Qt::black).font());
+    content->setText(text);
+    QPointer<QLXLocalFilePage> self(this);
+    QLXToastUtil::smallConfirmCancelWidget(
+        [](QLXToastUtil::Close close) { close(); }, content,
+        [self, node](QLXToastUtil::Close close) {
+            if (self)
+                self->deleteConfirmed(node);
+            close();
+        },
+        QStringLiteral("确认删除"), file ? QStringLiteral("删除文件") : QStringLiteral("删除分组"), 400);
+}
+
+bool QLXLocalFilePage::deleteConfirmed(const std::shared_ptr<LocalNode> &node)
+{
+    auto *m = manage();
+    if (!m || !node)
+        return false;
+    const auto next = QLXLocalManage::getNextNode(node.get());
+    const QString nextGroup = next ? QLXLocalManage::getNodeGroup(next.get()) : QString();
+    const QString nextName = next ? next->name : QString();
+    Observable<QString> error;
+    if (!m->deleteNode(node.get(), error)) {
+        QLXFunctions::showToast(error.value().isEmpty() ? QStringLiteral("删除失败") : error.value());
+        return false;
+    }
+    QLXFunctions::showToast(QStringLiteral("删除成功"));
+    if (auto *hub = QLXData::to())
+        hub->selectedLocalNode.set(next ? m->getVisibleFileNode(nextGroup, nextName) : nullptr);
+    repaintTree();
+    m->syncToLocal();
+    return true;
+}
+
+// ---- drag and drop ----
+
+TreeTile *QLXLocalFilePage::targetAt(QPoint globalPos) const
+{
+    for (auto *t : m_tiles) {
+        if (!t->isVisible() || !t->node()->isFile())
+            continue;
+        if (t->rect().contains(t->mapFromGlobal(globalPos)))
+            return t;
+    }
+    return nullptr;
+}
+
+void QLXLocalFilePage::clearDropHints()
+{
+    for (auto *t : m_tiles)
+        t->setDropHint(QLXDropPosition::none);
+}
+
+void QLXLocalFilePage::dragMoved(DragAndDropTreeTile *tile, QPoint globalPos)
+{
+    clearDropHints();
+    if (auto *target = targetAt(globalPos); target && target != tile) {
+        auto *dnd = static_cast<DragAndDropTreeTile *>(target);
+        if (dnd->acceptsDrop(tile->node()))
+            target->setDropHint(mapDropPosition(target->mapFromGlobal(globalPos).y(), target->height()));
+    }
+    // Near the top or bottom edge the tree scrolls by itself.
+    const QPoint inView = m_scroll->viewport()->mapFromGlobal(globalPos);
+    const int h = m_scroll->viewport()->height();
+    m_scrollStep = inView.y() < kEdgeZone ? -8 : inView.y() > h - kEdgeZone ? 8 : 0;
+    if (m_scrollStep != 0 && !m_autoScroll.isActive())
+        m_autoScroll.start();
+    else if (m_scrollStep == 0)
+        m_autoScroll.stop();
+}
+
+void QLXLocalFilePage::dragDropped(DragAndDropTreeTile *tile, QPoint globalPos)
+{
+    m_autoScroll.stop();
+    clearDropHints();
+    auto *target = targetAt(globalPos);
+    if (!target || target == tile || !static_cast<DragAndDropTreeTile *>(target)->acceptsDrop(tile->node()))
+        return;
+    const auto position = mapDropPosition(target->mapFromGlobal(globalPos).y(), target->height());
+    // Keep the rows' nodes: the move rebuilds the rows.
+    auto dragged = tile->entry().node;
+    auto onto = target->entry().node;
+    onNodeAccepted(dragged.get(), onto, position);
+}
+
+bool QLXLocalFilePage::onNodeAccepted(LocalNode *dragged, const std::shared_ptr<LocalNode> &target,
+                                      QLXDropPosition position)
+{
+    auto *m = manage();
+    if (!m || !dragged || !target || position == QLXDropPosition::none)
+        return false;
+    std::shared_ptr<LocalNode> group = target;
+    if (position != QLXDropPosition::inside || target->isFile())
+        group = target->parentNode();
+    if (!group)
+        return false;
+    if (position == QLXDropPosition::inside)
+        expandGroup(group);
+    Observable<QString> error;
+    if (!m->moveFileNode(dragged, group.get(), error)) {
+        QLXFunctions::showToast(error.value());
+        return false;
+    }
+    repaintTree();
+    m->syncToLocal();
+    return true;
+}

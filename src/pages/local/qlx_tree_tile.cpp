@@ -1,0 +1,456 @@
+#include "pages/local/qlx_tree_tile.h"
+
+#include "data/qlx_history_data.h"
+#include "platform/ui/qlx_assets.h"
+#include "platform/ui/qlx_overlay.h"
+#include "utils/button/qlx_icon_button.h"
+#include "utils/qlx_functions.h"
+#include "utils/widgets/qlx_text.h"
+#include "utils/widgets/qlx_tooltip.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+const QColor kPanelColor = QColor::fromRgba(0xFF020D1F);
+const QColor kSelectedColor = QColor::fromRgba(0x66FFFFFF);
+const QColor kGuideColor = QColor::fromRgba(0x33FFFFFF);
+const QColor kMenuColor = QColor::fromRgba(0xFF343E48);
+const QColor kMenuHoverColor = QColor::fromRgba(0x33FFFFFF);
+const QColor kDropColor = QColor(Qt::yellow);
+constexpr int kStartSpace = 2;
+constexpr int kEndSpace = 8;
+
+// A user's name, shown as it is (never looked up as a translation).
+class PlainName : public QLabel
+{
+public:
+    PlainName(const QString &text, QWidget *parent) : QLabel(parent), m_full(text)
+    {
+        setTextFormat(Qt::PlainText);
+        setFont(QLXText::textStyle14w400(Qt::white).font());
+        setMaximumWidth(TreeTile::kLabelWidth);
+        setText(text);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    QString shown() const
+    {
+        const int w = std::min(TreeTile::kLabelWidth, std::max(0, contentsRect().width()));
+        return fontMetrics().elidedText(m_full, Qt::ElideRight, w > 0 ? w : TreeTile::kLabelWidth);
+    }
+    QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setFont(font());
+        p.setPen(Qt::white);
+        p.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown());
+    }
+
+private:
+    QString m_full;
+};
+
+// One entry of a row's more menu.
+class MenuEntry : public QWidget
+{
+public:
+    MenuEntry(const QString &icon, const QString &label, int index, Observable<int> *hovered,
+              std::function<void()> onTap, QWidget *parent)
+        : QWidget(parent), m_index(index), m_hovered(hovered), m_onTap(std::move(onTap))
+    {
+        setFixedHeight(48);
+        setCursor(Qt::PointingHandCursor);
+        setObjectName(label);
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(5, 4, 5, 4);
+        row->setSpacing(5);
+        auto *pic = new QLabel(this);
+        pic->setFixedSize(32, 32);
+        pic->setPixmap(QLXAssets::pixmap(icon, QSize(32, 32), Qt::white, devicePixelRatioF()));
+        row->addWidget(pic);
+        row->addWidget(
+            new QLXText(label, QLXText::textStyle14w400(Qt::white), Qt::AlignLeft | Qt::AlignVCenter, this));
+        row->addStretch(1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), m_hovered && m_hovered->value() == m_index ? kMenuHoverColor : kMenuColor);
+    }
+    void enterEvent(QEnterEvent *) override { setHovered(m_index); }
+    void leaveEvent(QEvent *) override
+    {
+        if (m_hovered && m_hovered->value() == m_index)
+            setHovered(-1);
+    }
+    void mouseReleaseEvent(QMouseEvent *e) override
+    {
+        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && m_onTap) {
+            auto fn = m_onTap;
+            fn();
+        }
+    }
+
+private:
+    void setHovered(int i)
+    {
+        if (m_hovered)
+            m_hovered->set(i);
+        update();
+    }
+    int m_index;
+    Observable<int> *m_hovered;
+    std::function<void()> m_onTap;
+};
+
+QLabel *iconLabel(const QString &image, QSize size, QWidget *parent)
+{
+    auto *l = new QLabel(parent);
+    l->setFixedSize(size);
+    l->setPixmap(QLXAssets::pixmap(image, size, Qt::white, parent->devicePixelRatioF()));
+    l->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return l;
+}
+} // namespace
+
+QLXDropPosition mapDropPosition(double y, double rowHeight)
+{
+    if (rowHeight <= 0 || y < 0 || y >= rowHeight)
+        return QLXDropPosition::none;
+    if (y < 0.3 * rowHeight)
+        return QLXDropPosition::above;
+    if (y < 0.6 * rowHeight)
+        return QLXDropPosition::inside;
+    return QLXDropPosition::below;
+}
+
+TreeTile::TreeTile(QLXLocalTreeEntry entry, QLXTreeTileActions actions,
+                   Observable<std::shared_ptr<LocalNode>> *selected, QWidget *parent)
+    : QWidget(parent), m_entry(std::move(entry)), m_actions(std::move(actions)), m_selected(selected)
+{
+    setFixedHeight(kRowHeight);
+    const LocalNode &node = *m_entry.node;
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(m_entry.depth * kIndent + kStartSpace, 0, kEndSpace, 0);
+    row->setSpacing(0);
+
+    auto *label = new QWidget(this);
+    label->setMaximumWidth(kLabelWidth);
+    auto *labelRow = new QHBoxLayout(label);
+    labelRow->setContentsMargins(0, 0, 0, 0);
+    labelRow->setSpacing(0);
+    if (node.isFile()) {
+        const auto *record = node.historyData();
+        labelRow->addWidget(
+            iconLabel(QLXFunctions::getAppImage(record ? std::optional(record->appType) : std::nullopt),
+                      QSize(16, 16), label));
+        labelRow->addSpacing(5);
+    }
+    m_name = new PlainName(node.name, label);
+    labelRow->addWidget(m_name, 1);
+    if (!node.isFile())
+        QLXTooltip::attach(label, [n = node.name] { return n; });
+    row->addWidget(label, 0, Qt::AlignVCenter);
+
+    if (m_entry.hasChildren) {
+        QLXIconButton::Options io;
+        const QString chevron = m_entry.expanded ? QStringLiteral("images/arrow_down.png")
+                                                 : QStringLiteral("images/arrow_up.png");
+        io.image = chevron;
+        io.hoverImage = chevron;
+        io.color = Qt::white;
+        io.width = 16;
+        io.height = 16;
+        io.onTap = [this] {
+            if (auto fn = m_actions.onToggle)
+                fn();
+        };
+        m_chevron = new QLXIconButton(io, this);
+        m_chevron->setObjectName(QStringLiteral("chevron"));
+        row->addSpacing(8);
+        auto *box = new QVBoxLayout;
+        box->setContentsMargins(0, 2, 0, 3);
+        box->addWidget(m_chevron);
+        row->addLayout(box);
+        row->addSpacing(8);
+    }
+    row->addStretch(1);
+
+    QLXIconButton::Options mo;
+    mo.image = QStringLiteral("images/local_file_more.png");
+    mo.hoverImage = QStringLiteral("images/local_file_more_in.png");
+    mo.width = 32;
+    mo.height = 32;
+    // Black on the light fill of the selected row, white on the panel; the
+    // panel rebuilds its rows when the selection changes.
+    mo.color = isSelected() ? QColor(Qt::black) : QColor(Qt::white);
+    mo.onTap = [this] { openMenu(); };
+    m_more = new QLXIconButton(mo, this);
+    m_more->setObjectName(QStringLiteral("more"));
+    m_more->installEventFilter(this);
+    row->addWidget(m_more, 0, Qt::AlignVCenter);
+
+    if (m_selected)
+        ever(*m_selected, this, [this] { update(); });
+}
+
+bool TreeTile::isSelected() const
+{
+    return m_selected && m_selected->value().get() == m_entry.node.get();
+}
+
+QString TreeTile::shownName() const
+{
+    return static_cast<PlainName *>(m_name)->shown();
+}
+
+bool TreeTile::eventFilter(QObject *watched, QEvent *e)
+{
+    if (watched == m_more) {
+        if (e->type() == QEvent::Enter)
+            moreHovered.set(true);
+        else if (e->type() == QEvent::Leave)
+            moreHovered.set(false);
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+QList<QWidget *> TreeTile::menuEntries() const
+{
+    QList<QWidget *> out;
+    if (!m_menu)
+        return out;
+    for (auto *c : m_menu->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        if (c->height() == 48 || c->minimumHeight() == 48)
+            out << c;
+    return out;
+}
+
+void TreeTile::openMenu()
+{
+    auto *overlay = QLXOverlay::of(this);
+    if (!overlay || m_closeMenu)
+        return;
+    struct Item
+    {
+        QString icon, label;
+        std::function<void()> action;
+    };
+    std::vector<Item> items{
+        {QStringLiteral("images/delete_selected.png"), QStringLiteral("删除"), m_actions.onDelete}};
+    if (!m_entry.node->isFile())
+        items.push_back({QStringLiteral("images/edit.png"), QStringLiteral("编辑"), m_actions.onEdit});
+
+    auto *menu = new QWidget;
+    menu->setObjectName(QStringLiteral("localTreeMenu"));
+    menu->setAutoFillBackground(true);
+    QPalette pal = menu->palette();
+    pal.setColor(QPalette::Window, kMenuColor);
+    menu->setPalette(pal);
+    menu->setFixedWidth(120);
+    auto *col = new QVBoxLayout(menu);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    QPointer<TreeTile> self(this);
+    for (size_t i = 0; i < items.size(); ++i) {
+        auto action = items[i].action;
+        col->addWidget(new MenuEntry(
+            items[i].icon, items[i].label, int(i), &menuHovered,
+            [self, action] {
+                // Close first: the action may rebuild the tree and drop this row.
+                if (self && self->m_closeMenu)
+                    self->m_closeMenu();
+                if (action)
+                    action();
+            },
+            menu));
+    }
+    menu->setFixedHeight(int(items.size()) * 48);
+    m_menu = menu;
+    m_closeMenu = overlay->showPopup(
+        m_more, menu,
+        [self] {
+            if (!self)
+                return;
+            self->m_closeMenu = nullptr;
+            self->menuHovered.set(-1);
+        },
+        8);
+}
+
+void TreeTile::setDropHint(QLXDropPosition p)
+{
+    if (m_hint == p)
+        return;
+    m_hint = p;
+    update();
+}
+
+void TreeTile::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const int left = m_entry.depth * kIndent + kStartSpace;
+    const QRect box(left, 0, std::max(0, width() - left - kEndSpace), height());
+    const qreal mid = height() / 2.0;
+
+    p.setPen(QPen(kGuideColor, 2, Qt::SolidLine, Qt::FlatCap));
+    const int depth = m_entry.depth;
+    for (int level = 0; level < depth; ++level) {
+        const qreal x = level * kIndent + kIndent / 2.0;
+        const bool below = level < int(m_entry.linesBelow.size()) && m_entry.linesBelow[size_t(level)];
+        if (level == depth - 1) {
+            p.drawLine(QPointF(x, 0), QPointF(x, below ? height() : mid));
+            p.drawLine(QPointF(x, mid), QPointF(left, mid));
+        } else if (below) {
+            p.drawLine(QPointF(x, 0), QPointF(x, height()));
+        }
+    }
+
+    p.setPen(Qt::NoPen);
+    p.setBrush(isSelected() ? kSelectedColor : kPanelColor);
+    p.drawRoundedRect(QRectF(box), 4, 4);
+
+    if (m_hint != QLXDropPosition::none) {
+        p.setPen(QPen(kDropColor, 2));
+        p.setBrush(Qt::NoBrush);
+        const QRectF r = QRectF(box).adjusted(1, 1, -1, -1);
+        if (m_hint == QLXDropPosition::above)
+            p.drawLine(r.topLeft(), r.topRight());
+        else if (m_hint == QLXDropPosition::below)
+            p.drawLine(r.bottomLeft(), r.bottomRight());
+        else
+            p.drawRect(r);
+    }
+}
+
+void TreeTile::mousePressEvent(QMouseEvent *e)
+{
+    m_pressed = e->button() == Qt::LeftButton;
+    e->accept();
+}
+
+void TreeTile::mouseReleaseEvent(QMouseEvent *e)
+{
+    const bool tap = m_pressed && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint());
+    m_pressed = false;
+    if (tap && m_actions.onSelect) {
+        auto fn = m_actions.onSelect; // the tree may rebuild (and drop this row) inside
+        fn();
+    }
+}
+
+void TreeTile::mouseDoubleClickEvent(QMouseEvent *e)
+{
+    if (e->button() != Qt::LeftButton)
+        return;
+    m_pressed = false;
+    if (auto fn = m_actions.onSelect)
+        fn();
+}
+
+// ---- the dragged file row ----
+
+int &DragAndDropTreeTile::longPressMs()
+{
+    static int ms = 500;
+    return ms;
+}
+
+DragAndDropTreeTile::DragAndDropTreeTile(QLXLocalTreeEntry entry, QLXTreeTileActions actions,
+                                         Observable<std::shared_ptr<LocalNode>> *selected, QLXDragHost host,
+                                         QWidget *parent)
+    : TreeTile(std::move(entry), std::move(actions), selected, parent), m_host(std::move(host))
+{
+    m_hold.setSingleShot(true);
+    connect(&m_hold, &QTimer::timeout, this, [this] { startDrag(); });
+}
+
+DragAndDropTreeTile::~DragAndDropTreeTile()
+{
+    if (m_feedback)
+        m_feedback->deleteLater();
+}
+
+bool DragAndDropTreeTile::acceptsDrop(const LocalNode *dragged) const
+{
+    return dragged && dragged != node() && dragged->isFile();
+}
+
+void DragAndDropTreeTile::mousePressEvent(QMouseEvent *e)
+{
+    TreeTile::mousePressEvent(e);
+    if (e->button() == Qt::LeftButton) {
+        m_lastGlobal = e->globalPosition().toPoint();
+        m_hold.start(longPressMs());
+    }
+}
+
+void DragAndDropTreeTile::startDrag()
+{
+    if (m_dragging || !m_pressed)
+        return;
+    m_dragging = true;
+    m_pressed = false; // a drag is no tap
+    QWidget *top = window();
+    auto *feedback = new QLabel(top);
+    feedback->setObjectName(QStringLiteral("dragFeedback"));
+    const int contentWidth = std::min(width(), layout() ? layout()->sizeHint().width() : width());
+    feedback->setPixmap(grab(QRect(0, 0, std::max(1, contentWidth), height())));
+    auto *shadow = new QGraphicsDropShadowEffect(feedback);
+    shadow->setBlurRadius(8);
+    shadow->setOffset(0, 4);
+    feedback->setGraphicsEffect(shadow);
+    feedback->setAttribute(Qt::WA_TransparentForMouseEvents);
+    feedback->adjustSize();
+    feedback->move(top->mapFromGlobal(m_lastGlobal));
+    feedback->show();
+    feedback->raise();
+    m_feedback = feedback;
+    auto *fade = new QGraphicsOpacityEffect(this);
+    fade->setOpacity(0.5);
+    setGraphicsEffect(fade);
+}
+
+void DragAndDropTreeTile::mouseMoveEvent(QMouseEvent *e)
+{
+    m_lastGlobal = e->globalPosition().toPoint();
+    if (!m_dragging)
+        return;
+    if (m_feedback)
+        m_feedback->move(m_feedback->parentWidget()->mapFromGlobal(m_lastGlobal));
+    if (m_host.moved)
+        m_host.moved(this, m_lastGlobal);
+}
+
+void DragAndDropTreeTile::mouseReleaseEvent(QMouseEvent *e)
+{
+    m_hold.stop();
+    if (!m_dragging) {
+        TreeTile::mouseReleaseEvent(e);
+        return;
+    }
+    m_lastGlobal = e->globalPosition().toPoint();
+    endDrag();
+    if (auto fn = m_host.dropped)
+        fn(this, m_lastGlobal);
+}
+
+void DragAndDropTreeTile::endDrag()
+{
+    m_dragging = false;
+    if (m_feedback)
+        m_feedback->deleteLater();
+    m_feedback = nullptr;
+    setGraphicsEffect(nullptr);
+}

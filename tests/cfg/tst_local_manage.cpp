@@ -1,0 +1,458 @@
+// The local files tree: search, lookups, changes on disk, load and save.
+#include "cfg/local_files/qlx_local_manage.h"
+#include "cfg/qlx_config.h"
+#include "data/cfg/qlx_slm_history_cfg.h"
+#include "data/qlx_data.h"
+#include "data/qlx_history_data.h"
+#include "platform/registry.h"
+#include "support/record_generator.h"
+#include "support/test_env.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTest>
+#include <set>
+
+namespace {
+QString sep()
+{
+    return QLXLocalManage::separator();
+}
+QString join(std::initializer_list<QString> parts)
+{
+    return QStringList(parts).join(sep());
+}
+
+std::set<QString> shownNames(const std::vector<LocalNodePtr> &list)
+{
+    std::set<QString> out;
+    for (const auto &n : list) {
+        out.insert(n->name);
+        const auto below = shownNames(n->children);
+        out.insert(below.begin(), below.end());
+    }
+    return out;
+}
+
+QStringList childNames(const LocalNodePtr &n)
+{
+    QStringList out;
+    for (const auto &c : n->children)
+        out << c->name;
+    return out;
+}
+} // namespace
+
+class TstLocalManage : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        env = std::make_unique<TestEnv>();
+        env->startTranslations();
+        env->startConfig();
+        hub = Registry::put(std::make_unique<QLXData>());
+        store = QDir(env->docsDir()).filePath(QStringLiteral("store"));
+        QDir().mkpath(store);
+    }
+    void cleanup() { env.reset(); }
+
+    void searchFilter_data();
+    void searchFilter();
+    void lookups();
+    void loadScansFolders();
+    void loadKeepsBadFilesAndDropsUnsafeNames();
+    void saveFormatsAndChartLists();
+    void saveBeforeLoadWaitsForIt();
+    void addFolder();
+    void renameGroup();
+    void deleteNodes();
+    void moveFile();
+    void importFiles();
+
+private:
+    QString record(const QStringList &parts, quint32 seed = 1)
+    {
+        const QString path = QDir(store).filePath(parts.join(QLatin1Char('/')) + QStringLiteral(".tsv"));
+        RecordSpec spec;
+        spec.seed = seed;
+        spec.rows = 3;
+        RecordGenerator::write(path, spec);
+        return path;
+    }
+    // 'Site A' > 'Day 1' > 'a', 'b' and 'Site B' > 'c', loaded from disk.
+    std::unique_ptr<QLXLocalManage> sampleTree()
+    {
+        record({"Site A", "Day 1", "a"});
+        record({"Site A", "Day 1", "b"});
+        record({"Site B", "c"});
+        writeRoots({"Site A", "Site B"});
+        return loaded();
+    }
+    void writeRoots(const QStringList &names)
+    {
+        ojson list = ojson::array();
+        for (const auto &n : names)
+            list.push_back({{"name", qlxjson::toStd(n)}, {"rootLocalPath", qlxjson::toStd(store)}});
+        writeTestFile(env->dataFile(QStringLiteral("local_manage.json")),
+                      QByteArray::fromStdString(ojson{{"list", list}}.dump()));
+    }
+    std::unique_ptr<QLXLocalManage> loaded()
+    {
+        auto m = std::make_unique<QLXLocalManage>();
+        m->load();
+        return m;
+    }
+    LocalNodePtr shown(QLXLocalManage &m, const QString &group, const QString &name = QString())
+    {
+        auto g = m.getVisibleFileNode(group, name);
+        if (name.isEmpty()) {
+            for (const auto &r : m.searchLocalNodes)
+                if (r->name == group)
+                    return r;
+        }
+        return g;
+    }
+
+    std::unique_ptr<TestEnv> env;
+    QLXData *hub = nullptr;
+    QString store;
+};
+
+void TstLocalManage::searchFilter_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("names");
+    const QStringList all{"Site A", "Day 1", "a", "b", "Site B", "c"};
+    QTest::newRow("child matches") << "Day" << QStringList{"Site A", "Day 1", "a", "b"};
+    QTest::newRow("ancestor matches") << "A" << QStringList{"Site A", "Day 1", "a", "b"};
+    QTest::newRow("letter case counts") << "day" << QStringList{};
+    QTest::newRow("file name") << "c" << QStringList{"Site B", "c"};
+    QTest::newRow("empty shows all") << "" << all;
+}
+
+void TstLocalManage::searchFilter()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, names);
+    auto m = sampleTree();
+    const bool before = m->treeChanged.value();
+    hub->searchText.set(text);
+    m->updateSearchNode();
+    QCOMPARE(m->treeChanged.value(), !before);
+    const auto got = shownNames(m->searchLocalNodes);
+    QCOMPARE(got, std::set<QString>(names.begin(), names.end()));
+    // Copies, never the masters, and the masters are all still there.
+    for (const auto &r : m->searchLocalNodes)
+        QVERIFY(r->source && m->isRoot(r->source.get()));
+    QCOMPARE(m->localNodes.size(), 2);
+    hub->searchText.set(QString());
+    m->updateSearchNode();
+    QCOMPARE(shownNames(m->searchLocalNodes).size(), size_t(6));
+}
+
+void TstLocalManage::lookups()
+{
+    auto m = sampleTree();
+    const auto day = m->getNode(QStringLiteral("site a") + sep() + QStringLiteral("DAY 1"));
+    QVERIFY(day);
+    QCOMPARE(day->name, QStringLiteral("Day 1"));
+    QCOMPARE(QLXLocalManage::getNodeGroup(day->children[0].get()), join({"Site A", "Day 1"}));
+    QCOMPARE(QLXLocalManage::getLocalPath(day->children[0].get()), join({store, "Site A", "Day 1", "a.tsv"}));
+    QCOMPARE(m->getAllGroup(), (QStringList{"Site A", join({"Site A", "Day 1"}), "Site B"}));
+    QVERIFY(m->checkDirectoryNesting(join({store, "site b"})));
+    QVERIFY(m->checkDirectoryNesting(join({store, "Site A", "Day 1", "A.TSV"})));
+    QVERIFY(!m->checkDirectoryNesting(store));
+
+    const auto b = m->getVisibleFileNode(join({"site a", "day 1"}), QStringLiteral("B"));
+    QVERIFY(b && b->source);
+    QCOMPARE(b->name, QStringLiteral("b"));
+    QCOMPARE(b->source.get(), day->children[1].get());
+    QCOMPARE(QLXLocalManage::getNextNode(day->children[0].get()), day->children[1]);
+    QVERIFY(!QLXLocalManage::getNextNode(day->children[1].get()));
+    QVERIFY(!QLXLocalManage::getNextNode(m->localNodes.at(0).get()));
+    QVERIFY(!m->getVisibleFileNode(QStringLiteral("Site C"), QStringLiteral("a")));
+}
+
+void TstLocalManage::loadScansFolders()
+{
+    record({"Site A", "B"});
+    record({"Site A", "a"});
+    record({"Site A", "x.y", "inner"});
+    record({"Site A", "z"});
+    writeTestFile(QDir(store).filePath(QStringLiteral("Site A/damaged.tsv")), "AppName\tSLM\nnot a record\n");
+    writeTestFile(QDir(store).filePath(QStringLiteral("Site A/notes.txt")), "hello");
+    writeRoots({"Site A", "Gone"});
+    auto m = loaded();
+    QCOMPARE(m->localNodes.size(), 1); // 'Gone' has no folder
+    const auto root = m->localNodes.at(0);
+    QCOMPARE(childNames(root), (QStringList{"x.y", "B", "a", "z"}));
+    QCOMPARE(childNames(root->children[0]), QStringList{"inner"});
+    QVERIFY(root->children[1]->historyData());
+    QCOMPARE(root->children[1]->parentNode(), root);
+    QCOMPARE(m->searchLocalNodes.size(), size_t(1));
+
+    m->syncToLocal();
+    const ojson j =
+        ojson::parse(readTestFile(env->dataFile(QStringLiteral("local_manage.json"))).toStdString());
+    QCOMPARE(j["list"].size(), size_t(1)); // the lost group is written no more
+}
+
+void TstLocalManage::loadKeepsBadFilesAndDropsUnsafeNames()
+{
+    record({"Site A", "a"});
+    QDir().mkpath(QDir(store).filePath(QStringLiteral("Site A")));
+    const QByteArray list = QByteArray::fromStdString(ojson{
+        {"list",
+         {{{"name", ".."}, {"rootLocalPath", qlxjson::toStd(store)}},
+          {{"name", 7}},
+          nullptr,
+          {{"name", "Site A"},
+           {"rootLocalPath", qlxjson::toStd(store)}}}}}.dump());
+    const QString rootFile = env->dataFile(QStringLiteral("local_manage.json"));
+    const QString cfgFile = env->dataFile(QStringLiteral("nodes.json"));
+    writeTestFile(rootFile, list);
+    writeTestFile(cfgFile, "{broken");
+    auto m = loaded();
+    QCOMPARE(m->localNodes.size(), 1);
+    QCOMPARE(m->localNodes.at(0)->name, QStringLiteral("Site A"));
+    QCOMPARE(readTestFile(rootFile), list); // the load writes nothing
+    QCOMPARE(readTestFile(cfgFile), QByteArray("{broken"));
+
+    // The first save keeps what it could not read beside the new files.
+    m->syncToLocal();
+    QCOMPARE(readTestFile(rootFile + QStringLiteral(".bad")), list);
+    QCOMPARE(readTestFile(cfgFile + QStringLiteral(".bad")), QByteArray("{broken"));
+    QVERIFY(readTestFile(rootFile).startsWith("{\"list\":[{\"name\":\"Site A\""));
+}
+
+void TstLocalManage::saveFormatsAndChartLists()
+{
+    {
+        auto empty = loaded();
+        empty->syncToLocal();
+        QCOMPARE(readTestFile(env->dataFile(QStringLiteral("local_manage.json"))),
+                 QByteArray("{\"list\":[]}"));
+        QCOMPARE(readTestFile(env->dataFile(QStringLiteral("nodes.json"))), QByteArray("[]"));
+    }
+    record({"站点", "a"});
+    writeRoots({"站点"});
+    auto m = loaded();
+    auto *rec = m->localNodes.at(0)->children.at(0)->historyData();
+    QVERIFY(rec);
+    static_cast<QLXSLMHistoryCfg *>(rec->historyCfg.get())->add();
+    QCOMPARE(rec->historyCfg->list.size(), 2);
+    m->syncToLocal();
+
+    const QByteArray rootText = readTestFile(env->dataFile(QStringLiteral("local_manage.json")));
+    QVERIFY(rootText.contains("\"name\":\"站点\"")); // not escaped
+    const QByteArray nodesText = readTestFile(env->dataFile(QStringLiteral("nodes.json")));
+    QVERIFY(nodesText.startsWith("[{") && nodesText.contains("}, {"));
+    const ojson nodes = ojson::parse(nodesText.toStdString());
+    QCOMPARE(nodes.size(), size_t(2));
+    const std::string groupKey = qlxjson::toStd(join({store, "站点"}));
+    const std::string fileKey = qlxjson::toStd(join({store, "站点", "a.tsv"}));
+    const ojson groupCfg = ojson::parse(nodes[0][groupKey].get<std::string>());
+    QCOMPARE(groupCfg.dump(), std::string(R"({"cfg":"cfg","data":"null"})"));
+    const ojson fileCfg = ojson::parse(nodes[1][fileKey].get<std::string>());
+    QCOMPARE(ojson::parse(fileCfg["data"].get<std::string>())["list"].size(), size_t(2));
+
+    // The next start takes the chart list back; a key in other letter case is no match.
+    auto again = loaded();
+    QCOMPARE(again->localNodes.at(0)->children.at(0)->historyData()->historyCfg->list.size(), 2);
+    QString upper = QString::fromUtf8(nodesText);
+    upper.replace(QStringLiteral("a.tsv"), QStringLiteral("A.tsv"));
+    writeTestFile(env->dataFile(QStringLiteral("nodes.json")), upper.toUtf8());
+    auto third = loaded();
+    QCOMPARE(third->localNodes.at(0)->children.at(0)->historyData()->historyCfg->list.size(), 1);
+}
+
+void TstLocalManage::saveBeforeLoadWaitsForIt()
+{
+    record({"Site A", "a"});
+    writeRoots({"Site A"});
+    const QString rootFile = env->dataFile(QStringLiteral("local_manage.json"));
+    const QByteArray stored = readTestFile(rootFile);
+    QLXLocalManage m;
+    m.syncToLocal(); // e.g. a chart change before the first frame
+    QCOMPARE(readTestFile(rootFile), stored);
+    QCOMPARE(m.writeCount(), 0);
+    m.load();
+    QCOMPARE(m.writeCount(), 1);
+    QVERIFY(readTestFile(rootFile).contains("Site A"));
+}
+
+void TstLocalManage::addFolder()
+{
+    auto m = sampleTree();
+    Observable<QString> error;
+    const QString other = QDir(env->docsDir()).filePath(QStringLiteral("other"));
+    QDir().mkpath(other);
+    auto dup = std::make_shared<LocalNode>(QStringLiteral("site a"), QLXLocalNodeType::folder);
+    dup->rootLocalPath = other;
+    QVERIFY(!m->addFolderNode(QString(), dup, error));
+    QCOMPARE(error.value(), QStringLiteral("分组已存在 : site a"));
+    QVERIFY(!QFileInfo::exists(QDir(other).filePath(QStringLiteral("site a"))));
+
+    // A sub-group whose folder exists outside the tree is refused.
+    QDir().mkpath(QDir(store).filePath(QStringLiteral("Site B/old")));
+    error.set(QString());
+    QVERIFY(!m->addFolderNode(QStringLiteral("Site B"),
+                              std::make_shared<LocalNode>(QStringLiteral("old"), QLXLocalNodeType::folder),
+                              error));
+    QCOMPARE(error.value(), QStringLiteral("已存在相同分组名称"));
+
+    error.set(QString());
+    QVERIFY(!m->addFolderNode(QStringLiteral("Nowhere"),
+                              std::make_shared<LocalNode>(QStringLiteral("x"), QLXLocalNodeType::folder),
+                              error));
+    QCOMPARE(error.value(), QStringLiteral("没有找到上一层分组"));
+
+    // A name that would leave the parent's folder never reaches the disk.
+    error.set(QString());
+    QVERIFY(!m->addFolderNode(QStringLiteral("Site B"),
+                              std::make_shared<LocalNode>(QStringLiteral(".."), QLXLocalNodeType::folder),
+                              error));
+    QCOMPARE(error.value(), QStringLiteral("创建分组路径失败, 请检查名称是否有效"));
+    for (const char *bad : {"a/b", "CON", "x.", "a\\b"}) {
+        error.set(QString());
+        QVERIFY2(!m->addFolderNode(
+                     QStringLiteral("Site B"),
+                     std::make_shared<LocalNode>(QString::fromUtf8(bad), QLXLocalNodeType::folder), error),
+                 bad);
+    }
+    QCOMPARE(childNames(m->localNodes.at(1)), QStringList{"c"});
+
+    auto sub = std::make_shared<LocalNode>(QStringLiteral("Day 2"), QLXLocalNodeType::folder);
+    sub->rootLocalPath = other; // not used for a sub-group
+    QVERIFY(m->addFolderNode(QStringLiteral("Site B"), sub, error));
+    QVERIFY(QFileInfo(QDir(store).filePath(QStringLiteral("Site B/Day 2"))).isDir());
+    QCOMPARE(childNames(m->localNodes.at(1)), (QStringList{"c", "Day 2"}));
+    QVERIFY(sub->rootLocalPath.isEmpty());
+
+    auto root = std::make_shared<LocalNode>(QStringLiteral("Site C"), QLXLocalNodeType::folder);
+    root->rootLocalPath = other;
+    QVERIFY(m->addFolderNode(QString(), root, error));
+    QCOMPARE(m->localNodes.size(), 3);
+    QVERIFY(QFileInfo(QDir(other).filePath(QStringLiteral("Site C"))).isDir());
+    QCOMPARE(m->searchLocalNodes.size(), size_t(3));
+}
+
+void TstLocalManage::renameGroup()
+{
+    auto m = sampleTree();
+    Observable<QString> error;
+    auto siteA = shown(*m, QStringLiteral("Site A"));
+    QVERIFY(m->changeNode(siteA.get(), QStringLiteral("SITE A"), error));
+    QCOMPARE(m->localNodes.at(0)->name, QStringLiteral("Site A"));
+
+    QVERIFY(!m->changeNode(siteA.get(), QStringLiteral("Site B"), error));
+    QCOMPARE(error.value(), QStringLiteral("分组名称已经存在"));
+    QVERIFY(!m->changeNode(siteA.get(), QStringLiteral("x/y"), error));
+    QVERIFY(!m->changeNode(siteA.get(), QString(), error));
+    QCOMPARE(error.value(), QStringLiteral("分组名称不能为空"));
+
+    auto day = m->getVisibleFileNode(QStringLiteral("Site A"), QStringLiteral("Day 1"));
+    QVERIFY(m->changeNode(day.get(), QStringLiteral("Day 9"), error));
+    QVERIFY(QFileInfo::exists(QDir(store).filePath(QStringLiteral("Site A/Day 9/a.tsv"))));
+    QVERIFY(!QFileInfo::exists(QDir(store).filePath(QStringLiteral("Site A/Day 1"))));
+    const auto a = m->getNode(join({"Site A", "Day 9"}))->children.at(0);
+    QCOMPARE(QLXLocalManage::getLocalPath(a.get()), join({store, "Site A", "Day 9", "a.tsv"}));
+}
+
+void TstLocalManage::deleteNodes()
+{
+    auto m = sampleTree();
+    Observable<QString> error;
+    // A file missing on disk stops the group's delete, with no reason.
+    QFile::remove(QDir(store).filePath(QStringLiteral("Site A/Day 1/a.tsv")));
+    auto day = m->getVisibleFileNode(QStringLiteral("Site A"), QStringLiteral("Day 1"));
+    QVERIFY(!m->deleteNode(day.get(), error));
+    QVERIFY(error.value().isEmpty());
+    QVERIFY(QFileInfo::exists(QDir(store).filePath(QStringLiteral("Site A/Day 1/b.tsv"))));
+    QCOMPARE(childNames(m->getNode(join({"Site A", "Day 1"}))), (QStringList{"a", "b"}));
+
+    auto c = m->getVisibleFileNode(QStringLiteral("Site B"), QStringLiteral("c"));
+    QVERIFY(m->deleteNode(c.get(), error));
+    QVERIFY(!QFileInfo::exists(QDir(store).filePath(QStringLiteral("Site B/c.tsv"))));
+    QVERIFY(m->localNodes.at(1)->children.empty());
+
+    // A group goes with everything in its folder, also what the search hid.
+    writeTestFile(QDir(store).filePath(QStringLiteral("Site B/extra.txt")), "x");
+    auto siteB = shown(*m, QStringLiteral("Site B"));
+    QVERIFY(m->deleteNode(siteB.get(), error));
+    QVERIFY(!QFileInfo::exists(QDir(store).filePath(QStringLiteral("Site B"))));
+    QCOMPARE(m->localNodes.size(), 1);
+    QVERIFY(QFileInfo::exists(store));
+}
+
+void TstLocalManage::moveFile()
+{
+    auto m = sampleTree();
+    Observable<QString> error;
+    auto a = m->getVisibleFileNode(join({"Site A", "Day 1"}), QStringLiteral("a"));
+    auto day = m->getVisibleFileNode(QStringLiteral("Site A"), QStringLiteral("Day 1"));
+    QVERIFY(m->moveFileNode(a.get(), day.get(), error));
+    QCOMPARE(childNames(m->getNode(join({"Site A", "Day 1"}))), (QStringList{"a", "b"}));
+
+    auto siteB = shown(*m, QStringLiteral("Site B"));
+    auto *recordObj = a->source->data.get();
+    QVERIFY(m->moveFileNode(a.get(), siteB.get(), error));
+    QVERIFY(QFileInfo::exists(QDir(store).filePath(QStringLiteral("Site B/a.tsv"))));
+    QVERIFY(!QFileInfo::exists(QDir(store).filePath(QStringLiteral("Site A/Day 1/a.tsv"))));
+    QCOMPARE(childNames(m->localNodes.at(1)), (QStringList{"c", "a"}));
+    QCOMPARE(m->localNodes.at(1)->children.at(1)->data.get(), recordObj);
+
+    // Onto a group that has a file of that name: refused, both files kept.
+    record({"Site A", "Day 1", "c"}, 7);
+    Observable<QString> error2;
+    auto c = m->getVisibleFileNode(QStringLiteral("Site B"), QStringLiteral("c"));
+    day = m->getVisibleFileNode(QStringLiteral("Site A"), QStringLiteral("Day 1"));
+    QVERIFY(!m->moveFileNode(c.get(), day.get(), error2));
+    QCOMPARE(error2.value(), QStringLiteral("目标组别下已经存在同名文件"));
+    QVERIFY(QFileInfo::exists(QDir(store).filePath(QStringLiteral("Site B/c.tsv"))));
+    // Onto a file: refused without a reason.
+    auto b = m->getVisibleFileNode(join({"Site A", "Day 1"}), QStringLiteral("b"));
+    Observable<QString> error3;
+    QVERIFY(!m->moveFileNode(c.get(), b.get(), error3));
+    QVERIFY(error3.value().isEmpty());
+}
+
+void TstLocalManage::importFiles()
+{
+    auto m = sampleTree();
+    const QString outside = QDir(env->docsDir()).filePath(QStringLiteral("in"));
+    RecordSpec spec;
+    spec.rows = 3;
+    RecordGenerator::write(outside + QStringLiteral("/Day 1.tsv"), spec);
+    RecordGenerator::write(outside + QStringLiteral("/fresh.tsv"), spec);
+    RecordGenerator::write(outside + QStringLiteral("/stray.tsv"), spec);
+    writeTestFile(outside + QStringLiteral("/junk.tsv"), "nothing");
+    // A file in the folder that is not in the tree is never replaced.
+    writeTestFile(QDir(store).filePath(QStringLiteral("Site A/stray.tsv")), "kept");
+
+    std::vector<QLXErrorCode> errors;
+    const QStringList files{outside + "/Day 1.tsv", outside + "/fresh.tsv", outside + "/junk.tsv",
+                            outside + "/stray.tsv"};
+    QVERIFY(m->addFileNodes(QStringLiteral("site a"), files, errors));
+    QCOMPARE(int(errors.size()), 3);
+    QCOMPARE(errors[0].name, QStringLiteral("Day 1"));
+    QCOMPARE(errors[0].message, QStringLiteral("文件已存在"));
+    QCOMPARE(errors[1].message, QStringLiteral("文件加载失败"));
+    QCOMPARE(errors[2].message, QStringLiteral("文件已存在"));
+    QCOMPARE(readTestFile(QDir(store).filePath(QStringLiteral("Site A/stray.tsv"))), QByteArray("kept"));
+    QCOMPARE(childNames(m->localNodes.at(0)), (QStringList{"Day 1", "fresh"}));
+    QVERIFY(QFileInfo::exists(QDir(store).filePath(QStringLiteral("Site A/fresh.tsv"))));
+    QVERIFY(QFileInfo::exists(outside + "/fresh.tsv"));
+
+    errors.clear();
+    QVERIFY(m->addFileNodes(QStringLiteral("Site B"), {outside + "/junk.tsv"}, errors));
+    QCOMPARE(int(errors.size()), 1);
+    errors.clear();
+    QVERIFY(!m->addFileNodes(QStringLiteral("Site Z"), {outside + "/fresh.tsv"}, errors));
+    QVERIFY(errors.empty());
+}
+
+QTEST_MAIN(TstLocalManage)
+#include "tst_local_manage.moc"

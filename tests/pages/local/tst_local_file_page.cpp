@@ -1,0 +1,512 @@
+// The local files panel and its dialogs, driven as a user would.
+#include "../../utils/kit_test_util.h"
+#include "cfg/local_files/qlx_local_manage.h"
+#include "cfg/qlx_config.h"
+#include "data/qlx_data.h"
+#include "pages/local/qlx_local_add_file.h"
+#include "pages/local/qlx_local_file_page.h"
+#include "pages/local/qlx_local_folder_dialogs.h"
+#include "platform/registry.h"
+#include "platform/ui_hooks.h"
+#include "support/record_generator.h"
+#include "support/test_env.h"
+#include "utils/button/qlx_elevated_button.h"
+#include "utils/button/qlx_icon_button.h"
+#include "utils/custom_toast/qlx_toast_util.h"
+#include "utils/widgets/qlx_input_boxes.h"
+#include "utils/widgets/qlx_modal_win_widget.h"
+#include "utils/widgets/qlx_select_box.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTest>
+
+namespace {
+class FakeDialogs : public FileDialogs
+{
+public:
+    QStringList files;
+    QCoro::Task<QStringList> openFiles(QStringList) override { co_return files; }
+    QCoro::Task<QString> saveFile(QString, QString, QString) override { co_return QString(); }
+    QCoro::Task<QString> chooseFolder(QString) override { co_return QString(); }
+};
+
+QString sep()
+{
+    return QLXLocalManage::separator();
+}
+
+void sendMouse(QWidget *w, QEvent::Type type, QPoint local, Qt::MouseButtons buttons)
+{
+    const QPointF global = w->mapToGlobal(QPointF(local));
+    QMouseEvent e(type, QPointF(local), global, Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+} // namespace
+
+class TstLocalFilePage : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void rowsOpenSelectAndSurviveSearch();
+    void importNeedsAGroup();
+    void dialogsPresetTheSelectedGroup();
+    void deleteSelectsTheNextFile();
+    void dragMovesIntoTheTargetsGroup();
+    void newGroupChecks_data();
+    void newGroupChecks();
+    void newGroupParentBoxShowsStoragePath();
+    void editGroup();
+    void importDialog();
+
+private:
+    QLXLocalManage &tree() { return *QLXConfig::to()->qlxLocalManage; }
+    void record(const QString &relative, const QString &to = QString())
+    {
+        RecordSpec spec;
+        spec.rows = 3;
+        RecordGenerator::write(QDir(to.isEmpty() ? store : to).filePath(relative + QStringLiteral(".tsv")),
+                               spec);
+    }
+    void loadSample()
+    {
+        record(QStringLiteral("Site A/Day 1/a"));
+        record(QStringLiteral("Site A/Day 1/b"));
+        record(QStringLiteral("Site B/c"));
+        ojson list = ojson::array();
+        for (const char *n : {"Site A", "Site B"})
+            list.push_back({{"name", n}, {"rootLocalPath", qlxjson::toStd(store)}});
+        writeTestFile(env->dataFile(QStringLiteral("local_manage.json")),
+                      QByteArray::fromStdString(ojson{{"list", list}}.dump()));
+        tree().load();
+    }
+    QLXLocalFilePage *makePage()
+    {
+        page = new QLXLocalFilePage(kw->window.get());
+        page->setGeometry(0, 0, 360, 500);
+        page->show();
+        QCoreApplication::processEvents();
+        return page;
+    }
+    TreeTile *row(const QString &name) const { return page->tileNamed(name); }
+    // Lets new rows take their place before they are clicked.
+    static void settle()
+    {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+    void openAll()
+    {
+        for (const char *g : {"Site A", "Day 1", "Site B"}) {
+            auto *r = row(QString::fromUtf8(g));
+            QVERIFY(r && r->chevron());
+            if (!r->entry().expanded) {
+                settle();
+                clickOn(r->chevron());
+                QTRY_VERIFY(row(QString::fromUtf8(g)) && row(QString::fromUtf8(g))->entry().expanded);
+            }
+        }
+    }
+    template <class T> T *dialog(const char *key)
+    {
+        auto *win = qobject_cast<QLXModalWinWidget *>(kw->overlay->panelContent(QString::fromUtf8(key)));
+        return win ? win->findChild<T *>() : nullptr;
+    }
+    QString toast() const { return kw->overlay->currentToastText(); }
+
+    std::unique_ptr<TestEnv> env;
+    std::unique_ptr<KitWindow> kw;
+    QLXData *hub = nullptr;
+    QLXLocalFilePage *page = nullptr;
+    QString store;
+    FakeDialogs *dialogs = nullptr;
+};
+
+void TstLocalFilePage::init()
+{
+    env = std::make_unique<TestEnv>();
+    env->startTranslations();
+    env->startConfig();
+    hub = Registry::put(std::make_unique<QLXData>());
+    kw = std::make_unique<KitWindow>();
+    store = QDir(env->docsDir()).filePath(QStringLiteral("store"));
+    QDir().mkpath(store);
+    DragAndDropTreeTile::longPressMs() = 20;
+    QLXLocalAddFile::importDelayMs() = 10;
+    auto fake = std::make_unique<FakeDialogs>();
+    dialogs = fake.get();
+    FileDialogs::install(std::move(fake));
+}
+
+void TstLocalFilePage::cleanup()
+{
+    FileDialogs::install(nullptr);
+    page = nullptr;
+    kw.reset();
+    env.reset();
+}
+
+void TstLocalFilePage::rowsOpenSelectAndSurviveSearch()
+{
+    loadSample();
+    makePage();
+    QCOMPARE(int(page->tiles().size()), 2); // groups start closed
+    auto *title = page->findChild<QLXText *>(QStringLiteral("localFilesTitle"));
+    QVERIFY(title);
+    QCOMPARE(title->shownText(), QStringLiteral("本地文件"));
+
+    // Tapping a group's name does nothing; its chevron opens it.
+    clickOn(row(QStringLiteral("Site A")));
+    QVERIFY(!hub->selectedLocalNode.value());
+    openAll();
+    QCOMPARE(int(page->tiles().size()), 6);
+    QVERIFY(!row(QStringLiteral("a"))->chevron());
+
+    settle();
+    auto *a = row(QStringLiteral("a"));
+    clickOn(a);
+    QCOMPARE(hub->selectedLocalNode.value().get(), a->node());
+    QVERIFY(hub->workSpaceViewType.value() == QLXWorkSpaceViewType::local);
+    QTRY_VERIFY(row(QStringLiteral("a")) && row(QStringLiteral("a"))->isSelected());
+
+    // Opened groups stay open through a search and after it.
+    hub->searchText.set(QStringLiteral("c"));
+    hub->updateSearch();
+    QTRY_COMPARE(int(page->tiles().size()), 2);
+    QVERIFY(row(QStringLiteral("Site B"))->entry().expanded);
+    hub->searchText.set(QString());
+    hub->updateSearch();
+    QTRY_COMPARE(int(page->tiles().size()), 6);
+    QVERIFY(row(QStringLiteral("Day 1"))->entry().expanded);
+    // The selected copy is stale now: no row is highlighted, the record stays.
+    QVERIFY(!row(QStringLiteral("a"))->isSelected());
+    QVERIFY(hub->selectedLocalNode.value()->data);
+}
+
+void TstLocalFilePage::importNeedsAGroup()
+{
+    tree().load();
+    makePage();
+    clickOn(page->importButton());
+    QCOMPARE(toast(), QStringLiteral("请先添加分组"));
+    QVERIFY(kw->overlay->openPanelKeys().isEmpty());
+    clickOn(page->addFolderButton());
+    auto *add = dialog<QLXLocalAddFolder>("localAddFolder");
+    QVERIFY(add);
+    QVERIFY(add->parentGroup.value().isEmpty());
+    QVERIFY(add->isRoot.value());
+    QVERIFY(add->form()->storageBox());
+    clickOn(add->findChild<QLXElevatedButton *>(QStringLiteral("cancelButton")));
+    QTRY_VERIFY(!kw->overlay->isPanelOpen(QStringLiteral("localAddFolder")));
+}
+
+void TstLocalFilePage::dialogsPresetTheSelectedGroup()
+{
+    loadSample();
+    makePage();
+    openAll();
+    settle();
+    clickOn(row(QStringLiteral("a")));
+    const QString day = QStringLiteral("Site A") + sep() + QStringLiteral("Day 1");
+    clickOn(page->importButton());
+    auto *import = dialog<QLXLocalAddFile>("localAddFile");
+    QVERIFY(import);
+    QCOMPARE(import->parentGroup.value(), day);
+    QCOMPARE(import->groupBox()->shownChoice(), day);
+    page->openAddFolder(); // the import dialog keeps the panel from taps
+    auto *add2 = dialog<QLXLocalAddFolder>("localAddFolder");
+    QVERIFY(add2);
+    QCOMPARE(add2->parentGroup.value(), day);
+    QVERIFY(!add2->form()->storageBox());
+}
+
+void TstLocalFilePage::deleteSelectsTheNextFile()
+{
+    loadSample();
+    makePage();
+    openAll();
+    auto askAndConfirm = [this](const QString &name, const QString &title) {
+        auto *r = row(name);
+        QVERIFY(r);
+        r->openMenu();
+        settle();
+        QVERIFY(r->menu());
+        QCOMPARE(r->menuEntries().size(), r->node()->isFile() ? 1 : 2);
+        clickOn(r->menuEntries().at(0));
+        auto *win = qobject_cast<QLXModalWinWidget *>(kw->overlay->panelContent(QLXToastUtil::confirmKey()));
+        QVERIFY(win);
+        QCOMPARE(win->titleText()->shownText(), title);
+        QVERIFY(win->findChild<QLabel *>(QStringLiteral("deleteQuestion"))->text().contains(name));
+        clickOn(win->findChild<QLXElevatedButton *>(QStringLiteral("confirmButton")));
+        QTRY_VERIFY(!kw->overlay->isPanelOpen(QLXToastUtil::confirmKey()));
+    };
+    askAndConfirm(QStringLiteral("a"), QStringLiteral("删除文件"));
+    QCOMPARE(toast(), QStringLiteral("删除成功"));
+    QVERIFY(!QFileInfo::exists(QDir(store).filePath(QStringLiteral("Site A/Day 1/a.tsv"))));
+    QVERIFY(hub->selectedLocalNode.value());
+    QCOMPARE(hub->selectedLocalNode.value()->name, QStringLiteral("b"));
+    QTRY_VERIFY(row(QStringLiteral("b")) && row(QStringLiteral("b"))->isSelected());
+    QVERIFY(readTestFile(env->dataFile(QStringLiteral("nodes.json"))).contains("b.tsv"));
+
+    askAndConfirm(QStringLiteral("b"), QStringLiteral("删除文件"));
+    QVERIFY(!hub->selectedLocalNode.value());
+
+    // A failed delete says so and keeps the group.
+    QDir(store).rename(QStringLiteral("Site B"), QStringLiteral("elsewhere"));
+    askAndConfirm(QStringLiteral("Site B"), QStringLiteral("删除分组"));
+    QCOMPARE(toast(), QStringLiteral("系统找不到指定的文件"));
+    QCOMPARE(tree().localNodes.size(), 2);
+}
+
+void TstLocalFilePage::dragMovesIntoTheTargetsGroup()
+{
+    loadSample();
+    makePage();
+    openAll();
+    auto *c = static_cast<DragAndDropTreeTile *>(row(QStringLiteral("c")));
+    auto *a = row(QStringLiteral("a"));
+    QVERIFY(c && a);
+    QCOMPARE(mapDropPosition(0.29 * 32, 32), QLXDropPosition::above);
+    QCOMPARE(mapDropPosition(0.3 * 32, 32), QLXDropPosition::inside);
+    QCOMPARE(mapDropPosition(0.6 * 32, 32), QLXDropPosition::below);
+
+    sendMouse(c, QEvent::MouseButtonPress, QPoint(20, 10), Qt::LeftButton);
+    QTRY_VERIFY(c->isDragging());
+    QVERIFY(c->dragFeedback());
+    const QPoint overA = c->mapFromGlobal(a->mapToGlobal(QPoint(20, 5))); // upper 30 %
+    sendMouse(c, QEvent::MouseMove, overA, Qt::LeftButton);
+    QCOMPARE(a->dropHint(), QLXDropPosition::above);
+    sendMouse(c, QEvent::MouseButtonRelease, overA, Qt::NoButton);
+
+    QVERIFY(QFileInfo::exists(QDir(store).filePath(QStringLiteral("Site A/Day 1/c.tsv"))));
+    QVERIFY(!QFileInfo::exists(QDir(store).filePath(QStringLiteral("Site B/c.tsv"))));
+    const auto day = tree().getNode(QStringLiteral("Site A") + sep() + QStringLiteral("Day 1"));
+    QCOMPARE(day->children.back()->name, QStringLiteral("c"));
+    QTRY_VERIFY(row(QStringLiteral("c")));
+    QVERIFY(readTestFile(env->dataFile(QStringLiteral("nodes.json"))).contains("c.tsv"));
+
+    // Dropping on a file of its own group changes nothing and succeeds; a
+    // short press is a tap, not a drag.
+    auto *b = row(QStringLiteral("b"));
+    QVERIFY(page->onNodeAccepted(row(QStringLiteral("a"))->node(), b->entry().node, QLXDropPosition::inside));
+    QCOMPARE(day->children.size(), size_t(3));
+    settle();
+    auto *b2 = static_cast<DragAndDropTreeTile *>(row(QStringLiteral("b")));
+    clickOn(b2);
+    QVERIFY(!b2->isDragging());
+    QVERIFY(hub->selectedLocalNode.value());
+    QCOMPARE(hub->selectedLocalNode.value()->name, QStringLiteral("b"));
+}
+
+void TstLocalFilePage::newGroupChecks_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<QString>("storage"); // "store", "group", "missing", "" (none)
+    QTest::addColumn<QString>("toastText");
+    QTest::newRow("blanks") << "   "
+                            << "Site B"
+                            << ""
+                            << "分组名称不能为空";
+    QTest::newRow("point") << "a.b"
+                           << "Site B"
+                           << ""
+                           << "分组名称不能包含特殊字符";
+    QTest::newRow("colon") << "a:b"
+                           << "Site B"
+                           << ""
+                           << "分组名称不能包含特殊字符";
+    QTest::newRow("slash") << "a/b"
+                           << "Site B"
+                           << ""
+                           << "分组名称不能包含特殊字符";
+    QTest::newRow("hyphen and underscore") << " a-b_c "
+                                           << "Site B"
+                                           << ""
+                                           << "";
+    QTest::newRow("no storage folder") << "New"
+                                       << ""
+                                       << "missing"
+                                       << "无效的存储路径";
+    QTest::newRow("storage is a group") << "New"
+                                        << ""
+                                        << "group"
+                                        << "其他分组已包含该路径";
+    QTest::newRow("root exists") << "site a"
+                                 << ""
+                                 << "store"
+                                 << "分组已存在 : site a";
+    QTest::newRow("root") << "New"
+                          << ""
+                          << "store"
+                          << "";
+}
+
+void TstLocalFilePage::newGroupChecks()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, parent);
+    QFETCH(QString, storage);
+    QFETCH(QString, toastText);
+    loadSample();
+    makePage();
+    if (!parent.isEmpty())
+        hub->selectedLocalNode.set(tree().getNode(parent));
+    clickOn(page->addFolderButton());
+    auto *add = dialog<QLXLocalAddFolder>("localAddFolder");
+    QVERIFY(add);
+    QCOMPARE(add->parentGroup.value(), parent);
+    QTest::keyClicks(add->form()->nameBox()->field(), name);
+    QCOMPARE(add->groupName.value(), name);
+    if (!storage.isEmpty()) {
+        const QString path = storage == QLatin1String("store")   ? store
+                             : storage == QLatin1String("group") ? store + sep() + QStringLiteral("Site B")
+                                                                 : store + QStringLiteral("/nope");
+        QTest::keyClicks(add->form()->storageBox()->field(), path);
+    }
+    clickOn(add->findChild<QLXElevatedButton *>(QStringLiteral("confirmButton")));
+    if (!toastText.isEmpty()) {
+        QCOMPARE(toast(), toastText);
+        QVERIFY(kw->overlay->isPanelOpen(QStringLiteral("localAddFolder")));
+        return;
+    }
+    QTRY_VERIFY(!kw->overlay->isPanelOpen(QStringLiteral("localAddFolder")));
+    const QString made = name.trimmed();
+    const QString folder = parent.isEmpty() ? store + sep() + made : store + sep() + parent + sep() + made;
+    QVERIFY(QFileInfo(folder).isDir());
+    QCOMPARE(hub->selectedLocalNode.value()->name, made);
+    QVERIFY(readTestFile(env->dataFile(QStringLiteral("local_manage.json"))).contains("Site A"));
+    if (!parent.isEmpty())
+        QTRY_VERIFY(row(made)); // its parent group was opened
+}
+
+void TstLocalFilePage::newGroupParentBoxShowsStoragePath()
+{
+    loadSample();
+    makePage();
+    clickOn(page->addFolderButton());
+    auto *add = dialog<QLXLocalAddFolder>("localAddFolder");
+    QVERIFY(add && add->form()->storageBox());
+    QTest::keyClicks(add->form()->storageBox()->field(), store);
+    add->form()->groupBox()->open();
+    QTRY_VERIFY(add->form()->groupBox()->popupList());
+    auto rows = add->form()->groupBox()->popupList()->findChildren<QLXElevatedButton *>();
+    QVERIFY(rows.size() >= 3);
+    clickOn(rows.at(2)); // "Site B"
+    QCOMPARE(add->parentGroup.value(), QStringLiteral("Site B"));
+    QTRY_VERIFY(!add->form()->storageBox());
+    QTest::keyClicks(add->form()->nameBox()->field(), QStringLiteral("Sub"));
+    clickOn(add->findChild<QLXElevatedButton *>(QStringLiteral("confirmButton")));
+    QTRY_VERIFY(QFileInfo(QDir(store).filePath(QStringLiteral("Site B/Sub"))).isDir());
+    QVERIFY(
+        tree().getNode(QStringLiteral("Site B") + sep() + QStringLiteral("Sub"))->rootLocalPath.isEmpty());
+
+    clickOn(page->addFolderButton());
+    add = dialog<QLXLocalAddFolder>("localAddFolder");
+    add->form()->groupBox()->clear();
+    QVERIFY(add->parentGroup.value().isEmpty());
+    QTRY_VERIFY(add->form()->storageBox());
+}
+
+void TstLocalFilePage::editGroup()
+{
+    loadSample();
+    makePage();
+    auto openEdit = [this](const QString &group) {
+        settle();
+        auto *r = row(group);
+        r->openMenu();
+        settle();
+        clickOn(r->menuEntries().at(1));
+        return dialog<QLXLocalEditFolder>("localModifiedFolder");
+    };
+    auto *edit = openEdit(QStringLiteral("Site A"));
+    QVERIFY(edit);
+    QCOMPARE(edit->groupName.value(), QStringLiteral("Site A"));
+    QCOMPARE(edit->storagePath.value(), store);
+    QVERIFY(!edit->form()->storageBox()->field()->isEnabled() ||
+            edit->form()->storageBox()->field()->isReadOnly());
+    edit->confirm(); // the same name: just closes
+    QTRY_VERIFY(!kw->overlay->isPanelOpen(QStringLiteral("localModifiedFolder")));
+    QVERIFY(toast().isEmpty());
+
+    edit = openEdit(QStringLiteral("Site A"));
+    QVERIFY(edit);
+    edit->form()->nameBox()->field()->clear();
+    QTest::keyClicks(edit->form()->nameBox()->field(), QStringLiteral("Site B"));
+    edit->confirm();
+    QCOMPARE(toast(), QStringLiteral("修改失败:分组名称已经存在"));
+    QVERIFY(kw->overlay->isPanelOpen(QStringLiteral("localModifiedFolder")));
+
+    edit->form()->nameBox()->field()->clear();
+    QTest::keyClicks(edit->form()->nameBox()->field(), QStringLiteral("SITE A"));
+    edit->confirm();
+    QCOMPARE(toast(), QStringLiteral("修改成功"));
+    QCOMPARE(tree().localNodes.at(0)->name, QStringLiteral("Site A"));
+
+    edit = openEdit(QStringLiteral("Site A"));
+    QVERIFY(edit);
+    edit->form()->nameBox()->field()->clear();
+    QTest::keyClicks(edit->form()->nameBox()->field(), QStringLiteral("Site X"));
+    edit->confirm();
+    QCOMPARE(toast(), QStringLiteral("修改成功"));
+    QVERIFY(QFileInfo(QDir(store).filePath(QStringLiteral("Site X/Day 1/a.tsv"))).exists());
+    QTRY_VERIFY(row(QStringLiteral("Site X")));
+    QVERIFY(readTestFile(env->dataFile(QStringLiteral("local_manage.json"))).contains("Site X"));
+}
+
+void TstLocalFilePage::importDialog()
+{
+    loadSample();
+    makePage();
+    const QString in = QDir(env->docsDir()).filePath(QStringLiteral("in"));
+    record(QStringLiteral("x"), in);
+    record(QStringLiteral("y"), in);
+    writeTestFile(in + QStringLiteral("/bad.tsv"), "nothing");
+    hub->selectedLocalNode.set(tree().getNode(QStringLiteral("Site B")));
+    clickOn(page->importButton());
+    auto *imp = dialog<QLXLocalAddFile>("localAddFile");
+    QVERIFY(imp);
+    QVERIFY(!imp->filesWidget());
+
+    dialogs->files = {in + "/x.tsv", in + "/y.tsv", in + "/x.tsv"};
+    imp->pickFiles();
+    QTRY_COMPARE(imp->files.size(), 2);
+    QTRY_VERIFY(imp->filesWidget());
+    auto removeButtons = imp->filesWidget()->findChildren<QLXIconButton *>(QStringLiteral("removeFile"));
+    QCOMPARE(removeButtons.size(), 2);
+    settle();
+    clickOn(removeButtons.at(0));
+    QTRY_COMPARE(imp->files.size(), 1);
+    dialogs->files = {in + "/x.tsv"};
+    imp->pickFiles();
+    QTRY_COMPARE(imp->files.size(), 2);
+    QCOMPARE(imp->files.at(1), in + "/x.tsv");
+
+    imp->confirm();
+    QTRY_VERIFY(!kw->overlay->isPanelOpen(QStringLiteral("localAddFile")));
+    QCOMPARE(toast(), QStringLiteral("导入成功"));
+    QVERIFY(QFileInfo::exists(QDir(store).filePath(QStringLiteral("Site B/x.tsv"))));
+    QTRY_VERIFY(row(QStringLiteral("x"))); // the group was opened
+    QVERIFY(!kw->overlay->isLoading());
+
+    // Every file failing still reports and closes.
+    clickOn(page->importButton());
+    imp = dialog<QLXLocalAddFile>("localAddFile");
+    imp->confirm();
+    QCOMPARE(toast(), QStringLiteral("请选择导入文件"));
+    dialogs->files = {in + "/bad.tsv", in + "/x.tsv"};
+    imp->pickFiles();
+    QTRY_COMPARE(imp->files.size(), 2);
+    imp->confirm();
+    QTRY_VERIFY(!kw->overlay->isPanelOpen(QStringLiteral("localAddFile")));
+    QVERIFY(kw->overlay->isPanelOpen(QStringLiteral("QLXErrorDialog")));
+}
+
+QTEST_MAIN(TstLocalFilePage)
+#include "tst_local_file_page.moc"

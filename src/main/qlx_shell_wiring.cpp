@@ -8,6 +8,9 @@
 #include "pages/common/qlx_history_page.h"
 #include "pages/common/qlx_history_table_view.h"
 #include "pages/device/qlx_device_page.h"
+#include "pages/fft/qlx_fft_chart_type.h"
+#include "pages/fft/realPage/qlx_fft_real_chart_page.h"
+#include "pages/qlx_real_chart_container.h"
 #include "pages/qlx_real_page.h"
 #include "pages/qlx_shell_parts.h"
 
@@ -25,6 +28,21 @@ void installShellParts()
     };
     p.historyTable = [](QLXAppType app, std::shared_ptr<QLXBaseData> data) {
         return QLXHistoryTableView::create(app, data);
+    };
+    p.chartTypeDialog = [](const QLXChartTypeDialogArgs &a) -> QWidget * {
+        switch (a.appType) {
+        case QLXAppType::fft:
+            return new QLXFFTChartType(a.width, a.height, a.onClose, a.onConfirm, a.chartType);
+        case QLXAppType::oct1:
+        case QLXAppType::oct3:
+        case QLXAppType::statistic:
+        case QLXAppType::slm:
+            return nullptr;
+        }
+        return nullptr;
+    };
+    QLXRealChartContainer::chartViews().fft = [](QLXDevice *d, int i) {
+        return new QLXFFTRealChartView(d, i);
     };
     p.describeRecord = [](const QLXBaseData &d) -> std::optional<QLXRecordView> {
         auto *r = dynamic_cast<const QLXHistoryData *>(&d);

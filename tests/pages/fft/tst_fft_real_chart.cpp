@@ -150,6 +150,8 @@ void TstFftRealChart::spectrumChartSeriesAndAxes()
     QCOMPARE(names(plot), (QStringList{QStringLiteral("Lp"), QStringLiteral("Leq")}));
     QCOMPARE(colourOf(plot->plottable(0)).rgba(), 0xFF61DDAAu);
     QCOMPARE(colourOf(plot->plottable(1)).rgba(), 0xFF65789Bu);
+    QCOMPARE(plot->plottable(0)->pen().color().rgba(), 0xFF61DDAAu); // the legend's tint
+    QCOMPARE(plot->plottable(0)->pen().style(), Qt::NoPen);
     auto *bars = qobject_cast<QCPBars *>(plot->plottable(0));
     QVERIFY(bars);
     QCOMPARE(bars->data()->size(), 24000);
@@ -161,6 +163,20 @@ void TstFftRealChart::spectrumChartSeriesAndAxes()
     QCOMPARE(plot->xAxis->label(), QStringLiteral("Hz"));
     QCOMPARE(plot->yAxis->label(), QStringLiteral("dB"));
     QVERIFY(plot->legend->visible());
+    // Dozens of bins per pixel column still paint as solid bars up to their level, and nothing above.
+    const QImage img = plot->toPixmap(plot->width(), plot->height()).toImage();
+    auto barColourNear = [&](double hz, double db) {
+        const int x = int(plot->xAxis->coordToPixel(hz)), y = int(plot->yAxis->coordToPixel(db));
+        for (int dx = -2; dx <= 2; ++dx) {
+            const QColor c = img.pixelColor(x + dx, y);
+            if (c == QColor::fromRgba(0xFF61DDAA) || c == QColor::fromRgba(0xFF65789B))
+                return true;
+        }
+        return false;
+    };
+    QVERIFY(barColourNear(12000, 30));
+    QVERIFY(barColourNear(3000, 45));
+    QVERIFY(!barColourNear(12000, 80));
     // A live chart offers settings and delete, no save menu.
     QVERIFY(!v->frame()->downloadButton());
     QVERIFY(v->frame()->settingButton()->isVisible());

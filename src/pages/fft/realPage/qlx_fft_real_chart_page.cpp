@@ -12,6 +12,7 @@
 #include "pages/common/qlx_chart_trackball.h"
 #include "pages/common/qlx_live_chart_tracker.h"
 #include "pages/fft/qlx_fft_chart_setting.h"
+#include "pages/fft/qlx_spectrum_bars.h"
 #include "platform/ui/qlx_overlay.h"
 #include "report/qlx_report_data.h"
 #include "utils/widgets/qlx_legend.h"
@@ -103,8 +104,8 @@ void drawSpectrumSeries(QCustomPlot *plot, QLXDevice *device, const QStringList 
     const double each = kSpectrumBarWidth / found.size();
     for (int k = 0; k < found.size(); ++k) {
         const QLXSeriesCurve *c = found[k];
-        QCPBars *bars = qlxchart::addBarSeries(plot, c->name, qlxchart::seriesColor(positions[k]), c->xValues,
-                                               c->yValues, each);
+        QCPBars *bars = qlxspectrum::addSpectrumBars(plot, c->name, qlxchart::seriesColor(positions[k]),
+                                                     c->xValues, c->yValues, each);
         bars->setBarsGroup(group);
     }
 }

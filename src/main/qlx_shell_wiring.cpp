@@ -3,6 +3,7 @@
 #include "card/qlx_real_devices_page.h"
 #include "data/qlx_history_data.h"
 #include "data/statistics/qlx_statistics_history_data.h"
+#include "pages/SLM/realPage/qlx_slm_real_chart_page.h"
 #include "pages/calibration/qlx_calibration_page.h"
 #include "pages/common/qlx_history_chart_container.h"
 #include "pages/common/qlx_history_page.h"
@@ -41,9 +42,6 @@ void installShellParts()
         }
         return nullptr;
     };
-    QLXRealChartContainer::chartViews().fft = [](QLXDevice *d, int i) {
-        return new QLXFFTRealChartView(d, i);
-    };
     p.describeRecord = [](const QLXBaseData &d) -> std::optional<QLXRecordView> {
         auto *r = dynamic_cast<const QLXHistoryData *>(&d);
         if (!r)
@@ -55,4 +53,9 @@ void installShellParts()
             v.lnType = st->lnType;
         return v;
     };
+
+    // The live chart views of the chart grid, one line per app.
+    auto &views = QLXRealChartContainer::chartViews();
+    views.slm = [](QLXDevice *device, int chartIndex) { return new QLXSlmRealChartView(device, chartIndex); };
+    views.fft = [](QLXDevice *device, int chartIndex) { return new QLXFFTRealChartView(device, chartIndex); };
 }

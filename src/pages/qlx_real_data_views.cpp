@@ -1,11 +1,13 @@
 #include "pages/qlx_real_data_views.h"
 
+#include "pages/SLM/realPage/qlx_slm_real_data_view.h"
+
 QWidget *createRealDataView([[maybe_unused]] QLXDevice *device, QLXAppType app)
 {
     // One line per app; an app without its view yet gets an empty area.
     switch (app) {
     case QLXAppType::slm:
-        return new QWidget();
+        return new QLXSlmRealDataView(device);
     case QLXAppType::statistic:
         return new QWidget();
     case QLXAppType::oct1:

@@ -72,6 +72,8 @@ void TstRealPage::init()
     QLXHttpDevice::timing().transferTimeoutMs = 2000;
     server->setRoute("POST", "Q7400/api/data/v1/state", TestHttpResponse::json(R"({"result":0})"));
     server->setRoute("POST", "Q7400/api/app/v1/changeApp", TestHttpResponse::json(R"({"result":0})"));
+    server->setRoute("GET", "Q7400/api/data/v1/historylist",
+                     TestHttpResponse::json(R"({"result":0,"data":{"total":0,"list":[]}})"));
     meter = std::make_unique<QLXDevice>(QLXDeviceModel::devQlx7400, QStringLiteral("SN01"),
                                         QLXDeviceConnectMethod::newWork, true, QStringLiteral("127.0.0.1"));
     meter->name.set(QStringLiteral("Meter A"));
@@ -101,6 +103,11 @@ QLXRealPage *TstRealPage::showPage()
     kw->window->layout()->addWidget(w);
     w->show();
     kw->overlay->raise();
+    // The record table of the data view asks for its first page; the tests
+    // look at the requests of the title bar only.
+    server->waitForRequests(1, 2000);
+    QTest::qWait(20);
+    server->clearRequests();
     return page;
 }
 

@@ -1,0 +1,42 @@
+#include "pages/SLM/realPage/qlx_real_view_actions.h"
+
+#include "cfg/qlx_config.h"
+#include "cfg/qlx_real_global_setup.h"
+#include "data/cfg/qlx_slm_chart_cfg.h"
+#include "pages/common/qlx_chart_setting.h"
+#include "platform/ui/qlx_overlay.h"
+#include "utils/qlx_logger.h"
+#include "utils/widgets/qlx_modal_win_widget.h"
+
+namespace qlxreal {
+
+void saveRealCfg()
+{
+    QLXConfig *config = QLXConfig::to();
+    if (!config || !config->qlxRealGlobalSetup)
+        return;
+    // Started, not awaited: the writer logs its own errors.
+    auto task = config->qlxRealGlobalSetup->syncToLocal();
+    Q_UNUSED(task);
+}
+
+void openChartSetting(const QWidget *from, std::shared_ptr<QLXSLMChartCfg> cfg,
+                      std::function<void()> onChanged)
+{
+    QLXOverlay *overlay = QLXOverlay::of(from);
+    if (!overlay || !cfg) {
+        qlxlog::info(QStringLiteral("chart settings not available"));
+        return;
+    }
+    QLXOverlay::PanelOptions opt;
+    opt.animationMs = 200;
+    overlay->openPanel(
+        chartDialogKey(),
+        [cfg, onChanged](QLXOverlay::Closer close) -> QWidget * {
+            auto *body = new QLXChartSetting(900, 372, close, onChanged, cfg);
+            return new QLXModalWinWidget(420, 900, close, QStringLiteral("设置"), body);
+        },
+        opt);
+}
+
+} // namespace qlxreal

@@ -1,0 +1,29 @@
+#pragma once
+// What the live views of every measuring app do alike: save the live view
+// configurations, and open the "设置" level-curve chooser over a chart's or
+// the value tiles' key list.
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QLXSLMChartCfg;
+class QWidget;
+
+namespace qlxreal {
+
+// The overlay group of the chart dialogs (settings and chart types).
+inline QString chartDialogKey()
+{
+    return QStringLiteral("chart_setting");
+}
+
+// Writes "realCfg.json" without waiting; nothing without a configuration service.
+void saveRealCfg();
+
+// Opens the chooser in a 900 x 420 "设置" dialog; `onChanged` runs after "确定"
+// wrote the keys back.
+void openChartSetting(const QWidget *from, std::shared_ptr<QLXSLMChartCfg> cfg,
+                      std::function<void()> onChanged);
+
+} // namespace qlxreal

@@ -1,0 +1,252 @@
+// The SLM real data view: value tiles and their settings, the live level
+// charts with their colours and gaps, and adding and deleting charts.
+
+#include "../../utils/kit_test_util.h"
+
+#include "cfg/qlx_config.h"
+#include "cfg/qlx_real_global_setup.h"
+#include "data/cfg/qlx_slm_cfg.h"
+#include "data/qlx_data.h"
+#include "data/qlx_device.h"
+#include "main/qlx_shell_wiring.h"
+#include "network_device/qlx_http_device.h"
+#include "network_device/qlx_network_controller.h"
+#include "pages/SLM/realPage/qlx_real_level_chart.h"
+#include "pages/SLM/realPage/qlx_real_section_header.h"
+#include "pages/SLM/realPage/qlx_slm_real_chart_page.h"
+#include "pages/SLM/realPage/qlx_slm_real_data_view.h"
+#include "pages/SLM/realPage/qlx_slm_real_digital_view.h"
+#include "pages/common/qlx_chart_conventions.h"
+#include "pages/common/qlx_chart_setting.h"
+#include "pages/common/qlx_chart_style.h"
+#include "pages/common/qlx_chart_trackball.h"
+#include "pages/common/qlx_live_chart_tracker.h"
+#include "pages/qlx_real_chart_container.h"
+#include "pages/qlx_real_data_views.h"
+#include "pages/qlx_shell_parts.h"
+#include "platform/registry.h"
+#include "support/test_env.h"
+#include "support/test_http_server.h"
+#include "utils/button/qlx_elevated_button.h"
+#include "utils/button/qlx_icon_button.h"
+#include "utils/widgets/qlx_qcustomplot.h"
+#include "utils/widgets/qlx_text.h"
+
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+void setCurve(QLXDevice *d, const QString &key, const QList<double> &values)
+{
+    auto &curves = d->slmData->curves;
+    auto it = std::find_if(curves.begin(), curves.end(), [&](const auto &c) { return c->name == key; });
+    if (it == curves.end()) {
+        curves.push_back(std::make_unique<QLXTimeSeriesCurve>(key));
+        it = curves.end() - 1;
+    }
+    (*it)->values.clear();
+    (*it)->times.clear();
+    const QDateTime t0 = QDateTime::fromSecsSinceEpoch(1700000000);
+    for (int i = 0; i < values.size(); ++i)
+        (*it)->addData(t0.addSecs(i), values[i]);
+}
+
+void tick(QLXDevice *d)
+{
+    d->realDataTick.set(!d->realDataTick.value());
+}
+} // namespace
+
+class TstSlmRealView : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void tilesShowTheLatestLevels();
+    void emptiedTileListShowsLaf();
+    void chartSeriesKeepTheirColourSlots();
+    void addAndDeleteCharts();
+
+private:
+    QLXSlmCfg *slm() const { return config->qlxRealGlobalSetup->slmCfg.get(); }
+    template <class W> W *show(W *w)
+    {
+        kw->window->layout()->addWidget(w);
+        w->show();
+        kw->overlay->raise();
+        return w;
+    }
+
+    std::unique_ptr<TestEnv> env;
+    std::unique_ptr<TestHttpServer> server;
+    std::unique_ptr<KitWindow> kw;
+    std::unique_ptr<QLXDevice> meter;
+    QLXConfig *config = nullptr;
+    QLXHttpDevice::Timing savedTiming;
+};
+
+void TstSlmRealView::init()
+{
+    env = std::make_unique<TestEnv>();
+    env->startTranslations();
+    config = env->startConfig();
+    Registry::put(std::make_unique<QLXData>());
+    Registry::put(std::make_unique<QLXNetworkController>());
+    server = std::make_unique<TestHttpServer>();
+    QVERIFY(server->listen());
+    savedTiming = QLXHttpDevice::timing();
+    QLXHttpDevice::timing().port = server->port();
+    server->setRoute("GET", "Q7400/api/data/v1/historylist",
+                     TestHttpResponse::json(R"({"result":0,"data":{"total":0,"list":[]}})"));
+    installShellParts();
+    meter = std::make_unique<QLXDevice>(QLXDeviceModel::devQlx7400, QStringLiteral("SN01"),
+                                        QLXDeviceConnectMethod::newWork, true, QStringLiteral("127.0.0.1"));
+    kw = std::make_unique<KitWindow>(QSize(1400, 900));
+    new QVBoxLayout(kw->window.get());
+}
+
+void TstSlmRealView::cleanup()
+{
+    kw.reset();
+    meter.reset();
+    server.reset();
+    QLXHttpDevice::timing() = savedTiming;
+    QLXShellParts::reset();
+    QLXRealChartContainer::chartViews() = {};
+    env.reset();
+}
+
+void TstSlmRealView::tilesShowTheLatestLevels()
+{
+    auto cfg = std::make_shared<QLXSLMChartCfg>(
+        QStringList{QStringLiteral("LAF"), QStringLiteral("LAeq"), QStringLiteral("LCpeak")});
+    auto *view = show(new QLXSlmRealDigitalView(meter.get(), cfg));
+    QCOMPARE(view->tileKeys(), cfg->listContent);
+    // Before the first frame every tile waits.
+    QCOMPARE(view->tileValues(), (QStringList{"-", "-", "-"}));
+    QTRY_COMPARE(view->tiles()[1]->geometry(), QRect(216, 0, 200, 54));
+
+    setCurve(meter.get(), QStringLiteral("LAF"), {40.0, 45.96});
+    setCurve(meter.get(), QStringLiteral("LAeq"), {50.04});
+    tick(meter.get());
+    // Idle: the running-only LAeq waits, LAF keeps its last level; LCpeak never came.
+    QCOMPARE(view->tileValues(), (QStringList{"46.0", "-", "-"}));
+    meter->deviceStatus.set(QLXDeviceStatus::running);
+    tick(meter.get());
+    QCOMPARE(view->tileValues(), (QStringList{"46.0", "50.0", "-"}));
+    setCurve(meter.get(), QStringLiteral("LAF"), {40.0, kNaN});
+    tick(meter.get());
+    QCOMPARE(view->tileValues(), (QStringList{"-", "50.0", "-"}));
+}
+
+void TstSlmRealView::emptiedTileListShowsLaf()
+{
+    auto *view = show(new QLXSlmRealDigitalView(meter.get(), slm()->digitalCfg));
+    slm()->digitalCfg->listContent = {QStringLiteral("LCF"), QStringLiteral("LZF")};
+    const int writes = config->qlxRealGlobalSetup->writeCount();
+
+    // Cancelling changes and saves nothing.
+    clickOn(view->header()->button());
+    auto *chooser =
+        kw->overlay->panelContent(QStringLiteral("chart_setting"))->findChild<QLXChartSetting *>();
+    QVERIFY(chooser);
+    clickOn(chooser->resetButton());
+    clickOn(chooser->cancelButton());
+    QVERIFY(!kw->overlay->isPanelOpen(QStringLiteral("chart_setting")));
+    QCOMPARE(slm()->digitalCfg->listContent, (QStringList{"LCF", "LZF"}));
+
+    clickOn(view->header()->button());
+    chooser = kw->overlay->panelContent(QStringLiteral("chart_setting"))->findChild<QLXChartSetting *>();
+    QVERIFY(chooser);
+    // The tiles offer the I-weighted keys too.
+    QVERIFY(QLXChartSetting::groupsFor(*slm()->digitalCfg)[0].keys.contains(QStringLiteral("LAI")));
+    clickOn(chooser->resetButton());
+    clickOn(chooser->confirmButton());
+    QCOMPARE(view->tileKeys(), QStringList{QStringLiteral("LAF")});
+    QCOMPARE(slm()->digitalCfg->listContent, QStringList{QStringLiteral("LAF")});
+    QTRY_VERIFY(config->qlxRealGlobalSetup->writeCount() > writes);
+    const QByteArray saved = readTestFile(config->qlxRealGlobalSetup->getCfgFileName());
+    QVERIFY2(saved.contains("\"DigitalCfg\""), saved.constData());
+}
+
+void TstSlmRealView::chartSeriesKeepTheirColourSlots()
+{
+    slm()->charts.clear();
+    auto chart = slm()->add();
+    chart->listContent = {QStringLiteral("LAF"), QStringLiteral("LAI"), QStringLiteral("LAS")};
+    setCurve(meter.get(), QStringLiteral("LAF"), {40, kNaN, 42});
+    setCurve(meter.get(), QStringLiteral("LAS"), {50, 51, 52});
+    auto *view = show(new QLXSlmRealChartView(meter.get(), 0));
+    QCustomPlot *plot = view->plot();
+    QTRY_VERIFY(view->region()->tracker()->isSubscribed());
+    QCOMPARE(qlxreal::seriesNames(plot), (QStringList{"LAF", "LAS"}));
+    QCOMPARE(plot->graph(0)->pen().color(), QColor::fromRgba(0xFF5B8FF9));
+    QCOMPARE(plot->graph(1)->pen().color(), QColor::fromRgba(0xFF65789B));
+    QCOMPARE(plot->graph(0)->data()->size(), 3);
+    QVERIFY(std::isnan((plot->graph(0)->data()->begin() + 1)->value)); // drawn as a gap
+    QCOMPARE((plot->graph(0)->data()->begin() + 2)->key, 1700000002.0);
+
+    // The frame of a live chart: settings and delete only, titled "实时声压级".
+    QVERIFY(view->frame()->settingButton());
+    QVERIFY(!view->frame()->downloadButton() || !view->frame()->downloadButton()->isVisible());
+    QCOMPARE(view->frame()->defaultFileName(QStringLiteral("png")), QStringLiteral("-实时声压级.png"));
+
+    // A legend-hidden series stays hidden while frames arrive.
+    plot->graph(1)->setVisible(false);
+    setCurve(meter.get(), QStringLiteral("LAS"), {50, 51, 52, 53});
+    tick(meter.get());
+    QCOMPARE(plot->graph(1)->data()->size(), 4);
+    QVERIFY(!plot->graph(1)->visible());
+
+    // The settings dialog writes the keys back and redraws the chart.
+    clickOn(view->frame()->settingButton());
+    auto *chooser =
+        kw->overlay->panelContent(QStringLiteral("chart_setting"))->findChild<QLXChartSetting *>();
+    QVERIFY(chooser);
+    chooser->selectedKeys.assign({QStringLiteral("LAS")});
+    clickOn(chooser->confirmButton());
+    QCOMPARE(qlxreal::seriesNames(plot), QStringList{QStringLiteral("LAS")});
+    QCOMPARE(plot->graph(0)->pen().color(), QColor::fromRgba(0xFF5B8FF9));
+
+    // A position outside the chart list draws nothing.
+    auto *stray = show(new QLXSlmRealChartView(meter.get(), 5));
+    QCOMPARE(stray->plot()->plottableCount(), 0);
+}
+
+void TstSlmRealView::addAndDeleteCharts()
+{
+    QWidget *w = createRealDataView(meter.get(), QLXAppType::slm);
+    auto *view = show(qobject_cast<QLXSlmRealDataView *>(w));
+    QVERIFY(view);
+    QCOMPARE(view->tableView()->height(), 380);
+    QLXRealChartContainer *grid = view->chartContainer();
+    QCOMPARE(grid->cells().size(), 1);
+    QVERIFY(qobject_cast<QLXSlmRealChartView *>(grid->chartViewAt(0)));
+
+    const int writes = config->qlxRealGlobalSetup->writeCount();
+    auto *chartView = static_cast<QLXSlmRealChartView *>(grid->chartViewAt(0));
+    clickOn(chartView->frame()->deleteButton());
+    QTRY_VERIFY(slm()->charts.isEmpty());
+    QVERIFY(grid->placeholder()->isVisible());
+    QTRY_VERIFY(config->qlxRealGlobalSetup->writeCount() > writes);
+
+    clickOn(view->chartHeader()->button());
+    clickOn(view->chartHeader()->button());
+    QCOMPARE(slm()->charts.size(), 2);
+    QCOMPARE(slm()->getChartCfg(1)->listContent, QStringList{QStringLiteral("LAF")});
+    QCOMPARE(grid->cells().size(), 2);
+    QTRY_VERIFY(readTestFile(config->qlxRealGlobalSetup->getCfgFileName()).count("\"LAF\"") >= 3);
+    if (qEnvironmentVariableIsSet("TARVIK_SHOT")) {
+        setCurve(meter.get(), QStringLiteral("LAF"), {40, 41, 45, 43, 42, 44});
+        tick(meter.get());
+        QTest::qWait(100);
+        kw->window->grab().save(qEnvironmentVariable("TARVIK_SHOT"));
+    }
+}
+
+QTEST_MAIN(TstSlmRealView)
+#include "tst_slm_real_view.moc"

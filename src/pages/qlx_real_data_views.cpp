@@ -1,6 +1,7 @@
 #include "pages/qlx_real_data_views.h"
 
 #include "pages/SLM/realPage/qlx_slm_real_data_view.h"
+#include "pages/fft/realPage/qlx_fft_real_data_view.h"
 
 QWidget *createRealDataView([[maybe_unused]] QLXDevice *device, QLXAppType app)
 {
@@ -14,7 +15,7 @@ QWidget *createRealDataView([[maybe_unused]] QLXDevice *device, QLXAppType app)
     case QLXAppType::oct3:
         return new QWidget();
     case QLXAppType::fft:
-        return new QWidget();
+        return new QLXFFTRealDataView(device);
     }
     return new QWidget();
 }

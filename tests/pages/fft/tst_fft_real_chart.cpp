@@ -232,6 +232,11 @@ void TstFftRealChart::spectraWaitForTheNextLiveFrame()
     QCOMPARE(level(), 50.0);
     tick(meter.get());
     QCOMPARE(level(), 70.0);
+    // A series hidden through the legend stays hidden while frames arrive.
+    v->plot()->plottable(0)->setVisible(false);
+    tick(meter.get());
+    QCOMPARE(v->plot()->plottableCount(), 1);
+    QVERIFY(!v->plot()->plottable(0)->visible());
 }
 
 void TstFftRealChart::trackballComesBackAfterLiveData()
@@ -243,7 +248,9 @@ void TstFftRealChart::trackballComesBackAfterLiveData()
     fft->addChart(QLXChartType::line);
     auto *v = show(0);
     QVERIFY(v->tracker()->isSubscribed());
-    hover(v);
+    QWidget *region = v->plot()->parentWidget(); // the pointer region is the chart under the toolbar
+    QVERIFY(region != v->frame());
+    hover(region);
     QVERIFY(v->tracker()->isMouseOver.value());
     QVERIFY(v->trackballBehavior()->showAtIndex(30));
     QCOMPARE(v->tracker()->trackballIndex, std::optional<int>(30));
@@ -257,7 +264,7 @@ void TstFftRealChart::trackballComesBackAfterLiveData()
     QCOMPARE(v->trackballBehavior()->plot(), v->plot());
 
     // With the pointer outside, live data shows nothing.
-    unhover(v);
+    unhover(region);
     v->trackballBehavior()->hide();
     hub->realDataEventBus.fire(1);
     QTest::qWait(20);
@@ -268,10 +275,10 @@ void TstFftRealChart::outsideTheListIsEmpty()
 {
     fft->addChart(QLXChartType::fft);
     auto *v = show(3);
-    QVERIFY(!v->frame());
-    QVERIFY(!v->plot());
+    QVERIFY(!v->frame()->isVisible());
     tick(meter.get());
-    QVERIFY(!v->frame());
+    QVERIFY(!v->frame()->isVisible());
+    QCOMPARE(v->plot()->plottableCount(), 0);
 }
 
 void TstFftRealChart::deleteRemovesAndSaves()
@@ -287,8 +294,8 @@ void TstFftRealChart::deleteRemovesAndSaves()
     const QString saved = QString::fromUtf8(readTestFile(config->qlxRealGlobalSetup->getCfgFileName()));
     QVERIFY(saved.contains(QStringLiteral("\"Lp\"")));
     // The view at position 0 now shows the chart that moved up.
-    QTRY_VERIFY(v->frame());
-    QCOMPARE(v->plot()->xAxis->label(), QStringLiteral("Hz"));
+    QTRY_COMPARE(v->plot()->xAxis->label(), QStringLiteral("Hz"));
+    QVERIFY(v->frame()->isVisible());
 }
 
 void TstFftRealChart::settingsOpensTheChooserOfTheKind_data()
@@ -313,6 +320,7 @@ void TstFftRealChart::settingsOpensTheChooserOfTheKind()
         win = kw->overlay->panelContent(QStringLiteral("chart_setting"))->findChild<QLXModalWinWidget *>();
     QVERIFY(win);
     QCOMPARE(win->titleText()->key(), QStringLiteral("设置"));
+    QCOMPARE(win->card()->size(), QSize(900, 420));
     QCOMPARE(win->body()->size(), QSize(900, 372));
     const int writes = config->qlxRealGlobalSetup->writeCount();
     const QString key = spectrum ? QStringLiteral("Leq") : QStringLiteral("LAeq");

@@ -6,9 +6,12 @@
 // trackball, the pointer flag and the live-data subscription live as long
 // as the view.
 
+#include "data/qlx_chart_type.h"
+
 #include <QPointer>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 class QCustomPlot;
 class QLXChartStyle;
@@ -17,6 +20,7 @@ class QLXDevice;
 class QLXFFTCfg;
 class QLXFFTChartCfg;
 class QLXLiveChartTracker;
+class QLXRealChartRegion;
 
 class QLXFFTRealChartView : public QWidget
 {
@@ -24,23 +28,25 @@ class QLXFFTRealChartView : public QWidget
 public:
     QLXFFTRealChartView(QLXDevice *device, int chartIndex, QWidget *parent = nullptr);
 
-    QLXDevice *const device;
-    const int chartIndex;
-
     // The chart's configuration, or null when `chartIndex` is outside the list.
     std::shared_ptr<QLXFFTChartCfg> chartCfg() const;
+    int chartIndex() const { return m_chartIndex; }
 
-    QLXChartTrackball *trackballBehavior() const { return m_trackball; }
+    QLXChartTrackball *trackballBehavior() const;
     QLXFFTCfg *qlxFftCfg() const { return m_cfg; }
     // Holds `trackballIndex` and `isMouseOver`.
-    QLXLiveChartTracker *tracker() const { return m_tracker; }
+    QLXLiveChartTracker *tracker() const;
+    // Hidden while there is no chart at `chartIndex`.
     QLXChartStyle *frame() const;
     QCustomPlot *plot() const;
 
     // A chart of `cfg` over the meter's live data as it is now, without
-    // trackball (the frame's copy for a picture).
+    // trackball (the frame's copy for a picture, and benchmarks).
     static QCustomPlot *buildChart(QLXDevice *device, const QLXFFTChartCfg &cfg, QWidget *parent = nullptr);
-    // Replaces the series of a chart made by buildChart with the live data.
+    // Axes of a chart of `type`, on a plot set up for either kind before.
+    static void setUpChart(QCustomPlot *plot, QLXChartType type);
+    // Replaces the series of a chart set up for cfg's type with the live
+    // data; series that the legend hid stay hidden while their key remains.
     static void drawSeries(QCustomPlot *plot, QLXDevice *device, const QLXFFTChartCfg &cfg);
 
     void openSettings();
@@ -50,12 +56,12 @@ protected:
     void resizeEvent(QResizeEvent *e) override;
 
 private:
-    void rebuild();
-    void refreshSeries();
+    void refresh();
 
+    QPointer<QLXDevice> m_device;
+    const int m_chartIndex;
     QLXFFTCfg *m_cfg = nullptr;
-    QLXChartTrackball *m_trackball = nullptr;
-    QLXLiveChartTracker *m_tracker = nullptr;
-    QPointer<QLXChartStyle> m_frame;
-    QPointer<QCustomPlot> m_plot;
+    QLXRealChartRegion *m_region = nullptr;
+    QLXChartStyle *m_frame = nullptr;
+    std::optional<bool> m_spectrumAxes; // the kind the plot's axes are set up for
 };

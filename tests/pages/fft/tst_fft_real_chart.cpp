@@ -27,6 +27,7 @@
 #include "utils/button/qlx_atlas_card_box.h"
 #include "utils/button/qlx_elevated_button.h"
 #include "utils/button/qlx_icon_button.h"
+#include "utils/widgets/qlx_legend.h"
 #include "utils/widgets/qlx_modal_win_widget.h"
 #include "utils/widgets/qlx_qcustomplot.h"
 
@@ -88,6 +89,7 @@ private Q_SLOTS:
     void spectrumChooser();
     void chartTypeKeepsOneCardChosen();
     void shellPlugsInTheFftPieces();
+    void legendRowsFollowThePlotWidth();
 
 private:
     QLXFFTRealChartView *show(int index);
@@ -373,6 +375,8 @@ void TstFftRealChart::spectrumChooser()
     body->show();
     QCOMPARE(body->size(), QSize(900, 372));
     QCOMPARE(body->row()->items(), (QStringList{"Lp", "Leq", "LMax", "LMin"}));
+    QCOMPARE(body->row()->mapTo(body, QPoint(0, 0)), QPoint(30, 20));
+    QCOMPARE(body->confirmButton()->parentWidget()->geometry(), QRect(0, 372 - 56, 900, 56));
     for (const QString &t : taps) {
         if (t == QLatin1String("reset"))
             clickOn(body->resetButton());
@@ -404,6 +408,7 @@ void TstFftRealChart::chartTypeKeepsOneCardChosen()
     QVERIFY(body->lineCard()->isChecked());
     QVERIFY(!body->fftCard()->isChecked());
     QCOMPARE(body->lineCard()->size(), QSize(210, 160));
+    QCOMPARE(body->lineCard()->mapTo(body, QPoint(0, 0)), QPoint(30, 20));
     QCOMPARE(body->fftCard()->x() - body->lineCard()->geometry().right() - 1, 10);
     clickOn(body->fftCard());
     QCOMPARE(type.value(), QLXChartType::fft);
@@ -435,6 +440,28 @@ void TstFftRealChart::shellPlugsInTheFftPieces()
     fft->addChart(QLXChartType::fft);
     std::unique_ptr<QWidget> view(QLXRealChartContainer::chartViews().fft(meter.get(), 0));
     QVERIFY(qobject_cast<QLXFFTRealChartView *>(view.get()));
+}
+
+void TstFftRealChart::legendRowsFollowThePlotWidth()
+{
+    // A live chart's legend is first drawn before the plot has its width, then
+    // again for every frame: the items must not stay stacked one per row.
+    QCustomPlot plot;
+    plot.resize(100, 300);
+    auto addSeries = [&plot] {
+        plot.clearPlottables();
+        for (const char *n : {"Lp", "Leq", "LMax"})
+            plot.addGraph()->setName(QString::fromLatin1(n));
+        QLXLegend::qlxLegend(&plot);
+    };
+    addSeries();
+    plot.resize(900, 300);
+    addSeries();
+    QCOMPARE(plot.legend->itemCount(), 3);
+    QCOMPARE(plot.legend->rowCount(), 1);
+    plot.resize(250, 300); // two items per row
+    QLXLegend::qlxLegend(&plot);
+    QCOMPARE(plot.legend->rowCount(), 2);
 }
 
 QTEST_MAIN(TstFftRealChart)

@@ -11,6 +11,8 @@
 #include "pages/device/qlx_device_page.h"
 #include "pages/fft/qlx_fft_chart_type.h"
 #include "pages/fft/realPage/qlx_fft_real_chart_page.h"
+#include "pages/octave/qlx_oct_chart_type.h"
+#include "pages/octave/realPage/qlx_oct_real_chart_page.h"
 #include "pages/qlx_real_chart_container.h"
 #include "pages/qlx_real_page.h"
 #include "pages/qlx_shell_parts.h"
@@ -32,11 +34,13 @@ void installShellParts()
     };
     p.chartTypeDialog = [](const QLXChartTypeDialogArgs &a) -> QWidget * {
         switch (a.appType) {
-        case QLXAppType::fft:
-            return new QLXFFTChartType(a.width, a.height, a.onClose, a.onConfirm, a.chartType);
         case QLXAppType::oct1:
         case QLXAppType::oct3:
+            return new QLXOctChartType(a.width, a.height, a.onClose, a.onConfirm, a.appType, a.chartType);
+        case QLXAppType::fft:
+            return new QLXFFTChartType(a.width, a.height, a.onClose, a.onConfirm, a.chartType);
         case QLXAppType::statistic:
+            return nullptr;
         case QLXAppType::slm:
             return nullptr;
         }
@@ -57,5 +61,6 @@ void installShellParts()
     // The live chart views of the chart grid, one line per app.
     auto &views = QLXRealChartContainer::chartViews();
     views.slm = [](QLXDevice *device, int chartIndex) { return new QLXSlmRealChartView(device, chartIndex); };
+    views.oct = [](QLXDevice *device, int chartIndex) { return new QLXOctRealChartView(device, chartIndex); };
     views.fft = [](QLXDevice *device, int chartIndex) { return new QLXFFTRealChartView(device, chartIndex); };
 }

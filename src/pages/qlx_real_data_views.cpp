@@ -2,6 +2,7 @@
 
 #include "pages/SLM/realPage/qlx_slm_real_data_view.h"
 #include "pages/fft/realPage/qlx_fft_real_data_view.h"
+#include "pages/octave/realPage/qlx_oct_real_data_view.h"
 
 QWidget *createRealDataView([[maybe_unused]] QLXDevice *device, QLXAppType app)
 {
@@ -13,7 +14,7 @@ QWidget *createRealDataView([[maybe_unused]] QLXDevice *device, QLXAppType app)
         return new QWidget();
     case QLXAppType::oct1:
     case QLXAppType::oct3:
-        return new QWidget();
+        return new QLXOctRealDataView(device);
     case QLXAppType::fft:
         return new QLXFFTRealDataView(device);
     }

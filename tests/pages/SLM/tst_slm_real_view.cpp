@@ -240,12 +240,6 @@ void TstSlmRealView::addAndDeleteCharts()
     QCOMPARE(slm()->getChartCfg(1)->listContent, QStringList{QStringLiteral("LAF")});
     QCOMPARE(grid->cells().size(), 2);
     QTRY_VERIFY(readTestFile(config->qlxRealGlobalSetup->getCfgFileName()).count("\"LAF\"") >= 3);
-    if (qEnvironmentVariableIsSet("TARVIK_SHOT")) {
-        setCurve(meter.get(), QStringLiteral("LAF"), {40, 41, 45, 43, 42, 44});
-        tick(meter.get());
-        QTest::qWait(100);
-        kw->window->grab().save(qEnvironmentVariable("TARVIK_SHOT"));
-    }
 }
 
 QTEST_MAIN(TstSlmRealView)

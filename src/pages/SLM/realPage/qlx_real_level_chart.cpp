@@ -94,8 +94,43 @@ void fillLevelPlot(QCustomPlot *plot, const QLXSLMData *data, const QStringList 
         qlxchart::kitLegend(plot);
     else
         QLXLegend::qlxLegend(plot);
+    rewrapLegend(plot);
     rangeToData(plot);
     plot->replot();
+}
+
+namespace {
+void layOutLegend(QCustomPlot *plot)
+{
+    QCPLegend *legend = plot->legend;
+    if (!legend || !legend->visible())
+        return;
+    // The grid keeps the shape of its first fill; items re-added after a
+    // rebuild would stay in one column however wide the plot has become.
+    legend->setWrap(std::max(1, plot->width() / 120));
+    legend->setFillOrder(QCPLayoutGrid::foColumnsFirst, true);
+    // Centred: the grid hands its columns all the width it gets, so the
+    // free width goes into equal side margins.
+    const QMargins m = legend->margins();
+    legend->setMargins(QMargins(0, m.top(), 0, m.bottom()));
+    const int need = legend->minimumOuterSizeHint().width();
+    const QMargins outer = plot->plotLayout()->margins();
+    const int available = plot->width() - outer.left() - outer.right();
+    const int side = std::max(10, (available - need) / 2 - 1);
+    legend->setMargins(QMargins(side, m.top(), side, m.bottom()));
+}
+} // namespace
+
+void rewrapLegend(QCustomPlot *plot)
+{
+    if (!plot || !plot->legend)
+        return;
+    // Before every replot, which is where a new plot size takes effect.
+    if (!plot->property("qlxLegendRewrap").toBool()) {
+        plot->setProperty("qlxLegendRewrap", true);
+        QObject::connect(plot, &QCustomPlot::beforeReplot, plot, [plot] { layOutLegend(plot); });
+    }
+    layOutLegend(plot);
 }
 
 QStringList seriesNames(QCustomPlot *plot)

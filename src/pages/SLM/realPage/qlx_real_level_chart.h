@@ -29,6 +29,8 @@ void setUpLevelPlot(QCustomPlot *plot);
 void fillLevelPlot(QCustomPlot *plot, const QLXSLMData *data, const QStringList &keys, LevelLegend legend);
 // The names of the shown series, in order (tests and the trackball).
 QStringList seriesNames(QCustomPlot *plot);
+// Keeps the legend items wrapped and centred for the plot's width.
+void rewrapLegend(QCustomPlot *plot);
 
 } // namespace qlxreal
 

@@ -73,6 +73,7 @@ void drawSpectrumSeries(QCustomPlot *plot, QLXDevice *device, const QStringList 
         }
     }
     QLXLegend::qlxLegend(plot);
+    qlxreal::rewrapLegend(plot);
     plot->replot();
 }
 } // namespace
@@ -190,14 +191,6 @@ void QLXFFTRealChartView::refresh()
         m_spectrumAxes = spectrum;
     }
     drawSeries(plot(), m_device, *cfg);
-}
-
-void QLXFFTRealChartView::resizeEvent(QResizeEvent *e)
-{
-    QWidget::resizeEvent(e);
-    // The legend wraps by the plot's width, known only once laid out.
-    QLXLegend::qlxLegend(plot());
-    plot()->replot(QCustomPlot::rpQueuedReplot);
 }
 
 void QLXFFTRealChartView::openSettings()

@@ -52,9 +52,6 @@ public:
     void openSettings();
     void deleteChart();
 
-protected:
-    void resizeEvent(QResizeEvent *e) override;
-
 private:
     void refresh();
 

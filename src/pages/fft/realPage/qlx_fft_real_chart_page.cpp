@@ -187,6 +187,7 @@ void QLXFFTRealChartView::refresh()
     const bool spectrum = isSpectrum(*cfg);
     if (m_spectrumAxes != spectrum) {
         plot()->clearPlottables();
+        qDeleteAll(plot()->findChildren<QCPBarsGroup *>(QString(), Qt::FindDirectChildrenOnly));
         setUpChart(plot(), cfg->chartType);
         m_spectrumAxes = spectrum;
     }

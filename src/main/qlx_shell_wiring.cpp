@@ -9,6 +9,8 @@
 #include "pages/common/qlx_history_page.h"
 #include "pages/common/qlx_history_table_view.h"
 #include "pages/device/qlx_device_page.h"
+#include "pages/fft/qlx_fft_chart_type.h"
+#include "pages/fft/realPage/qlx_fft_real_chart_page.h"
 #include "pages/local/qlx_local_file_page.h"
 #include "pages/octave/qlx_oct_chart_type.h"
 #include "pages/octave/realPage/qlx_oct_real_chart_page.h"
@@ -35,7 +37,7 @@ void installShellParts()
         return QLXHistoryTableView::create(app, data);
     };
     p.chartTypeDialog = [](const QLXChartTypeDialogArgs &a) -> QWidget * {
-        // One body per app; an app without its own dialog yet gets the empty body.
+        // One body per app; SLM charts are added without a type choice.
         switch (a.appType) {
         case QLXAppType::statistic:
             return new QLXStatisticsChartType(a.width, a.height, a.onClose, a.onConfirm, a.chartType,
@@ -44,7 +46,7 @@ void installShellParts()
         case QLXAppType::oct3:
             return new QLXOctChartType(a.width, a.height, a.onClose, a.onConfirm, a.appType, a.chartType);
         case QLXAppType::fft:
-            return nullptr;
+            return new QLXFFTChartType(a.width, a.height, a.onClose, a.onConfirm, a.chartType);
         case QLXAppType::slm:
             return nullptr;
         }
@@ -69,4 +71,5 @@ void installShellParts()
     views.statistic = [](QLXDevice *device, int chartIndex) -> QWidget * {
         return new QLXStatisticsRealChartView(device, chartIndex);
     };
+    views.fft = [](QLXDevice *device, int chartIndex) { return new QLXFFTRealChartView(device, chartIndex); };
 }

@@ -83,6 +83,9 @@ void QLXLegend::qlxLegend(QCustomPlot *plot)
                              }
                          });
     }
+    // Legends of many series wrap into rows instead of running off the chart;
+    // items placed under an older width are put in rows again below.
+    legend->setWrap(std::max(1, plot->width() / 120));
     // Our own item for every series.
     for (int i = 0; i < plot->plottableCount(); ++i) {
         QCPAbstractPlottable *pl = plot->plottable(i);
@@ -93,6 +96,5 @@ void QLXLegend::qlxLegend(QCustomPlot *plot)
         }
         legend->addItem(new QLXLegendItem(legend, pl));
     }
-    // Legends of many series wrap into rows instead of running off the chart.
-    legend->setWrap(std::max(1, plot->width() / 120));
+    legend->setFillOrder(QCPLayoutGrid::foColumnsFirst, true);
 }

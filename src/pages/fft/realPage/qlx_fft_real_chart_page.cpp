@@ -82,7 +82,7 @@ void QLXFFTRealChartView::setUpChart(QCustomPlot *plot, QLXChartType type)
 {
     if (type == QLXChartType::fft) {
         qlxchart::styleChartArea(plot);
-        qlxchart::styleNumericAxis(plot->xAxis, QStringLiteral("Hz"), false, qlxchart::kSpectrumMaxLabels);
+        qlxchart::styleNumericAxis(plot->xAxis, QStringLiteral("Hz"), false, qlxchart::kSparseMaxLabels);
         qlxchart::styleNumericAxis(plot->yAxis, QStringLiteral("dB"), true);
         plot->xAxis->setRange(0, kMaxHz);
         plot->yAxis->setRange(kMinDb, kMaxDb);

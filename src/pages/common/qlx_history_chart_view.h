@@ -75,7 +75,7 @@ protected:
     // The CSV lists of `seriesList`; nothing when there is nothing to write.
     virtual std::optional<QLXHistCsv> csv() const = 0;
 
-    // Redraws now (or when next shown, while hidden).
+    // Redraws after the current step (or when next shown, while hidden).
     void requestRebuild();
     // After a confirmed chooser change: redraw, then save the local files tree.
     void chartChanged();
@@ -97,5 +97,6 @@ private:
     QPointer<QCustomPlot> m_chart;
     QPointer<QWidget> m_content;
     bool m_dirty = false;
+    bool m_rebuildQueued = false;
     int m_builds = 0;
 };

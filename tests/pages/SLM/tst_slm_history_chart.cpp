@@ -233,7 +233,9 @@ void TstSlmHistoryChart::chartFollowsWindowAndParsedRecord()
     const int builds = v->builds();
     d->rangeStartText.set(at(2));
     d->rangeStopText.set(at(3));
-    QCOMPARE(v->builds(), builds + 2);
+    QCOMPARE(v->builds(), builds); // both ends move in one step: one drawing after it
+    QCoreApplication::processEvents();
+    QCOMPARE(v->builds(), builds + 1);
     QCOMPARE(v->chart()->graph(0)->dataCount(), 2);
     QCOMPARE(v->chart()->xAxis->range().lower, key(2));
     // The old plot still waits for its deletion: the trackball must draw on the new one.

@@ -89,7 +89,7 @@ void addSeries(QCustomPlot *plot, const QLXHistSeriesList &series)
             break;
         }
         case QLXHistSeries::Kind::bar: {
-            QCPBars *bars = qlxchart::addBarSeries(plot, s.name, s.color, s.keys, s.values, kFftBarWidth);
+            QCPBars *bars = qlxchart::addBarSeries(plot, s.name, s.color, s.keys, s.values, s.barWidth);
             // No border; the colour stays in the pen for the legend and tooltip.
             bars->setPen(QPen(QBrush(s.color), 1, Qt::NoPen));
             break;

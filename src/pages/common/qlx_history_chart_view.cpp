@@ -84,9 +84,11 @@ void QLXHistoryChartView::rebuild()
     m_trackball->setPlot(plot);
     m_chart = plot;
 
+    QWidget *content = shownContent(plot);
+
     QPointer<QLXHistoryChartView> self(this);
     auto *frame = new QLXChartStyle(
-        plot, [self]() -> QWidget * { return self ? self->buildChartCopy() : nullptr; },
+        content ? content : plot, [self]() -> QWidget * { return self ? self->buildChartCopy() : nullptr; },
         [self] {
             if (self)
                 self->onSetting();

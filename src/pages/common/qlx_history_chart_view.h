@@ -65,6 +65,9 @@ protected:
     virtual void collectSeries() = 0;
     // Draws `seriesList`; `trackball` is null for the picture copy.
     virtual QCustomPlot *buildChart(QLXChartTrackball *trackball) const = 0;
+    // What the frame shows around the shown chart (a chart beside a table,
+    // say); the chart itself by default. The picture copy is the bare chart.
+    virtual QWidget *shownContent(QCustomPlot *chart) { return chart; }
     // The title handed to the frame (a key or a translated text).
     virtual QString title() const = 0;
     // The chooser body of this chart for the settings dialog, given the

@@ -67,6 +67,7 @@ QLXHistSeriesList QLXFFTHistoryChartView::_getFftSeries() const
             continue;
         QLXHistSeries s;
         s.kind = QLXHistSeries::Kind::bar;
+        s.barWidth = kBarWidth;
         s.name =
             content.isEmpty() ? it->name : it->name + QStringLiteral(" (") + content + QStringLiteral(")");
         s.color = qlxchart::seriesColor(i);

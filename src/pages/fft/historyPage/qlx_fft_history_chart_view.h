@@ -15,6 +15,7 @@ class QLXFFTHistoryChartView : public QLXHistoryChartView
     Q_OBJECT
 public:
     static constexpr double kMaxHz = 24000;
+    static constexpr double kBarWidth = 0.04; // of each bin's slot
 
     QLXFFTHistoryChartView(std::shared_ptr<QLXFFTHistoryData> data,
                            std::shared_ptr<QLXFFTHistoryCfg> historyCfg, int index,

@@ -8,6 +8,7 @@
 #include "data/octave/qlx_oct_history_data.h"
 #include "data/slm/qlx_slm_history_data.h"
 #include "data/statistics/qlx_statistics_history_data.h"
+#include "pages/octave/qlx_oct_history_chart_view.h"
 
 // Until a kind's chart view stands, its box stays empty.
 namespace qlxhistorycharts {
@@ -27,8 +28,9 @@ QWidget *fftChartView(std::shared_ptr<QLXFFTHistoryData>, std::shared_ptr<QLXFFT
     return new QWidget();
 }
 
-QWidget *octChartView(std::shared_ptr<QLXOctHistoryData>, std::shared_ptr<QLXOctHistoryCfg>, int)
+QWidget *octChartView(std::shared_ptr<QLXOctHistoryData> data, std::shared_ptr<QLXOctHistoryCfg> historyCfg,
+                      int index)
 {
-    return new QWidget();
+    return new QLXOctHistoryChartView(std::move(data), std::move(historyCfg), index);
 }
 } // namespace qlxhistorycharts

@@ -6,6 +6,7 @@
 
 #include <QFontMetrics>
 #include <QPointer>
+#include <algorithm>
 #include <cmath>
 #include <type_traits>
 
@@ -22,18 +23,29 @@ template <class Base> class QLXAxisTicker : public Base
 public:
     QLXAxisTicker(QCPAxis *axis, double maxLabelsPer100Px) : m_axis(axis), m_maxLabels(maxLabelsPer100Px)
     {
-        this->setTickStepStrategy(QCPAxisTicker::tssMeetTickCount);
+        this->setTickStepStrategy(QCPAxisTicker::tssReadability);
     }
 
     void generate(const QCPRange &range, const QLocale &locale, QChar formatChar, int precision,
                   QVector<double> &ticks, QVector<double> *subTicks, QVector<QString> *tickLabels) override
     {
-        if (m_axis) {
-            const int length = m_axis->orientation() == Qt::Horizontal ? m_axis->axisRect()->width()
-                                                                       : m_axis->axisRect()->height();
-            this->setTickCount(std::max(1, int(std::floor(length / 100.0 * m_maxLabels))));
+        if (!m_axis) {
+            Base::generate(range, locale, formatChar, precision, ticks, subTicks, tickLabels);
+            return;
         }
-        Base::generate(range, locale, formatChar, precision, ticks, subTicks, tickLabels);
+        const int length = m_axis->orientation() == Qt::Horizontal ? m_axis->axisRect()->width()
+                                                                   : m_axis->axisRect()->height();
+        const int maxCount = std::max(1, int(std::floor(length / 100.0 * m_maxLabels)));
+        // The ticker rounds its step to readable values and may overshoot the
+        // count asked for: ask for fewer until the labels keep the density.
+        for (int asked = maxCount; asked >= 1; --asked) {
+            this->setTickCount(asked);
+            Base::generate(range, locale, formatChar, precision, ticks, subTicks, tickLabels);
+            const auto inRange =
+                std::count_if(ticks.cbegin(), ticks.cend(), [&](double t) { return range.contains(t); });
+            if (inRange <= maxCount)
+                break;
+        }
     }
 
 protected:
@@ -128,6 +140,46 @@ void placeLegendOnTop(QCustomPlot *plot)
                      });
 }
 
+// As many items per legend row as the plot's width holds.
+void fitLegendWrap(QCustomPlot *plot)
+{
+    QCPLegend *legend = plot->legend;
+    int widest = 0;
+    for (int i = 0; i < legend->itemCount(); ++i)
+        if (QCPAbstractLegendItem *it = legend->item(i))
+            widest = std::max(widest, it->minimumOuterSizeHint().width());
+    const QMargins m = plot->plotLayout()->margins();
+    const int avail =
+        plot->width() - m.left() - m.right() - legend->margins().left() - legend->margins().right();
+    const int spacing = legend->columnSpacing();
+    const int perRow = widest > 0 ? std::max(1, (avail + spacing) / (widest + spacing)) : 1;
+    if (legend->wrap() != perRow) {
+        legend->setWrap(perRow);
+        legend->setFillOrder(QCPLayoutGrid::foColumnsFirst, true); // re-wraps the present items
+    }
+}
+
+// The legend row holds spacer | legend | spacer, so the items sit centred
+// above the plot instead of spreading over its width.
+void centreLegend(QCustomPlot *plot)
+{
+    QCPLegend *legend = plot->legend;
+    QCPLayoutGrid *top = plot->plotLayout();
+    if (!plot->property("qlxLegendCentred").toBool() && top->rowCount() > 0 && top->element(0, 0) == legend) {
+        plot->setProperty("qlxLegendCentred", true);
+        top->take(legend);
+        auto *row = new QCPLayoutGrid;
+        top->addElement(0, 0, row);
+        row->setColumnSpacing(0);
+        row->addElement(0, 0, new QCPLayoutElement(plot));
+        row->addElement(0, 1, legend);
+        row->addElement(0, 2, new QCPLayoutElement(plot));
+        row->setColumnStretchFactors({1, 0.001, 1});
+        QObject::connect(plot, &QCustomPlot::beforeReplot, plot, [plot] { fitLegendWrap(plot); });
+    }
+    fitLegendWrap(plot);
+}
+
 } // namespace
 
 QColor seriesColor(int keyIndex)
@@ -219,7 +271,8 @@ QCPBars *addBarSeries(QCustomPlot *plot, const QString &name, const QColor &colo
 {
     auto *bars = new QCPBars(plot->xAxis, plot->yAxis);
     bars->setName(name);
-    bars->setPen(Qt::NoPen);
+    // The pen carries the series colour too: legends tint their icon with it.
+    bars->setPen(QPen(color, 1));
     bars->setBrush(color);
     bars->setBaseValue(0);
     bars->setWidthType(QCPBars::wtAbsolute);
@@ -302,12 +355,15 @@ void kitLegend(QCustomPlot *plot)
         if (!legend->hasItemWithPlottable(pl))
             pl->addToLegend(legend);
     }
-    legend->setWrap(std::max(1, plot->width() / 120));
+    centreLegend(plot);
 }
 
 void ownItemLegend(QCustomPlot *plot)
 {
+    if (!plot)
+        return;
     QLXLegend::qlxLegend(plot);
+    centreLegend(plot);
 }
 
 } // namespace qlxchart

@@ -5,6 +5,13 @@
 // point index it last stood on (an index, not a time: the data moves under
 // it). Subscribes to the data hub's live-data bus when the chart view is
 // first shown; the subscription ends with the tracker (the chart view).
+//
+// A live chart view sets itself up once:
+//   m_plot = new QCustomPlot(this);
+//   m_trackball = new QLXChartTrackball(m_plot, this);   // trackballBehavior
+//   m_tracker = new QLXLiveChartTracker(this, m_trackball);
+// and on every rebuild replaces its series (plot->clearGraphs(), add*Series,
+// legend, replot) while the three objects stay.
 
 #include "platform/observable.h"
 

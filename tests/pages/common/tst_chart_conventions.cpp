@@ -73,7 +73,7 @@ struct LiveChart
         lay->setContentsMargins(0, 0, 0, 0);
         lay->addWidget(plot);
         qlxchart::styleChartArea(plot);
-        qlxchart::styleDateTimeAxis(plot->xAxis, qlxchart::kSpectrumMaxLabels);
+        qlxchart::styleDateTimeAxis(plot->xAxis, qlxchart::kDenseMaxLabels);
         qlxchart::styleNumericAxis(plot->yAxis, QStringLiteral("dB"), true);
         view->resize(700, 318);
         rebuild(0);
@@ -115,6 +115,7 @@ private Q_SLOTS:
     void axisLabelsKeepDensityAndNeverOverlap();
     void gridOnValueAxisOnly();
     void barWidthIsRelativeToKeySpacing();
+    void legendAboveAndToggles_data();
     void legendAboveAndToggles();
     void trackballClickReportsIndexAndGroupsSeries();
     void liveReShowOnlyWhilePointerOver();
@@ -238,8 +239,13 @@ void TstChartConventions::axisLabelsKeepDensityAndNeverOverlap()
     }
     QVERIFY(shown >= 1);
     const double length = plot->xAxis->axisRect()->width();
-    // The ticker may round its step; allow one label over the asked density.
-    QVERIFY2(shown <= int(length / 100 * perHundred) + 1, qPrintable(QString::number(shown)));
+    QVERIFY2(shown <= int(length / 100 * perHundred), qPrintable(QString::number(shown)));
+    // The value axis keeps the default density of 3 per 100 px.
+    const double yLength = plot->yAxis->axisRect()->height();
+    const auto yTicks = plot->yAxis->tickVector();
+    const auto yShown =
+        std::count_if(yTicks.cbegin(), yTicks.cend(), [&](double t) { return t >= 0 && t <= 100; });
+    QVERIFY2(yShown <= int(yLength / 100 * 3), qPrintable(QString::number(yShown)));
 }
 
 void TstChartConventions::gridOnValueAxisOnly()
@@ -261,7 +267,7 @@ void TstChartConventions::gridOnValueAxisOnly()
 void TstChartConventions::barWidthIsRelativeToKeySpacing()
 {
     auto plot = makePlot(QSize(800, 400));
-    qlxchart::styleLog10Axis(plot->xAxis, QStringLiteral("Hz"), false, qlxchart::kSpectrumMaxLabels);
+    qlxchart::styleLog10Axis(plot->xAxis, QStringLiteral("Hz"), false, qlxchart::kDenseMaxLabels);
     qlxchart::styleNumericAxis(plot->yAxis, QStringLiteral("dB"), true);
     const QVector<double> bands = {16, 31.5, 63, 125, 250, 500, 1000, 2000, 4000, 8000, 16000};
     QCPBars *bars = qlxchart::addBarSeries(plot.get(), QStringLiteral("LAF"), qlxchart::seriesColor(0), bands,
@@ -287,8 +293,17 @@ void TstChartConventions::barWidthIsRelativeToKeySpacing()
     QCOMPARE(bars->baseValue(), 0.0);
 }
 
+void TstChartConventions::legendAboveAndToggles_data()
+{
+    QTest::addColumn<bool>("ownItems");
+    QTest::newRow("kit items") << false;
+    QTest::newRow("own items") << true;
+}
+
 void TstChartConventions::legendAboveAndToggles()
 {
+    QFETCH(bool, ownItems);
+    const auto legendOf = ownItems ? &qlxchart::ownItemLegend : &qlxchart::kitLegend;
     auto plot = makePlot();
     qlxchart::styleNumericAxis(plot->xAxis, QString(), false);
     qlxchart::styleNumericAxis(plot->yAxis, QString(), true);
@@ -296,15 +311,19 @@ void TstChartConventions::legendAboveAndToggles()
                                           {1, 2, 3});
     qlxchart::addStepAreaSeries(plot.get(), QStringLiteral("LN"), qlxchart::seriesColor(1), seq(3),
                                 {1, 2, 3});
-    qlxchart::kitLegend(plot.get());
+    legendOf(plot.get());
     plot->show();
     QVERIFY(QTest::qWaitForWindowExposed(plot.get()));
     plot->replot();
-    QCOMPARE(plot->plotLayout()->element(0, 0), plot->legend);
+    // Above the plot, centred.
+    QVERIFY(plot->legend->outerRect().bottom() <= plot->axisRect()->outerRect().top());
+    const int mid = plot->plotLayout()->rect().center().x();
+    QVERIFY2(std::abs(plot->legend->outerRect().center().x() - mid) <= 2,
+             qPrintable(QStringLiteral("%1 %2").arg(plot->legend->outerRect().center().x()).arg(mid)));
     QCOMPARE(plot->legend->itemCount(), 2);
     QVERIFY(plot->legend->visible());
     // Rebuilding the legend after new series adds no duplicates.
-    qlxchart::kitLegend(plot.get());
+    legendOf(plot.get());
     QCOMPARE(plot->legend->itemCount(), 2);
     const QPoint at = plot->legend->item(0)->outerRect().center();
     QTest::mouseClick(plot.get(), Qt::LeftButton, {}, at);

@@ -27,7 +27,7 @@ QCustomPlot *barPlot(const std::vector<QLXHistorySeries> &series, QLXChartTrackb
     auto *plot = new QCustomPlot();
     plot->setObjectName(QStringLiteral("octBandPlot"));
     qlxchart::styleChartArea(plot);
-    qlxchart::styleLog10Axis(plot->xAxis, QStringLiteral("Hz"), false, qlxchart::kSpectrumMaxLabels);
+    qlxchart::styleLog10Axis(plot->xAxis, QStringLiteral("Hz"), false, qlxchart::kDenseMaxLabels);
     qlxchart::styleNumericAxis(plot->yAxis, QStringLiteral("dB"), true);
     plot->xAxis->setRange(20, 20000);
     plot->yAxis->setRange(-20, 120);

@@ -12,8 +12,6 @@
 #include "utils/widgets/qlx_modal_win_widget.h"
 #include "utils/widgets/qlx_qcustomplot.h"
 
-#include <QEvent>
-#include <QPointer>
 #include <cmath>
 
 namespace qlxhistorychart {
@@ -26,29 +24,6 @@ double timeKey(const QDateTime &t)
     return QCPAxisTickerDateTime::dateTimeToKey(t);
 }
 
-// Re-wraps the legend whenever the plot changes its width.
-class LegendWidthFilter : public QObject
-{
-public:
-    LegendWidthFilter(QCustomPlot *plot, std::function<void(QCustomPlot *)> legend)
-        : QObject(plot), m_plot(plot), m_legend(std::move(legend))
-    {
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == m_plot && event->type() == QEvent::Resize && m_legend && m_plot) {
-            m_legend(m_plot);
-            m_plot->replot(QCustomPlot::rpQueuedReplot);
-        }
-        return false;
-    }
-
-private:
-    QPointer<QCustomPlot> m_plot;
-    std::function<void(QCustomPlot *)> m_legend;
-};
 } // namespace
 
 qint64 wholeSeconds(const QDateTime &from, const QDateTime &to)
@@ -139,7 +114,6 @@ QCustomPlot *levelTimePlot(const std::vector<QLXHistorySeries> &series, const QS
         plot->yAxis->setRange(valueRange);
     }
     qlxchart::kitLegend(plot);
-    followLegendWidth(plot, qlxchart::kitLegend);
     if (trackball)
         trackball->setPlot(plot);
     return plot;
@@ -169,13 +143,6 @@ void saveLevelTimeCsv(const QString &path, const std::vector<QLXHistorySeries> &
         columns.push_back(std::move(col));
     }
     QLXFunctions::saveToString(path, QStringLiteral("Time"), rows, names, std::move(columns));
-}
-
-void followLegendWidth(QCustomPlot *plot, std::function<void(QCustomPlot *)> legend)
-{
-    if (!plot)
-        return;
-    plot->installEventFilter(new LegendWidthFilter(plot, std::move(legend)));
 }
 
 void openSettingsPanel(QWidget *from, int windowHeight,

@@ -58,10 +58,6 @@ QCustomPlot *levelTimePlot(const std::vector<QLXHistorySeries> &series, const QS
 void saveLevelTimeCsv(const QString &path, const std::vector<QLXHistorySeries> &series,
                       const QString &startText);
 
-// Keeps the legend of a plot wrapped to the plot's width as it is resized;
-// `legend` re-lays the items (qlxchart::kitLegend or ownItemLegend).
-void followLegendWidth(QCustomPlot *plot, std::function<void(QCustomPlot *)> legend);
-
 // Opens the "设置" panel of a record chart (group "chart_setting", 200 ms,
 // backdrop 0x66000000): a window 900 wide and `windowHeight` high around the
 // body that `body` builds from the panel's close function.

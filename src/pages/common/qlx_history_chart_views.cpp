@@ -9,6 +9,7 @@
 #include "data/slm/qlx_slm_history_data.h"
 #include "data/statistics/qlx_statistics_history_data.h"
 #include "pages/octave/qlx_oct_history_chart_view.h"
+#include "pages/statistic/historyPage/qlx_statistic_history_chart_view.h"
 
 // Until a kind's chart view stands, its box stays empty.
 namespace qlxhistorycharts {
@@ -17,10 +18,10 @@ QWidget *slmChartView(std::shared_ptr<QLXSLMHistoryData>, std::shared_ptr<QLXSLM
     return new QWidget();
 }
 
-QWidget *statisticChartView(std::shared_ptr<QLXStatisticsHistoryData>,
-                            std::shared_ptr<QLXStatisticsHistoryCfg>, int)
+QWidget *statisticChartView(std::shared_ptr<QLXStatisticsHistoryData> data,
+                            std::shared_ptr<QLXStatisticsHistoryCfg> historyCfg, int index)
 {
-    return new QWidget();
+    return new QLXStatisticHistoryChartView(std::move(data), std::move(historyCfg), index);
 }
 
 QWidget *fftChartView(std::shared_ptr<QLXFFTHistoryData>, std::shared_ptr<QLXFFTHistoryCfg>, int)

@@ -34,7 +34,6 @@ QCustomPlot *barPlot(const std::vector<QLXHistorySeries> &series, QLXChartTrackb
     for (const QLXHistorySeries &s : series)
         qlxchart::addBarSeries(plot, s.name, s.color, s.keys, s.values, kBarWidth);
     qlxchart::ownItemLegend(plot);
-    qlxhistorychart::followLegendWidth(plot, qlxchart::ownItemLegend);
     if (trackball)
         trackball->setPlot(plot);
     return plot;

@@ -49,6 +49,15 @@ public:
     }
 
 protected:
+    double getTickStep(const QCPRange &range) override
+    {
+        const double step = Base::getTickStep(range);
+        // Labels show whole seconds: a shorter step would repeat them.
+        if constexpr (std::is_base_of_v<QCPAxisTickerDateTime, Base>)
+            return std::max(1.0, step);
+        return step;
+    }
+
     QString getTickLabel(double tick, const QLocale &locale, QChar formatChar, int precision) override
     {
         if constexpr (std::is_base_of_v<QCPAxisTickerDateTime, Base>)

@@ -109,9 +109,12 @@ QCustomPlot *levelTimePlot(const std::vector<QLXHistorySeries> &series, const QS
         found = true;
     }
     if (found) {
-        if (valueRange.size() <= 0)
-            valueRange = QCPRange(valueRange.lower - 1, valueRange.upper + 1);
-        plot->yAxis->setRange(valueRange);
+        // Out to whole tens, so the lines keep clear of the plot's edges.
+        double lower = std::floor(valueRange.lower / 10) * 10;
+        double upper = std::ceil(valueRange.upper / 10) * 10;
+        if (upper <= lower)
+            upper = lower + 10;
+        plot->yAxis->setRange(lower, upper);
     }
     qlxchart::kitLegend(plot);
     if (trackball)

@@ -31,8 +31,16 @@ QCustomPlot *barPlot(const std::vector<QLXHistorySeries> &series, QLXChartTrackb
     qlxchart::styleNumericAxis(plot->yAxis, QStringLiteral("dB"), true);
     plot->xAxis->setRange(20, 20000);
     plot->yAxis->setRange(-20, 120);
-    for (const QLXHistorySeries &s : series)
-        qlxchart::addBarSeries(plot, s.name, s.color, s.keys, s.values, kBarWidth);
+    // The bars of one band stand side by side in its slot, together 0.7 of it.
+    auto *group = series.size() > 1 ? new QCPBarsGroup(plot) : nullptr;
+    if (group)
+        group->setSpacing(0);
+    const double width = kBarWidth / double(std::max<size_t>(1, series.size()));
+    for (const QLXHistorySeries &s : series) {
+        QCPBars *bars = qlxchart::addBarSeries(plot, s.name, s.color, s.keys, s.values, width);
+        if (group)
+            bars->setBarsGroup(group);
+    }
     qlxchart::ownItemLegend(plot);
     if (trackball)
         trackball->setPlot(plot);

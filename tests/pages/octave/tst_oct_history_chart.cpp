@@ -211,6 +211,10 @@ void TstOctHistoryChart::bandCsvAndPictureCopy()
     // The title of a band chart is the record's app; the picture shows the bars alone.
     QCOMPARE(v->frame()->defaultFileName(QStringLiteral("png")),
              rec->shortName() + QStringLiteral("-1/1 倍频程.png"));
+    // The bars of a band stand side by side.
+    auto *bars = qobject_cast<QCPBars *>(v->plot()->plottable(0));
+    QVERIFY(bars && bars->barsGroup());
+    QCOMPARE(bars->barsGroup()->size(), 2);
     std::unique_ptr<QCustomPlot> copy(v->_chartCopy());
     QVERIFY(copy);
     QCOMPARE(copy->plottableCount(), 2);
@@ -253,6 +257,13 @@ void TstOctHistoryChart::levelTimeKind()
     const int col = RecordGenerator::firstCurveColumn(spec);
     QCOMPARE(v->series()[0].values[0], RecordGenerator::cellValue(spec, 1, col));
     QCOMPARE(v->series()[0].keys[0], double(start->toSecsSinceEpoch() + 1));
+    // A few seconds across a wide plot: whole-second ticks, no label twice.
+    QTRY_VERIFY(v->plot()->isVisible() && v->plot()->width() > 600);
+    v->plot()->replot();
+    QStringList labels = v->plot()->xAxis->tickVectorLabels().toList();
+    labels.removeAll(QString());
+    QVERIFY(labels.size() >= 2);
+    QCOMPARE(QSet<QString>(labels.begin(), labels.end()).size(), labels.size());
 
     // The CSV leaves the NaN second out.
     rec->rangeStartText.set(rec->startTime);

@@ -52,9 +52,9 @@ protected:
     double getTickStep(const QCPRange &range) override
     {
         const double step = Base::getTickStep(range);
-        // Labels show whole seconds: a shorter step would repeat them.
+        // "HH:mm:ss" labels cannot tell ticks apart below one second.
         if constexpr (std::is_base_of_v<QCPAxisTickerDateTime, Base>)
-            return std::max(1.0, step);
+            return std::max(step, 1.0);
         return step;
     }
 

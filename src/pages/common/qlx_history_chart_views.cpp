@@ -8,14 +8,17 @@
 #include "data/octave/qlx_oct_history_data.h"
 #include "data/slm/qlx_slm_history_data.h"
 #include "data/statistics/qlx_statistics_history_data.h"
+#include "pages/SLM/historyPage/qlx_slm_history_chart_view.h"
+#include "pages/fft/historyPage/qlx_fft_history_chart_view.h"
 #include "pages/octave/qlx_oct_history_chart_view.h"
 #include "pages/statistic/historyPage/qlx_statistic_history_chart_view.h"
 
 // Until a kind's chart view stands, its box stays empty.
 namespace qlxhistorycharts {
-QWidget *slmChartView(std::shared_ptr<QLXSLMHistoryData>, std::shared_ptr<QLXSLMHistoryCfg>, int)
+QWidget *slmChartView(std::shared_ptr<QLXSLMHistoryData> data, std::shared_ptr<QLXSLMHistoryCfg> historyCfg,
+                      int index)
 {
-    return new QWidget();
+    return new QLXSlmHistoryChartView(std::move(data), std::move(historyCfg), index);
 }
 
 QWidget *statisticChartView(std::shared_ptr<QLXStatisticsHistoryData> data,
@@ -24,9 +27,10 @@ QWidget *statisticChartView(std::shared_ptr<QLXStatisticsHistoryData> data,
     return new QLXStatisticHistoryChartView(std::move(data), std::move(historyCfg), index);
 }
 
-QWidget *fftChartView(std::shared_ptr<QLXFFTHistoryData>, std::shared_ptr<QLXFFTHistoryCfg>, int)
+QWidget *fftChartView(std::shared_ptr<QLXFFTHistoryData> data, std::shared_ptr<QLXFFTHistoryCfg> historyCfg,
+                      int index)
 {
-    return new QWidget();
+    return new QLXFFTHistoryChartView(std::move(data), std::move(historyCfg), index);
 }
 
 QWidget *octChartView(std::shared_ptr<QLXOctHistoryData> data, std::shared_ptr<QLXOctHistoryCfg> historyCfg,

@@ -21,8 +21,6 @@ QLXHistoryChartBox::QLXHistoryChartBox(QWidget *chart, int height, QWidget *pare
 {
     setObjectName(QStringLiteral("historyChartBox"));
     setFixedHeight(height);
-    // Never stretched: an expanding chart inside would otherwise let the grid's rows grow around the box.
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *l = new QVBoxLayout(this);
     l->setContentsMargins(1, 1, 16, 1);
     l->setSpacing(0);

@@ -86,7 +86,7 @@ void QLXHistoryChartView::rebuild()
 
     QPointer<QLXHistoryChartView> self(this);
     auto *frame = new QLXChartStyle(
-        plot, [self]() -> QWidget * { return self ? self->buildChartCopy() : nullptr; },
+        shownContent(plot), [self]() -> QWidget * { return self ? self->buildChartCopy() : nullptr; },
         [self] {
             if (self)
                 self->onSetting();

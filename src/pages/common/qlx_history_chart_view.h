@@ -65,6 +65,9 @@ protected:
     virtual void collectSeries() = 0;
     // Draws `seriesList`; `trackball` is null for the picture copy.
     virtual QCustomPlot *buildChart(QLXChartTrackball *trackball) const = 0;
+    // What the frame shows: the chart itself, or a part that holds it beside
+    // more (the octave band chart with its band table).
+    virtual QWidget *shownContent(QCustomPlot *chart) { return chart; }
     // The title handed to the frame (a key or a translated text).
     virtual QString title() const = 0;
     // The chooser body of this chart for the settings dialog, given the

@@ -4,11 +4,8 @@
 #include "data/octave/qlx_oct_history_data.h"
 #include "pages/common/qlx_chart_conventions.h"
 #include "pages/common/qlx_chart_setting.h"
-#include "pages/common/qlx_chart_style.h"
-#include "pages/common/qlx_chart_trackball.h"
 #include "pages/common/qlx_oct_history_table_view.h"
 #include "utils/qlx_functions.h"
-#include "utils/widgets/qlx_qcustomplot.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>
@@ -16,36 +13,8 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr double kBarWidth = 0.7;
 constexpr int kTableTop = 45;
 constexpr int kTableInset = 5;
-constexpr int kSettingsWindowHeight = 420;
-constexpr int kSettingsBodyHeight = 372;
-
-QCustomPlot *barPlot(const std::vector<QLXHistorySeries> &series, QLXChartTrackball *trackball)
-{
-    auto *plot = new QCustomPlot();
-    plot->setObjectName(QStringLiteral("octBandPlot"));
-    qlxchart::styleChartArea(plot);
-    qlxchart::styleLog10Axis(plot->xAxis, QStringLiteral("Hz"), false, qlxchart::kDenseMaxLabels);
-    qlxchart::styleNumericAxis(plot->yAxis, QStringLiteral("dB"), true);
-    plot->xAxis->setRange(20, 20000);
-    plot->yAxis->setRange(-20, 120);
-    // The bars of one band stand side by side in its slot, together 0.7 of it.
-    auto *group = series.size() > 1 ? new QCPBarsGroup(plot) : nullptr;
-    if (group)
-        group->setSpacing(0);
-    const double width = kBarWidth / double(std::max<size_t>(1, series.size()));
-    for (const QLXHistorySeries &s : series) {
-        QCPBars *bars = qlxchart::addBarSeries(plot, s.name, s.color, s.keys, s.values, width);
-        if (group)
-            bars->setBarsGroup(group);
-    }
-    qlxchart::ownItemLegend(plot);
-    if (trackball)
-        trackball->setPlot(plot);
-    return plot;
-}
 
 // A thin always-shown horizontal scrollbar thumb in 0x33000000.
 const char *kScrollSheet = "QScrollBar:horizontal { height: 8px; background: transparent; margin: 0; }"
@@ -59,112 +28,55 @@ const char *kScrollSheet = "QScrollBar:horizontal { height: 8px; background: tra
 QLXOctHistoryChartView::QLXOctHistoryChartView(std::shared_ptr<QLXOctHistoryData> data,
                                                std::shared_ptr<QLXOctHistoryCfg> historyCfg, int index,
                                                QWidget *parent)
-    : QWidget(parent), m_data(std::move(data)), m_historyCfg(std::move(historyCfg)), m_index(index)
+    : QLXHistoryChartView(data, historyCfg, index, parent), m_octData(std::move(data)),
+      m_octCfg(std::move(historyCfg))
 {
     setObjectName(QStringLiteral("octHistoryChartView"));
-    auto *l = new QVBoxLayout(this);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(0);
-    trackballBehavior = new QLXChartTrackball(nullptr, this);
-    if (m_data) {
-        // The band kind follows the window's end only; the level-time kind both ends.
-        ever(m_data->rangeStopText, this, [this] { rebuild(); });
-        ever(m_data->rangeStartText, this, [this] {
-            if (!m_barShown && m_frame)
-                rebuild();
+    start({m_octData ? m_octData->rangeStopText.notifier() : nullptr});
+    // The band kind follows the window's end only; the level-time kind its start too.
+    if (m_octData)
+        ever(m_octData->rangeStartText, this, [this] {
+            if (hasChartCfg() && !isBar())
+                requestRebuild();
         });
-    }
-    rebuild();
 }
 
 std::shared_ptr<QLXOctChartCfg> QLXOctHistoryChartView::chartCfg() const
 {
-    return m_historyCfg ? m_historyCfg->getChartCfg(m_index) : nullptr;
+    return m_octCfg ? m_octCfg->getChartCfg(index()) : nullptr;
 }
 
-bool QLXOctHistoryChartView::isBar(const QLXOctChartCfg &cfg) const
+bool QLXOctHistoryChartView::isBar() const
 {
-    return cfg.chartType == QLXChartType::bar;
+    const auto cfg = chartCfg();
+    return cfg && cfg->chartType == QLXChartType::bar;
+}
+
+bool QLXOctHistoryChartView::hasChartCfg() const
+{
+    return m_octData && chartCfg();
 }
 
 QDateTime QLXOctHistoryChartView::windowEnd() const
 {
-    const auto t = QLXHistoryData::parseTime(m_data->rangeStopText.value());
+    const auto t = m_octData ? qlxhistchart::parseTime(m_octData->rangeStopText.value()) : std::nullopt;
     return t ? *t : QDateTime();
 }
 
-void QLXOctHistoryChartView::rebuild()
+QLXHistSeriesList QLXOctHistoryChartView::_getBarSeries() const
 {
-    ++m_builds;
-    // The old frame may be the caller (its delete button): it goes after the handler.
-    if (m_content) {
-        m_content->hide();
-        layout()->removeWidget(m_content);
-        m_content->deleteLater();
-        m_content = nullptr;
-    }
-    seriesList.clear();
-    m_plot = nullptr;
-    m_frame = nullptr;
-    m_tableScroll = nullptr;
+    QLXHistSeriesList out;
     const auto cfg = chartCfg();
-    if (!cfg || !m_data) {
-        m_content = new QWidget(this);
-        layout()->addWidget(m_content);
-        return;
-    }
-    m_barShown = isBar(*cfg);
-    seriesList = m_barShown ? _getBarSeries(*cfg) : _getLineSeries(*cfg);
-
-    QWidget *shown = nullptr;
-    QCustomPlot *plot = m_barShown ? _barChartWidget(trackballBehavior) : _lineChartWidget(trackballBehavior);
-    m_plot = plot;
-    if (m_barShown) {
-        auto *row = new QWidget();
-        auto *h = new QHBoxLayout(row);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(0);
-        h->addWidget(plot, 1);
-        h->addSpacing(kTableGap);
-        h->addWidget(_tableContainer(cfg, row));
-        shown = row;
-    } else {
-        shown = plot;
-    }
-
-    QPointer<QLXOctHistoryChartView> self(this);
-    auto copy = [self]() -> QWidget * { return self ? self->_chartCopy() : nullptr; };
-    const QString title = m_barShown ? qlxapp::viewName(m_data->appType) : QStringLiteral("实时声压级");
-    m_frame = new QLXChartStyle(
-        shown, copy,
-        [self] {
-            if (self)
-                self->onSetting();
-        },
-        [self] {
-            if (self)
-                self->onDelete();
-        },
-        [self](const QString &path) {
-            if (self)
-                self->_onSaveCsv(path);
-        },
-        title, m_data->sn, m_data->shortName(), true, this);
-    m_content = m_frame;
-    layout()->addWidget(m_content);
-}
-
-std::vector<QLXHistorySeries> QLXOctHistoryChartView::_getBarSeries(const QLXOctChartCfg &cfg) const
-{
-    std::vector<QLXHistorySeries> out;
     const QDateTime t = windowEnd();
-    if (!t.isValid())
+    if (!cfg || !t.isValid())
         return out;
-    for (int i = 0; i < cfg.listContent.size(); ++i) {
-        const QLXHistCurveData *spectrum = m_data->getOctSerial(cfg.listContent[i], t);
+    for (int i = 0; i < cfg->listContent.size(); ++i) {
+        // Only a value row at exactly T has band spectra; inside a pause there is none.
+        const QLXHistCurveData *spectrum = m_octData->getOctSerial(cfg->listContent[i], t);
         if (!spectrum)
             continue;
-        QLXHistorySeries s;
+        QLXHistSeries s;
+        s.kind = QLXHistSeries::Kind::bar;
         s.name = spectrum->name;
         s.color = qlxchart::seriesColor(i);
         const QLXCurvePoints &points = spectrum->curve.points;
@@ -174,38 +86,82 @@ std::vector<QLXHistorySeries> QLXOctHistoryChartView::_getBarSeries(const QLXOct
             s.keys.append(p.x());
             s.values.append(p.y());
         }
-        out.push_back(std::move(s));
+        out.append(std::move(s));
     }
     return out;
 }
 
-std::vector<QLXHistorySeries> QLXOctHistoryChartView::_getLineSeries(const QLXOctChartCfg &cfg) const
+QLXHistSeriesList QLXOctHistoryChartView::_getLineSeries() const
 {
-    return qlxhistorychart::levelTimeSeries(cfg.listContent, m_data->curveList.timeCurves,
-                                            m_data->rangeStartText.value(), m_data->rangeStopText.value(),
-                                            m_data->startTime);
+    const auto cfg = chartCfg();
+    if (!cfg || !m_octData)
+        return {};
+    return qlxhistchart::levelTimeSeries(cfg->listContent, m_octData->curveList.timeCurves,
+                                         m_octData->rangeStartText.value(), m_octData->rangeStopText.value(),
+                                         m_octData->startTime);
 }
 
-QCustomPlot *QLXOctHistoryChartView::_chartCopy() const
+void QLXOctHistoryChartView::collectSeries()
 {
-    if (!m_frame)
-        return nullptr;
-    return m_barShown ? _barChartWidget(nullptr) : _lineChartWidget(nullptr);
+    seriesList = isBar() ? _getBarSeries() : _getLineSeries();
 }
 
-QCustomPlot *QLXOctHistoryChartView::_barChartWidget(QLXChartTrackball *trackball) const
+QCustomPlot *QLXOctHistoryChartView::_barChartWidget() const
 {
-    return barPlot(seriesList, trackball);
+    auto *plot = new QCustomPlot();
+    plot->setObjectName(QStringLiteral("historyOctBandChart"));
+    qlxchart::styleChartArea(plot);
+    qlxchart::styleLog10Axis(plot->xAxis, QStringLiteral("Hz"), false, qlxchart::kDenseMaxLabels);
+    qlxchart::styleNumericAxis(plot->yAxis, QStringLiteral("dB"), true);
+    plot->xAxis->setRange(20, 20000);
+    plot->yAxis->setRange(-20, 120);
+    // The bars of one band stand side by side in its slot, together 0.7 of it.
+    auto *group = seriesList.size() > 1 ? new QCPBarsGroup(plot) : nullptr;
+    if (group)
+        group->setSpacing(0);
+    const double width = kBarWidth / double(std::max<qsizetype>(1, seriesList.size()));
+    for (const QLXHistSeries &s : seriesList) {
+        QCPBars *bars = qlxchart::addBarSeries(plot, s.name, s.color, s.keys, s.values, width);
+        // No border, but the legend and tooltip read the colour off the pen.
+        bars->setPen(QPen(QBrush(s.color), 1, Qt::NoPen));
+        if (group)
+            bars->setBarsGroup(group);
+    }
+    qlxchart::ownItemLegend(plot);
+    return plot;
 }
 
-QCustomPlot *QLXOctHistoryChartView::_lineChartWidget(QLXChartTrackball *trackball) const
+QCustomPlot *QLXOctHistoryChartView::_lineChartWidget() const
 {
-    return qlxhistorychart::levelTimePlot(seriesList, m_data->rangeStartText.value(),
-                                          m_data->rangeStopText.value(), trackball);
+    return qlxhistchart::levelTimeChart(seriesList, m_octData->rangeStartText.value(),
+                                        m_octData->rangeStopText.value());
 }
 
-QWidget *QLXOctHistoryChartView::_tableContainer(const std::shared_ptr<QLXOctChartCfg> &cfg, QWidget *parent)
+QCustomPlot *QLXOctHistoryChartView::buildChart(QLXChartTrackball *trackball) const
 {
+    Q_UNUSED(trackball); // the base hands its trackball the plot
+    return isBar() ? _barChartWidget() : _lineChartWidget();
+}
+
+QWidget *QLXOctHistoryChartView::shownContent(QCustomPlot *chart)
+{
+    m_tableScroll = nullptr;
+    if (!hasChartCfg() || !isBar())
+        return chart;
+    auto *row = new QWidget();
+    row->setObjectName(QStringLiteral("octBandRow"));
+    auto *h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(0);
+    h->addWidget(chart, 1);
+    h->addSpacing(kTableGap);
+    h->addWidget(_tableContainer(row));
+    return row;
+}
+
+QWidget *QLXOctHistoryChartView::_tableContainer(QWidget *parent)
+{
+    const auto cfg = chartCfg();
     const int contentWidth = tableContentWidth(int(cfg->listContent.size()));
     auto *area = new QWidget(parent);
     area->setObjectName(QStringLiteral("octTableArea"));
@@ -224,68 +180,56 @@ QWidget *QLXOctHistoryChartView::_tableContainer(const std::shared_ptr<QLXOctCha
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     scroll->viewport()->setAutoFillBackground(false);
 
-    auto *table = new QLXOctHistoryTableView(m_data->appType, cfg, m_data, windowEnd());
+    auto *table = new QLXOctHistoryTableView(m_octData->appType, cfg, m_octData, windowEnd());
     table->setFixedWidth(contentWidth);
     scroll->setWidget(table);
     l->addWidget(scroll, 1);
 
     QPointer<QLXOctHistoryChartView> self(this);
-    connect(scroll->horizontalScrollBar(), &QScrollBar::valueChanged, this, [self, scroll](int v) {
+    QScrollBar *bar = scroll->horizontalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, [self, scroll](int v) {
         // Only the table on screen writes the position.
         if (self && self->m_tableScroll == scroll)
             self->tableScrollController = v;
     });
-    // The range is known only once the table is laid out; the kept position goes back then.
-    connect(scroll->horizontalScrollBar(), &QScrollBar::rangeChanged, scroll, [self, scroll] {
+    // The range is known once the table is laid out; the kept position goes back then.
+    connect(bar, &QScrollBar::rangeChanged, scroll, [self, scroll, bar] {
         if (self && self->m_tableScroll == scroll)
-            scroll->horizontalScrollBar()->setValue(self->tableScrollController);
+            bar->setValue(self->tableScrollController);
     });
     m_tableScroll = scroll;
     return area;
 }
 
-void QLXOctHistoryChartView::_onSaveCsv(const QString &path)
+QString QLXOctHistoryChartView::title() const
 {
-    if (seriesList.empty())
-        return;
-    if (!m_barShown) {
-        qlxhistorychart::saveLevelTimeCsv(path, seriesList, m_data->rangeStartText.value());
-        return;
-    }
-    QStringList rows;
-    for (double hz : seriesList.front().keys)
-        rows << QLXFunctions::formatFixed1(hz);
-    QStringList names;
-    std::vector<std::vector<double>> columns;
-    for (const QLXHistorySeries &s : seriesList) {
-        names << s.name;
-        columns.emplace_back(s.values.begin(), s.values.end());
-    }
-    QLXFunctions::saveToString(path, QStringLiteral("Frequency(Hz)"), rows, names, std::move(columns));
+    return isBar() ? qlxapp::viewName(m_octData->appType) : QStringLiteral("实时声压级");
 }
 
-void QLXOctHistoryChartView::onSetting()
+QWidget *QLXOctHistoryChartView::settingBody(std::function<void()> close, std::function<void()> onChanged)
 {
-    const auto cfg = chartCfg();
-    if (!cfg)
-        return;
-    QPointer<QLXOctHistoryChartView> self(this);
-    qlxhistorychart::openSettingsPanel(this, kSettingsWindowHeight, [self, cfg](std::function<void()> close) {
-        return new QLXChartSetting(
-            900, kSettingsBodyHeight, close,
-            [self] {
-                if (self)
-                    self->rebuild();
-                qlxhistorychart::syncLocalFiles();
-            },
-            cfg);
-    });
+    // Both kinds choose their quantities from the level keys; for the band
+    // kind they are the band spectra drawn.
+    return new QLXChartSetting(qlxhistchart::kSettingWidth, qlxhistchart::kSettingBodyHeight,
+                               std::move(close), std::move(onChanged), chartCfg());
 }
 
-void QLXOctHistoryChartView::onDelete()
+std::optional<QLXHistCsv> QLXOctHistoryChartView::csv() const
 {
-    if (m_historyCfg)
-        m_historyCfg->deleteChart(m_index);
-    rebuild();
-    qlxhistorychart::syncLocalFiles();
+    if (!isBar())
+        return qlxhistchart::levelTimeCsv(seriesList);
+    if (seriesList.isEmpty())
+        return std::nullopt;
+    QLXHistCsv csv;
+    csv.firstTitle = QStringLiteral("Frequency(Hz)");
+    // Rows follow the bands of the first series, labelled with their centre frequency.
+    for (double hz : seriesList.first().keys)
+        csv.rowLabels << QLXFunctions::formatFixed1(hz);
+    for (const QLXHistSeries &s : seriesList) {
+        csv.titles << s.name;
+        csv.columns.emplace_back(s.values.begin(), s.values.end());
+    }
+    // A series with fewer bands leaves "NaN" in the rows it has no band for.
+    qlxhistchart::padColumns(csv);
+    return csv;
 }

@@ -82,6 +82,12 @@ private:
             int(RecordGenerator::header(spec).indexOf(key + '-' + RecordGenerator::bandLabel(hz)));
         return RecordGenerator::cellValue(spec, row, col);
     }
+    // Lets the views draw what the last step asked for.
+    static void settle()
+    {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
     static QString waitForFile(const QString &path)
     {
         if (!QTest::qWaitFor([&] { return QFile::exists(path); }, 2000))
@@ -104,8 +110,8 @@ void TstOctHistoryChart::bandSeriesFollowTheWindowEnd()
     // A key without band columns keeps its colour slot.
     auto *v = view(rec, bandCfg({QStringLiteral("LZeq"), QStringLiteral("LAeq")}));
     QVERIFY(v->frame());
-    QCOMPARE(v->series().size(), size_t(1));
-    const QLXHistorySeries &s = v->series().front();
+    QCOMPARE(v->series().size(), qsizetype(1));
+    const QLXHistSeries &s = v->series().front();
     QCOMPARE(s.name, QStringLiteral("LAeq"));
     QCOMPARE(s.color.rgba(), 0xFF61DDAAu);
     const auto bands = RecordGenerator::bandFrequencies(QLXAppType::oct1);
@@ -114,7 +120,7 @@ void TstOctHistoryChart::bandSeriesFollowTheWindowEnd()
         QCOMPARE(s.keys[i], bands[i]);
         QCOMPARE(s.values[i], band(spec, 5, QStringLiteral("LAeq"), bands[i]));
     }
-    QCustomPlot *plot = v->plot();
+    QCustomPlot *plot = v->chart();
     QCOMPARE(plot->plottableCount(), 1);
     QVERIFY(qobject_cast<QCPBars *>(plot->plottable(0)));
     QCOMPARE(plot->xAxis->scaleType(), QCPAxis::stLogarithmic);
@@ -127,20 +133,23 @@ void TstOctHistoryChart::bandSeriesFollowTheWindowEnd()
     // Into the pause: no row at that second, no bars, the table shows its marks.
     const auto t3 = QLXHistoryData::parseTime(RecordGenerator::rowTimeText(spec, 3));
     rec->rangeStopText.set(t3->addSecs(2).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    settle();
     QVERIFY(v->series().empty());
-    QCOMPARE(v->plot()->plottableCount(), 0);
-    QCOMPARE(v->plot()->xAxis->range(), QCPRange(20, 20000));
+    QCOMPARE(v->chart()->plottableCount(), 0);
+    QCOMPARE(v->chart()->xAxis->range(), QCPRange(20, 20000));
     const auto rows = qobject_cast<QLXOctHistoryTableView *>(v->tableScroll()->widget())->rowTexts();
     QCOMPARE(rows.at(1).at(2), QStringLiteral("-"));
 
     // Back onto a value row: the bars of that second.
     rec->rangeStopText.set(RecordGenerator::rowTimeText(spec, 2));
-    QCOMPARE(v->series().size(), size_t(1));
+    settle();
+    QCOMPARE(v->series().size(), qsizetype(1));
     QCOMPARE(v->series().front().values[0], band(spec, 2, QStringLiteral("LAeq"), bands[0]));
 
     // Moving the start alone leaves the band chart as it was.
     const int builds = v->builds();
     rec->rangeStartText.set(RecordGenerator::rowTimeText(spec, 1));
+    settle();
     QCOMPARE(v->builds(), builds);
 }
 
@@ -177,12 +186,13 @@ void TstOctHistoryChart::tableAreaWidth()
     QCOMPARE(scroll->viewport()->width(), area - 5);
     QCOMPARE(scroll->horizontalScrollBar()->maximum() > 0, scrolls);
     // The gap, then the table area at the right end of the row.
-    QCOMPARE(v->plot()->geometry().right() + 1 + QLXOctHistoryChartView::kTableGap, tableArea->x());
+    QCOMPARE(v->chart()->geometry().right() + 1 + QLXOctHistoryChartView::kTableGap, tableArea->x());
     if (!scrolls)
         return;
     // The sideways position outlives a rebuild for a new window end.
     scroll->horizontalScrollBar()->setValue(60);
     rec->rangeStopText.set(RecordGenerator::rowTimeText(spec, 1));
+    settle();
     QVERIFY(v->tableScroll() != scroll);
     QTRY_COMPARE(v->tableScroll()->horizontalScrollBar()->value(), 60);
 }
@@ -212,16 +222,17 @@ void TstOctHistoryChart::bandCsvAndPictureCopy()
     QCOMPARE(v->frame()->defaultFileName(QStringLiteral("png")),
              rec->shortName() + QStringLiteral("-1/1 倍频程.png"));
     // The bars of a band stand side by side.
-    auto *bars = qobject_cast<QCPBars *>(v->plot()->plottable(0));
+    auto *bars = qobject_cast<QCPBars *>(v->chart()->plottable(0));
     QVERIFY(bars && bars->barsGroup());
     QCOMPARE(bars->barsGroup()->size(), 2);
-    std::unique_ptr<QCustomPlot> copy(v->_chartCopy());
+    std::unique_ptr<QCustomPlot> copy(v->buildChartCopy());
     QVERIFY(copy);
     QCOMPARE(copy->plottableCount(), 2);
     QVERIFY(copy->findChildren<QWidget *>().isEmpty());
 
     // Without series nothing is written.
     rec->rangeStopText.set(QStringLiteral("2000-01-01 00:00:00"));
+    settle();
     const QString none = env->docsDir() + QStringLiteral("/none.csv");
     v->_onSaveCsv(none);
     QTest::qWait(50);
@@ -242,32 +253,36 @@ void TstOctHistoryChart::levelTimeKind()
     QCOMPARE(v->frame()->defaultFileName(QStringLiteral("csv")),
              rec->shortName() + QStringLiteral("-实时声压级.csv"));
     QVERIFY(!v->findChild<QLXOctHistoryTableView *>());
-    QCOMPARE(v->series().size(), size_t(2));
+    QCOMPARE(v->series().size(), qsizetype(2));
     QCOMPARE(v->series()[1].name, QStringLiteral("LAS"));
     QCOMPARE(v->series()[1].color.rgba(), 0xFF65789Bu);
     QCOMPARE(v->series()[0].values.size(), 9); // eight rows and the paused second
     QVERIFY(std::isnan(v->series()[0].values[5]));
     const auto start = QLXHistoryData::parseTime(rec->startTime);
-    QCOMPARE(v->plot()->xAxis->range().lower, double(start->toSecsSinceEpoch()));
+    QCOMPARE(v->chart()->xAxis->range().lower, double(start->toSecsSinceEpoch()));
 
     // A window from the second to the fifth second.
     rec->rangeStartText.set(start->addSecs(1).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    settle();
     rec->rangeStopText.set(start->addSecs(4).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    settle();
     QCOMPARE(v->series()[0].values.size(), 4);
     const int col = RecordGenerator::firstCurveColumn(spec);
     QCOMPARE(v->series()[0].values[0], RecordGenerator::cellValue(spec, 1, col));
     QCOMPARE(v->series()[0].keys[0], double(start->toSecsSinceEpoch() + 1));
     // A few seconds across a wide plot: whole-second ticks, no label twice.
-    QTRY_VERIFY(v->plot()->isVisible() && v->plot()->width() > 600);
-    v->plot()->replot();
-    QStringList labels = v->plot()->xAxis->tickVectorLabels().toList();
+    QTRY_VERIFY(v->chart()->isVisible() && v->chart()->width() > 600);
+    v->chart()->replot();
+    QStringList labels = v->chart()->xAxis->tickVectorLabels().toList();
     labels.removeAll(QString());
     QVERIFY(labels.size() >= 2);
     QCOMPARE(QSet<QString>(labels.begin(), labels.end()).size(), labels.size());
 
     // The CSV leaves the NaN second out.
     rec->rangeStartText.set(rec->startTime);
+    settle();
     rec->rangeStopText.set(rec->stopTime);
+    settle();
     const QString path = env->docsDir() + QStringLiteral("/line.csv");
     v->_onSaveCsv(path);
     const QStringList lines = waitForFile(path).split('\n');
@@ -300,8 +315,8 @@ void TstOctHistoryChart::settingsAndDelete()
     clickOn(chooser->confirmButton());
     QCOMPARE(cfg->getChartCfg(0)->listContent,
              QStringList({QStringLiteral("LAeq"), QStringLiteral("LAFMax")}));
-    QCOMPARE(v->builds(), builds + 1);
-    QCOMPARE(v->series().size(), size_t(2));
+    QTRY_COMPARE(v->builds(), builds + 1);
+    QCOMPARE(v->series().size(), qsizetype(2));
     QTRY_VERIFY(!kw->overlay->isPanelOpen(QStringLiteral("chart_setting")));
 
     // Delete acts at once; the view then stands for the entry that moved up.

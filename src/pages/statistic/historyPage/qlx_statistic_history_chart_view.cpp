@@ -3,145 +3,72 @@
 #include "data/cfg/qlx_statistics_history_cfg.h"
 #include "data/statistics/qlx_statistics_history_data.h"
 #include "pages/common/qlx_chart_conventions.h"
-#include "pages/common/qlx_chart_style.h"
-#include "pages/common/qlx_chart_trackball.h"
-#include "pages/statistic/qlx_statistics_dialogs.h"
+#include "pages/statistic/qlx_statistics_chart_setting.h"
+#include "pages/statistic/realPage/qlx_statistics_real_digital_setting.h"
 #include "report/qlx_report_data.h"
-#include "utils/qlx_functions.h"
-#include "utils/widgets/qlx_qcustomplot.h"
 
-#include <QPointer>
-#include <QVBoxLayout>
 #include <cmath>
 
 namespace {
-constexpr double kDbMax = 160;
-
-QCustomPlot *stepAreaPlot(const std::vector<QLXHistorySeries> &series, QLXChartTrackball *trackball)
-{
-    auto *plot = new QCustomPlot();
-    plot->setObjectName(QStringLiteral("distributionPlot"));
-    qlxchart::styleChartArea(plot);
-    qlxchart::styleNumericAxis(plot->xAxis, QStringLiteral("dB"), false, qlxchart::kDenseMaxLabels);
-    qlxchart::styleNumericAxis(plot->yAxis, QStringLiteral("%"), true);
-    bool found = false;
-    double lowest = 0;
-    for (const QLXHistorySeries &s : series) {
-        qlxchart::addStepAreaSeries(plot, s.name, s.color, s.keys, s.values, s.color);
-        for (double k : s.keys)
-            if (!std::isnan(k) && (!found || k < lowest)) {
-                lowest = k;
-                found = true;
-            }
-    }
-    // The lower end follows the data; without data the axis starts at 0.
-    plot->xAxis->setRange(found && lowest < kDbMax ? lowest : 0, kDbMax);
-    plot->yAxis->setRange(0, 100);
-    qlxchart::ownItemLegend(plot);
-    if (trackball)
-        trackball->setPlot(plot);
-    return plot;
+constexpr int kTitleBar = 48;
 }
-} // namespace
 
 QLXStatisticHistoryChartView::QLXStatisticHistoryChartView(
     std::shared_ptr<QLXStatisticsHistoryData> data, std::shared_ptr<QLXStatisticsHistoryCfg> historyCfg,
     int index, QWidget *parent)
-    : QWidget(parent), m_data(std::move(data)), m_historyCfg(std::move(historyCfg)), m_index(index)
+    : QLXHistoryChartView(data, historyCfg, index, parent), m_statData(std::move(data)),
+      m_statCfg(std::move(historyCfg))
 {
     setObjectName(QStringLiteral("statisticHistoryChartView"));
-    auto *l = new QVBoxLayout(this);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(0);
-    trackballBehavior = new QLXChartTrackball(nullptr, this);
-    if (m_data) {
-        // A distribution follows the window's end only; the level-time kind both ends.
-        ever(m_data->rangeStopText, this, [this] { rebuild(); });
-        ever(m_data->rangeStartText, this, [this] {
-            if (!m_distribution && m_frame)
-                rebuild();
+    start({m_statData ? m_statData->rangeStopText.notifier() : nullptr});
+    // A distribution follows the window's end only; the level-time kind its start too.
+    if (m_statData)
+        ever(m_statData->rangeStartText, this, [this] {
+            if (hasChartCfg() && !isDistribution())
+                requestRebuild();
         });
-    }
-    rebuild();
 }
 
 std::shared_ptr<QLXStatisticsChartCfg> QLXStatisticHistoryChartView::chartCfg() const
 {
-    return m_historyCfg ? m_historyCfg->getChartCfg(m_index) : nullptr;
+    return m_statCfg ? m_statCfg->getChartCfg(index()) : nullptr;
 }
 
-void QLXStatisticHistoryChartView::rebuild()
+bool QLXStatisticHistoryChartView::isDistribution() const
 {
-    ++m_builds;
-    // The old frame may be the caller (its delete button): it goes after the handler.
-    if (m_content) {
-        m_content->hide();
-        layout()->removeWidget(m_content);
-        m_content->deleteLater();
-        m_content = nullptr;
-    }
-    seriesList.clear();
-    m_plot = nullptr;
-    m_frame = nullptr;
-    m_title.clear();
     const auto cfg = chartCfg();
-    if (!cfg || !m_data) {
-        m_content = new QWidget(this);
-        layout()->addWidget(m_content);
-        return;
-    }
-    m_distribution = cfg->chartType == QLXChartType::stepArea;
-    if (m_distribution) {
-        const QLXLnType kind = m_data->lnType.value_or(QLXLnType::sl);
-        m_title = QLXReportData::getTranslateStr(qlxchart::distributionTitleKey(kind));
-        seriesList = _getStepAreaSeries(*cfg);
-        m_plot = _stepAreaChartWidget(trackballBehavior);
-    } else {
-        m_title = QStringLiteral("实时声压级");
-        seriesList = _getLineSeries(*cfg);
-        m_plot = _lineChartWidget(trackballBehavior);
-    }
-
-    QPointer<QLXStatisticHistoryChartView> self(this);
-    m_frame = new QLXChartStyle(
-        m_plot, [self]() -> QWidget * { return self ? self->_chartCopy() : nullptr; },
-        [self] {
-            if (self)
-                self->onSetting();
-        },
-        [self] {
-            if (self)
-                self->onDelete();
-        },
-        [self](const QString &path) {
-            if (self)
-                self->_onSaveCsv(path);
-        },
-        m_title, m_data->sn, m_data->shortName(), true, this);
-    m_content = m_frame;
-    layout()->addWidget(m_content);
+    return cfg && cfg->chartType == QLXChartType::stepArea;
 }
 
-std::vector<QLXHistorySeries>
-QLXStatisticHistoryChartView::_getLineSeries(const QLXStatisticsChartCfg &cfg) const
+bool QLXStatisticHistoryChartView::hasChartCfg() const
 {
-    return qlxhistorychart::levelTimeSeries(cfg.listContent, m_data->curveList.timeCurves,
-                                            m_data->rangeStartText.value(), m_data->rangeStopText.value(),
-                                            m_data->startTime);
+    return m_statData && chartCfg();
 }
 
-std::vector<QLXHistorySeries>
-QLXStatisticHistoryChartView::_getStepAreaSeries(const QLXStatisticsChartCfg &cfg) const
+QLXHistSeriesList QLXStatisticHistoryChartView::_getLineSeries() const
 {
-    std::vector<QLXHistorySeries> out;
-    const auto t = QLXHistoryData::parseTime(m_data->rangeStopText.value());
-    if (!t)
+    const auto cfg = chartCfg();
+    if (!cfg || !m_statData)
+        return {};
+    return qlxhistchart::levelTimeSeries(cfg->listContent, m_statData->curveList.timeCurves,
+                                         m_statData->rangeStartText.value(),
+                                         m_statData->rangeStopText.value(), m_statData->startTime);
+}
+
+QLXHistSeriesList QLXStatisticHistoryChartView::_getStepAreaSeries() const
+{
+    QLXHistSeriesList out;
+    const auto cfg = chartCfg();
+    const auto t = m_statData ? qlxhistchart::parseTime(m_statData->rangeStopText.value()) : std::nullopt;
+    if (!cfg || !t)
         return out;
-    for (int i = 0; i < cfg.listContent.size(); ++i) {
-        const QLXHistCurveData *d = m_data->getLnSerial(cfg.listContent[i], *t);
+    for (int i = 0; i < cfg->listContent.size(); ++i) {
+        // Only a distribution recorded at exactly the window's end counts.
+        const QLXHistCurveData *d = m_statData->getLnSerial(cfg->listContent[i], *t);
         if (!d)
             continue;
-        QLXHistorySeries s;
+        QLXHistSeries s;
+        s.kind = QLXHistSeries::Kind::stepArea;
         s.name = d->name;
         s.color = qlxchart::seriesColor(i);
         const QLXCurvePoints &points = d->curve.points;
@@ -151,71 +78,91 @@ QLXStatisticHistoryChartView::_getStepAreaSeries(const QLXStatisticsChartCfg &cf
             s.keys.append(p.x());
             s.values.append(p.y());
         }
-        out.push_back(std::move(s));
+        out.append(std::move(s));
     }
     return out;
 }
 
-QCustomPlot *QLXStatisticHistoryChartView::_lineChartWidget(QLXChartTrackball *trackball) const
+void QLXStatisticHistoryChartView::collectSeries()
 {
-    return qlxhistorychart::levelTimePlot(seriesList, m_data->rangeStartText.value(),
-                                          m_data->rangeStopText.value(), trackball);
+    seriesList = isDistribution() ? _getStepAreaSeries() : _getLineSeries();
 }
 
-QCustomPlot *QLXStatisticHistoryChartView::_stepAreaChartWidget(QLXChartTrackball *trackball) const
+QCustomPlot *QLXStatisticHistoryChartView::_lineChartWidget() const
 {
-    return stepAreaPlot(seriesList, trackball);
+    return qlxhistchart::levelTimeChart(seriesList, m_statData->rangeStartText.value(),
+                                        m_statData->rangeStopText.value());
 }
 
-QCustomPlot *QLXStatisticHistoryChartView::_chartCopy() const
+QCustomPlot *QLXStatisticHistoryChartView::_stepAreaChartWidget() const
 {
-    if (!m_frame)
-        return nullptr;
-    return m_distribution ? _stepAreaChartWidget(nullptr) : _lineChartWidget(nullptr);
+    auto *plot = new QCustomPlot();
+    plot->setObjectName(QStringLiteral("historyDistributionChart"));
+    qlxchart::styleChartArea(plot);
+    qlxhistchart::addSeries(plot, seriesList);
+    qlxchart::styleNumericAxis(plot->xAxis, QStringLiteral("dB"), false, qlxchart::kDenseMaxLabels);
+    qlxchart::styleNumericAxis(plot->yAxis, QStringLiteral("%"), true);
+    // The dB axis ends at 160; its start follows the data (0 without data).
+    bool found = false;
+    double lowest = 0;
+    for (const QLXHistSeries &s : seriesList)
+        for (double k : s.keys)
+            if (!std::isnan(k) && (!found || k < lowest)) {
+                lowest = k;
+                found = true;
+            }
+    plot->xAxis->setRange(found && lowest < kDbMax ? lowest : 0, kDbMax);
+    plot->yAxis->setRange(0, 100);
+    qlxchart::ownItemLegend(plot);
+    return plot;
 }
 
-void QLXStatisticHistoryChartView::_onSaveCsv(const QString &path)
+QCustomPlot *QLXStatisticHistoryChartView::buildChart(QLXChartTrackball *trackball) const
 {
-    if (seriesList.empty())
-        return;
-    if (!m_distribution) {
-        qlxhistorychart::saveLevelTimeCsv(path, seriesList, m_data->rangeStartText.value());
-        return;
+    Q_UNUSED(trackball); // the base hands its trackball the plot
+    return isDistribution() ? _stepAreaChartWidget() : _lineChartWidget();
+}
+
+QString QLXStatisticHistoryChartView::title() const
+{
+    if (!isDistribution())
+        return QStringLiteral("实时声压级");
+    const QLXLnType kind = m_statData->lnType.value_or(QLXLnType::sl);
+    return QLXReportData::getTranslateStr(qlxchart::distributionTitleKey(kind));
+}
+
+QWidget *QLXStatisticHistoryChartView::settingBody(std::function<void()> close,
+                                                   std::function<void()> onChanged)
+{
+    if (isDistribution())
+        // Only the record's own distribution is offered.
+        return new QLXStatisticsChartSetting(qlxhistchart::kSettingWidth, qlxhistchart::kSettingBodyHeight,
+                                             std::move(close), std::move(onChanged),
+                                             m_statData->getDataType(), chartCfg());
+    return new QLXStatisticsRealDigitalSetting(qlxhistchart::kSettingWidth, kLineSettingBody,
+                                               std::move(close), std::move(onChanged), chartCfg());
+}
+
+int QLXStatisticHistoryChartView::settingWindowHeight() const
+{
+    return isDistribution() ? qlxhistchart::kSettingWindowHeight : kLineSettingBody + kTitleBar;
+}
+
+std::optional<QLXHistCsv> QLXStatisticHistoryChartView::csv() const
+{
+    if (!isDistribution())
+        return qlxhistchart::levelTimeCsv(seriesList);
+    if (seriesList.isEmpty())
+        return std::nullopt;
+    QLXHistCsv csv;
+    csv.firstTitle = QStringLiteral("dB");
+    // Rows count the classes of the first distribution from 0.
+    for (int i = 0; i < seriesList.first().values.size(); ++i)
+        csv.rowLabels << QString::number(i);
+    for (const QLXHistSeries &s : seriesList) {
+        csv.titles << s.name;
+        csv.columns.emplace_back(s.values.begin(), s.values.end());
     }
-    QStringList rows;
-    for (int i = 0; i < seriesList.front().values.size(); ++i)
-        rows << QString::number(i);
-    QStringList names;
-    std::vector<std::vector<double>> columns;
-    for (const QLXHistorySeries &s : seriesList) {
-        names << s.name;
-        columns.emplace_back(s.values.begin(), s.values.end());
-    }
-    QLXFunctions::saveToString(path, QStringLiteral("dB"), rows, names, std::move(columns));
-}
-
-void QLXStatisticHistoryChartView::onSetting()
-{
-    const auto cfg = chartCfg();
-    if (!cfg || !m_data)
-        return;
-    QPointer<QLXStatisticHistoryChartView> self(this);
-    auto onChanged = [self] {
-        if (self)
-            self->rebuild();
-        qlxhistorychart::syncLocalFiles();
-    };
-    if (cfg->chartType == QLXChartType::stepArea)
-        qlxstatdialogs::openDistributionChooser(cfg, m_data->getDataType(), kDistributionSettingsBody,
-                                                onChanged, this);
-    else
-        qlxstatdialogs::openQuantityChooser(cfg, kLineSettingsBody, onChanged, this);
-}
-
-void QLXStatisticHistoryChartView::onDelete()
-{
-    if (m_historyCfg)
-        m_historyCfg->deleteChart(m_index);
-    rebuild();
-    qlxhistorychart::syncLocalFiles();
+    qlxhistchart::padColumns(csv);
+    return csv;
 }

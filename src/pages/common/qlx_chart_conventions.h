@@ -33,10 +33,10 @@ inline constexpr std::array<unsigned, 20> chartPalette = {
 // Colour of the series at key position `keyIndex` (wraps after 20 keys).
 QColor seriesColor(int keyIndex);
 
-// Labels per 100 px: the kit default, and the denser limit of every live x
+// Labels per 100 px: the kit default, and the sparser limit of every live x
 // axis and of spectrum, band and distribution x axes.
 inline constexpr double kDefaultMaxLabels = 3;
-inline constexpr double kDenseMaxLabels = 2;
+inline constexpr double kSparseMaxLabels = 2;
 
 // Chart area: margins 10/10/14/10 (left, top, right, bottom), transparent
 // background, no title, top and right axes hidden. Call once per plot.

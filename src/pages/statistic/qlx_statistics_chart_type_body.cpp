@@ -59,6 +59,7 @@ void QLXStatisticsChartTypeBody::setCards(const QList<Card> &cards)
         c->deleteLater();
     }
     m_cards.clear();
+    m_captions.clear();
     int at = 0;
     for (const Card &c : cards) {
         auto tap = c.onTap;
@@ -68,6 +69,7 @@ void QLXStatisticsChartTypeBody::setCards(const QList<Card> &cards)
         });
         m_row->insertWidget(at++, card);
         m_cards << card;
+        m_captions << c.caption;
     }
 }
 

@@ -4,6 +4,7 @@
 // the dialog whenever its choice changes; "确定" confirms, then closes.
 
 #include <QList>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 
@@ -19,6 +20,8 @@ public:
                                std::function<void()> onConfirm, QWidget *parent = nullptr);
 
     QList<QLXAtlasCardBox *> cards() const { return m_cards; }
+    // Caption keys of the shown cards, in order.
+    QStringList captions() const { return m_captions; }
     QLXElevatedButton *cancelButton() const { return m_cancel; }
     QLXElevatedButton *confirmButton() const { return m_confirm; }
 
@@ -39,6 +42,7 @@ private:
     std::function<void()> m_onConfirm;
     QHBoxLayout *m_row = nullptr;
     QList<QLXAtlasCardBox *> m_cards;
+    QStringList m_captions;
     QLXElevatedButton *m_cancel = nullptr;
     QLXElevatedButton *m_confirm = nullptr;
 };

@@ -73,7 +73,7 @@ struct LiveChart
         lay->setContentsMargins(0, 0, 0, 0);
         lay->addWidget(plot);
         qlxchart::styleChartArea(plot);
-        qlxchart::styleDateTimeAxis(plot->xAxis, qlxchart::kDenseMaxLabels);
+        qlxchart::styleDateTimeAxis(plot->xAxis, qlxchart::kSparseMaxLabels);
         qlxchart::styleNumericAxis(plot->yAxis, QStringLiteral("dB"), true);
         view->resize(700, 318);
         rebuild(0);
@@ -267,7 +267,7 @@ void TstChartConventions::gridOnValueAxisOnly()
 void TstChartConventions::barWidthIsRelativeToKeySpacing()
 {
     auto plot = makePlot(QSize(800, 400));
-    qlxchart::styleLog10Axis(plot->xAxis, QStringLiteral("Hz"), false, qlxchart::kDenseMaxLabels);
+    qlxchart::styleLog10Axis(plot->xAxis, QStringLiteral("Hz"), false, qlxchart::kSparseMaxLabels);
     qlxchart::styleNumericAxis(plot->yAxis, QStringLiteral("dB"), true);
     const QVector<double> bands = {16, 31.5, 63, 125, 250, 500, 1000, 2000, 4000, 8000, 16000};
     QCPBars *bars = qlxchart::addBarSeries(plot.get(), QStringLiteral("LAF"), qlxchart::seriesColor(0), bands,

@@ -90,7 +90,7 @@ void addSeries(QCustomPlot *plot, const QLXHistSeriesList &series)
         }
         case QLXHistSeries::Kind::bar: {
             QCPBars *bars = qlxchart::addBarSeries(plot, s.name, s.color, s.keys, s.values, kFftBarWidth);
-            // No border, but the legend and tooltip read the colour off the pen.
+            // No border; the colour stays in the pen for the legend and tooltip.
             bars->setPen(QPen(QBrush(s.color), 1, Qt::NoPen));
             break;
         }

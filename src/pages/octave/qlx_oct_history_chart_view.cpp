@@ -111,7 +111,7 @@ QCustomPlot *QLXOctHistoryChartView::_barChartWidget() const
     auto *plot = new QCustomPlot();
     plot->setObjectName(QStringLiteral("historyOctBandChart"));
     qlxchart::styleChartArea(plot);
-    qlxchart::styleLog10Axis(plot->xAxis, QStringLiteral("Hz"), false, qlxchart::kDenseMaxLabels);
+    qlxchart::styleLog10Axis(plot->xAxis, QStringLiteral("Hz"), false, qlxchart::kSparseMaxLabels);
     qlxchart::styleNumericAxis(plot->yAxis, QStringLiteral("dB"), true);
     plot->xAxis->setRange(20, 20000);
     plot->yAxis->setRange(-20, 120);

@@ -5,9 +5,9 @@
 #include "data/cfg/qlx_fft_history_cfg.h"
 #include "data/fft/qlx_fft_history_data.h"
 #include "pages/common/qlx_chart_setting.h"
-#include "pages/common/qlx_item_chooser_setting.h"
 #include "pages/fft/historyPage/qlx_fft_history_chart_view.h"
 #include "pages/qlx_item_selected.h"
+#include "pages/statistic/qlx_statistics_key_chooser.h"
 #include "platform/registry.h"
 #include "support/record_generator.h"
 #include "support/test_env.h"
@@ -225,7 +225,7 @@ void TstFftHistoryChart::choosers()
     QCOMPARE(win->card()->size(), QSize(900, 420));
     QList<QLXItemSelected *> rows;
     QLXElevatedButton *confirm = nullptr;
-    if (auto *spectrum = win->findChild<QLXItemChooserSetting *>()) {
+    if (auto *spectrum = win->findChild<QLXStatisticsKeyChooser *>()) {
         QCOMPARE(type, int(QLXChartType::fft));
         QCOMPARE(spectrum->size(), QSize(900, 372));
         rows = spectrum->rows();

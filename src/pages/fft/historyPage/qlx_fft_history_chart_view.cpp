@@ -4,7 +4,7 @@
 #include "data/fft/qlx_fft_history_data.h"
 #include "pages/common/qlx_chart_conventions.h"
 #include "pages/common/qlx_chart_setting.h"
-#include "pages/common/qlx_item_chooser_setting.h"
+#include "pages/statistic/qlx_statistics_key_chooser.h"
 #include "utils/widgets/qlx_legend.h"
 
 #include <algorithm>
@@ -101,7 +101,7 @@ QCustomPlot *QLXFFTHistoryChartView::_fftChartWidget() const
     plot->setObjectName(QStringLiteral("historyFftChart"));
     qlxchart::styleChartArea(plot);
     qlxhistchart::addSeries(plot, seriesList);
-    qlxchart::styleNumericAxis(plot->xAxis, QStringLiteral("Hz"), false, qlxchart::kDenseMaxLabels);
+    qlxchart::styleNumericAxis(plot->xAxis, QStringLiteral("Hz"), false, qlxchart::kSparseMaxLabels);
     plot->xAxis->setRange(0, kMaxHz);
     qlxchart::styleNumericAxis(plot->yAxis, QStringLiteral("dB"), true);
     // The level axis follows the data; no end is fixed.
@@ -137,10 +137,14 @@ QString QLXFFTHistoryChartView::title() const
 
 QWidget *QLXFFTHistoryChartView::settingBody(std::function<void()> close, std::function<void()> onChanged)
 {
-    if (isSpectrum())
-        return new QLXItemChooserSetting(qlxhistchart::kSettingWidth, qlxhistchart::kSettingBodyHeight,
-                                         std::move(close), std::move(onChanged), chartCfg(),
-                                         QLXItemChooserSetting::fftSpectrumRows());
+    if (isSpectrum()) {
+        // The spectrum chooser: one "FFT" row over the record's four spectra.
+        const QList<QLXStatisticsKeyChooser::Row> rows{
+            {QStringLiteral("FFT"),
+             {QStringLiteral("Lp"), QStringLiteral("Leq"), QStringLiteral("LMax"), QStringLiteral("LMin")}}};
+        return new QLXStatisticsKeyChooser(qlxhistchart::kSettingBodyHeight, std::move(close),
+                                           std::move(onChanged), chartCfg(), rows);
+    }
     return new QLXChartSetting(qlxhistchart::kSettingWidth, qlxhistchart::kSettingBodyHeight,
                                std::move(close), std::move(onChanged), chartCfg());
 }

@@ -100,7 +100,7 @@ QCustomPlot *QLXStatisticHistoryChartView::_stepAreaChartWidget() const
     plot->setObjectName(QStringLiteral("historyDistributionChart"));
     qlxchart::styleChartArea(plot);
     qlxhistchart::addSeries(plot, seriesList);
-    qlxchart::styleNumericAxis(plot->xAxis, QStringLiteral("dB"), false, qlxchart::kDenseMaxLabels);
+    qlxchart::styleNumericAxis(plot->xAxis, QStringLiteral("dB"), false, qlxchart::kSparseMaxLabels);
     qlxchart::styleNumericAxis(plot->yAxis, QStringLiteral("%"), true);
     // The dB axis ends at 160; its start follows the data (0 without data).
     bool found = false;

@@ -6,8 +6,8 @@
 #include "data/fft/qlx_fft_history_data.h"
 #include "pages/common/qlx_chart_setting.h"
 #include "pages/fft/historyPage/qlx_fft_history_chart_view.h"
+#include "pages/fft/qlx_fft_chart_setting.h"
 #include "pages/qlx_item_selected.h"
-#include "pages/statistic/qlx_statistics_key_chooser.h"
 #include "platform/registry.h"
 #include "support/record_generator.h"
 #include "support/test_env.h"
@@ -225,11 +225,10 @@ void TstFftHistoryChart::choosers()
     QCOMPARE(win->card()->size(), QSize(900, 420));
     QList<QLXItemSelected *> rows;
     QLXElevatedButton *confirm = nullptr;
-    if (auto *spectrum = win->findChild<QLXStatisticsKeyChooser *>()) {
+    if (auto *spectrum = win->findChild<QLXFFTChartSetting *>()) {
         QCOMPARE(type, int(QLXChartType::fft));
         QCOMPARE(spectrum->size(), QSize(900, 372));
-        rows = spectrum->rows();
-        QCOMPARE(rows.size(), 1);
+        rows = {spectrum->row()};
         QCOMPARE(rows.first()->items(), (QStringList{"Lp", "Leq", "LMax", "LMin"}));
         confirm = spectrum->confirmButton();
     } else {

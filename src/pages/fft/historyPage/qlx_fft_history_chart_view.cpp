@@ -1,10 +1,10 @@
 #include "pages/fft/historyPage/qlx_fft_history_chart_view.h"
+#include "pages/fft/qlx_fft_chart_setting.h"
 
 #include "data/cfg/qlx_fft_history_cfg.h"
 #include "data/fft/qlx_fft_history_data.h"
 #include "pages/common/qlx_chart_conventions.h"
 #include "pages/common/qlx_chart_setting.h"
-#include "pages/statistic/qlx_statistics_key_chooser.h"
 #include "utils/widgets/qlx_legend.h"
 
 #include <algorithm>
@@ -138,14 +138,9 @@ QString QLXFFTHistoryChartView::title() const
 
 QWidget *QLXFFTHistoryChartView::settingBody(std::function<void()> close, std::function<void()> onChanged)
 {
-    if (isSpectrum()) {
-        // The spectrum chooser: one "FFT" row over the record's four spectra.
-        const QList<QLXStatisticsKeyChooser::Row> rows{
-            {QStringLiteral("FFT"),
-             {QStringLiteral("Lp"), QStringLiteral("Leq"), QStringLiteral("LMax"), QStringLiteral("LMin")}}};
-        return new QLXStatisticsKeyChooser(qlxhistchart::kSettingBodyHeight, std::move(close),
-                                           std::move(onChanged), chartCfg(), rows);
-    }
+    if (isSpectrum())
+        return new QLXFFTChartSetting(qlxhistchart::kSettingWidth, qlxhistchart::kSettingBodyHeight,
+                                      std::move(close), std::move(onChanged), chartCfg());
     return new QLXChartSetting(qlxhistchart::kSettingWidth, qlxhistchart::kSettingBodyHeight,
                                std::move(close), std::move(onChanged), chartCfg());
 }

@@ -217,6 +217,9 @@ void styleChartArea(QCustomPlot *plot)
 {
     plot->setBackground(Qt::transparent);
     plot->setAutoFillBackground(false);
+    // The plot declares itself opaque; with a transparent background Qt must
+    // paint what lies beneath, or stale pixels of an earlier page show through.
+    plot->setAttribute(Qt::WA_OpaquePaintEvent, false);
     if (QCPAxisRect *rect = plot->axisRect())
         rect->setBackground(Qt::NoBrush);
     plot->plotLayout()->setMargins(QMargins(10, 10, 14, 10));

@@ -1,0 +1,27 @@
+#include "pages/common/pdf/qlx_pdf_chart_page.h"
+
+#include "data/cfg/qlx_slm_chart_cfg.h"
+#include "pdf/common/qlx_pdf_style.h"
+#include "pdf/common/qlx_pdf_table_cells.h"
+#include "pdf/common/qlx_pdf_text.h"
+#include "report/qlx_report_data.h"
+
+QLXPdfNode QLXPdfChartPage::build()
+{
+    const QStringList keys = chartCfg ? chartCfg->listContent : QStringList();
+    auto heading = qlxpdfcells::blockHeading(number, keys, QLXReportData::getTranslateStr(title));
+    auto block = qlxpdf::box(qlxpdf::column({heading, qlxpdf::gap(6), _chartWidget()}));
+    block->width = kPdfInf;
+    return block;
+}
+
+QLXPdfNode QLXPdfChartPage::_chartWidget() const
+{
+    // The picture is read now, when the page is laid out.
+    if (!chartCfg || chartCfg->imageBytes.isEmpty())
+        return std::make_shared<QLXPdfText>(QString(), QLXPdfStyle::getBaseInfoStyle());
+    auto picture = qlxpdf::box(std::make_shared<QLXPdfImage>(chartCfg->imageBytes));
+    picture->width = 650;
+    picture->height = 200;
+    return picture;
+}

@@ -1,0 +1,28 @@
+#pragma once
+// One chart block of the report: a numbered heading over the chart's
+// captured picture (the heading alone when nothing was captured).
+
+#include "pdf/common/qlx_pdf_layout.h"
+
+#include <memory>
+
+class QLXSLMChartCfg;
+
+class QLXPdfChartPage : public QLXPdfComposite
+{
+public:
+    QLXPdfChartPage(int number, QString title, std::shared_ptr<QLXSLMChartCfg> chartCfg)
+        : number(number), title(std::move(title)), chartCfg(std::move(chartCfg))
+    {
+    }
+
+    int number;
+    QString title; // a key or a translated text; may be empty
+    std::shared_ptr<QLXSLMChartCfg> chartCfg;
+
+protected:
+    QLXPdfNode build() override;
+
+private:
+    QLXPdfNode _chartWidget() const;
+};

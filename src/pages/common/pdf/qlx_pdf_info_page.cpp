@@ -1,0 +1,64 @@
+#include "pages/common/pdf/qlx_pdf_info_page.h"
+
+#include "data/qlx_history_data.h"
+#include "pdf/common/qlx_pdf_style.h"
+#include "pdf/common/qlx_pdf_text.h"
+#include "utils/qlx_functions.h"
+
+QLXPdfNode QLXPdfInfoPage::build()
+{
+    auto framed = qlxpdf::box(_createTable());
+    framed->width = kPdfInf;
+    framed->margin = QMarginsF(1, 1, 1, 1);
+    return framed;
+}
+
+QLXPdfNode QLXPdfInfoPage::_createTable() const
+{
+    auto table = std::make_shared<QLXPdfTable>();
+    table->borderColor = Qt::white;
+    table->borderWidth = 0;
+    table->columns.assign(4, QLXPdfTable::Column{QLXPdfTable::Column::content, 0});
+    const QLXHistoryData *d = data.get();
+    auto field = [d](auto member) { return d ? member(*d) : QString(); };
+    const QString app = d ? qlxapp::viewName(d->appType) : QString();
+    table->rows = {
+        {_titleCell(QStringLiteral("仪器型号")), _rowCell(field([](auto &r) { return r.deviceName; })),
+         _titleCell(QStringLiteral("测试名称")), _rowCell(field([](auto &r) { return r.shortName(); }))},
+        {_titleCell(QStringLiteral("仪器序列号")), _rowCell(field([](auto &r) { return r.sn; })),
+         _titleCell(QStringLiteral("测试方式")), _rowCell(app)},
+        {_titleCell(QStringLiteral("校准时间")), _rowCell(field([](auto &r) { return r.calDate; })),
+         _titleCell(QStringLiteral("测试时间")), _rowCell(field([](auto &r) { return r.testStartTime; }))},
+        {_titleCell(QStringLiteral("灵敏度级")),
+         _rowCell(field([](auto &r) { return r.sensitivity + QStringLiteral(" mV/Pa"); })),
+         _titleCell(QStringLiteral("持续时间")), _rowCell(field([](auto &r) { return r.testDurationTime; }))},
+    };
+    return table;
+}
+
+QLXPdfNode QLXPdfInfoPage::_tableCell(const QString &text, const QLXPdfTextStyle &style) const
+{
+    // A white box as wide as its text on a dark cell: the grey shows beside it.
+    auto inner = qlxpdf::box(std::make_shared<QLXPdfText>(text, style));
+    inner->height = rowHeight;
+    inner->fill = QColor(Qt::white);
+    inner->padding = QMarginsF(8, 4, 8, 4);
+    inner->align = Qt::AlignLeft | Qt::AlignVCenter;
+    auto cell = qlxpdf::box(inner);
+    cell->width = kPdfInf;
+    cell->height = rowHeight;
+    const QLXPdfColor grey = QLXFunctions::convertColorToPdfColor(0xFF575B5F);
+    cell->fill = qlxpdf::rgb(grey.red, grey.green, grey.blue);
+    cell->align = Qt::AlignCenter;
+    return cell;
+}
+
+QLXPdfNode QLXPdfInfoPage::_titleCell(const QString &text) const
+{
+    return _tableCell(text, QLXPdfStyle::getTitleBoldStyle());
+}
+
+QLXPdfNode QLXPdfInfoPage::_rowCell(const QString &text) const
+{
+    return _tableCell(text, QLXPdfStyle::getContentCellStyle());
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The noise data block of the report cover: the overall levels of the
+// record at the end of the time window, three quantities a row.
+
+#include "data/qlx_app_type.h"
+#include "pdf/common/qlx_pdf_layout.h"
+
+#include <QStringList>
+#include <memory>
+
+class QLXHistoryData;
+
+class QLXPdfNoiseDataPage : public QLXPdfComposite
+{
+public:
+    QLXPdfNoiseDataPage(std::shared_ptr<QLXHistoryData> data, double rowHeight)
+        : data(std::move(data)), rowHeight(rowHeight)
+    {
+    }
+
+    std::shared_ptr<QLXHistoryData> data;
+    double rowHeight;
+
+    // The quantity rows the record's app prints, three keys each ("" for none).
+    static QList<QStringList> rowKeys(QLXAppType app);
+
+protected:
+    QLXPdfNode build() override;
+
+private:
+    QLXPdfNode _createTable() const;
+    std::vector<QLXPdfNode> _addRow(const QStringList &keys) const;
+};

@@ -1,0 +1,352 @@
+#include "pages/common/qlx_history_report_export.h"
+
+#include "data/cfg/qlx_history_cfg.h"
+#include "data/fft/qlx_fft_history_data.h"
+#include "data/octave/qlx_oct_history_data.h"
+#include "data/qlx_history_data.h"
+#include "data/statistics/qlx_statistics_history_data.h"
+#include "pages/common/pdf/qlx_pdf_chart_container.h"
+#include "pages/common/pdf/qlx_pdf_chart_page.h"
+#include "pages/common/pdf/qlx_pdf_home.h"
+#include "pages/common/qlx_pdf_prepare_images.h"
+#include "pages/fft/historyPage/qlx_fft_pdf_table_page.h"
+#include "pages/octave/historyPage/qlx_oct_pdf_table_page.h"
+#include "pdf/common/qlx_pdf_report_style.h"
+#include "platform/file_io.h"
+#include "platform/ui/qlx_overlay.h"
+#include "report/qlx_report_data.h"
+#include "utils/qlx_functions.h"
+#include "utils/qlx_logger.h"
+#include "utils/widgets/qlx_modal_win_widget.h"
+
+#include <QPointer>
+#include <exception>
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
+namespace {
+constexpr double kRowHeight = 19;
+constexpr int kToastMs = 5000;
+
+QLXReportWriteError pathError(const QString &message)
+{
+    QLXReportWriteError e;
+    e.message = message;
+    e.pathAccess = true;
+#ifdef Q_OS_WIN
+    e.osErrorCode = int(GetLastError());
+#endif
+    return e;
+}
+} // namespace
+
+QLXHistoryReportExport::QLXHistoryReportExport(std::shared_ptr<QLXBaseData> data,
+                                               std::shared_ptr<QLXHistoryCfg> historyCfg, QLXAppType appType,
+                                               QObject *parent)
+    : QObject(parent), data(std::dynamic_pointer_cast<QLXHistoryData>(data)),
+      historyCfg(std::move(historyCfg)), appType(appType)
+{
+}
+
+int QLXHistoryReportExport::tableCost(QLXAppType app)
+{
+    switch (app) {
+    case QLXAppType::oct1:
+        return 700;
+    case QLXAppType::oct3:
+        return 1200;
+    default:
+        return 300;
+    }
+}
+
+QSize QLXHistoryReportExport::panelSize() const
+{
+    const QLXAppType app = data ? data->appType : appType;
+    return app == QLXAppType::oct1 || app == QLXAppType::oct3 ? QSize(1200, 400) : QSize(650, 200);
+}
+
+QCoro::Task<void> QLXHistoryReportExport::onExportReport()
+{
+    QPointer<QLXHistoryReportExport> self(this);
+    try {
+        if (!data)
+            co_return;
+        const QString name = QLXReportData::getTranslateStr(QStringLiteral("噪声监测报告")) +
+                             QLatin1Char('-') + data->shortName() + QStringLiteral(".pdf");
+        const QString extension = QStringLiteral("pdf");
+        const QString path = co_await QLXFunctions::saveFilePicker(name, extension);
+        if (!self || path.isEmpty())
+            co_return;
+        co_await _prepareCreatePdf(path);
+    } catch (const std::exception &e) {
+        QLXFunctions::showToast(QString::fromUtf8(e.what()), kToastMs);
+    }
+}
+
+QCoro::Task<void> QLXHistoryReportExport::_prepareCreatePdf(QString path)
+{
+    if (!historyCfg || historyCfg->list.size() == 0) {
+        co_await createPdf(path);
+        co_return;
+    }
+    QLXOverlay *overlay = QLXOverlay::of(nullptr);
+    if (!overlay) {
+        // Nowhere to draw the charts: the report goes without pictures.
+        qlxlog::warning(QStringLiteral("report: no window to draw the charts in"));
+        co_await createPdf(path);
+        co_return;
+    }
+    const QSize size = panelSize();
+    QPointer<QLXHistoryReportExport> self(this);
+    // One report per export, however often completion comes.
+    auto written = std::make_shared<bool>(false);
+    auto closePanel = std::make_shared<QLXOverlay::Closer>();
+    auto complete = [self, path, written, closePanel] {
+        if (*closePanel)
+            (*closePanel)();
+        if (*written || !self)
+            return;
+        *written = true;
+        self->createPdf(path);
+    };
+    QLXOverlay::PanelOptions options;
+    options.backdrop = QColor::fromRgba(0x66000000);
+    options.animationMs = 200;
+    *closePanel = overlay->openPanel(
+        QStringLiteral("prepare_create_pdf"),
+        [this, size, complete](QLXOverlay::Closer) -> QWidget * {
+            auto *body =
+                new QLXPdfPrepareImages(appType, historyCfg, data, complete, size.width(), size.height());
+            return new QLXModalWinWidget(size.height() + 48, size.width(), complete,
+                                         QStringLiteral("导出报告"), body);
+        },
+        options);
+    co_return;
+}
+
+QCoro::Task<void> QLXHistoryReportExport::createPdf(QString path)
+{
+    const QLXAppType app = data ? data->appType : appType;
+    switch (app) {
+    case QLXAppType::slm:
+        co_await createSlmPdf(path);
+        break;
+    case QLXAppType::statistic:
+        co_await createStatisticsPdf(path);
+        break;
+    case QLXAppType::oct1:
+    case QLXAppType::oct3:
+        co_await createOctPdf(path);
+        break;
+    case QLXAppType::fft:
+        co_await createFFTPdf(path);
+        break;
+    }
+}
+
+QCoro::Task<void> QLXHistoryReportExport::createSlmPdf(QString path)
+{
+    QLXPdfDocument document;
+    addCover(document);
+    buildChartPages(document);
+    co_await writeDocument(path, document);
+}
+
+QCoro::Task<void> QLXHistoryReportExport::createStatisticsPdf(QString path)
+{
+    QLXPdfDocument document;
+    addCover(document);
+    buildChartPages(document);
+    co_await writeDocument(path, document);
+}
+
+QCoro::Task<void> QLXHistoryReportExport::createFFTPdf(QString path)
+{
+    QLXPdfDocument document;
+    addCover(document);
+    buildSpectrumPages(document);
+    co_await writeDocument(path, document);
+}
+
+QCoro::Task<void> QLXHistoryReportExport::createOctPdf(QString path)
+{
+    QLXPdfDocument document;
+    addCover(document);
+    buildSpectrumPages(document);
+    co_await writeDocument(path, document);
+}
+
+QLXPdfDocument QLXHistoryReportExport::buildDocument() const
+{
+    QLXPdfDocument document;
+    addCover(document);
+    const QLXAppType app = data ? data->appType : appType;
+    if (app == QLXAppType::slm || app == QLXAppType::statistic)
+        buildChartPages(document);
+    else
+        buildSpectrumPages(document);
+    return document;
+}
+
+QString QLXHistoryReportExport::coverChartTitle() const
+{
+    if (!data || !historyCfg || historyCfg->list.size() == 0)
+        return QString();
+    const auto &first = historyCfg->list.at(0);
+    switch (data->appType) {
+    case QLXAppType::slm:
+        return QString();
+    case QLXAppType::statistic: {
+        const auto *chart = dynamic_cast<const QLXStatisticsChartCfg *>(first.get());
+        if (chart && chart->chartType == QLXChartType::stepArea) {
+            const auto *record = dynamic_cast<const QLXStatisticsHistoryData *>(data.get());
+            const bool ln = record && record->lnType == QLXLnType::ln;
+            return QLXReportData::getTranslateStr(ln ? QStringLiteral("LN分布")
+                                                     : QStringLiteral("声压级分布"));
+        }
+        return QLXReportData::getTranslateStr(QStringLiteral("声压级"));
+    }
+    case QLXAppType::fft:
+    case QLXAppType::oct1:
+    case QLXAppType::oct3:
+        return isSpectrumChart(0) ? qlxapp::viewName(data->appType) : QString();
+    }
+    return QString();
+}
+
+bool QLXHistoryReportExport::isSpectrumChart(int index) const
+{
+    if (!data || !historyCfg || index < 0 || index >= historyCfg->list.size())
+        return false;
+    const auto *chart = historyCfg->list.at(index).get();
+    if (data->appType == QLXAppType::fft) {
+        const auto *c = dynamic_cast<const QLXFFTChartCfg *>(chart);
+        return c && c->chartType == QLXChartType::fft;
+    }
+    if (data->appType == QLXAppType::oct1 || data->appType == QLXAppType::oct3) {
+        const auto *c = dynamic_cast<const QLXOctChartCfg *>(chart);
+        return c && c->chartType == QLXChartType::bar;
+    }
+    return false;
+}
+
+void QLXHistoryReportExport::addCover(QLXPdfDocument &document) const
+{
+    document.addPage(std::make_shared<QLXPdfReportStyle>(
+        std::make_shared<QLXPdfHome>(data, historyCfg, coverChartTitle())));
+}
+
+void QLXHistoryReportExport::buildChartPages(QLXPdfDocument &document) const
+{
+    const int n = historyCfg ? historyCfg->list.size() : 0;
+    if (n <= 1)
+        return;
+    const int pages = (n - 1 + 2) / 3;
+    for (int a = 0; a < pages; ++a)
+        document.addPage(std::make_shared<QLXPdfReportStyle>(
+            std::make_shared<QLXPdfChartContainer>(historyCfg, 3 * a + 1)));
+}
+
+std::vector<std::vector<QLXReportBlock>>
+QLXHistoryReportExport::packSpectrumPages(QLXAppType app, const std::vector<bool> &spectrumCharts)
+{
+    std::vector<std::vector<QLXReportBlock>> pages;
+    if (spectrumCharts.empty())
+        return pages;
+    const int cost = tableCost(app);
+    std::vector<QLXReportBlock> blocks;
+    int total = 0;
+    int number = 2;
+    auto closePage = [&](int startTotal) {
+        pages.push_back(std::move(blocks));
+        blocks.clear();
+        total = startTotal;
+    };
+    if (spectrumCharts[0]) {
+        number = 3;
+        blocks.push_back({QLXReportBlock::table, 0, number});
+        total = cost;
+    }
+    for (int i = 1; i < int(spectrumCharts.size()); ++i) {
+        total += kChartCost;
+        if (total > kBudget && !blocks.empty())
+            closePage(kChartCost);
+        blocks.push_back({QLXReportBlock::chart, i, ++number});
+        if (spectrumCharts[size_t(i)]) {
+            total += cost;
+            if (total > kBudget && !blocks.empty())
+                closePage(cost);
+            blocks.push_back({QLXReportBlock::table, i, ++number});
+        }
+    }
+    if (!blocks.empty())
+        pages.push_back(std::move(blocks));
+    return pages;
+}
+
+void QLXHistoryReportExport::buildSpectrumPages(QLXPdfDocument &document) const
+{
+    const int n = historyCfg ? historyCfg->list.size() : 0;
+    if (n == 0 || !data)
+        return;
+    std::vector<bool> spectrum;
+    for (int i = 0; i < n; ++i)
+        spectrum.push_back(isSpectrumChart(i));
+    const QString spectrumTitle = qlxapp::viewName(appType);
+    auto fft = std::dynamic_pointer_cast<QLXFFTHistoryData>(data);
+    auto oct = std::dynamic_pointer_cast<QLXOctHistoryData>(data);
+    for (const auto &page : packSpectrumPages(data->appType, spectrum)) {
+        std::vector<QLXPdfNode> nodes;
+        for (const QLXReportBlock &b : page) {
+            const auto &cfg = historyCfg->list.at(b.chartIndex);
+            if (b.kind == QLXReportBlock::chart)
+                nodes.push_back(std::make_shared<QLXPdfChartPage>(
+                    b.number, spectrum[size_t(b.chartIndex)] ? spectrumTitle : QString(), cfg));
+            else if (fft)
+                nodes.push_back(std::make_shared<QLXFFTPdfTablePage>(fft, cfg, b.number, kRowHeight));
+            else if (oct)
+                nodes.push_back(std::make_shared<QLXOctPdfTablePage>(oct, cfg, b.number, kRowHeight));
+        }
+        addPage(document, std::move(nodes));
+    }
+}
+
+void QLXHistoryReportExport::addPage(QLXPdfDocument &document, std::vector<QLXPdfNode> blocks)
+{
+    std::vector<QLXPdfNode> children;
+    for (auto &b : blocks) {
+        children.push_back(std::move(b));
+        children.push_back(qlxpdf::gap(10));
+    }
+    auto column = qlxpdf::column(std::move(children), QLXPdfFlexLine::Cross::center);
+    column->fillMain = true;
+    column->fillCross = true;
+    document.addPage(std::make_shared<QLXPdfReportStyle>(column));
+}
+
+QCoro::Task<void> QLXHistoryReportExport::writeDocument(QString path, const QLXPdfDocument &document)
+{
+    // Laying out and drawing the pages is one step: the record and its chart
+    // list cannot change while the document is made.
+    QString error;
+    const QByteArray bytes = document.save(&error);
+    if (bytes.isEmpty()) {
+        _showExportError(QLXReportWriteError{error, false, 0});
+        co_return;
+    }
+    if (!FileIo::saveToFile(path, bytes, &error))
+        _showExportError(pathError(error));
+    co_return;
+}
+
+void QLXHistoryReportExport::_showExportError(const QLXReportWriteError &error)
+{
+    qlxlog::error(QStringLiteral("report: %1").arg(error.message));
+    if (error.pathAccess && error.osErrorCode == 32) {
+        QLXFunctions::showToast(QStringLiteral("文件被占用,无法导出报告"), kToastMs);
+        return;
+    }
+    QLXFunctions::showToast(error.message, kToastMs);
+}

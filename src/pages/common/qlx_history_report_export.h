@@ -1,0 +1,77 @@
+#pragma once
+// The report export of a history record page: asks for a file, has the
+// record's charts captured, lays the noise monitoring report out on A4 pages
+// by the record's measuring app and writes the PDF.
+
+#include "data/qlx_app_type.h"
+#include "pdf/common/qlx_pdf_layout.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <memory>
+#include <vector>
+
+class QLXBaseData;
+class QLXHistoryCfg;
+class QLXHistoryData;
+
+// One block of a continuation page of FFT and octave reports.
+struct QLXReportBlock
+{
+    enum Kind { chart, table } kind = chart;
+    int chartIndex = 0;
+    int number = 0; // report section number
+    bool operator==(const QLXReportBlock &) const = default;
+};
+
+// Why a report could not be written.
+struct QLXReportWriteError
+{
+    QString message;
+    bool pathAccess = false; // the file could not be opened or written
+    int osErrorCode = 0;     // of a path-access failure, when the system gave one
+};
+
+class QLXHistoryReportExport : public QObject
+{
+    Q_OBJECT
+public:
+    QLXHistoryReportExport(std::shared_ptr<QLXBaseData> data, std::shared_ptr<QLXHistoryCfg> historyCfg,
+                           QLXAppType appType, QObject *parent = nullptr);
+
+    std::shared_ptr<QLXHistoryData> data;
+    std::shared_ptr<QLXHistoryCfg> historyCfg;
+    QLXAppType appType;
+
+    // The "导出报告" button.
+    QCoro::Task<void> onExportReport();
+    QCoro::Task<void> _prepareCreatePdf(QString path);
+    QCoro::Task<void> createPdf(QString path);
+    QCoro::Task<void> createSlmPdf(QString path);
+    QCoro::Task<void> createStatisticsPdf(QString path);
+    QCoro::Task<void> createFFTPdf(QString path);
+    QCoro::Task<void> createOctPdf(QString path);
+    static void addPage(QLXPdfDocument &document, std::vector<QLXPdfNode> blocks);
+    static void _showExportError(const QLXReportWriteError &error);
+
+    // The document of the record's kind, as the create steps write it.
+    QLXPdfDocument buildDocument() const;
+    // The heading text of chart 0's block on the cover.
+    QString coverChartTitle() const;
+    // Continuation pages of FFT and octave reports by the page height budget.
+    static std::vector<std::vector<QLXReportBlock>>
+    packSpectrumPages(QLXAppType app, const std::vector<bool> &spectrumCharts);
+    // Preparation panel size by the record's app.
+    QSize panelSize() const;
+
+    static constexpr int kBudget = 1000;
+    static constexpr int kChartCost = 300;
+    static int tableCost(QLXAppType app);
+
+private:
+    void addCover(QLXPdfDocument &document) const;
+    void buildChartPages(QLXPdfDocument &document) const;
+    void buildSpectrumPages(QLXPdfDocument &document) const;
+    bool isSpectrumChart(int index) const;
+    QCoro::Task<void> writeDocument(QString path, const QLXPdfDocument &document);
+};

@@ -1,0 +1,165 @@
+#include "pages/common/qlx_pdf_prepare_images.h"
+
+#include "data/cfg/qlx_history_cfg.h"
+#include "data/qlx_history_data.h"
+#include "pages/common/qlx_pdf_history_charts.h"
+#include "utils/widgets/qlx_text.h"
+
+#include <QBuffer>
+#include <QCoro/QCoroTimer>
+#include <QImage>
+#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <chrono>
+
+namespace {
+int g_captureSerial = 0;
+
+// The white cover over the charts. It paints itself instead of filling its
+// background, so Qt still draws the charts beneath it (an opaque sibling
+// would stop their paint events, and with them their capture requests).
+class QLXPdfPrepareCover : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Qt::white); }
+};
+} // namespace
+
+QLXPdfPrepareImages::QLXPdfPrepareImages(QLXAppType appType, std::shared_ptr<QLXHistoryCfg> historyCfg,
+                                         std::shared_ptr<QLXHistoryData> data, std::function<void()> onFinish,
+                                         int width, int height, QWidget *parent)
+    : QWidget(parent), historyCfg(std::move(historyCfg)), data(std::move(data)), appType(appType),
+      onFinish(std::move(onFinish)), boxWidth(width), boxHeight(height)
+{
+    m_box = new QWidget(this);
+    setMinimumSize(boxWidth, boxHeight);
+    m_box->setFixedSize(boxWidth, boxHeight);
+    _createForm();
+
+    // The charts are drawn but hidden under the cover.
+    m_cover = new QLXPdfPrepareCover(m_box);
+    m_cover->setGeometry(0, 0, boxWidth, boxHeight);
+    auto *coverLayout = new QVBoxLayout(m_cover);
+    m_coverText = new QLXText(QStringLiteral("正在导出,请稍后..."),
+                              QLXText::textStyle16w400(QColor::fromRgba(0xCC000000)),
+                              Qt::AlignLeft | Qt::AlignVCenter, m_cover);
+    coverLayout->addWidget(m_coverText, 0, Qt::AlignCenter);
+    m_cover->raise();
+
+    ever(saving, this, [this] {
+        m_coverText->setKey(saving.value() ? QStringLiteral("正在保存到文件")
+                                           : QStringLiteral("正在导出,请稍后..."));
+    });
+    if (m_keys.isEmpty())
+        saving.set(true);
+}
+
+void QLXPdfPrepareImages::_createForm()
+{
+    if (!historyCfg)
+        return;
+    for (int i = 0; i < historyCfg->list.size(); ++i) {
+        // No picture of an earlier export may be used.
+        historyCfg->list.at(i)->imageBytes.clear();
+        const QString key = QStringLiteral("pdf_chart_%1").arg(++g_captureSerial);
+        if (!captured.contains(key))
+            captured.insert(key, false);
+        m_keys.append(key);
+
+        auto *layer = new QWidget(m_box);
+        layer->setGeometry(0, 0, boxWidth, boxHeight);
+        auto *layout = new QVBoxLayout(layer);
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_layers.insert(key, layer);
+        if (QWidget *chart = _childPdfHistoryChart(i, key)) {
+            layout->addWidget(chart);
+        } else {
+            // No print chart for this kind: the chart goes without a picture,
+            // and the export still completes.
+            QTimer::singleShot(0, this, [this, key] {
+                if (captured.value(key))
+                    return;
+                captured[key] = true;
+                updateProgress();
+            });
+        }
+    }
+}
+
+QWidget *QLXPdfPrepareImages::_childPdfHistoryChart(int index, const QString &captureKey)
+{
+    QPointer<QLXPdfPrepareImages> self(this);
+    QLXPdfHistoryChartArgs args;
+    args.appType = appType;
+    args.data = data;
+    args.historyCfg = historyCfg;
+    args.index = index;
+    args.captureKey = captureKey;
+    args.onCapture = [self](int i, const QString &key) {
+        if (self)
+            self->onSaveToImage(i, key);
+    };
+    return qlxCreatePdfHistoryChart(args);
+}
+
+QCoro::Task<void> QLXPdfPrepareImages::onSaveToImage(int index, QString captureKey)
+{
+    co_await saveToBuffer(historyCfg, index, captureKey);
+}
+
+QCoro::Task<void> QLXPdfPrepareImages::saveToBuffer(std::shared_ptr<QLXHistoryCfg> cfg, int index,
+                                                    QString captureKey)
+{
+    if (captured.value(captureKey))
+        co_return;
+    if (!m_layers.value(captureKey))
+        co_return;
+    QPointer<QLXPdfPrepareImages> self(this);
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    if (!self)
+        co_return;
+    QPointer<QWidget> layer = m_layers.value(captureKey);
+    if (!layer || captured.value(captureKey))
+        co_return;
+
+    // One picture pixel per logical pixel, whatever the screen.
+    QImage image(layer->size(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(1);
+    image.fill(Qt::white);
+    layer->render(&image);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (image.isNull() || !image.save(&buffer, "PNG") || png.isEmpty())
+        co_return; // stays uncaptured; the panel's close button still writes the report
+
+    if (cfg && index >= 0 && index < cfg->list.size())
+        cfg->list.at(index)->imageBytes = png;
+    captured[captureKey] = true;
+    updateProgress();
+}
+
+void QLXPdfPrepareImages::updateProgress()
+{
+    int done = 0;
+    for (bool v : std::as_const(captured))
+        done += v ? 1 : 0;
+    if (done != captured.size() || m_finished)
+        return;
+    saving.set(true);
+    m_finished = true;
+    if (onFinish) {
+        auto finish = onFinish; // the call may close the panel that holds us
+        finish();
+    }
+}
+
+void QLXPdfPrepareImages::resizeEvent(QResizeEvent *e)
+{
+    QWidget::resizeEvent(e);
+    m_box->move((width() - boxWidth) / 2, (height() - boxHeight) / 2);
+}

@@ -1,0 +1,61 @@
+#pragma once
+// Body of the report's preparation panel: draws the print chart of every
+// chart of a record view in a box of fixed size under a white cover, captures
+// each one after its first frame as a PNG into its chart configuration, and
+// calls the completion action once all are captured.
+
+#include "data/qlx_app_type.h"
+#include "platform/observable.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QMap>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QLXHistoryCfg;
+class QLXHistoryData;
+class QLXText;
+
+class QLXPdfPrepareImages : public QWidget
+{
+    Q_OBJECT
+public:
+    QLXPdfPrepareImages(QLXAppType appType, std::shared_ptr<QLXHistoryCfg> historyCfg,
+                        std::shared_ptr<QLXHistoryData> data, std::function<void()> onFinish, int width,
+                        int height, QWidget *parent = nullptr);
+
+    std::shared_ptr<QLXHistoryCfg> historyCfg;
+    std::shared_ptr<QLXHistoryData> data;
+    QLXAppType appType;
+    Observable<bool> saving{false};
+    std::function<void()> onFinish;
+    int boxWidth, boxHeight;
+    QMap<QString, bool> captured; // capture key -> picture stored
+
+    // The capture request of one print chart.
+    QCoro::Task<void> onSaveToImage(int index, QString captureKey);
+    QCoro::Task<void> saveToBuffer(std::shared_ptr<QLXHistoryCfg> cfg, int index, QString captureKey);
+    void updateProgress();
+
+    QWidget *box() const { return m_box; }
+    QWidget *layer(const QString &captureKey) const { return m_layers.value(captureKey); }
+    QStringList captureKeys() const { return m_keys; }
+    QLXText *coverText() const { return m_coverText; }
+
+protected:
+    void resizeEvent(QResizeEvent *e) override;
+
+private:
+    void _createForm();
+    QWidget *_childPdfHistoryChart(int index, const QString &captureKey);
+
+    QWidget *m_box = nullptr;
+    QWidget *m_cover = nullptr;
+    QLXText *m_coverText = nullptr;
+    QHash<QString, QPointer<QWidget>> m_layers;
+    QStringList m_keys;
+    bool m_finished = false;
+};

@@ -1,0 +1,38 @@
+#pragma once
+// Report block of an FFT spectrum chart: the levels of the chart's first
+// spectrum at 29 fixed frequencies, three frequency/level pairs a row.
+
+#include "pdf/common/qlx_pdf_layout.h"
+
+#include <QList>
+#include <QStringList>
+#include <memory>
+
+class QLXFFTHistoryData;
+class QLXSLMChartCfg;
+class QLXSeriesCurve;
+
+class QLXFFTPdfTablePage : public QLXPdfComposite
+{
+public:
+    QLXFFTPdfTablePage(std::shared_ptr<QLXFFTHistoryData> data, std::shared_ptr<QLXSLMChartCfg> chartCfg,
+                       int number, double rowHeight);
+
+    static const QList<double> &reportFrequencies();
+    // The level at exactly `hz`, one decimal ("NaN" for a gap); "" when no bin has it.
+    static QString findFFTValue(const QLXSeriesCurve *spectrum, double hz);
+
+    std::shared_ptr<QLXFFTHistoryData> data;
+    std::shared_ptr<QLXSLMChartCfg> chartCfg;
+    int number;
+    double rowHeight;
+
+protected:
+    QLXPdfNode build() override;
+
+private:
+    QLXPdfNode _createTable() const;
+    std::vector<QLXPdfNode> _titleWidgetList() const;
+    std::vector<std::vector<QLXPdfNode>> _dataWidgetList() const;
+    void addFFTData(std::vector<QLXPdfNode> &row, const QLXSeriesCurve *spectrum, int position) const;
+};

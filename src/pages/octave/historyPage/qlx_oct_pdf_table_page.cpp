@@ -1,0 +1,73 @@
+#include "pages/octave/historyPage/qlx_oct_pdf_table_page.h"
+
+#include "data/cfg/qlx_slm_chart_cfg.h"
+#include "data/octave/qlx_oct_history_data.h"
+#include "pdf/common/qlx_pdf_table_cells.h"
+#include "report/qlx_report_data.h"
+#include "utils/qlx_functions.h"
+
+#include <cmath>
+
+QLXOctPdfTablePage::QLXOctPdfTablePage(std::shared_ptr<QLXOctHistoryData> data,
+                                       std::shared_ptr<QLXSLMChartCfg> chartCfg, int number, double rowHeight)
+    : data(std::move(data)), chartCfg(std::move(chartCfg)), number(number), rowHeight(rowHeight)
+{
+}
+
+QLXPdfNode QLXOctPdfTablePage::build()
+{
+    const QStringList keys = chartCfg ? chartCfg->listContent : QStringList();
+    const QString title = data ? QLXReportData::getTranslateStr(qlxapp::viewName(data->appType)) : QString();
+    return qlxpdfcells::headedBlock(qlxpdfcells::blockHeading(number, keys, title), _createTable());
+}
+
+QLXPdfNode QLXOctPdfTablePage::_createTable() const
+{
+    auto table = qlxpdfcells::gridTable();
+    const int keyCount = chartCfg ? int(chartCfg->listContent.size()) : 0;
+    table->columns.assign(size_t(keyCount + 1), keyCount > 6
+                                                    ? QLXPdfTable::Column{QLXPdfTable::Column::content, 0}
+                                                    : QLXPdfTable::Column{QLXPdfTable::Column::fixed, 100});
+    table->rows.push_back(_titleWidgetList());
+    for (auto &row : _dataWidgetList())
+        table->rows.push_back(std::move(row));
+    return table;
+}
+
+std::vector<QLXPdfNode> QLXOctPdfTablePage::_titleWidgetList() const
+{
+    std::vector<QLXPdfNode> row{qlxpdfcells::headCell(QStringLiteral("频率 (Hz)"), rowHeight)};
+    if (chartCfg)
+        for (const QString &key : chartCfg->listContent)
+            row.push_back(qlxpdfcells::headCell(key + QStringLiteral(" (dB)"), rowHeight));
+    return row;
+}
+
+std::vector<std::vector<QLXPdfNode>> QLXOctPdfTablePage::_dataWidgetList() const
+{
+    std::vector<std::vector<QLXPdfNode>> rows;
+    if (!data || !chartCfg || chartCfg->listContent.isEmpty())
+        return rows;
+    const auto t = QLXHistoryData::parseTime(data->rangeStopText.value());
+    if (!t)
+        return rows;
+    std::vector<const QLXHistCurveData *> spectra;
+    for (const QString &key : chartCfg->listContent)
+        spectra.push_back(data->getOctSerial(key, *t));
+    if (!spectra.front())
+        return rows;
+    const QList<double> bands = spectra.front()->curve.xValues;
+    for (qsizetype b = 0; b < bands.size(); ++b) {
+        std::vector<QLXPdfNode> row{qlxpdfcells::valueCell(qlxpdfcells::frequencyLabel(bands[b]), rowHeight)};
+        for (const auto *s : spectra) {
+            // A spectrum with fewer bands than the first is read by position; a
+            // band it lacks stays empty.
+            QString text;
+            if (s && b < s->curve.yValues.size())
+                text = QLXFunctions::formatFixed1(s->curve.yValues[b]);
+            row.push_back(qlxpdfcells::valueCell(text, rowHeight));
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}

@@ -1,0 +1,263 @@
+#pragma once
+// A small layout layer over QPdfWriter/QPainter: boxes, rows and columns,
+// stacks with pinned children and clipping, tables with fixed, fractional and
+// content column widths, text and pictures. Lengths are PDF points (the
+// writer runs at 72 dpi). Pages are laid out when the document is saved.
+
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+#include <QMarginsF>
+#include <QSizeF>
+#include <QString>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QPainter;
+class QPaintDevice;
+
+inline constexpr double kPdfInf = std::numeric_limits<double>::infinity();
+inline constexpr double kPdfPageWidth = 595.2755905511812;  // A4 in points
+inline constexpr double kPdfPageHeight = 841.8897637795277; // A4 in points
+
+struct QLXPdfContext
+{
+    QPaintDevice *device = nullptr; // for font metrics; the writer while saving
+};
+
+class QLXPdfWidget;
+using QLXPdfNode = std::shared_ptr<QLXPdfWidget>;
+
+class QLXPdfWidget
+{
+public:
+    virtual ~QLXPdfWidget() = default;
+    // Lays the element out within the given room and keeps and returns its size.
+    virtual QSizeF layout(const QLXPdfContext &ctx, double maxW, double maxH) = 0;
+    // Paints at `at` (its top-left corner) with the size of the last layout.
+    virtual void paint(QPainter &p, QPointF at) const = 0;
+    // The width it takes when nothing limits it (content-sized table columns).
+    virtual double naturalWidth(const QLXPdfContext &ctx) { return layout(ctx, kPdfInf, kPdfInf).width(); }
+    // Visits the direct children (after a layout for built elements).
+    virtual void forEachChild(const std::function<void(const QLXPdfNode &)> &fn) const { Q_UNUSED(fn); }
+
+    QSizeF size;
+    int flex = 0; // > 0: shares the room left over in a row or column
+};
+
+// An element that builds its tree when it is laid out.
+class QLXPdfComposite : public QLXPdfWidget
+{
+public:
+    QSizeF layout(const QLXPdfContext &ctx, double maxW, double maxH) override;
+    void paint(QPainter &p, QPointF at) const override;
+    double naturalWidth(const QLXPdfContext &ctx) override;
+    void forEachChild(const std::function<void(const QLXPdfNode &)> &fn) const override
+    {
+        if (m_root)
+            fn(m_root);
+    }
+    const QLXPdfNode &root() const { return m_root; }
+
+protected:
+    virtual QLXPdfNode build() = 0;
+
+private:
+    QLXPdfNode m_root;
+};
+
+struct QLXPdfTextStyle
+{
+    QString family;              // empty: the painter's default font
+    double fontSize = 10;        // points
+    std::optional<QColor> color; // RGB only; none: black
+};
+
+// One span of text; wraps at word breaks when it is wider than its room.
+class QLXPdfTextSpan : public QLXPdfWidget
+{
+public:
+    QLXPdfTextSpan(QString text, QLXPdfTextStyle style, Qt::Alignment align = Qt::AlignLeft)
+        : text(std::move(text)), style(std::move(style)), align(align)
+    {
+    }
+    QSizeF layout(const QLXPdfContext &ctx, double maxW, double maxH) override;
+    void paint(QPainter &p, QPointF at) const override;
+    QFont font() const;
+
+    QString text;
+    QLXPdfTextStyle style;
+    Qt::Alignment align;
+
+private:
+    bool m_wrapped = false;
+};
+
+// A box: optional requested size (limited to its room; kPdfInf fills it),
+// inner padding, outer margin, fill, clipping and the child's alignment.
+class QLXPdfBox : public QLXPdfWidget
+{
+public:
+    QSizeF layout(const QLXPdfContext &ctx, double maxW, double maxH) override;
+    void paint(QPainter &p, QPointF at) const override;
+    void forEachChild(const std::function<void(const QLXPdfNode &)> &fn) const override
+    {
+        if (child)
+            fn(child);
+    }
+
+    std::optional<double> width, height;
+    QMarginsF padding, margin;
+    std::optional<QColor> fill;
+    Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop;
+    bool clip = false;
+    QLXPdfNode child;
+};
+
+// Empty room of a fixed size (a gap in a column or row).
+class QLXPdfGap : public QLXPdfWidget
+{
+public:
+    QLXPdfGap(double w, double h) : m_w(w), m_h(h) {}
+    QSizeF layout(const QLXPdfContext &, double maxW, double maxH) override;
+    void paint(QPainter &, QPointF) const override {}
+
+private:
+    double m_w, m_h;
+};
+
+// Children one after the other, top to bottom (column) or left to right (row).
+// Flex children share what the others leave of the main axis.
+class QLXPdfFlexLine : public QLXPdfWidget
+{
+public:
+    enum class Cross { start, center, end };
+    explicit QLXPdfFlexLine(bool vertical) : vertical(vertical) {}
+    QSizeF layout(const QLXPdfContext &ctx, double maxW, double maxH) override;
+    void paint(QPainter &p, QPointF at) const override;
+    void forEachChild(const std::function<void(const QLXPdfNode &)> &fn) const override
+    {
+        for (const auto &c : children)
+            if (c)
+                fn(c);
+    }
+
+    bool vertical;
+    Cross cross = Cross::start;
+    bool fillMain = false;  // take all the room along the main axis
+    bool fillCross = false; // take all the room across
+    bool mainAtEnd = false; // children packed at the end of the main axis
+    std::vector<QLXPdfNode> children;
+
+private:
+    std::vector<QPointF> m_offsets;
+};
+
+// Children on top of each other, as large as its room; a child with pins is
+// placed at those distances from the edges, unpinned children get the whole
+// stack and sit at its top-left corner.
+class QLXPdfStack : public QLXPdfWidget
+{
+public:
+    struct Pins
+    {
+        std::optional<double> left, top, right, bottom;
+    };
+    QSizeF layout(const QLXPdfContext &ctx, double maxW, double maxH) override;
+    void paint(QPainter &p, QPointF at) const override;
+    void add(QLXPdfNode child, Pins pins = {}) { m_children.push_back({std::move(child), pins, {}}); }
+    void forEachChild(const std::function<void(const QLXPdfNode &)> &fn) const override
+    {
+        for (const auto &e : m_children)
+            fn(e.node);
+    }
+    QPointF childOffset(int i) const { return m_children.at(size_t(i)).offset; }
+
+    bool clip = false;
+
+private:
+    struct Entry
+    {
+        QLXPdfNode node;
+        Pins pins;
+        QPointF offset;
+    };
+    std::vector<Entry> m_children;
+};
+
+// A PNG (or any Qt image) scaled to fit its room with its aspect ratio kept,
+// centred; nothing when the bytes are no picture.
+class QLXPdfImage : public QLXPdfWidget
+{
+public:
+    explicit QLXPdfImage(const QByteArray &bytes);
+    QSizeF layout(const QLXPdfContext &ctx, double maxW, double maxH) override;
+    void paint(QPainter &p, QPointF at) const override;
+    bool isNull() const { return m_image.isNull(); }
+
+private:
+    QImage m_image;
+};
+
+// A table as wide as its room. Column widths start fixed, fractional or as
+// wide as the widest cell; fixed and content widths are then scaled in
+// proportion to fill the width, fractions share what fixed columns leave.
+class QLXPdfTable : public QLXPdfWidget
+{
+public:
+    struct Column
+    {
+        enum Kind { fixed, fraction, content } kind = fraction;
+        double value = 1;
+    };
+    QSizeF layout(const QLXPdfContext &ctx, double maxW, double maxH) override;
+    void paint(QPainter &p, QPointF at) const override;
+    void forEachChild(const std::function<void(const QLXPdfNode &)> &fn) const override
+    {
+        for (const auto &r : rows)
+            for (const auto &c : r)
+                if (c)
+                    fn(c);
+    }
+
+    std::vector<Column> columns; // missing entries count as fraction 1
+    std::vector<std::vector<QLXPdfNode>> rows;
+    QColor borderColor = Qt::black;
+    double borderWidth = 1; // 0: the thinnest line the viewer draws
+    std::vector<double> columnWidths() const { return m_colW; }
+    std::vector<double> rowHeights() const { return m_rowH; }
+
+private:
+    std::vector<double> m_colW, m_rowH;
+};
+
+// A document of pages, all A4 portrait without margin, each page one element
+// laid out over the whole page.
+class QLXPdfDocument
+{
+public:
+    void addPage(QLXPdfNode content) { m_pages.push_back(std::move(content)); }
+    int pageCount() const { return int(m_pages.size()); }
+    const std::vector<QLXPdfNode> &pages() const { return m_pages; }
+    // Lays out and draws every page; empty with `error` set on failure.
+    QByteArray save(QString *error = nullptr) const;
+
+private:
+    std::vector<QLXPdfNode> m_pages;
+};
+
+// Small builders that keep report code close to the shape of the page.
+namespace qlxpdf {
+std::shared_ptr<QLXPdfBox> box(QLXPdfNode child = nullptr);
+std::shared_ptr<QLXPdfGap> gap(double h, double w = 0);
+std::shared_ptr<QLXPdfFlexLine> column(std::vector<QLXPdfNode> children,
+                                       QLXPdfFlexLine::Cross cross = QLXPdfFlexLine::Cross::start);
+std::shared_ptr<QLXPdfFlexLine> row(std::vector<QLXPdfNode> children,
+                                    QLXPdfFlexLine::Cross cross = QLXPdfFlexLine::Cross::center);
+// Takes its share of the room left over (flex 1).
+QLXPdfNode expanded(QLXPdfNode child);
+QColor rgb(double r, double g, double b);
+} // namespace qlxpdf

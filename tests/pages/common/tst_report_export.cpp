@@ -1,0 +1,402 @@
+// The report's chart capture and export: page packing, section numbers,
+// the preparation panel and the written PDF of every record kind.
+
+#include "cfg/qlx_config.h"
+#include "cfg/qlx_usr_config.h"
+#include "data/cfg/qlx_fft_history_cfg.h"
+#include "data/cfg/qlx_oct_history_cfg.h"
+#include "data/cfg/qlx_slm_history_cfg.h"
+#include "data/cfg/qlx_statistics_history_cfg.h"
+#include "data/qlx_history_data.h"
+#include "data/qlx_history_factory.h"
+#include "data/statistics/qlx_statistics_history_data.h"
+#include "pages/common/qlx_history_report_export.h"
+#include "pages/common/qlx_pdf_history_charts.h"
+#include "pages/common/qlx_pdf_prepare_images.h"
+#include "pdf/pdf_test_util.h"
+#include "platform/ui_hooks.h"
+#include "report/qlx_report_data.h"
+#include "support/record_generator.h"
+#include "support/test_env.h"
+#include "utils/button/qlx_icon_button.h"
+#include "utils/kit_test_util.h"
+#include "utils/widgets/qlx_modal_win_widget.h"
+#include "utils/widgets/qlx_text.h"
+
+#include <QPainter>
+#include <QtTest>
+
+namespace {
+using Blocks = std::vector<QLXReportBlock>;
+using Pages = std::vector<Blocks>;
+
+QLXReportBlock chart(int i, int n)
+{
+    return {QLXReportBlock::chart, i, n};
+}
+QLXReportBlock table(int i, int n)
+{
+    return {QLXReportBlock::table, i, n};
+}
+
+class FakeDialogs : public FileDialogs
+{
+public:
+    QString chosen;
+    QString seenName;
+    QCoro::Task<QStringList> openFiles(QStringList) override { co_return QStringList(); }
+    QCoro::Task<QString> saveFile(QString, QString name, QString) override
+    {
+        seenName = name;
+        co_return QString(chosen);
+    }
+    QCoro::Task<QString> chooseFolder(QString) override { co_return QString(); }
+};
+
+// Stands in for a print chart: paints a colour and asks for its capture
+// after its first frame.
+class FakePrintChart : public QWidget
+{
+public:
+    explicit FakePrintChart(const QLXPdfHistoryChartArgs &args) : m_args(args) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter(this).fillRect(rect(), QColor(0, 0, 200 + m_args.index));
+        if (m_asked)
+            return;
+        m_asked = true;
+        QTimer::singleShot(0, this, [this] { m_args.onCapture(m_args.index, m_args.captureKey); });
+    }
+
+private:
+    QLXPdfHistoryChartArgs m_args;
+    bool m_asked = false;
+};
+} // namespace
+
+Q_DECLARE_METATYPE(Pages)
+
+class TstReportExport : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TestEnv> m_env;
+    QTemporaryDir m_dir;
+    QStringList m_toasts;
+    QList<int> m_toastMs;
+
+    std::shared_ptr<QLXHistoryData> record(QLXAppType app, QLXLnType lnType = QLXLnType::ln)
+    {
+        RecordSpec spec;
+        spec.app = app;
+        spec.rows = 4;
+        spec.lnType = lnType;
+        spec.fftBins = 200;
+        const QString path = m_dir.filePath(QStringLiteral("rec-%1.tsv").arg(int(app)));
+        if (!RecordGenerator::write(path, spec))
+            return nullptr;
+        auto r = qlxCreateHistoryData(app, QStringLiteral("rec"), spec.sn, path);
+        return r && r->loadFile(path) ? r : nullptr;
+    }
+    // The record's chart list with `kinds` as its charts, in order.
+    static void setCharts(QLXHistoryCfg &cfg, QLXAppType app, const QList<QLXChartType> &kinds)
+    {
+        cfg.list.clear();
+        for (QLXChartType kind : kinds) {
+            if (app == QLXAppType::slm)
+                static_cast<QLXSLMHistoryCfg &>(cfg).add();
+            else if (app == QLXAppType::statistic)
+                static_cast<QLXStatisticsHistoryCfg &>(cfg).addChart(kind);
+            else if (app == QLXAppType::fft)
+                static_cast<QLXFFTHistoryCfg &>(cfg).addChart(kind);
+            else
+                static_cast<QLXOctHistoryCfg &>(cfg).addChart(kind);
+        }
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_env = std::make_unique<TestEnv>();
+        m_env->startConfig();
+        m_env->startTranslations();
+        QLXReportData::to()->initConfig();
+        m_toasts.clear();
+        m_toastMs.clear();
+        UiHooks::instance().toast = [this](const QString &t, int ms) {
+            m_toasts << t;
+            m_toastMs << ms;
+        };
+        qlxPdfHistoryChartFactory() = nullptr;
+    }
+    void cleanup()
+    {
+        qlxPdfHistoryChartFactory() = nullptr;
+        FileDialogs::install(nullptr);
+        m_env.reset();
+    }
+
+    void packing_data();
+    void packing();
+    void coverChartTitle();
+    void writesEveryKind_data();
+    void writesEveryKind();
+    void captureWithoutPrintCharts();
+    void captureStoresPictures();
+    void exportFlow();
+    void exportErrors();
+};
+
+void TstReportExport::packing_data()
+{
+    QTest::addColumn<QLXAppType>("app");
+    QTest::addColumn<std::vector<bool>>("spectrum");
+    QTest::addColumn<Pages>("pages");
+    QTest::newRow("no charts") << QLXAppType::fft << std::vector<bool>{} << Pages{};
+    QTest::newRow("one line chart") << QLXAppType::fft << std::vector<bool>{false} << Pages{};
+    QTest::newRow("one spectrum chart") << QLXAppType::fft << std::vector<bool>{true} << Pages{{table(0, 3)}};
+    QTest::newRow("fft four spectra") << QLXAppType::fft << std::vector<bool>(4, true)
+                                      << Pages{{table(0, 3), chart(1, 4), table(1, 5)},
+                                               {chart(2, 6), table(2, 7), chart(3, 8)},
+                                               {table(3, 9)}};
+    QTest::newRow("fft line charts only") << QLXAppType::fft << std::vector<bool>(5, false)
+                                          << Pages{{chart(1, 3), chart(2, 4), chart(3, 5)}, {chart(4, 6)}};
+    QTest::newRow("oct1 bars") << QLXAppType::oct1 << std::vector<bool>(3, true)
+                               << Pages{
+                                      {table(0, 3), chart(1, 4)}, {table(1, 5), chart(2, 6)}, {table(2, 7)}};
+    QTest::newRow("oct3 bars") << QLXAppType::oct3 << std::vector<bool>(2, true)
+                               << Pages{{table(0, 3)}, {chart(1, 4)}, {table(1, 5)}};
+    QTest::newRow("oct3 line first") << QLXAppType::oct3 << std::vector<bool>{false, true, false}
+                                     << Pages{{chart(1, 3)}, {table(1, 4)}, {chart(2, 5)}};
+}
+
+void TstReportExport::packing()
+{
+    QFETCH(QLXAppType, app);
+    QFETCH(std::vector<bool>, spectrum);
+    QFETCH(Pages, pages);
+    QCOMPARE(QLXHistoryReportExport::packSpectrumPages(app, spectrum), pages);
+}
+
+void TstReportExport::coverChartTitle()
+{
+    struct Case
+    {
+        QLXAppType app;
+        QLXLnType ln;
+        QList<QLXChartType> charts;
+        QString title;
+    };
+    const QList<Case> cases = {
+        {QLXAppType::slm, QLXLnType::ln, {QLXChartType::line}, QString()},
+        {QLXAppType::statistic, QLXLnType::ln, {QLXChartType::stepArea}, QStringLiteral("LN分布")},
+        {QLXAppType::statistic, QLXLnType::sl, {QLXChartType::stepArea}, QStringLiteral("声压级分布")},
+        {QLXAppType::statistic, QLXLnType::ln, {QLXChartType::line}, QStringLiteral("声压级")},
+        {QLXAppType::statistic, QLXLnType::ln, {}, QString()},
+        {QLXAppType::fft, QLXLnType::ln, {QLXChartType::fft}, qlxapp::viewName(QLXAppType::fft)},
+        {QLXAppType::fft, QLXLnType::ln, {QLXChartType::line, QLXChartType::fft}, QString()},
+        {QLXAppType::oct1, QLXLnType::ln, {QLXChartType::bar}, qlxapp::viewName(QLXAppType::oct1)},
+    };
+    for (const Case &c : cases) {
+        auto r = record(c.app, c.ln);
+        QVERIFY(r);
+        setCharts(*r->historyCfg, c.app, c.charts);
+        QLXHistoryReportExport exporter(r, r->historyCfg, c.app);
+        QCOMPARE(exporter.coverChartTitle(), c.title);
+    }
+}
+
+void TstReportExport::writesEveryKind_data()
+{
+    QTest::addColumn<QLXAppType>("app");
+    QTest::addColumn<QList<QLXChartType>>("charts");
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<QStringList>("lastPageHeadings");
+    const auto L = QLXChartType::line;
+    for (QLXAppType app : kAllAppTypes)
+        QTest::addRow("%s no charts", qPrintable(qlxapp::cfgKey(app)))
+            << app << QList<QLXChartType>{} << 1 << QStringList{"1.", "仪器序列号"};
+    QTest::newRow("slm 4") << QLXAppType::slm << QList<QLXChartType>(4, L) << 2
+                           << QStringList{"3.LAF", "4.LAF", "5.LAF"};
+    QTest::newRow("slm 5") << QLXAppType::slm << QList<QLXChartType>(5, L) << 3 << QStringList{"6.LAF"};
+    QTest::newRow("statistic") << QLXAppType::statistic << QList<QLXChartType>{L, QLXChartType::stepArea} << 2
+                               << QStringList{"3.LAF LN分布"};
+    QTest::newRow("fft spectra") << QLXAppType::fft << QList<QLXChartType>(2, QLXChartType::fft) << 2
+                                 << QStringList{"3.Lp 频谱分析", "4.Lp 频谱分析", "5.Lp 频谱分析", "1k"};
+    QTest::newRow("oct1 bars") << QLXAppType::oct1 << QList<QLXChartType>(2, QLXChartType::bar) << 3
+                               << QStringList{"5.LAF", "LAF (dB)"};
+    QTest::newRow("oct3 bars") << QLXAppType::oct3 << QList<QLXChartType>(2, QLXChartType::bar) << 4
+                               << QStringList{"5.LAF"};
+}
+
+void TstReportExport::writesEveryKind()
+{
+    QFETCH(QLXAppType, app);
+    QFETCH(QList<QLXChartType>, charts);
+    QFETCH(int, pages);
+    QFETCH(QStringList, lastPageHeadings);
+    auto r = record(app);
+    QVERIFY(r);
+    setCharts(*r->historyCfg, app, charts);
+    QLXHistoryReportExport exporter(r, r->historyCfg, app);
+    QCOMPARE(exporter.buildDocument().pageCount(), pages);
+
+    const QString path = m_dir.filePath(QStringLiteral("out/report.pdf"));
+    exporter.createPdf(path);
+    const QByteArray bytes = readTestFile(path);
+    QVERIFY(bytes.startsWith("%PDF"));
+    QVERIFY(m_toasts.isEmpty());
+    if (!havePoppler())
+        QSKIP("poppler-utils not installed");
+    QCOMPARE(pdfPageCount(path), pages);
+    const QString cover = pdfText(path, 1);
+    for (const char *text :
+         {"噪声监测报告", "MONITORING REPORT", "1.噪声数据", "测试名称", "莫尔瓦内声学科技有限公司"})
+        QVERIFY2(cover.contains(QString::fromUtf8(text)), text);
+    const QString last = pdfText(path, pages);
+    for (const QString &h : lastPageHeadings)
+        QVERIFY2(last.contains(h), qPrintable(h + QStringLiteral(" in ") + last));
+}
+
+void TstReportExport::captureWithoutPrintCharts()
+{
+    auto r = record(QLXAppType::slm);
+    QVERIFY(r);
+    setCharts(*r->historyCfg, QLXAppType::slm, QList<QLXChartType>(3, QLXChartType::line));
+    for (const auto &c : r->historyCfg->list.items())
+        c->imageBytes = "stale";
+    int finished = 0;
+    QLXPdfPrepareImages panel(
+        QLXAppType::slm, r->historyCfg, r, [&] { ++finished; }, 650, 200);
+    for (const auto &c : r->historyCfg->list.items())
+        QVERIFY(c->imageBytes.isEmpty()); // no picture of an earlier export is used
+    QCOMPARE(panel.captureKeys().size(), 3);
+    QCOMPARE(panel.coverText()->key(), QStringLiteral("正在导出,请稍后..."));
+    QTRY_COMPARE(finished, 1);
+    QTest::qWait(20);
+    QCOMPARE(finished, 1);
+    QVERIFY(panel.saving.value());
+    QCOMPARE(panel.coverText()->key(), QStringLiteral("正在保存到文件"));
+
+    // An empty chart list is saving at once.
+    auto empty = std::make_shared<QLXSLMHistoryCfg>();
+    empty->list.clear();
+    QLXPdfPrepareImages none(
+        QLXAppType::slm, empty, r, [] {}, 650, 200);
+    QVERIFY(none.saving.value());
+}
+
+void TstReportExport::captureStoresPictures()
+{
+    KitWindow win;
+    qlxPdfHistoryChartFactory() = [](const QLXPdfHistoryChartArgs &a) { return new FakePrintChart(a); };
+    auto r = record(QLXAppType::oct3);
+    QVERIFY(r);
+    setCharts(*r->historyCfg, QLXAppType::oct3, {QLXChartType::bar, QLXChartType::line, QLXChartType::bar});
+    int finished = 0;
+    auto *panel = new QLXPdfPrepareImages(
+        QLXAppType::oct3, r->historyCfg, r, [&] { ++finished; }, 1200, 400, win.window.get());
+    panel->resize(1300, 500);
+    panel->show();
+    QTRY_COMPARE(finished, 1);
+    for (int i = 0; i < 3; ++i) {
+        QImage img;
+        QVERIFY(img.loadFromData(r->historyCfg->list.at(i)->imageBytes, "PNG"));
+        QCOMPARE(img.size(), QSize(1200, 400));
+        QCOMPARE(img.pixelColor(600, 200), QColor(0, 0, 200 + i));
+    }
+    // A second request of a captured chart changes nothing.
+    const QString key = panel->captureKeys().first();
+    r->historyCfg->list.at(0)->imageBytes = "kept";
+    panel->onSaveToImage(0, key);
+    QTest::qWait(10);
+    QCOMPARE(r->historyCfg->list.at(0)->imageBytes, QByteArray("kept"));
+    QCOMPARE(finished, 1);
+
+    // Closed after the first capture: the others keep no picture and
+    // their late requests find nothing.
+    setCharts(*r->historyCfg, QLXAppType::oct3, QList<QLXChartType>(3, QLXChartType::bar));
+    qlxPdfHistoryChartFactory() = nullptr;
+    auto *early = new QLXPdfPrepareImages(
+        QLXAppType::oct3, r->historyCfg, r, [] {}, 1200, 400, win.window.get());
+    const QStringList keys = early->captureKeys();
+    early->captured[keys[1]] = true; // hold off the seam's own completion
+    early->captured[keys[2]] = true;
+    early->onSaveToImage(0, keys[0]);
+    delete early;
+    QTest::qWait(10);
+    QVERIFY(r->historyCfg->list.at(0)->imageBytes.isEmpty());
+}
+
+void TstReportExport::exportFlow()
+{
+    KitWindow win;
+    auto dialogs = std::make_unique<FakeDialogs>();
+    FakeDialogs *fake = dialogs.get();
+    FileDialogs::install(std::move(dialogs));
+    auto r = record(QLXAppType::fft);
+    QVERIFY(r);
+    setCharts(*r->historyCfg, QLXAppType::fft, {QLXChartType::fft, QLXChartType::line});
+    QLXHistoryReportExport exporter(r, r->historyCfg, QLXAppType::fft);
+
+    // Cancelled: nothing happens.
+    fake->chosen.clear();
+    exporter.onExportReport();
+    QCOMPARE(fake->seenName, QStringLiteral("噪声监测报告-rec-4.pdf"));
+    QVERIFY(!win.overlay->isPanelOpen(QStringLiteral("prepare_create_pdf")));
+
+    // With charts: the panel captures, closes and the report is written once.
+    const QString path = m_dir.filePath(QStringLiteral("flow.pdf"));
+    fake->chosen = m_dir.filePath(QStringLiteral("flow"));
+    exporter.onExportReport();
+    QVERIFY(win.overlay->isPanelOpen(QStringLiteral("prepare_create_pdf")));
+    auto *body =
+        win.overlay->panelContent(QStringLiteral("prepare_create_pdf"))->findChild<QLXPdfPrepareImages *>();
+    QVERIFY(body);
+    QCOMPARE(body->box()->size(), QSize(650, 200));
+    QTRY_VERIFY(QFile::exists(path));
+    QTRY_VERIFY(!win.overlay->isPanelOpen(QStringLiteral("prepare_create_pdf")));
+    QVERIFY(m_toasts.isEmpty());
+    if (havePoppler())
+        QCOMPARE(pdfPageCount(path), 2);
+
+    // The panel's close button before completion writes the report as it stands.
+    QFile::remove(path);
+    r->historyCfg->list.clear();
+    static_cast<QLXFFTHistoryCfg &>(*r->historyCfg).addChart(QLXChartType::line);
+    qlxPdfHistoryChartFactory() = [](const QLXPdfHistoryChartArgs &) { return new QWidget; }; // never asks
+    exporter.onExportReport();
+    QVERIFY(win.overlay->isPanelOpen(QStringLiteral("prepare_create_pdf")));
+    QTest::qWait(20);
+    QVERIFY(!QFile::exists(path));
+    auto *modal = win.overlay->panelContent(QStringLiteral("prepare_create_pdf"));
+    auto *window = qobject_cast<QLXModalWinWidget *>(modal) ? qobject_cast<QLXModalWinWidget *>(modal)
+                                                            : modal->findChild<QLXModalWinWidget *>();
+    QVERIFY(window);
+    clickOn(window->closeButton());
+    QTRY_VERIFY(QFile::exists(path));
+    QTRY_VERIFY(!win.overlay->isPanelOpen(QStringLiteral("prepare_create_pdf")));
+}
+
+void TstReportExport::exportErrors()
+{
+    auto r = record(QLXAppType::slm);
+    QVERIFY(r);
+    QLXHistoryReportExport exporter(r, r->historyCfg, QLXAppType::slm);
+    // A folder that cannot be made: the write fails with the system's text.
+    writeTestFile(m_dir.filePath(QStringLiteral("plain")), "x");
+    exporter.createPdf(m_dir.filePath(QStringLiteral("plain/report.pdf")));
+    QCOMPARE(m_toasts.size(), 1);
+    QVERIFY(!m_toasts.first().isEmpty());
+    QCOMPARE(m_toastMs.first(), 5000);
+    // A file held open by another program.
+    QLXHistoryReportExport::_showExportError({QStringLiteral("sharing violation"), true, 32});
+    QCOMPARE(m_toasts.last(), QStringLiteral("文件被占用,无法导出报告"));
+    QLXHistoryReportExport::_showExportError({QStringLiteral("denied"), true, 5});
+    QCOMPARE(m_toasts.last(), QStringLiteral("denied"));
+    QCOMPARE(m_toastMs.last(), 5000);
+}
+
+QTEST_MAIN(TstReportExport)
+#include "tst_report_export.moc"

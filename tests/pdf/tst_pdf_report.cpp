@@ -1,0 +1,412 @@
+// The report's layout layer, page frame, cover blocks and spectrum tables.
+
+#include "cfg/qlx_config.h"
+#include "cfg/qlx_usr_config.h"
+#include "data/cfg/qlx_fft_history_cfg.h"
+#include "data/cfg/qlx_oct_history_cfg.h"
+#include "data/cfg/qlx_slm_history_cfg.h"
+#include "data/cfg/qlx_statistics_history_cfg.h"
+#include "data/fft/qlx_fft_history_data.h"
+#include "data/octave/qlx_oct_history_data.h"
+#include "data/qlx_history_factory.h"
+#include "pages/common/pdf/qlx_pdf_chart_container.h"
+#include "pages/common/pdf/qlx_pdf_chart_page.h"
+#include "pages/common/pdf/qlx_pdf_home.h"
+#include "pages/common/pdf/qlx_pdf_info_page.h"
+#include "pages/common/pdf/qlx_pdf_noise_data_page.h"
+#include "pages/fft/historyPage/qlx_fft_pdf_table_page.h"
+#include "pages/octave/historyPage/qlx_oct_pdf_table_page.h"
+#include "pdf/common/qlx_pdf_report_style.h"
+#include "pdf/common/qlx_pdf_style.h"
+#include "pdf/common/qlx_pdf_table_cells.h"
+#include "pdf/common/qlx_pdf_text.h"
+#include "pdf/pdf_test_util.h"
+#include "report/qlx_report_data.h"
+#include "support/record_generator.h"
+#include "support/test_env.h"
+#include "utils/qlx_functions.h"
+
+#include <QPainter>
+#include <QtTest>
+
+namespace {
+// Remembers the room its parent gave it.
+class Probe : public QLXPdfWidget
+{
+public:
+    QSizeF given;
+    QSizeF layout(const QLXPdfContext &, double maxW, double maxH) override
+    {
+        given = QSizeF(maxW, maxH);
+        size = QSizeF(10, 10);
+        return size;
+    }
+    void paint(QPainter &, QPointF) const override {}
+};
+
+QByteArray pngOf(QSize size)
+{
+    QImage img(size, QImage::Format_ARGB32);
+    img.fill(Qt::red);
+    QByteArray png;
+    QBuffer b(&png);
+    b.open(QIODevice::WriteOnly);
+    img.save(&b, "PNG");
+    return png;
+}
+} // namespace
+
+class TstPdfReport : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TestEnv> m_env;
+    QTemporaryDir m_dir;
+    PdfMetrics m_metrics;
+
+    template <class T>
+    std::shared_ptr<T> record(const RecordSpec &spec, const QString &name = QStringLiteral("rec"))
+    {
+        const QString path = m_dir.filePath(name + QStringLiteral(".tsv"));
+        if (!RecordGenerator::write(path, spec))
+            return nullptr;
+        auto r = std::dynamic_pointer_cast<T>(qlxCreateHistoryData(spec.app, name, spec.sn, path));
+        if (!r || !r->loadFile(path))
+            return nullptr;
+        return r;
+    }
+    QLXPdfNode laidOut(QLXPdfNode n, double w = QLXPdfReportStyle::contentWidth())
+    {
+        n->layout(m_metrics.ctx(), w, QLXPdfReportStyle::contentHeight());
+        return n;
+    }
+    void setLanguage(QLXLanguageType t) { QLXConfig::to()->usrConfig->language.set(int(t)); }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_env = std::make_unique<TestEnv>();
+        m_env->startConfig();
+        m_env->startTranslations();
+        QLXReportData::to()->initConfig();
+    }
+    void cleanup() { m_env.reset(); }
+
+    void tableColumnWidths();
+    void stackPinsAndClip();
+    void pageFrameGivesContentItsRoom();
+    void headerAndFooterFollowLanguage();
+    void stylesUseReportFont();
+    void frequencyLabels_data();
+    void frequencyLabels();
+    void fftTable();
+    void fftTableEdges();
+    void octTable();
+    void octTableWindowEndWithoutRow();
+    void noiseDataRows_data();
+    void noiseDataRows();
+    void infoTableAndTitle();
+    void chartBlocks();
+};
+
+void TstPdfReport::tableColumnWidths()
+{
+    auto cell = [](const QString &t) { return qlxpdfcells::paddedText(t, QLXPdfStyle::getTitleBoldStyle()); };
+    // Fixed widths scale in proportion to fill the width.
+    QLXPdfTable fixed;
+    fixed.columns = {{QLXPdfTable::Column::fixed, 100}, {QLXPdfTable::Column::fixed, 300}};
+    fixed.rows = {{cell("a"), cell("b")}};
+    fixed.layout(m_metrics.ctx(), 200, kPdfInf);
+    QCOMPARE(fixed.columnWidths(), (std::vector<double>{50, 150}));
+    // Content widths follow the widest cell, then scale.
+    QLXPdfTable content;
+    content.columns.assign(2, {QLXPdfTable::Column::content, 0});
+    content.rows = {{cell("x"), cell("a much longer cell")}, {cell("xx"), cell("b")}};
+    content.layout(m_metrics.ctx(), 400, kPdfInf);
+    const auto w = content.columnWidths();
+    QVERIFY(w[1] > 2 * w[0]);
+    QCOMPARE(w[0] + w[1], 400.0);
+    // Fractions share what fixed columns leave.
+    QLXPdfTable mixed;
+    mixed.columns = {{QLXPdfTable::Column::fixed, 100},
+                     {QLXPdfTable::Column::fraction, 1},
+                     {QLXPdfTable::Column::fraction, 3}};
+    mixed.rows = {{cell("1"), cell("2"), cell("3")}};
+    mixed.layout(m_metrics.ctx(), 500, kPdfInf);
+    QCOMPARE(mixed.columnWidths(), (std::vector<double>{100, 100, 300}));
+    QVERIFY(mixed.rowHeights().at(0) > 10);
+}
+
+void TstPdfReport::stackPinsAndClip()
+{
+    QLXPdfStack stack;
+    auto wide = qlxpdf::box();
+    wide->width = 1488;
+    wide->height = 100;
+    auto probe = std::make_shared<Probe>();
+    stack.add(wide, {.left = 0.0, .bottom = 0.0});
+    stack.add(probe);
+    stack.layout(m_metrics.ctx(), 595, 842);
+    QCOMPARE(stack.size, QSizeF(595, 842));
+    // A pinned child keeps the size it asks for; the stack clips it.
+    QCOMPARE(wide->size, QSizeF(1488, 100));
+    QCOMPARE(stack.childOffset(0), QPointF(0, 742));
+    QCOMPARE(probe->given, QSizeF(595, 842));
+}
+
+void TstPdfReport::pageFrameGivesContentItsRoom()
+{
+    auto probe = std::make_shared<Probe>();
+    QLXPdfReportStyle frame(probe);
+    frame.layout(m_metrics.ctx(), kPdfPageWidth, kPdfPageHeight);
+    QCOMPARE(frame.size, QSizeF(kPdfPageWidth, kPdfPageHeight));
+    QVERIFY(qAbs(probe->given.width() - 539.2756) < 1e-3);
+    QVERIFY(qAbs(probe->given.height() - 733.8898) < 1e-3);
+}
+
+void TstPdfReport::headerAndFooterFollowLanguage()
+{
+    auto content = std::make_shared<Probe>();
+    auto zh = laidOut(std::make_shared<QLXPdfReportStyle>(content), kPdfPageWidth);
+    QStringList texts = textsOf(zh);
+    QVERIFY(texts.contains(QLXReportData::getTranslateStr(QStringLiteral("公司名称"))));
+    QVERIFY(texts.contains(QStringLiteral("示例市示例区示例路 1 号")));
+    QVERIFY(texts.contains(QStringLiteral("莫尔瓦内声学科技有限公司  www.morvane.example")));
+    setLanguage(QLXLanguageType::englishUS);
+    texts = textsOf(laidOut(std::make_shared<QLXPdfReportStyle>(content), kPdfPageWidth));
+    QVERIFY(texts.contains(QStringLiteral("MORVANE Acoustics Co., Ltd.")));
+    QVERIFY(texts.contains(QStringLiteral("No. 1 Example Road, Example District, Example City")));
+    // A text that is no key prints unchanged.
+    QCOMPARE(QLXPdfText(QStringLiteral("LAeq 12.5"), QLXPdfStyle::getFooterStyle()).text,
+             QStringLiteral("LAeq 12.5"));
+}
+
+void TstPdfReport::stylesUseReportFont()
+{
+    QVERIFY(!QLXPdfStyle::reportFontFamily().isEmpty());
+    QCOMPARE(QLXPdfStyle::getTitleStyle().fontSize, 26.5);
+    QCOMPARE(QLXPdfStyle::getFooterStyle().fontSize, 8.0);
+    QCOMPARE(QLXPdfStyle::getContentCellStyle().color->rgb(), QColor(0x80, 0x80, 0x80).rgb());
+    QCOMPARE(QLXPdfStyle::getHeaderS10Style().color->rgb(), QColor(29, 23, 84).rgb());
+    QVERIFY(!QLXPdfStyle::getBaseInfoStyle().color);
+    QCOMPARE(QLXPdfStyle::getTitleStyle().family, QLXPdfStyle::reportFontFamily());
+}
+
+void TstPdfReport::frequencyLabels_data()
+{
+    QTest::addColumn<double>("hz");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("10") << 10.0 << "10";
+    QTest::newRow("31.5") << 31.5 << "31.5";
+    QTest::newRow("999") << 999.0 << "999";
+    QTest::newRow("1k") << 1000.0 << "1k";
+    QTest::newRow("12.5k") << 12500.0 << "12.5k";
+    QTest::newRow("20k") << 20000.0 << "20k";
+    QTest::newRow("1.25k") << 1250.0 << "1.25k";
+}
+
+void TstPdfReport::frequencyLabels()
+{
+    QFETCH(double, hz);
+    QFETCH(QString, label);
+    QCOMPARE(qlxpdfcells::frequencyLabel(hz), label);
+}
+
+void TstPdfReport::fftTable()
+{
+    RecordSpec spec;
+    spec.app = QLXAppType::fft;
+    spec.fftBins = 24000;
+    auto fft = record<QLXFFTHistoryData>(spec);
+    QVERIFY(fft);
+    auto chart = std::make_shared<QLXFFTChartCfg>(QStringList{"Leq", "Lp", "LMax"}, QLXChartType::fft);
+    auto page = laidOut(std::make_shared<QLXFFTPdfTablePage>(fft, chart, 5, 19));
+    // All three keys head the block; the levels are the first key's.
+    QVERIFY(textsOf(page).first().startsWith(QStringLiteral("5.Leq,Lp,LMax ")));
+    const auto rows = tableRows(page);
+    QCOMPARE(rows.size(), 11);
+    QCOMPARE(rows[0], (QStringList{"频率 (Hz)", "声压级 (dB)", "频率 (Hz)", "声压级 (dB)", "频率 (Hz)",
+                                   "声压级 (dB)"}));
+    auto level = [&](int bin) { return QLXFunctions::formatFixed1(RecordGenerator::binValue(spec, 1, bin)); };
+    QCOMPARE(rows[1], (QStringList{"10", level(10), "200", level(200), "3k", level(3000)}));
+    QCOMPARE(rows[10], (QStringList{"100", level(100), "2k", level(2000), "", ""}));
+    QCOMPARE(rows[8][4], QStringLiteral("10k"));
+    std::vector<std::shared_ptr<QLXPdfTable>> tables;
+    collectTables(page, tables);
+    const auto w = tables.front()->columnWidths();
+    QVERIFY(qAbs(w[0] - w[5]) < 1e-6);
+}
+
+void TstPdfReport::fftTableEdges()
+{
+    RecordSpec spec;
+    spec.app = QLXAppType::fft;
+    spec.fftBins = 500; // shorter than the report's frequencies
+    auto fft = record<QLXFFTHistoryData>(spec);
+    QVERIFY(fft);
+    auto shortSpectrum = tableRows(laidOut(std::make_shared<QLXFFTPdfTablePage>(
+        fft, std::make_shared<QLXFFTChartCfg>(QStringList{"Lp"}), 3, 19)));
+    QVERIFY(!shortSpectrum[4][3].isEmpty());  // 500 Hz
+    QCOMPARE(shortSpectrum[5][3], QString()); // 600 Hz lies beyond the last bin
+    QCOMPARE(shortSpectrum[5][2], QStringLiteral("600"));
+    // A key that names no spectrum: labels without levels.
+    auto none = tableRows(laidOut(std::make_shared<QLXFFTPdfTablePage>(
+        fft, std::make_shared<QLXFFTChartCfg>(QStringList{"LAF"}), 3, 19)));
+    QCOMPARE(none.size(), 11);
+    for (int r = 1; r < 11; ++r)
+        QCOMPARE(none[r][1] + none[r][3] + none[r][5], QString());
+    // No key at all: the head row alone.
+    QCOMPARE(tableRows(laidOut(std::make_shared<QLXFFTPdfTablePage>(fft, std::make_shared<QLXFFTChartCfg>(),
+                                                                    3, 19)))
+                 .size(),
+             1);
+    // Seven keys: widths follow the cells.
+    auto many = laidOut(std::make_shared<QLXFFTPdfTablePage>(
+        fft, std::make_shared<QLXFFTChartCfg>(QStringList{"Lp", "a", "b", "c", "d", "e", "f"}), 3, 19));
+    std::vector<std::shared_ptr<QLXPdfTable>> tables;
+    collectTables(many, tables);
+    const auto w = tables.front()->columnWidths();
+    QVERIFY(w[1] > w[0]); // "声压级 (dB)" is wider than "频率 (Hz)"
+}
+
+void TstPdfReport::octTable()
+{
+    RecordSpec spec;
+    spec.app = QLXAppType::oct1;
+    spec.rows = 5;
+    auto oct = record<QLXOctHistoryData>(spec);
+    QVERIFY(oct);
+    oct->rangeStopText.set(RecordGenerator::rowTimeText(spec, 2));
+    auto chart = std::make_shared<QLXOctChartCfg>(QStringList{"LAeq", "LXX", "LAFMin"}, QLXChartType::bar);
+    auto page = laidOut(std::make_shared<QLXOctPdfTablePage>(oct, chart, 4, 19));
+    QVERIFY(textsOf(page).first().startsWith(QStringLiteral("4.LAeq,LXX,LAFMin ")));
+    const auto rows = tableRows(page);
+    const QList<double> bands = RecordGenerator::bandFrequencies(QLXAppType::oct1);
+    QCOMPARE(rows.size(), bands.size() + 1);
+    QCOMPARE(rows[0], (QStringList{"频率 (Hz)", "LAeq (dB)", "LXX (dB)", "LAFMin (dB)"}));
+    const auto t = QLXHistoryData::parseTime(oct->rangeStopText.value());
+    const auto *laeq = oct->getOctSerial(QStringLiteral("LAeq"), *t);
+    const auto *lafmin = oct->getOctSerial(QStringLiteral("LAFMin"), *t);
+    QVERIFY(laeq && lafmin);
+    for (int b = 0; b < bands.size(); ++b) {
+        QCOMPARE(rows[b + 1][0], qlxpdfcells::frequencyLabel(bands[b]));
+        QCOMPARE(rows[b + 1][1], QLXFunctions::formatFixed1(laeq->curve.yValues[b]));
+        QCOMPARE(rows[b + 1][2], QString());
+        QCOMPARE(rows[b + 1][3], QLXFunctions::formatFixed1(lafmin->curve.yValues[b]));
+    }
+}
+
+void TstPdfReport::octTableWindowEndWithoutRow()
+{
+    RecordSpec spec;
+    spec.app = QLXAppType::oct3;
+    spec.rows = 4;
+    spec.pauses = {{2, 5}};
+    auto oct = record<QLXOctHistoryData>(spec);
+    QVERIFY(oct);
+    // Inside the pause: no value row at that time.
+    const auto gap = QLXHistoryData::parseTime(RecordGenerator::rowTimeText(spec, 1))->addSecs(2);
+    oct->rangeStopText.set(gap.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    auto chart = std::make_shared<QLXOctChartCfg>(QStringList{"LAeq"}, QLXChartType::bar);
+    QCOMPARE(tableRows(laidOut(std::make_shared<QLXOctPdfTablePage>(oct, chart, 3, 19))).size(), 1);
+}
+
+void TstPdfReport::noiseDataRows_data()
+{
+    QTest::addColumn<QLXAppType>("app");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("slm") << QLXAppType::slm << 8;
+    QTest::newRow("statistic") << QLXAppType::statistic << 14;
+    QTest::newRow("fft") << QLXAppType::fft << 6;
+    QTest::newRow("oct1") << QLXAppType::oct1 << 6;
+    QTest::newRow("oct3") << QLXAppType::oct3 << 6;
+}
+
+void TstPdfReport::noiseDataRows()
+{
+    QFETCH(QLXAppType, app);
+    QFETCH(int, rows);
+    RecordSpec spec;
+    spec.app = app;
+    spec.rows = 3;
+    spec.nanEvery = 7;
+    auto r = record<QLXHistoryData>(spec);
+    QVERIFY(r);
+    auto block = laidOut(std::make_shared<QLXPdfNoiseDataPage>(r, 19));
+    QCOMPARE(textsOf(block).first(), QStringLiteral("1.噪声数据"));
+    const auto table = tableRows(block);
+    QCOMPARE(table.size(), rows + 1);
+    QCOMPARE(table[0], (QStringList{"参数", "声压级", "参数", "声压级", "参数", "声压级"}));
+    const auto keys = QLXPdfNoiseDataPage::rowKeys(app);
+    for (int i = 0; i < rows; ++i) {
+        const QStringList values = r->getLastValues(keys[i], r->rangeStopText.value());
+        for (int k = 0; k < 3; ++k) {
+            QCOMPARE(table[i + 1][2 * k], keys[i][k]);
+            QCOMPARE(table[i + 1][2 * k + 1], values[k].isEmpty() ? QString() : values[k] + " dB");
+        }
+    }
+    // A quantity the record lacks leaves its value empty; a gap shows NaN.
+    const QString all = textsOf(block).join(QLatin1Char('\n'));
+    if (app == QLXAppType::slm)
+        QVERIFY(!table[1][1].isEmpty());
+    if (app != QLXAppType::statistic)
+        QVERIFY(!all.contains(QStringLiteral("LAF 5")));
+    else
+        QCOMPARE(table[14][2], QString());
+}
+
+void TstPdfReport::infoTableAndTitle()
+{
+    RecordSpec spec;
+    spec.app = QLXAppType::oct3;
+    auto r = record<QLXHistoryData>(spec, QStringLiteral("walk-1"));
+    QVERIFY(r);
+    const auto rows = tableRows(laidOut(std::make_shared<QLXPdfInfoPage>(r, 19)));
+    QCOMPARE(rows.size(), 4);
+    QCOMPARE(rows[0], (QStringList{"仪器型号", r->deviceName, "测试名称", "walk-1"}));
+    QCOMPARE(rows[1], (QStringList{"仪器序列号", spec.sn, "测试方式",
+                                   QLXReportData::getTranslateStr(qlxapp::viewName(QLXAppType::oct3))}));
+    QCOMPARE(rows[3][1], r->sensitivity + " mV/Pa");
+    QCOMPARE(rows[3][2], QStringLiteral("持续时间"));
+
+    auto cfg = std::make_shared<QLXOctHistoryCfg>();
+    auto cover = laidOut(std::make_shared<QLXPdfHome>(r, cfg, QString()));
+    QStringList texts = textsOf(cover);
+    QCOMPARE(texts.mid(0, 2), (QStringList{"噪声监测报告", "MONITORING REPORT"}));
+    QVERIFY(texts.contains(QStringLiteral("2.LAF ")));
+    setLanguage(QLXLanguageType::englishUS);
+    cfg->list.clear();
+    texts = textsOf(laidOut(std::make_shared<QLXPdfHome>(r, cfg, QString())));
+    QCOMPARE(texts.first(), QStringLiteral("NOISE MONITORING REPORT"));
+    QVERIFY(!texts.contains(QStringLiteral("MONITORING REPORT")));
+    QCOMPARE(texts.last(), QString()); // no chart: an empty text ends the cover
+    QVERIFY(texts.contains(QStringLiteral("Instrument Model")));
+}
+
+void TstPdfReport::chartBlocks()
+{
+    auto withPicture = std::make_shared<QLXSLMChartCfg>(QStringList{"LAF", "LCF"});
+    withPicture->imageBytes = pngOf(QSize(650, 200));
+    auto block = laidOut(std::make_shared<QLXPdfChartPage>(7, QStringLiteral("LN分布"), withPicture));
+    QCOMPARE(textsOf(block), QStringList{"7.LAF,LCF LN分布"});
+    QCOMPARE(block->size.width(), QLXPdfReportStyle::contentWidth());
+    QVERIFY(block->size.height() > 200);
+    // Nothing captured and no keys: the heading alone.
+    auto bare = laidOut(std::make_shared<QLXPdfChartPage>(3, QString(), std::make_shared<QLXSLMChartCfg>()));
+    QCOMPARE(textsOf(bare), (QStringList{"3. ", ""}));
+    QVERIFY(bare->size.height() < 40);
+
+    // Statistics continuation: titles by each chart's own distribution kind.
+    auto cfg = std::make_shared<QLXStatisticsHistoryCfg>();
+    cfg->addChart(QLXChartType::stepArea)->qlxLnType = QLXLnType::sl;
+    cfg->addChart(QLXChartType::line);
+    cfg->addChart(QLXChartType::stepArea);
+    cfg->addChart(QLXChartType::line);
+    cfg->addChart(QLXChartType::line);
+    auto first = laidOut(std::make_shared<QLXPdfChartContainer>(cfg, 1));
+    QCOMPARE(textsOf(first), (QStringList{"3.LAF 声压级分布", "", "4.LAF ", "", "5.LAF LN分布", ""}));
+    QCOMPARE(textsOf(laidOut(std::make_shared<QLXPdfChartContainer>(cfg, 4))),
+             (QStringList{"6.LAF ", "", "7.LAF ", ""}));
+}
+
+QTEST_MAIN(TstPdfReport)
+#include "tst_pdf_report.moc"

@@ -49,6 +49,15 @@ public:
     }
 
 protected:
+    double getTickStep(const QCPRange &range) override
+    {
+        const double step = Base::getTickStep(range);
+        // "HH:mm:ss" labels cannot tell ticks apart below one second.
+        if constexpr (std::is_base_of_v<QCPAxisTickerDateTime, Base>)
+            return std::max(step, 1.0);
+        return step;
+    }
+
     QString getTickLabel(double tick, const QLocale &locale, QChar formatChar, int precision) override
     {
         if constexpr (std::is_base_of_v<QCPAxisTickerDateTime, Base>)

@@ -123,8 +123,16 @@ void QLXChartTrackball::setPlot(QCustomPlot *plot)
 {
     if (m_plot == plot)
         return;
-    if (m_plot)
+    if (m_plot) {
         m_plot->removeEventFilter(this);
+        // The line and tip belong to the old plot; the new one gets its own.
+        if (m_line)
+            m_plot->removeItem(m_line);
+        if (m_tip)
+            m_plot->removeItem(m_tip);
+    }
+    m_line = nullptr;
+    m_tip = nullptr;
     m_plot = plot;
     m_shown = false;
     m_dragging = false;

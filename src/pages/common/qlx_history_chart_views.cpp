@@ -8,12 +8,14 @@
 #include "data/octave/qlx_oct_history_data.h"
 #include "data/slm/qlx_slm_history_data.h"
 #include "data/statistics/qlx_statistics_history_data.h"
+#include "pages/SLM/historyPage/qlx_slm_history_chart_view.h"
 
 // Until a kind's chart view stands, its box stays empty.
 namespace qlxhistorycharts {
-QWidget *slmChartView(std::shared_ptr<QLXSLMHistoryData>, std::shared_ptr<QLXSLMHistoryCfg>, int)
+QWidget *slmChartView(std::shared_ptr<QLXSLMHistoryData> data, std::shared_ptr<QLXSLMHistoryCfg> historyCfg,
+                      int index)
 {
-    return new QWidget();
+    return new QLXSlmHistoryChartView(std::move(data), std::move(historyCfg), index);
 }
 
 QWidget *statisticChartView(std::shared_ptr<QLXStatisticsHistoryData>,

@@ -1,0 +1,72 @@
+#include "pages/SLM/historyPage/qlx_slm_history_chart_view.h"
+
+#include "data/cfg/qlx_slm_history_cfg.h"
+#include "data/slm/qlx_slm_history_data.h"
+#include "pages/common/qlx_chart_setting.h"
+#include "report/qlx_report_data.h"
+#include "utils/widgets/qlx_qcustomplot.h"
+
+QLXSlmHistoryChartView::QLXSlmHistoryChartView(std::shared_ptr<QLXSLMHistoryData> data,
+                                               std::shared_ptr<QLXSLMHistoryCfg> historyCfg, int index,
+                                               QWidget *parent)
+    : QLXHistoryChartView(data, historyCfg, index, parent), m_slmData(std::move(data)),
+      m_slmCfg(std::move(historyCfg))
+{
+    setObjectName(QStringLiteral("slmHistoryChartView"));
+    start({m_slmData ? m_slmData->rangeStartText.notifier() : nullptr,
+           m_slmData ? m_slmData->rangeStopText.notifier() : nullptr});
+}
+
+std::shared_ptr<QLXSLMChartCfg> QLXSlmHistoryChartView::chartCfg() const
+{
+    return m_slmCfg ? m_slmCfg->getChartCfg(index()) : nullptr;
+}
+
+bool QLXSlmHistoryChartView::hasChartCfg() const
+{
+    return m_slmData && chartCfg();
+}
+
+QLXHistSeriesList QLXSlmHistoryChartView::getSeries(const QString &start, const QString &end) const
+{
+    const auto cfg = chartCfg();
+    if (!cfg || !m_slmData)
+        return {};
+    return qlxhistchart::levelTimeSeries(cfg->listContent, m_slmData->curves, start, end,
+                                         m_slmData->startTime);
+}
+
+void QLXSlmHistoryChartView::collectSeries()
+{
+    seriesList = getSeries(m_slmData->rangeStartText.value(), m_slmData->rangeStopText.value());
+}
+
+QCustomPlot *QLXSlmHistoryChartView::_chartWidget(const QString &start, const QString &end,
+                                                  QLXChartTrackball *trackball) const
+{
+    Q_UNUSED(trackball); // the view hands its trackball the plot
+    return qlxhistchart::levelTimeChart(seriesList, start, end);
+}
+
+QCustomPlot *QLXSlmHistoryChartView::buildChart(QLXChartTrackball *trackball) const
+{
+    const QString s = m_slmData ? m_slmData->rangeStartText.value() : QString();
+    const QString e = m_slmData ? m_slmData->rangeStopText.value() : QString();
+    return _chartWidget(s, e, trackball);
+}
+
+QString QLXSlmHistoryChartView::title() const
+{
+    return QLXReportData::getTranslateStr(QStringLiteral("实时声压级"));
+}
+
+QWidget *QLXSlmHistoryChartView::settingBody(std::function<void()> close, std::function<void()> onChanged)
+{
+    return new QLXChartSetting(qlxhistchart::kSettingWidth, qlxhistchart::kSettingBodyHeight,
+                               std::move(close), std::move(onChanged), chartCfg());
+}
+
+std::optional<QLXHistCsv> QLXSlmHistoryChartView::csv() const
+{
+    return qlxhistchart::levelTimeCsv(seriesList);
+}

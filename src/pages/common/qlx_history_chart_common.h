@@ -1,0 +1,110 @@
+#pragma once
+// What every chart of a history record shares, on screen and in print: the
+// window mapping of level-time curves (one value per second from the record's
+// start), the series a chart keeps between drawing it and saving its data,
+// the level-time axes, the CSV rows of level-time charts, the settings dialog
+// and the save of the local files tree after a chart-list change.
+
+#include "data/qlx_slm_hist_curve_data.h"
+
+#include <QColor>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QCustomPlot;
+class QWidget;
+
+// One series of a record chart as it was drawn: the shown chart, its picture
+// copy and the CSV export all read the same list.
+struct QLXHistSeries
+{
+    enum class Kind { line, bar, stepArea };
+    Kind kind = Kind::line;
+    QString name;
+    QColor color;
+    QVector<double> keys; // x: seconds since the epoch on time axes, else the data's x
+    QVector<double> values;
+};
+using QLXHistSeriesList = QVector<QLXHistSeries>;
+
+// The lists a CSV file is written from (see QLXFunctions::saveToString).
+struct QLXHistCsv
+{
+    QString firstTitle;
+    QStringList rowLabels;
+    QStringList titles;
+    std::vector<std::vector<double>> columns;
+};
+
+namespace qlxhistchart {
+
+inline constexpr int kSettingWidth = 900;
+inline constexpr int kSettingWindowHeight = 420;
+inline constexpr int kSettingBodyHeight = 372;
+inline constexpr double kFftBarWidth = 0.04;
+inline const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+
+// A record time text as local time; nothing for a text off the pattern.
+std::optional<QDateTime> parseTime(const QString &text);
+// Whole seconds from `from` to `to`, cut toward zero.
+qint64 wholeSeconds(const QDateTime &from, const QDateTime &to);
+
+// The window mapping: the values of one curve between the window start S and
+// end E (both seconds included), the curve starting at the origin O. Point j
+// lies at S + j seconds; NaN values stay (gaps). A window outside the curve
+// gives no points; a text that does not parse gives none either.
+struct WindowPoints
+{
+    QVector<double> keys; // seconds since the epoch
+    QVector<double> values;
+};
+WindowPoints calData(const QString &startText, const QString &endText, const QString &originText,
+                     const QList<double> &values);
+
+// One line series per key of `keys` that names a curve (the first of that
+// name), over the window; a key without a curve keeps its colour slot.
+QLXHistSeriesList levelTimeSeries(const QStringList &keys, const std::vector<QLXSlmHistCurveData> &curves,
+                                  const QString &startText, const QString &endText,
+                                  const QString &originText);
+
+// Adds the series to the plot in their order, each with its own kind's
+// styling (bars `kFftBarWidth` of their slot).
+void addSeries(QCustomPlot *plot, const QLXHistSeriesList &series);
+
+// A finished level-time chart: chart area, date-time x axis from S to E
+// ("HH:mm:ss"), the "dB" level axis over the data, the kit's legend items.
+// `parent` may be null.
+QCustomPlot *levelTimeChart(const QLXHistSeriesList &series, const QString &startText, const QString &endText,
+                            QWidget *parent = nullptr);
+// The axes part of it, for charts that add their own series first.
+void styleLevelTimeAxes(QCustomPlot *plot, const QString &startText, const QString &endText);
+
+// The CSV of a level-time chart: one row per point of the first series that
+// holds a value, labelled S + j seconds; each column a series' values with
+// its NaNs left out. Nothing without series. A column with fewer values
+// than rows is padded with NaN (written "NaN") so that the rows stay whole.
+std::optional<QLXHistCsv> levelTimeCsv(const QLXHistSeriesList &series);
+// Pads every column to the row count with NaN.
+void padColumns(QLXHistCsv &csv);
+// Starts writing the file and returns before it is written; a failed write
+// is logged only.
+void writeCsv(const QString &path, const QLXHistCsv &csv);
+
+// Opens the "设置" dialog of a record chart (group "chart_setting", 200 ms,
+// backdrop 0x66000000) in a window 900 wide and `windowHeight` high; `body`
+// makes the chooser and receives the panel's close function.
+void openSettingDialog(QWidget *from, int windowHeight,
+                       const std::function<QWidget *(std::function<void()> close)> &body);
+
+// Saves the local files tree after a change of a record chart list; the
+// chart list of a record opened from a meter reaches "realCfg.json" with the
+// next save of the live view configurations.
+void saveLocalFiles();
+
+} // namespace qlxhistchart

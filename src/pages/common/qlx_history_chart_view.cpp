@@ -1,0 +1,159 @@
+#include "pages/common/qlx_history_chart_view.h"
+
+#include "data/cfg/qlx_history_cfg.h"
+#include "data/qlx_history_data.h"
+#include "pages/common/qlx_chart_style.h"
+#include "pages/common/qlx_chart_trackball.h"
+#include "platform/observable.h"
+#include "utils/widgets/qlx_qcustomplot.h"
+
+QLXHistoryChartView::QLXHistoryChartView(std::shared_ptr<QLXHistoryData> data,
+                                         std::shared_ptr<QLXHistoryCfg> historyCfg, int index,
+                                         QWidget *parent)
+    : QWidget(parent), m_data(std::move(data)), m_historyCfg(std::move(historyCfg)), m_index(index)
+{
+    setObjectName(QStringLiteral("historyChartView"));
+    // No layout of its own: the plot's expanding policy would otherwise make
+    // the whole chart grid expand, and the fixed-height boxes float in it.
+}
+
+QLXHistoryChartView::~QLXHistoryChartView() = default;
+
+void QLXHistoryChartView::start(std::initializer_list<ObservableNotifier *> reads)
+{
+    // The trackball lives as long as the view; each drawing hands it the new plot.
+    m_trackball = new QLXChartTrackball(nullptr, this);
+    rebuild();
+    for (ObservableNotifier *n : reads)
+        if (n)
+            connect(n, &ObservableNotifier::changed, this, [this] { requestRebuild(); });
+    if (m_historyCfg)
+        ever(m_historyCfg->list, this, [this] { requestRebuild(); });
+}
+
+void QLXHistoryChartView::requestRebuild()
+{
+    // A hidden view (a page in the background, or a grid on its way out after
+    // a list change) draws when it is shown again.
+    if (!isVisible()) {
+        m_dirty = true;
+        return;
+    }
+    rebuild();
+}
+
+void QLXHistoryChartView::showEvent(QShowEvent *e)
+{
+    QWidget::showEvent(e);
+    if (m_dirty)
+        rebuild();
+}
+
+void QLXHistoryChartView::rebuild()
+{
+    ++m_builds;
+    m_dirty = false;
+    // The frame may be the one whose button runs this (a delete, a chooser
+    // confirm): the old one goes away after the handler has returned.
+    if (m_content) {
+        m_content->hide();
+        m_content->deleteLater();
+    }
+    m_frame = nullptr;
+    m_chart = nullptr;
+    seriesList.clear();
+
+    const bool has = hasChartCfg();
+    if (!has && !frameWhenMissing()) {
+        m_trackball->setPlot(nullptr);
+        auto *empty = new QWidget(this);
+        empty->setObjectName(QStringLiteral("historyChartEmpty"));
+        place(empty);
+        return;
+    }
+    if (has)
+        collectSeries();
+    QCustomPlot *plot = buildChart(m_trackball);
+    m_trackball->setPlot(plot);
+    m_chart = plot;
+
+    QPointer<QLXHistoryChartView> self(this);
+    auto *frame = new QLXChartStyle(
+        plot, [self]() -> QWidget * { return self ? self->buildChartCopy() : nullptr; },
+        [self] {
+            if (self)
+                self->onSetting();
+        },
+        [self] {
+            if (self)
+                self->onDelete();
+        },
+        [self](const QString &path) {
+            if (self)
+                self->_onSaveCsv(path);
+        },
+        title(), m_data ? m_data->sn : QString(), m_data ? m_data->shortName() : QString(), true, this);
+    m_frame = frame;
+    place(frame);
+}
+
+void QLXHistoryChartView::place(QWidget *content)
+{
+    m_content = content;
+    content->setGeometry(rect());
+    content->show();
+}
+
+void QLXHistoryChartView::resizeEvent(QResizeEvent *e)
+{
+    QWidget::resizeEvent(e);
+    if (m_content)
+        m_content->setGeometry(rect());
+}
+
+QCustomPlot *QLXHistoryChartView::buildChartCopy() const
+{
+    return buildChart(nullptr);
+}
+
+void QLXHistoryChartView::_onSaveCsv(const QString &path)
+{
+    const std::optional<QLXHistCsv> table = csv();
+    if (!table)
+        return;
+    qlxhistchart::writeCsv(path, *table);
+}
+
+void QLXHistoryChartView::onDelete()
+{
+    // The list change rebuilds the container, which lets this view go.
+    const auto cfg = m_historyCfg;
+    const int at = m_index;
+    if (cfg)
+        cfg->deleteChart(at);
+    qlxhistchart::saveLocalFiles();
+}
+
+void QLXHistoryChartView::onSetting()
+{
+    if (!hasChartCfg())
+        return;
+    QPointer<QLXHistoryChartView> self(this);
+    qlxhistchart::openSettingDialog(this, settingWindowHeight(),
+                                    [self](std::function<void()> close) -> QWidget * {
+                                        if (!self)
+                                            return nullptr;
+                                        return self->settingBody(close, [self] {
+                                            if (self)
+                                                self->chartChanged();
+                                            else
+                                                qlxhistchart::saveLocalFiles();
+                                        });
+                                    });
+}
+
+void QLXHistoryChartView::chartChanged()
+{
+    requestRebuild();
+    qlxhistchart::saveLocalFiles();
+}

@@ -1,8 +1,7 @@
 #include "pages/common/qlx_pdf_history_chart.h"
 
-#include "data/qlx_history_data.h"
-#include "data/qlx_slm_hist_curve_data.h"
 #include "pages/common/qlx_chart_conventions.h"
+#include "pages/common/qlx_history_chart_common.h"
 #include "utils/widgets/qlx_qcustomplot.h"
 
 #include <QPainter>
@@ -23,9 +22,12 @@ QLXPdfHistoryChart::QLXPdfHistoryChart(int index, QString captureKey, CaptureAct
     // 1 px border all round, 16 px of space on the right inside it.
     layout->setContentsMargins(1, 1, 1 + kRightSpace, 1);
     layout->setSpacing(0);
-    m_plot = new QCustomPlot(this);
-    qlxchart::styleChartArea(m_plot);
-    layout->addWidget(m_plot);
+}
+
+void QLXPdfHistoryChart::setPlot(QCustomPlot *plot)
+{
+    m_plot = plot;
+    layout()->addWidget(plot);
 }
 
 void QLXPdfHistoryChart::paintEvent(QPaintEvent *)
@@ -50,55 +52,19 @@ void QLXPdfHistoryChart::paintEvent(QPaintEvent *)
 
 namespace qlxpdfchart {
 
-void levelTimeChart(QCustomPlot *plot, const QStringList &keys,
-                    const std::vector<QLXSlmHistCurveData> &curves, const QString &startText,
-                    const QString &stopText, const QString &originText)
+QCustomPlot *levelTimeChart(const QStringList &keys, const std::vector<QLXSlmHistCurveData> &curves,
+                            const QString &startText, const QString &stopText, const QString &originText)
 {
-    const auto start = QLXHistoryData::parseTime(startText);
-    const auto stop = QLXHistoryData::parseTime(stopText);
-    const auto origin = QLXHistoryData::parseTime(originText);
+    const QLXHistSeriesList series =
+        qlxhistchart::levelTimeSeries(keys, curves, startText, stopText, originText);
+    return qlxhistchart::levelTimeChart(series, startText, stopText);
+}
 
-    qlxchart::SeriesLookup lookup = [&](const QString &key) -> std::optional<qlxchart::SeriesPoints> {
-        auto it = std::find_if(curves.cbegin(), curves.cend(),
-                               [&](const QLXSlmHistCurveData &c) { return c.name == key; });
-        if (it == curves.cend())
-            return std::nullopt;
-        qlxchart::SeriesPoints pts;
-        if (!start || !stop || !origin)
-            return pts;
-        // One value per second from the origin: the window is a slice of
-        // positions, and point j stands at S + j seconds.
-        const qint64 b = (start->toMSecsSinceEpoch() - origin->toMSecsSinceEpoch()) / 1000;
-        const qint64 a = (stop->toMSecsSinceEpoch() - origin->toMSecsSinceEpoch()) / 1000 + 1;
-        const qint64 n = it->values.size();
-        const qint64 end = std::min(a, n);
-        if (b < 0 || b >= end)
-            return pts;
-        const double s = QCPAxisTickerDateTime::dateTimeToKey(*start);
-        pts.keys.reserve(end - b);
-        pts.values.reserve(end - b);
-        for (qint64 k = b; k < end; ++k) {
-            pts.keys.append(s + double(k - b));
-            pts.values.append(it->values.at(k));
-        }
-        return pts;
-    };
-    qlxchart::addLineSeriesForKeys(plot, keys, lookup);
-
-    qlxchart::styleDateTimeAxis(plot->xAxis);
-    qlxchart::styleNumericAxis(plot->yAxis, QStringLiteral("dB"), true);
-    if (start && stop) {
-        const double lo = QCPAxisTickerDateTime::dateTimeToKey(*start);
-        const double hi = QCPAxisTickerDateTime::dateTimeToKey(*stop);
-        // A window of one second still gets an axis around its point.
-        if (hi > lo)
-            plot->xAxis->setRange(lo, hi);
-        else
-            plot->xAxis->setRange(lo - 1, lo + 1);
-    }
-    if (plot->plottableCount() > 0)
-        plot->yAxis->rescale(true);
-    qlxchart::kitLegend(plot);
+QCustomPlot *barePlot()
+{
+    auto *plot = new QCustomPlot();
+    qlxchart::styleChartArea(plot);
+    return plot;
 }
 
 } // namespace qlxpdfchart

@@ -26,20 +26,22 @@ public:
 
 protected:
     QLXPdfHistoryChart(int index, QString captureKey, CaptureAction onCapture, QWidget *parent);
+    // Puts the chart into the box; called once by the subclass.
+    void setPlot(QCustomPlot *plot);
     void paintEvent(QPaintEvent *e) override;
 
 private:
-    QCustomPlot *m_plot;
+    QCustomPlot *m_plot = nullptr;
     bool m_asked = false;
 };
 
 namespace qlxpdfchart {
 
-// The level-time chart of a record over the window S..E: date-time x axis
-// from S to E, "dB" axis over the data, one line per key that names a curve
-// (colour by key position), the kit's legend items.
-void levelTimeChart(QCustomPlot *plot, const QStringList &keys,
-                    const std::vector<QLXSlmHistCurveData> &curves, const QString &startText,
-                    const QString &stopText, const QString &originText);
+// The level-time chart of the history charts over the window S..E, built
+// from the record's curves as they stand.
+QCustomPlot *levelTimeChart(const QStringList &keys, const std::vector<QLXSlmHistCurveData> &curves,
+                            const QString &startText, const QString &stopText, const QString &originText);
+// An empty plot in the chart area style, for the spectrum kinds.
+QCustomPlot *barePlot();
 
 } // namespace qlxpdfchart

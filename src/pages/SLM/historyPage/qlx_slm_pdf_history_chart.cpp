@@ -11,9 +11,9 @@ QLXSlmPdfHistoryChart::QLXSlmPdfHistoryChart(std::shared_ptr<QLXSLMHistoryData> 
 {
     const auto cfg = this->historyCfg ? this->historyCfg->getChartCfg(index) : nullptr;
     static const std::vector<QLXSlmHistCurveData> kNoCurves;
-    qlxpdfchart::levelTimeChart(plot(), cfg ? cfg->listContent : QStringList(),
-                                this->data ? this->data->curves : kNoCurves,
-                                this->data ? this->data->rangeStartText.value() : QString(),
-                                this->data ? this->data->rangeStopText.value() : QString(),
-                                this->data ? this->data->startTime : QString());
+    setPlot(qlxpdfchart::levelTimeChart(cfg ? cfg->listContent : QStringList(),
+                                        this->data ? this->data->curves : kNoCurves,
+                                        this->data ? this->data->rangeStartText.value() : QString(),
+                                        this->data ? this->data->rangeStopText.value() : QString(),
+                                        this->data ? this->data->startTime : QString()));
 }

@@ -3,11 +3,11 @@
 #include "data/cfg/qlx_fft_history_cfg.h"
 #include "data/fft/qlx_fft_history_data.h"
 #include "pages/common/qlx_chart_conventions.h"
+#include "pages/common/qlx_history_chart_common.h"
 #include "platform/registry.h"
 #include "utils/widgets/qlx_qcustomplot.h"
 
 namespace {
-constexpr double kBarWidth = 0.04;
 constexpr double kMaxHz = 24000;
 constexpr double kMinDb = -20;
 constexpr double kMaxDb = 100;
@@ -26,16 +26,18 @@ QLXFFTPdfHistoryChart::QLXFFTPdfHistoryChart(std::shared_ptr<QLXFFTHistoryData> 
         return;
     }
     static const std::vector<QLXSlmHistCurveData> kNoCurves;
-    qlxpdfchart::levelTimeChart(plot(), keys, this->data ? this->data->curveList.timeCurves : kNoCurves,
-                                this->data ? this->data->rangeStartText.value() : QString(),
-                                this->data ? this->data->rangeStopText.value() : QString(),
-                                this->data ? this->data->startTime : QString());
+    setPlot(qlxpdfchart::levelTimeChart(keys, this->data ? this->data->curveList.timeCurves : kNoCurves,
+                                        this->data ? this->data->rangeStartText.value() : QString(),
+                                        this->data ? this->data->rangeStopText.value() : QString(),
+                                        this->data ? this->data->startTime : QString()));
 }
 
 void QLXFFTPdfHistoryChart::_fftChartWidget(const QStringList &keys)
 {
-    QCustomPlot *p = plot();
+    QCustomPlot *p = qlxpdfchart::barePlot();
+    setPlot(p);
     // The spectra are taken at the record's end: the window plays no part.
+    QLXHistSeriesList series;
     for (int i = 0; data && i < keys.size(); ++i) {
         const auto &spectra = data->curveList.spectra;
         auto it = std::find_if(spectra.cbegin(), spectra.cend(),
@@ -45,18 +47,22 @@ void QLXFFTPdfHistoryChart::_fftChartWidget(const QStringList &keys)
         QString name = it->name;
         if (!data->displayContent.isEmpty())
             name += QStringLiteral(" (") + data->displayContent + QLatin1Char(')');
-        const QLXCurvePoints &pts = it->curve.points;
-        QVector<double> xs, ys;
-        xs.reserve(pts.size());
-        ys.reserve(pts.size());
-        for (qsizetype k = 0; k < pts.size(); ++k) {
-            xs.append(pts.at(k).x());
-            ys.append(pts.at(k).y());
-        }
+        QLXHistSeries s;
+        s.kind = QLXHistSeries::Kind::bar;
         // The legend shows the name as the text control would, translated
         // where the table has it.
-        qlxchart::addBarSeries(p, trKey(name), qlxchart::seriesColor(i), xs, ys, kBarWidth);
+        s.name = trKey(name);
+        s.color = qlxchart::seriesColor(i);
+        const QLXCurvePoints &pts = it->curve.points;
+        s.keys.reserve(pts.size());
+        s.values.reserve(pts.size());
+        for (const QPointF pt : pts) {
+            s.keys.append(pt.x());
+            s.values.append(pt.y());
+        }
+        series.append(std::move(s));
     }
+    qlxhistchart::addSeries(p, series);
     qlxchart::styleNumericAxis(p->xAxis, QStringLiteral("Hz"), false, qlxchart::kSparseMaxLabels);
     qlxchart::styleNumericAxis(p->yAxis, QStringLiteral("dB"), true);
     p->xAxis->setRange(0, kMaxHz);

@@ -26,15 +26,16 @@ QLXOctPdfHistoryChart::QLXOctPdfHistoryChart(std::shared_ptr<QLXOctHistoryData> 
         return;
     }
     static const std::vector<QLXSlmHistCurveData> kNoCurves;
-    qlxpdfchart::levelTimeChart(plot(), keys, this->data ? this->data->curveList.timeCurves : kNoCurves,
-                                this->data ? this->data->rangeStartText.value() : QString(),
-                                this->data ? this->data->rangeStopText.value() : QString(),
-                                this->data ? this->data->startTime : QString());
+    setPlot(qlxpdfchart::levelTimeChart(keys, this->data ? this->data->curveList.timeCurves : kNoCurves,
+                                        this->data ? this->data->rangeStartText.value() : QString(),
+                                        this->data ? this->data->rangeStopText.value() : QString(),
+                                        this->data ? this->data->startTime : QString()));
 }
 
 void QLXOctPdfHistoryChart::_barChartWidget(const QStringList &keys)
 {
-    QCustomPlot *p = plot();
+    QCustomPlot *p = qlxpdfchart::barePlot();
+    setPlot(p);
     // The bands recorded at exactly the window's end; none inside a pause.
     const auto t = data ? QLXHistoryData::parseTime(data->rangeStopText.value()) : std::nullopt;
     for (int i = 0; t && i < keys.size(); ++i) {
@@ -49,7 +50,10 @@ void QLXOctPdfHistoryChart::_barChartWidget(const QStringList &keys)
             xs.append(pts.at(k).x());
             ys.append(pts.at(k).y());
         }
-        qlxchart::addBarSeries(p, serial->name, qlxchart::seriesColor(i), xs, ys, kBarWidth);
+        const QColor c = qlxchart::seriesColor(i);
+        QCPBars *bars = qlxchart::addBarSeries(p, serial->name, c, xs, ys, kBarWidth);
+        // No border; the legend reads the colour off the pen.
+        bars->setPen(QPen(QBrush(c), 1, Qt::NoPen));
     }
     qlxchart::styleLog10Axis(p->xAxis, QStringLiteral("Hz"), false, qlxchart::kSparseMaxLabels);
     qlxchart::styleNumericAxis(p->yAxis, QStringLiteral("dB"), true);

@@ -24,15 +24,16 @@ QLXStatisticsPdfHistoryChart::QLXStatisticsPdfHistoryChart(
         return;
     }
     static const std::vector<QLXSlmHistCurveData> kNoCurves;
-    qlxpdfchart::levelTimeChart(plot(), keys, this->data ? this->data->curveList.timeCurves : kNoCurves,
-                                this->data ? this->data->rangeStartText.value() : QString(),
-                                this->data ? this->data->rangeStopText.value() : QString(),
-                                this->data ? this->data->startTime : QString());
+    setPlot(qlxpdfchart::levelTimeChart(keys, this->data ? this->data->curveList.timeCurves : kNoCurves,
+                                        this->data ? this->data->rangeStartText.value() : QString(),
+                                        this->data ? this->data->rangeStopText.value() : QString(),
+                                        this->data ? this->data->startTime : QString()));
 }
 
 void QLXStatisticsPdfHistoryChart::_stepAreaChartWidget(const QStringList &keys)
 {
-    QCustomPlot *p = plot();
+    QCustomPlot *p = qlxpdfchart::barePlot();
+    setPlot(p);
     const auto t = data ? QLXHistoryData::parseTime(data->rangeStopText.value()) : std::nullopt;
     double minX = std::nan("");
     for (int i = 0; i < keys.size(); ++i) {
@@ -52,11 +53,7 @@ void QLXStatisticsPdfHistoryChart::_stepAreaChartWidget(const QStringList &keys)
                 minX = pt.x();
         }
         const QColor c = qlxchart::seriesColor(i);
-        QCPGraph *g = qlxchart::addStepAreaSeries(p, serial->name, c, xs, ys, c);
-        // Filled without a visible outline; the pen keeps the colour for the legend.
-        QPen pen(c);
-        pen.setStyle(Qt::NoPen);
-        g->setPen(pen);
+        qlxchart::addStepAreaSeries(p, serial->name, c, xs, ys, c);
     }
     qlxchart::styleNumericAxis(p->xAxis, QStringLiteral("dB"), false, qlxchart::kSparseMaxLabels);
     qlxchart::styleNumericAxis(p->yAxis, QStringLiteral("%"), true);

@@ -27,6 +27,10 @@ QLXPdfHistoryChart::QLXPdfHistoryChart(int index, QString captureKey, CaptureAct
 void QLXPdfHistoryChart::setPlot(QCustomPlot *plot)
 {
     m_plot = plot;
+    // The plot paints opaquely, so Qt draws nothing of the box beneath it: a
+    // white plot background keeps the picture white whatever the capture
+    // starts from.
+    plot->setBackground(QBrush(Qt::white));
     layout()->addWidget(plot);
 }
 

@@ -159,6 +159,9 @@ private Q_SLOTS:
         QCOMPARE(img.pixel(size.width() - 1, size.height() / 2), border);
         QCOMPARE(img.pixel(size.width() / 2, 0), border);
         QCOMPARE(img.pixel(size.width() / 2, size.height() - 1), border);
+        // White inside too, also where nothing was filled before the capture.
+        QCOMPARE(img.pixel(3, 3), QRgb(0xFFFFFFFF));
+        QCOMPARE(img.pixel(size.width() - 9, size.height() / 2), QRgb(0xFFFFFFFF));
     }
 
     void preparePanelStoresPicturesOfBoxSize_data()

@@ -52,7 +52,7 @@ protected:
     double getTickStep(const QCPRange &range) override
     {
         const double step = Base::getTickStep(range);
-        // "HH:mm:ss" labels cannot tell ticks apart below one second.
+        // Time labels show whole seconds: a finer step would repeat a label.
         if constexpr (std::is_base_of_v<QCPAxisTickerDateTime, Base>)
             return std::max(step, 1.0);
         return step;

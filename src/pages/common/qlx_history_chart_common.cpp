@@ -79,12 +79,18 @@ void addSeries(QCustomPlot *plot, const QLXHistSeriesList &series)
 {
     for (const QLXHistSeries &s : series) {
         switch (s.kind) {
-        case QLXHistSeries::Kind::line:
-            qlxchart::addLineSeries(plot, s.name, s.color, s.keys, s.values);
+        case QLXHistSeries::Kind::line: {
+            QCPGraph *g = qlxchart::addLineSeries(plot, s.name, s.color, s.keys, s.values);
+            // Stroking a 2 px antialiased line through thousands of points
+            // takes the raster engine some 50 ms per day-long curve; a curve
+            // that dense is a solid band anyway, so it is drawn without.
+            if (s.values.size() > kDenseLinePoints)
+                g->setAntialiased(false);
             break;
+        }
         case QLXHistSeries::Kind::bar: {
             QCPBars *bars = qlxchart::addBarSeries(plot, s.name, s.color, s.keys, s.values, kFftBarWidth);
-            // No border, but the legend and tooltip read the colour off the pen.
+            // No border; the colour stays in the pen for the legend and tooltip.
             bars->setPen(QPen(QBrush(s.color), 1, Qt::NoPen));
             break;
         }

@@ -48,6 +48,8 @@ inline constexpr int kSettingWidth = 900;
 inline constexpr int kSettingWindowHeight = 420;
 inline constexpr int kSettingBodyHeight = 372;
 inline constexpr double kFftBarWidth = 0.04;
+// Line series with more points than this are drawn without antialiasing.
+inline constexpr int kDenseLinePoints = 2000;
 inline const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
 // A record time text as local time; nothing for a text off the pattern.
@@ -74,7 +76,7 @@ QLXHistSeriesList levelTimeSeries(const QStringList &keys, const std::vector<QLX
                                   const QString &originText);
 
 // Adds the series to the plot in their order, each with its own kind's
-// styling (bars `kFftBarWidth` of their slot).
+// styling (bars `kFftBarWidth` of their slot; dense lines not antialiased).
 void addSeries(QCustomPlot *plot, const QLXHistSeriesList &series);
 
 // A finished level-time chart: chart area, date-time x axis from S to E

@@ -7,6 +7,8 @@
 #include "platform/observable.h"
 #include "utils/widgets/qlx_qcustomplot.h"
 
+#include <QTimer>
+
 QLXHistoryChartView::QLXHistoryChartView(std::shared_ptr<QLXHistoryData> data,
                                          std::shared_ptr<QLXHistoryCfg> historyCfg, int index,
                                          QWidget *parent)
@@ -33,13 +35,18 @@ void QLXHistoryChartView::start(std::initializer_list<ObservableNotifier *> read
 
 void QLXHistoryChartView::requestRebuild()
 {
-    // A hidden view (a page in the background, or a grid on its way out after
-    // a list change) draws when it is shown again.
-    if (!isVisible()) {
-        m_dirty = true;
+    // The range selector moves both window ends in one step: draw once for
+    // both. A hidden view (a page in the background, or a grid on its way out
+    // after a list change) draws when it is shown again.
+    m_dirty = true;
+    if (m_rebuildQueued)
         return;
-    }
-    rebuild();
+    m_rebuildQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_rebuildQueued = false;
+        if (m_dirty && isVisible())
+            rebuild();
+    });
 }
 
 void QLXHistoryChartView::showEvent(QShowEvent *e)
@@ -79,7 +86,7 @@ void QLXHistoryChartView::rebuild()
 
     QPointer<QLXHistoryChartView> self(this);
     auto *frame = new QLXChartStyle(
-        plot, [self]() -> QWidget * { return self ? self->buildChartCopy() : nullptr; },
+        shownContent(plot), [self]() -> QWidget * { return self ? self->buildChartCopy() : nullptr; },
         [self] {
             if (self)
                 self->onSetting();

@@ -65,6 +65,9 @@ protected:
     virtual void collectSeries() = 0;
     // Draws `seriesList`; `trackball` is null for the picture copy.
     virtual QCustomPlot *buildChart(QLXChartTrackball *trackball) const = 0;
+    // What the frame shows: the chart itself, or a part that holds it beside
+    // more (the octave band chart with its band table).
+    virtual QWidget *shownContent(QCustomPlot *chart) { return chart; }
     // The title handed to the frame (a key or a translated text).
     virtual QString title() const = 0;
     // The chooser body of this chart for the settings dialog, given the
@@ -75,7 +78,7 @@ protected:
     // The CSV lists of `seriesList`; nothing when there is nothing to write.
     virtual std::optional<QLXHistCsv> csv() const = 0;
 
-    // Redraws now (or when next shown, while hidden).
+    // Redraws after the current step (or when next shown, while hidden).
     void requestRebuild();
     // After a confirmed chooser change: redraw, then save the local files tree.
     void chartChanged();
@@ -97,5 +100,6 @@ private:
     QPointer<QCustomPlot> m_chart;
     QPointer<QWidget> m_content;
     bool m_dirty = false;
+    bool m_rebuildQueued = false;
     int m_builds = 0;
 };

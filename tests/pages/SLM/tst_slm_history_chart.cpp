@@ -10,6 +10,8 @@
 #include "pages/common/qlx_chart_setting.h"
 #include "pages/common/qlx_chart_trackball.h"
 #include "pages/common/qlx_history_chart_container.h"
+#include "pages/common/qlx_history_info_view.h"
+#include "pages/common/qlx_history_page.h"
 #include "pages/qlx_item_selected.h"
 #include "platform/registry.h"
 #include "support/record_generator.h"
@@ -99,6 +101,7 @@ private Q_SLOTS:
     void levelTimeCsv();
     void settingsConfirmRedraws();
     void deleteAndMissingEntry();
+    void pageWindowReachesTheChart();
 
 private:
     QLXSlmHistoryChartView *show(std::shared_ptr<QLXSLMHistoryData> d, std::shared_ptr<QLXSLMHistoryCfg> cfg,
@@ -233,7 +236,9 @@ void TstSlmHistoryChart::chartFollowsWindowAndParsedRecord()
     const int builds = v->builds();
     d->rangeStartText.set(at(2));
     d->rangeStopText.set(at(3));
-    QCOMPARE(v->builds(), builds + 2);
+    QCOMPARE(v->builds(), builds); // both ends move in one step: one drawing after it
+    QCoreApplication::processEvents();
+    QCOMPARE(v->builds(), builds + 1);
     QCOMPARE(v->chart()->graph(0)->dataCount(), 2);
     QCOMPARE(v->chart()->xAxis->range().lower, key(2));
     // The old plot still waits for its deletion: the trackball must draw on the new one.
@@ -334,6 +339,31 @@ void TstSlmHistoryChart::deleteAndMissingEntry()
     QVERIFY(v->frame());
     QCOMPARE(v->chart()->graphCount(), 0);
     QVERIFY(!csvOf(v).size());
+}
+
+void TstSlmHistoryChart::pageWindowReachesTheChart()
+{
+    auto d = record({{"LAF", ramp(101)}});
+    auto cfg = chartOf({"LAF"});
+    QLXHistoryPageArgs a;
+    a.data = d;
+    a.historyCfg = cfg;
+    a.chartContainer = new QLXSlmHistoryChartContainer(d, cfg);
+    auto *page = QLXHistoryPage::create(a);
+    QVERIFY(page);
+    kw->window->layout()->addWidget(page);
+    settle();
+    auto *v = page->findChild<QLXSlmHistoryChartView *>();
+    QVERIFY(v);
+    QCOMPARE(v->chart()->graph(0)->dataCount(), 101);
+    auto *info = page->findChild<QLXHistoryInfoView *>();
+    QVERIFY(info);
+    info->_onChartRangeChange(0.25, 0.5);
+    settle();
+    QCOMPARE(v->chart()->xAxis->range().lower, key(25));
+    QCOMPARE(v->chart()->xAxis->range().upper, key(50));
+    QCOMPARE(v->series().first().values.first(), 65.0);
+    QCOMPARE(v->chart()->graph(0)->dataCount(), 26);
 }
 
 QTEST_MAIN(TstSlmHistoryChart)

@@ -1,0 +1,170 @@
+#include "pages/fft/historyPage/qlx_fft_history_chart_view.h"
+
+#include "data/cfg/qlx_fft_history_cfg.h"
+#include "data/fft/qlx_fft_history_data.h"
+#include "pages/common/qlx_chart_conventions.h"
+#include "pages/common/qlx_chart_setting.h"
+#include "pages/statistic/qlx_statistics_key_chooser.h"
+#include "utils/widgets/qlx_legend.h"
+
+#include <algorithm>
+
+QLXFFTHistoryChartView::QLXFFTHistoryChartView(std::shared_ptr<QLXFFTHistoryData> data,
+                                               std::shared_ptr<QLXFFTHistoryCfg> historyCfg, int index,
+                                               QWidget *parent)
+    : QLXHistoryChartView(data, historyCfg, index, parent), m_fftData(std::move(data)),
+      m_fftCfg(std::move(historyCfg))
+{
+    setObjectName(QStringLiteral("fftHistoryChartView"));
+    start({m_fftData ? m_fftData->rangeStopText.notifier() : nullptr});
+    // The spectra do not depend on the window: only the level-time kind
+    // follows its start.
+    if (m_fftData)
+        ever(m_fftData->rangeStartText, this, [this] {
+            if (hasChartCfg() && !isSpectrum())
+                requestRebuild();
+        });
+}
+
+std::shared_ptr<QLXFFTChartCfg> QLXFFTHistoryChartView::chartCfg() const
+{
+    return m_fftCfg ? m_fftCfg->getChartCfg(index()) : nullptr;
+}
+
+bool QLXFFTHistoryChartView::isSpectrum() const
+{
+    const auto cfg = chartCfg();
+    return cfg && cfg->chartType == QLXChartType::fft;
+}
+
+bool QLXFFTHistoryChartView::hasChartCfg() const
+{
+    return m_fftData && chartCfg();
+}
+
+QLXHistSeriesList QLXFFTHistoryChartView::_getLineSeries(const QString &start, const QString &end) const
+{
+    const auto cfg = chartCfg();
+    if (!cfg || !m_fftData)
+        return {};
+    return qlxhistchart::levelTimeSeries(cfg->listContent, m_fftData->curveList.timeCurves, start, end,
+                                         m_fftData->startTime);
+}
+
+QLXHistSeriesList QLXFFTHistoryChartView::_getFftSeries() const
+{
+    QLXHistSeriesList out;
+    const auto cfg = chartCfg();
+    if (!cfg || !m_fftData)
+        return out;
+    const auto &spectra = m_fftData->curveList.spectra;
+    const QString &content = m_fftData->displayContent;
+    for (int i = 0; i < cfg->listContent.size(); ++i) {
+        const QString &k = cfg->listContent[i];
+        const auto it = std::find_if(spectra.begin(), spectra.end(),
+                                     [&](const QLXHistCurveData &c) { return c.name == k; });
+        if (it == spectra.end())
+            continue;
+        QLXHistSeries s;
+        s.kind = QLXHistSeries::Kind::bar;
+        s.name =
+            content.isEmpty() ? it->name : it->name + QStringLiteral(" (") + content + QStringLiteral(")");
+        s.color = qlxchart::seriesColor(i);
+        const auto &pts = it->curve.points;
+        s.keys.reserve(pts.size());
+        s.values.reserve(pts.size());
+        for (qsizetype p = 0; p < pts.size(); ++p) {
+            const QPointF pt = pts.at(p);
+            s.keys.append(pt.x());
+            s.values.append(pt.y());
+        }
+        out.append(std::move(s));
+    }
+    return out;
+}
+
+void QLXFFTHistoryChartView::collectSeries()
+{
+    seriesList = isSpectrum()
+                     ? _getFftSeries()
+                     : _getLineSeries(m_fftData->rangeStartText.value(), m_fftData->rangeStopText.value());
+}
+
+QCustomPlot *QLXFFTHistoryChartView::_lineChartWidget(const QString &start, const QString &end) const
+{
+    return qlxhistchart::levelTimeChart(seriesList, start, end);
+}
+
+QCustomPlot *QLXFFTHistoryChartView::_fftChartWidget() const
+{
+    auto *plot = new QCustomPlot();
+    plot->setObjectName(QStringLiteral("historyFftChart"));
+    qlxchart::styleChartArea(plot);
+    qlxhistchart::addSeries(plot, seriesList);
+    qlxchart::styleNumericAxis(plot->xAxis, QStringLiteral("Hz"), false, qlxchart::kSparseMaxLabels);
+    plot->xAxis->setRange(0, kMaxHz);
+    qlxchart::styleNumericAxis(plot->yAxis, QStringLiteral("dB"), true);
+    // The level axis follows the data; no end is fixed.
+    bool any = false;
+    for (int i = 0; i < plot->plottableCount(); ++i) {
+        bool ok = false;
+        plot->plottable(i)->getValueRange(ok);
+        any = any || ok;
+    }
+    if (any) {
+        plot->yAxis->rescale();
+        if (plot->yAxis->range().size() <= 0)
+            plot->yAxis->setRange(plot->yAxis->range().lower - 1, plot->yAxis->range().upper + 1);
+    }
+    QLXLegend::qlxLegend(plot);
+    return plot;
+}
+
+QCustomPlot *QLXFFTHistoryChartView::buildChart(QLXChartTrackball *trackball) const
+{
+    Q_UNUSED(trackball); // the view hands its trackball the plot
+    if (isSpectrum())
+        return _fftChartWidget();
+    const QString s = m_fftData ? m_fftData->rangeStartText.value() : QString();
+    const QString e = m_fftData ? m_fftData->rangeStopText.value() : QString();
+    return _lineChartWidget(s, e);
+}
+
+QString QLXFFTHistoryChartView::title() const
+{
+    return isSpectrum() ? QStringLiteral("FFT") : QStringLiteral("实时声压级");
+}
+
+QWidget *QLXFFTHistoryChartView::settingBody(std::function<void()> close, std::function<void()> onChanged)
+{
+    if (isSpectrum()) {
+        // The spectrum chooser: one "FFT" row over the record's four spectra.
+        const QList<QLXStatisticsKeyChooser::Row> rows{
+            {QStringLiteral("FFT"),
+             {QStringLiteral("Lp"), QStringLiteral("Leq"), QStringLiteral("LMax"), QStringLiteral("LMin")}}};
+        return new QLXStatisticsKeyChooser(qlxhistchart::kSettingBodyHeight, std::move(close),
+                                           std::move(onChanged), chartCfg(), rows);
+    }
+    return new QLXChartSetting(qlxhistchart::kSettingWidth, qlxhistchart::kSettingBodyHeight,
+                               std::move(close), std::move(onChanged), chartCfg());
+}
+
+std::optional<QLXHistCsv> QLXFFTHistoryChartView::csv() const
+{
+    if (!isSpectrum())
+        return qlxhistchart::levelTimeCsv(seriesList);
+    if (seriesList.isEmpty())
+        return std::nullopt;
+    QLXHistCsv csv;
+    csv.firstTitle = QStringLiteral("Frequency(Hz)");
+    // Rows follow the first spectrum; bin i is i Hz.
+    for (int i = 0; i < seriesList.first().values.size(); ++i)
+        csv.rowLabels << QString::number(i + 1);
+    for (const QLXHistSeries &s : seriesList) {
+        csv.titles << s.name;
+        csv.columns.emplace_back(s.values.begin(), s.values.end());
+    }
+    // A shorter spectrum leaves "NaN" in the rows it has no bin for.
+    qlxhistchart::padColumns(csv);
+    return csv;
+}

@@ -1,0 +1,333 @@
+// The octave record chart: band spectra at the window end with the band table
+// beside them, the level-time kind over the window, CSV files, settings and
+// delete.
+#include "../../utils/kit_test_util.h"
+
+#include "data/cfg/qlx_oct_history_cfg.h"
+#include "data/octave/qlx_oct_history_data.h"
+#include "pages/common/qlx_chart_setting.h"
+#include "pages/common/qlx_chart_style.h"
+#include "pages/common/qlx_oct_history_table_view.h"
+#include "pages/octave/qlx_oct_history_chart_view.h"
+#include "platform/registry.h"
+#include "support/record_generator.h"
+#include "support/test_env.h"
+#include "utils/button/qlx_elevated_button.h"
+#include "utils/button/qlx_icon_button.h"
+#include "utils/qlx_functions.h"
+#include "utils/widgets/qlx_modal_win_widget.h"
+#include "utils/widgets/qlx_qcustomplot.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+class TstOctHistoryChart : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        env = std::make_unique<TestEnv>();
+        env->startConfig();
+        env->startTranslations();
+        kw = std::make_unique<KitWindow>(QSize(1200, 700));
+        auto *l = new QVBoxLayout(kw->window.get());
+        l->setContentsMargins(0, 0, 0, 0);
+    }
+    void cleanup()
+    {
+        kw.reset();
+        Registry::reset();
+        env.reset();
+    }
+
+    void bandSeriesFollowTheWindowEnd();
+    void tableAreaWidth_data();
+    void tableAreaWidth();
+    void bandCsvAndPictureCopy();
+    void levelTimeKind();
+    void settingsAndDelete();
+
+private:
+    std::shared_ptr<QLXOctHistoryData> load(const RecordSpec &spec)
+    {
+        const QString path = env->dataDir() + QStringLiteral("/oct_%1.tsv").arg(spec.seed);
+        if (!RecordGenerator::write(path, spec))
+            return nullptr;
+        auto r = std::make_shared<QLXOctHistoryData>(QStringLiteral("r"), spec.sn, path, spec.app);
+        return r->loadFile(path) ? r : nullptr;
+    }
+    QLXOctHistoryChartView *view(std::shared_ptr<QLXOctHistoryData> rec,
+                                 std::shared_ptr<QLXOctHistoryCfg> cfg, int height = 438)
+    {
+        auto *v = new QLXOctHistoryChartView(std::move(rec), std::move(cfg), 0, kw->window.get());
+        v->setFixedHeight(height);
+        kw->window->layout()->addWidget(v);
+        v->show();
+        QApplication::processEvents();
+        return v;
+    }
+    static std::shared_ptr<QLXOctHistoryCfg> bandCfg(QStringList keys)
+    {
+        auto cfg = std::make_shared<QLXOctHistoryCfg>();
+        auto c = cfg->getChartCfg(0);
+        c->chartType = QLXChartType::bar;
+        c->listContent = std::move(keys);
+        return cfg;
+    }
+    static double band(const RecordSpec &spec, int row, const QString &key, double hz)
+    {
+        const int col =
+            int(RecordGenerator::header(spec).indexOf(key + '-' + RecordGenerator::bandLabel(hz)));
+        return RecordGenerator::cellValue(spec, row, col);
+    }
+    // Lets the views draw what the last step asked for.
+    static void settle()
+    {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+    static QString waitForFile(const QString &path)
+    {
+        if (!QTest::qWaitFor([&] { return QFile::exists(path); }, 2000))
+            return QString();
+        return QString::fromUtf8(readTestFile(path));
+    }
+
+    std::unique_ptr<TestEnv> env;
+    std::unique_ptr<KitWindow> kw;
+};
+
+void TstOctHistoryChart::bandSeriesFollowTheWindowEnd()
+{
+    RecordSpec spec;
+    spec.app = QLXAppType::oct1;
+    spec.rows = 6;
+    spec.pauses = {{4, 3}}; // rows 3 and 4 are four seconds apart
+    auto rec = load(spec);
+    QVERIFY(rec);
+    // A key without band columns keeps its colour slot.
+    auto *v = view(rec, bandCfg({QStringLiteral("LZeq"), QStringLiteral("LAeq")}));
+    QVERIFY(v->frame());
+    QCOMPARE(v->series().size(), qsizetype(1));
+    const QLXHistSeries &s = v->series().front();
+    QCOMPARE(s.name, QStringLiteral("LAeq"));
+    QCOMPARE(s.color.rgba(), 0xFF61DDAAu);
+    const auto bands = RecordGenerator::bandFrequencies(QLXAppType::oct1);
+    QCOMPARE(s.keys.size(), bands.size());
+    for (int i = 0; i < bands.size(); ++i) {
+        QCOMPARE(s.keys[i], bands[i]);
+        QCOMPARE(s.values[i], band(spec, 5, QStringLiteral("LAeq"), bands[i]));
+    }
+    QCustomPlot *plot = v->chart();
+    QCOMPARE(plot->plottableCount(), 1);
+    QVERIFY(qobject_cast<QCPBars *>(plot->plottable(0)));
+    QCOMPARE(plot->xAxis->scaleType(), QCPAxis::stLogarithmic);
+    QCOMPARE(plot->xAxis->range(), QCPRange(20, 20000));
+    QCOMPARE(plot->yAxis->range(), QCPRange(-20, 120));
+    QCOMPARE(plot->xAxis->label(), QStringLiteral("Hz"));
+    QCOMPARE(plot->yAxis->label(), QStringLiteral("dB"));
+    QVERIFY(v->findChild<QLXOctHistoryTableView *>());
+
+    // Into the pause: no row at that second, no bars, the table shows its marks.
+    const auto t3 = QLXHistoryData::parseTime(RecordGenerator::rowTimeText(spec, 3));
+    rec->rangeStopText.set(t3->addSecs(2).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    settle();
+    QVERIFY(v->series().empty());
+    QCOMPARE(v->chart()->plottableCount(), 0);
+    QCOMPARE(v->chart()->xAxis->range(), QCPRange(20, 20000));
+    const auto rows = qobject_cast<QLXOctHistoryTableView *>(v->tableScroll()->widget())->rowTexts();
+    QCOMPARE(rows.at(1).at(2), QStringLiteral("-"));
+
+    // Back onto a value row: the bars of that second.
+    rec->rangeStopText.set(RecordGenerator::rowTimeText(spec, 2));
+    settle();
+    QCOMPARE(v->series().size(), qsizetype(1));
+    QCOMPARE(v->series().front().values[0], band(spec, 2, QStringLiteral("LAeq"), bands[0]));
+
+    // Moving the start alone leaves the band chart as it was.
+    const int builds = v->builds();
+    rec->rangeStartText.set(RecordGenerator::rowTimeText(spec, 1));
+    settle();
+    QCOMPARE(v->builds(), builds);
+}
+
+void TstOctHistoryChart::tableAreaWidth_data()
+{
+    QTest::addColumn<int>("keys");
+    QTest::addColumn<int>("content");
+    QTest::addColumn<int>("area");
+    QTest::addColumn<bool>("scrolls");
+    QTest::newRow("three keys fit") << 3 << 480 << 485 << false;
+    QTest::newRow("four keys scroll") << 4 << 580 << 500 << true;
+}
+
+void TstOctHistoryChart::tableAreaWidth()
+{
+    QFETCH(int, keys);
+    QFETCH(int, content);
+    QFETCH(int, area);
+    QFETCH(bool, scrolls);
+    RecordSpec spec;
+    spec.app = QLXAppType::oct3;
+    spec.rows = 3;
+    auto rec = load(spec);
+    QVERIFY(rec);
+    QStringList list = {QStringLiteral("LAeq"), QStringLiteral("LAFMax"), QStringLiteral("LAFMin"),
+                        QStringLiteral("LZeq")};
+    auto *v = view(rec, bandCfg(list.mid(0, keys)), 468);
+    QCOMPARE(QLXOctHistoryChartView::tableContentWidth(keys), content);
+    auto *tableArea = v->findChild<QWidget *>(QStringLiteral("octTableArea"));
+    QVERIFY(tableArea);
+    QCOMPARE(tableArea->width(), area);
+    QScrollArea *scroll = v->tableScroll();
+    QCOMPARE(scroll->widget()->width(), content);
+    QCOMPARE(scroll->viewport()->width(), area - 5);
+    QCOMPARE(scroll->horizontalScrollBar()->maximum() > 0, scrolls);
+    // The gap, then the table area at the right end of the row.
+    QCOMPARE(v->chart()->geometry().right() + 1 + QLXOctHistoryChartView::kTableGap, tableArea->x());
+    if (!scrolls)
+        return;
+    // The sideways position outlives a rebuild for a new window end.
+    scroll->horizontalScrollBar()->setValue(60);
+    rec->rangeStopText.set(RecordGenerator::rowTimeText(spec, 1));
+    settle();
+    QVERIFY(v->tableScroll() != scroll);
+    QTRY_COMPARE(v->tableScroll()->horizontalScrollBar()->value(), 60);
+}
+
+void TstOctHistoryChart::bandCsvAndPictureCopy()
+{
+    RecordSpec spec;
+    spec.app = QLXAppType::oct1;
+    spec.rows = 4;
+    auto rec = load(spec);
+    QVERIFY(rec);
+    auto *v = view(rec, bandCfg({QStringLiteral("LAeq"), QStringLiteral("LAFMax")}));
+    const QString path = env->docsDir() + QStringLiteral("/bands.csv");
+    v->_onSaveCsv(path);
+    const QStringList lines = waitForFile(path).split('\n');
+    const auto bands = RecordGenerator::bandFrequencies(QLXAppType::oct1);
+    QCOMPARE(lines.size(), bands.size() + 1);
+    QCOMPARE(lines[0], QStringLiteral("Frequency(Hz),LAeq,LAFMax"));
+    const int k1000 = int(bands.indexOf(1000));
+    QCOMPARE(lines[k1000 + 1],
+             QStringLiteral("1000.0,%1,%2")
+                 .arg(QLXFunctions::formatFixed1(band(spec, 3, QStringLiteral("LAeq"), 1000)),
+                      QLXFunctions::formatFixed1(band(spec, 3, QStringLiteral("LAFMax"), 1000))));
+    QVERIFY(lines[1].startsWith(QStringLiteral("31.5,")));
+
+    // The title of a band chart is the record's app; the picture shows the bars alone.
+    QCOMPARE(v->frame()->defaultFileName(QStringLiteral("png")),
+             rec->shortName() + QStringLiteral("-1/1 倍频程.png"));
+    // The bars of a band stand side by side.
+    auto *bars = qobject_cast<QCPBars *>(v->chart()->plottable(0));
+    QVERIFY(bars && bars->barsGroup());
+    QCOMPARE(bars->barsGroup()->size(), 2);
+    std::unique_ptr<QCustomPlot> copy(v->buildChartCopy());
+    QVERIFY(copy);
+    QCOMPARE(copy->plottableCount(), 2);
+    QVERIFY(copy->findChildren<QWidget *>().isEmpty());
+
+    // Without series nothing is written.
+    rec->rangeStopText.set(QStringLiteral("2000-01-01 00:00:00"));
+    settle();
+    const QString none = env->docsDir() + QStringLiteral("/none.csv");
+    v->_onSaveCsv(none);
+    QTest::qWait(50);
+    QVERIFY(!QFile::exists(none));
+}
+
+void TstOctHistoryChart::levelTimeKind()
+{
+    RecordSpec spec;
+    spec.app = QLXAppType::oct3;
+    spec.rows = 8;
+    spec.pauses = {{5, 1}}; // one missing second before row 5: a NaN point
+    auto rec = load(spec);
+    QVERIFY(rec);
+    auto cfg = std::make_shared<QLXOctHistoryCfg>();
+    cfg->getChartCfg(0)->listContent = {QStringLiteral("LAF"), QStringLiteral("LXX"), QStringLiteral("LAS")};
+    auto *v = view(rec, cfg, 318);
+    QCOMPARE(v->frame()->defaultFileName(QStringLiteral("csv")),
+             rec->shortName() + QStringLiteral("-实时声压级.csv"));
+    QVERIFY(!v->findChild<QLXOctHistoryTableView *>());
+    QCOMPARE(v->series().size(), qsizetype(2));
+    QCOMPARE(v->series()[1].name, QStringLiteral("LAS"));
+    QCOMPARE(v->series()[1].color.rgba(), 0xFF65789Bu);
+    QCOMPARE(v->series()[0].values.size(), 9); // eight rows and the paused second
+    QVERIFY(std::isnan(v->series()[0].values[5]));
+    const auto start = QLXHistoryData::parseTime(rec->startTime);
+    QCOMPARE(v->chart()->xAxis->range().lower, double(start->toSecsSinceEpoch()));
+
+    // A window from the second to the fifth second.
+    rec->rangeStartText.set(start->addSecs(1).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    settle();
+    rec->rangeStopText.set(start->addSecs(4).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    settle();
+    QCOMPARE(v->series()[0].values.size(), 4);
+    const int col = RecordGenerator::firstCurveColumn(spec);
+    QCOMPARE(v->series()[0].values[0], RecordGenerator::cellValue(spec, 1, col));
+    QCOMPARE(v->series()[0].keys[0], double(start->toSecsSinceEpoch() + 1));
+    // A few seconds across a wide plot: whole-second ticks, no label twice.
+    QTRY_VERIFY(v->chart()->isVisible() && v->chart()->width() > 600);
+    v->chart()->replot();
+    QStringList labels = v->chart()->xAxis->tickVectorLabels().toList();
+    labels.removeAll(QString());
+    QVERIFY(labels.size() >= 2);
+    QCOMPARE(QSet<QString>(labels.begin(), labels.end()).size(), labels.size());
+
+    // The CSV leaves the NaN second out.
+    rec->rangeStartText.set(rec->startTime);
+    settle();
+    rec->rangeStopText.set(rec->stopTime);
+    settle();
+    const QString path = env->docsDir() + QStringLiteral("/line.csv");
+    v->_onSaveCsv(path);
+    const QStringList lines = waitForFile(path).split('\n');
+    QCOMPARE(lines.size(), 1 + 8);
+    QCOMPARE(lines[0], QStringLiteral("Time,LAF,LAS"));
+    QVERIFY(lines[1].startsWith(rec->startTime + QStringLiteral(",")));
+    QVERIFY(lines[6].startsWith(start->addSecs(6).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+}
+
+void TstOctHistoryChart::settingsAndDelete()
+{
+    RecordSpec spec;
+    spec.app = QLXAppType::oct1;
+    spec.rows = 3;
+    auto rec = load(spec);
+    QVERIFY(rec);
+    auto cfg = bandCfg({QStringLiteral("LAeq")});
+    cfg->add();
+    auto *v = view(rec, cfg);
+    clickOn(v->frame()->settingButton());
+    QVERIFY(kw->overlay->isPanelOpen(QStringLiteral("chart_setting")));
+    auto *win = qobject_cast<QLXModalWinWidget *>(kw->overlay->panelContent(QStringLiteral("chart_setting")));
+    QVERIFY(win);
+    QCOMPARE(win->card()->size(), QSize(900, 420));
+    auto *chooser = qobject_cast<QLXChartSetting *>(win->body());
+    QVERIFY(chooser);
+    QCOMPARE(chooser->height(), 372);
+    chooser->selectedKeys.append(QStringLiteral("LAFMax"));
+    const int builds = v->builds();
+    clickOn(chooser->confirmButton());
+    QCOMPARE(cfg->getChartCfg(0)->listContent,
+             QStringList({QStringLiteral("LAeq"), QStringLiteral("LAFMax")}));
+    QTRY_COMPARE(v->builds(), builds + 1);
+    QCOMPARE(v->series().size(), qsizetype(2));
+    QTRY_VERIFY(!kw->overlay->isPanelOpen(QStringLiteral("chart_setting")));
+
+    // Delete acts at once; the view then stands for the entry that moved up.
+    QTRY_VERIFY(v->frame()->deleteButton()->isVisible());
+    clickOn(v->frame()->deleteButton());
+    QTRY_COMPARE(cfg->list.size(), qsizetype(1));
+    QTRY_VERIFY(v->frame() && !v->tableScroll() && v->frame()->deleteButton()->isVisible());
+    clickOn(v->frame()->deleteButton());
+    QTRY_COMPARE(cfg->list.size(), qsizetype(0));
+    QTRY_VERIFY(!v->frame());
+}
+
+QTEST_MAIN(TstOctHistoryChart)
+#include "tst_oct_history_chart.moc"

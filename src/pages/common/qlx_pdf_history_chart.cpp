@@ -1,7 +1,5 @@
 #include "pages/common/qlx_pdf_history_chart.h"
 
-#include "pages/common/qlx_chart_conventions.h"
-#include "pages/common/qlx_history_chart_common.h"
 #include "utils/widgets/qlx_qcustomplot.h"
 
 #include <QPainter>
@@ -27,6 +25,8 @@ QLXPdfHistoryChart::QLXPdfHistoryChart(int index, QString captureKey, CaptureAct
 void QLXPdfHistoryChart::setPlot(QCustomPlot *plot)
 {
     m_plot = plot;
+    if (!plot)
+        return;
     // The plot paints opaquely, so Qt draws nothing of the box beneath it: a
     // white plot background keeps the picture white whatever the capture
     // starts from.
@@ -53,22 +53,3 @@ void QLXPdfHistoryChart::paintEvent(QPaintEvent *)
             self->onCapture(self->index, self->captureKey);
     });
 }
-
-namespace qlxpdfchart {
-
-QCustomPlot *levelTimeChart(const QStringList &keys, const std::vector<QLXSlmHistCurveData> &curves,
-                            const QString &startText, const QString &stopText, const QString &originText)
-{
-    const QLXHistSeriesList series =
-        qlxhistchart::levelTimeSeries(keys, curves, startText, stopText, originText);
-    return qlxhistchart::levelTimeChart(series, startText, stopText);
-}
-
-QCustomPlot *barePlot()
-{
-    auto *plot = new QCustomPlot();
-    qlxchart::styleChartArea(plot);
-    return plot;
-}
-
-} // namespace qlxpdfchart

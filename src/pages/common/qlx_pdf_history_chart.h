@@ -1,16 +1,14 @@
 #pragma once
-// Base of the report's print charts: a bare chart (no frame, toolbar or
-// trackball) in a light grey square box, drawn once from the record as it
-// stands and asking the capture step for its picture after its first frame.
+// Base of the report's print charts: the bare chart of a history chart view
+// (no frame, toolbar or trackball) in a light grey square box, drawn once
+// from the record as it stands, asking the capture step for its picture
+// after its first frame.
 
 #include <QString>
-#include <QStringList>
 #include <QWidget>
 #include <functional>
-#include <vector>
 
 class QCustomPlot;
-class QLXSlmHistCurveData;
 
 class QLXPdfHistoryChart : public QWidget
 {
@@ -34,14 +32,3 @@ private:
     QCustomPlot *m_plot = nullptr;
     bool m_asked = false;
 };
-
-namespace qlxpdfchart {
-
-// The level-time chart of the history charts over the window S..E, built
-// from the record's curves as they stand.
-QCustomPlot *levelTimeChart(const QStringList &keys, const std::vector<QLXSlmHistCurveData> &curves,
-                            const QString &startText, const QString &stopText, const QString &originText);
-// An empty plot in the chart area style, for the spectrum kinds.
-QCustomPlot *barePlot();
-
-} // namespace qlxpdfchart

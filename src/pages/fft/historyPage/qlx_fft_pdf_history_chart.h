@@ -20,7 +20,4 @@ public:
 
     std::shared_ptr<QLXFFTHistoryData> data;
     std::shared_ptr<QLXFFTHistoryCfg> historyCfg;
-
-private:
-    void _fftChartWidget(const QStringList &keys);
 };

@@ -20,7 +20,4 @@ public:
 
     std::shared_ptr<QLXOctHistoryData> data;
     std::shared_ptr<QLXOctHistoryCfg> historyCfg;
-
-private:
-    void _barChartWidget(const QStringList &keys);
 };

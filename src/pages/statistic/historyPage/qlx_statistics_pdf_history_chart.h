@@ -20,7 +20,4 @@ public:
 
     std::shared_ptr<QLXStatisticsHistoryData> data;
     std::shared_ptr<QLXStatisticsHistoryCfg> historyCfg;
-
-private:
-    void _stepAreaChartWidget(const QStringList &keys);
 };

@@ -335,8 +335,11 @@ private Q_SLOTS:
         QCOMPARE(plot->xAxis->range(), QCPRange(20, 20000));
         QCOMPARE(plot->yAxis->range(), QCPRange(-20, 120));
 
-        // The window's end inside a pause: axes and no bars.
+        // The window's end inside a pause: axes and no bars. A print chart
+        // made before keeps what it drew.
         data->rangeStopText.set(QStringLiteral("2024-03-01 10:00:03"));
+        QTest::qWait(10);
+        QCOMPARE(chart->plot()->plottableCount(), 1);
         std::unique_ptr<QLXPdfHistoryChart> empty(printChart(QLXAppType::oct3, data, 0));
         QCOMPARE(empty->plot()->plottableCount(), 0);
         QCOMPARE(empty->plot()->xAxis->range(), QCPRange(20, 20000));

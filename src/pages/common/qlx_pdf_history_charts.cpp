@@ -1,8 +1,9 @@
 #include "pages/common/qlx_pdf_history_charts.h"
+#include "pages/common/qlx_pdf_history_chart_kinds.h"
 
 QLXPdfHistoryChartFactory &qlxPdfHistoryChartFactory()
 {
-    static QLXPdfHistoryChartFactory factory;
+    static QLXPdfHistoryChartFactory factory = qlxPrintHistoryChart;
     return factory;
 }
 

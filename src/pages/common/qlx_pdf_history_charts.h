@@ -27,7 +27,7 @@ struct QLXPdfHistoryChartArgs
 
 using QLXPdfHistoryChartFactory = std::function<QWidget *(const QLXPdfHistoryChartArgs &args)>;
 
-// The slot the print charts fill (one assignment); empty by default.
+// Which print chart a record kind gets (tests swap it for a fake).
 QLXPdfHistoryChartFactory &qlxPdfHistoryChartFactory();
 // The print chart for `args`, or nullptr when there is none for that kind.
 QWidget *qlxCreatePdfHistoryChart(const QLXPdfHistoryChartArgs &args);

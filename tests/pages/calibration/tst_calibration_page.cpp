@@ -254,7 +254,7 @@ void TstCalibrationPage::batchDeleteAfterConfirmation()
     // Ids in list order, then the list read again.
     QCOMPARE(posts(), QList<QByteArray>{R"({"ids":[1,3]})"});
     QCOMPARE(server->requests().last().path, QByteArray("Q7400/api/app/v1/getcalibrationlist"));
-    QCOMPARE(rowTexts(page), QStringList{"2024-05-07 09:30:00|50.0 mV/Pa|删除"});
+    QTRY_COMPARE(rowTexts(page), QStringList{"2024-05-07 09:30:00|50.0 mV/Pa|删除"});
     QCOMPARE(page->selectAllState().value(), TriState::falseState);
 }
 
@@ -268,7 +268,7 @@ void TstCalibrationPage::singleDeleteAndFailedDelete()
     answerConfirm(true);
     QTRY_COMPARE(kw->overlay->currentToastText(), QStringLiteral("删除成功"));
     QCOMPARE(posts(), QList<QByteArray>{R"({"ids":[2]})"});
-    QCOMPARE(page->rowWidgets().size(), 2);
+    QTRY_COMPARE(page->rowWidgets().size(), 2);
 
     // Refused by the meter: "删除失败", and the list is still read again.
     fake.deleteResult = 3;
@@ -278,7 +278,7 @@ void TstCalibrationPage::singleDeleteAndFailedDelete()
     answerConfirm(true);
     QTRY_COMPARE(kw->overlay->currentToastText(), QStringLiteral("删除失败"));
     QCOMPARE(server->requests().size(), 2);
-    QCOMPARE(page->rowWidgets().size(), 3);
+    QTRY_COMPARE(page->rowWidgets().size(), 3);
 }
 
 void TstCalibrationPage::cancelSendsNothing()

@@ -123,7 +123,7 @@ QWidget *QLXHistoryPage::_titleWidget()
         if (self)
             self->onExportReport();
     });
-    reportOpts.width = 120;
+    reportOpts.width = 140; // room for the English labels
     auto *report = new QLXElevatedButton(reportOpts, bar);
     report->setObjectName(QStringLiteral("exportReportButton"));
     row->addWidget(report);
@@ -133,7 +133,7 @@ QWidget *QLXHistoryPage::_titleWidget()
             if (self)
                 self->confirmDelete();
         });
-        delOpts.width = 120;
+        delOpts.width = 140;
         auto *del = new QLXElevatedButton(delOpts, bar);
         del->setObjectName(QStringLiteral("deleteRecordButton"));
         row->addWidget(del);

@@ -20,23 +20,32 @@ void saveRealCfg()
     Q_UNUSED(task);
 }
 
+bool openChartDialog(const QWidget *from, const std::function<QWidget *(std::function<void()> close)> &build)
+{
+    QLXOverlay *overlay = QLXOverlay::of(from);
+    if (!overlay)
+        return false;
+    QLXOverlay::PanelOptions opt;
+    opt.animationMs = 200;
+    overlay->openPanel(chartDialogKey(), build, opt);
+    return true;
+}
+
+bool openSettingDialog(const QWidget *from, const std::function<QWidget *(std::function<void()> close)> &body)
+{
+    return openChartDialog(from, [body](QLXOverlay::Closer close) -> QWidget * {
+        return new QLXModalWinWidget(420, 900, close, QStringLiteral("设置"), body(close));
+    });
+}
+
 void openChartSetting(const QWidget *from, std::shared_ptr<QLXSLMChartCfg> cfg,
                       std::function<void()> onChanged)
 {
-    QLXOverlay *overlay = QLXOverlay::of(from);
-    if (!overlay || !cfg) {
+    const bool opened = cfg && openSettingDialog(from, [cfg, onChanged](std::function<void()> close) {
+                            return new QLXChartSetting(900, 372, close, onChanged, cfg);
+                        });
+    if (!opened)
         qlxlog::info(QStringLiteral("chart settings not available"));
-        return;
-    }
-    QLXOverlay::PanelOptions opt;
-    opt.animationMs = 200;
-    overlay->openPanel(
-        chartDialogKey(),
-        [cfg, onChanged](QLXOverlay::Closer close) -> QWidget * {
-            auto *body = new QLXChartSetting(900, 372, close, onChanged, cfg);
-            return new QLXModalWinWidget(420, 900, close, QStringLiteral("设置"), body);
-        },
-        opt);
 }
 
 } // namespace qlxreal

@@ -21,6 +21,15 @@ inline QString chartDialogKey()
 // Writes "realCfg.json" without waiting; nothing without a configuration service.
 void saveRealCfg();
 
+// Opens a chart dialog (group chartDialogKey(), 200 ms) whose content
+// `build` makes with the panel's close function; false without an overlay.
+bool openChartDialog(const QWidget *from, const std::function<QWidget *(std::function<void()> close)> &build);
+
+// Opens a chooser `body` makes in a 900 x 420 "设置" dialog; false without
+// an overlay.
+bool openSettingDialog(const QWidget *from,
+                       const std::function<QWidget *(std::function<void()> close)> &body);
+
 // Opens the chooser in a 900 x 420 "设置" dialog; `onChanged` runs after "确定"
 // wrote the keys back.
 void openChartSetting(const QWidget *from, std::shared_ptr<QLXSLMChartCfg> cfg,

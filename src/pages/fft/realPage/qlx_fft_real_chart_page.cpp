@@ -209,18 +209,9 @@ void QLXFFTRealChartView::openSettings()
         qlxreal::openChartSetting(this, cfg, onChanged);
         return;
     }
-    QLXOverlay *overlay = QLXOverlay::of(this);
-    if (!overlay)
-        return;
-    QLXOverlay::PanelOptions opt;
-    opt.animationMs = 200;
-    overlay->openPanel(
-        qlxreal::chartDialogKey(),
-        [cfg, onChanged](QLXOverlay::Closer close) -> QWidget * {
-            auto *body = new QLXFFTChartSetting(900, 372, close, onChanged, cfg);
-            return new QLXModalWinWidget(420, 900, close, QStringLiteral("设置"), body);
-        },
-        opt);
+    qlxreal::openSettingDialog(this, [cfg, onChanged](std::function<void()> close) {
+        return new QLXFFTChartSetting(900, 372, close, onChanged, cfg);
+    });
 }
 
 void QLXFFTRealChartView::deleteChart()

@@ -32,23 +32,15 @@ QLXFFTRealDataView::QLXFFTRealDataView(QLXDevice *device, QWidget *parent)
 
 void QLXFFTRealDataView::openAddChart()
 {
-    QLXOverlay *overlay = QLXOverlay::of(this);
-    if (!overlay)
-        return;
-    QLXOverlay::PanelOptions opt;
-    opt.animationMs = 200;
-    overlay->openPanel(
-        qlxreal::chartDialogKey(),
-        [](QLXOverlay::Closer close) -> QWidget * {
-            // The chosen type lives as long as the dialog's confirm action.
-            auto type = std::make_shared<Observable<QLXChartType>>(QLXChartType::line);
-            auto onConfirm = [type] {
-                if (QLXFFTCfg *cfg = liveFftCfg())
-                    cfg->addChart(type->value());
-                qlxreal::saveRealCfg();
-            };
-            auto *body = new QLXFFTChartType(700, 372, close, onConfirm, type.get());
-            return new QLXModalWinWidget(420, 700, close, QStringLiteral("图形类型"), body);
-        },
-        opt);
+    qlxreal::openChartDialog(this, [](QLXOverlay::Closer close) -> QWidget * {
+        // The chosen type lives as long as the dialog's confirm action.
+        auto type = std::make_shared<Observable<QLXChartType>>(QLXChartType::line);
+        auto onConfirm = [type] {
+            if (QLXFFTCfg *cfg = liveFftCfg())
+                cfg->addChart(type->value());
+            qlxreal::saveRealCfg();
+        };
+        auto *body = new QLXFFTChartType(700, 372, close, onConfirm, type.get());
+        return new QLXModalWinWidget(420, 700, close, QStringLiteral("图形类型"), body);
+    });
 }

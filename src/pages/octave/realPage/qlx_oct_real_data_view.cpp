@@ -24,29 +24,21 @@ QLXOctRealDataView::QLXOctRealDataView(QLXDevice *device, QWidget *parent)
 
 void QLXOctRealDataView::openChartType()
 {
-    QLXOverlay *overlay = QLXOverlay::of(this);
-    if (!overlay)
-        return;
     QPointer<QLXDevice> device = m_device;
     const QLXAppType app = device ? device->appType.value() : QLXAppType::oct1;
-    QLXOverlay::PanelOptions opt;
-    opt.animationMs = 200;
-    overlay->openPanel(
-        qlxreal::chartDialogKey(),
-        [device, app](QLXOverlay::Closer close) -> QWidget * {
-            // The chosen type lives as long as the confirm action that reads it.
-            auto type = std::make_shared<Observable<QLXChartType>>(QLXChartType::line);
-            auto onConfirm = [device, type] {
-                // The meter may have changed between 1/1 and 1/3 bands meanwhile.
-                if (!device)
-                    return;
-                if (QLXOctCfg *cfg = QLXOctRealChartView::octCfgFor(device)) {
-                    cfg->addChart(type->value());
-                    qlxreal::saveRealCfg();
-                }
-            };
-            auto *body = new QLXOctChartType(600, 372, close, onConfirm, app, type.get());
-            return new QLXModalWinWidget(420, 600, close, QStringLiteral("图形类型"), body);
-        },
-        opt);
+    qlxreal::openChartDialog(this, [device, app](QLXOverlay::Closer close) -> QWidget * {
+        // The chosen type lives as long as the confirm action that reads it.
+        auto type = std::make_shared<Observable<QLXChartType>>(QLXChartType::line);
+        auto onConfirm = [device, type] {
+            // The meter may have changed between 1/1 and 1/3 bands meanwhile.
+            if (!device)
+                return;
+            if (QLXOctCfg *cfg = QLXOctRealChartView::octCfgFor(device)) {
+                cfg->addChart(type->value());
+                qlxreal::saveRealCfg();
+            }
+        };
+        auto *body = new QLXOctChartType(600, 372, close, onConfirm, app, type.get());
+        return new QLXModalWinWidget(420, 600, close, QStringLiteral("图形类型"), body);
+    });
 }

@@ -4,6 +4,7 @@
 #include "cfg/qlx_real_global_setup.h"
 #include "data/cfg/qlx_slm_chart_cfg.h"
 #include "pages/common/qlx_chart_setting.h"
+#include "pages/common/qlx_chart_style.h"
 #include "platform/ui/qlx_overlay.h"
 #include "utils/qlx_logger.h"
 #include "utils/widgets/qlx_modal_win_widget.h"
@@ -46,6 +47,24 @@ void openChartSetting(const QWidget *from, std::shared_ptr<QLXSLMChartCfg> cfg,
                         });
     if (!opened)
         qlxlog::info(QStringLiteral("chart settings not available"));
+}
+
+QLXChartStyle *liveChartFrame(QWidget *view, QWidget *chart, std::function<QWidget *()> chartCopy,
+                              std::function<void()> onSetting, std::function<void()> onDelete,
+                              const QString &title, const QString &sn)
+{
+    QPointer<QWidget> guard(view);
+    return new QLXChartStyle(
+        chart, std::move(chartCopy),
+        [guard, fn = std::move(onSetting)] {
+            if (guard && fn)
+                fn();
+        },
+        [guard, fn = std::move(onDelete)] {
+            if (guard && fn)
+                fn();
+        },
+        {}, title, sn, QString(), false, view);
 }
 
 } // namespace qlxreal

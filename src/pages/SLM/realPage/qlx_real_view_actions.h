@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+class QLXChartStyle;
 class QLXSLMChartCfg;
 class QWidget;
 
@@ -34,5 +35,11 @@ bool openSettingDialog(const QWidget *from,
 // wrote the keys back.
 void openChartSetting(const QWidget *from, std::shared_ptr<QLXSLMChartCfg> cfg,
                       std::function<void()> onChanged);
+
+// The frame of a live chart in `view`: no save menu; its settings and
+// delete buttons run `onSetting` and `onDelete` only while `view` lives.
+QLXChartStyle *liveChartFrame(QWidget *view, QWidget *chart, std::function<QWidget *()> chartCopy,
+                              std::function<void()> onSetting, std::function<void()> onDelete,
+                              const QString &title, const QString &sn);
 
 } // namespace qlxreal

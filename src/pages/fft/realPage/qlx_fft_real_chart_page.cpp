@@ -129,18 +129,9 @@ QLXFFTRealChartView::QLXFFTRealChartView(QLXDevice *device, int chartIndex, QWid
         p->resize(self->plot()->size());
         return p;
     };
-    m_frame = new QLXChartStyle(
-        m_region, copy,
-        [self] {
-            if (self)
-                self->openSettings();
-        },
-        [self] {
-            if (self)
-                self->deleteChart();
-        },
-        {}, QLXReportData::getTranslateStr(QStringLiteral("实时声压级")), device ? device->sn : QString(),
-        QString(), false, this);
+    m_frame = qlxreal::liveChartFrame(
+        this, m_region, copy, [this] { openSettings(); }, [this] { deleteChart(); },
+        QLXReportData::getTranslateStr(QStringLiteral("实时声压级")), device ? device->sn : QString());
     lay->addWidget(m_frame);
 
     refresh();

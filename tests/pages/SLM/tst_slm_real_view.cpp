@@ -25,7 +25,7 @@
 #include "pages/qlx_real_data_views.h"
 #include "pages/qlx_shell_parts.h"
 #include "platform/registry.h"
-#include "support/meter_server_fixture.h"
+#include "support/live_view_fixture.h"
 #include "support/test_env.h"
 #include "support/test_http_server.h"
 #include "utils/button/qlx_elevated_button.h"
@@ -60,7 +60,7 @@ void tick(QLXDevice *d)
 }
 } // namespace
 
-class TstSlmRealView : public QObject, public MeterServerFixture
+class TstSlmRealView : public QObject, public LiveViewFixture
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -74,35 +74,16 @@ private Q_SLOTS:
 
 private:
     QLXSlmCfg *slm() const { return config->qlxRealGlobalSetup->slmCfg.get(); }
-    template <class W> W *show(W *w)
-    {
-        kw->window->layout()->addWidget(w);
-        w->show();
-        kw->overlay->raise();
-        return w;
-    }
-
-    std::unique_ptr<KitWindow> kw;
 };
 
 void TstSlmRealView::init()
 {
-    QVERIFY(startServer(true));
-    server->setRoute("GET", "Q7400/api/data/v1/historylist",
-                     TestHttpResponse::json(R"({"result":0,"data":{"total":0,"list":[]}})"));
-    installShellParts();
-    makeMeter();
-    kw = std::make_unique<KitWindow>(QSize(1400, 900));
-    new QVBoxLayout(kw->window.get());
+    QVERIFY(openLiveView());
 }
 
 void TstSlmRealView::cleanup()
 {
-    kw.reset();
-    stopServer();
-    QLXShellParts::reset();
-    QLXRealChartContainer::chartViews() = {};
-    env.reset();
+    closeLiveView();
 }
 
 void TstSlmRealView::tilesShowTheLatestLevels()

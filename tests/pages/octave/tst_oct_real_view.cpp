@@ -23,7 +23,7 @@
 #include "pages/qlx_real_data_views.h"
 #include "pages/qlx_shell_parts.h"
 #include "platform/registry.h"
-#include "support/meter_server_fixture.h"
+#include "support/live_view_fixture.h"
 #include "support/test_env.h"
 #include "support/test_http_server.h"
 #include "utils/button/qlx_atlas_card_box.h"
@@ -72,7 +72,7 @@ QStringList column(const QList<QStringList> &rows, int c)
 }
 } // namespace
 
-class TstOctRealView : public QObject, public MeterServerFixture
+class TstOctRealView : public QObject, public LiveViewFixture
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -89,36 +89,16 @@ private Q_SLOTS:
 
 private:
     QLXRealGlobalSetup *setup() const { return config->qlxRealGlobalSetup.get(); }
-    template <class W> W *show(W *w)
-    {
-        kw->window->layout()->addWidget(w);
-        w->show();
-        kw->overlay->raise();
-        return w;
-    }
-
-    std::unique_ptr<KitWindow> kw;
 };
 
 void TstOctRealView::init()
 {
-    QVERIFY(startServer(true));
-    server->setRoute("GET", "Q7400/api/data/v1/historylist",
-                     TestHttpResponse::json(R"({"result":0,"data":{"total":0,"list":[]}})"));
-    installShellParts();
-    makeMeter();
-    meter->appType.set(QLXAppType::oct1);
-    kw = std::make_unique<KitWindow>(QSize(1400, 900));
-    new QVBoxLayout(kw->window.get());
+    QVERIFY(openLiveView(QLXAppType::oct1));
 }
 
 void TstOctRealView::cleanup()
 {
-    kw.reset();
-    stopServer();
-    QLXShellParts::reset();
-    QLXRealChartContainer::chartViews() = {};
-    env.reset();
+    closeLiveView();
 }
 
 void TstOctRealView::bandLabel_data()

@@ -112,19 +112,15 @@ DeviceTreeTile::DeviceTreeTile(QLXDeviceTreeEntry entry, std::function<void()> o
     }
 
     if (m_entry.hasChildren) {
-        QLXIconButton::Options io;
-        const QString chevron = m_entry.expanded ? QStringLiteral("images/arrow_up.png")
-                                                 : QStringLiteral("images/arrow_down.png");
-        io.image = chevron;
-        io.hoverImage = chevron;
-        io.color = Qt::white;
-        io.width = 16;
-        io.height = 16;
-        io.onTap = [this] {
-            if (auto fn = m_onExpand)
-                fn();
-        };
-        m_expand = new QLXIconButton(io, this);
+        const QString image = m_entry.expanded ? QStringLiteral("images/arrow_up.png")
+                                               : QStringLiteral("images/arrow_down.png");
+        m_expand = qlxtreepanel::chevron(
+            image,
+            [this] {
+                if (auto fn = m_onExpand)
+                    fn();
+            },
+            this);
         row->addSpacing(8);
         row->addWidget(m_expand, 0, Qt::AlignVCenter);
         row->addSpacing(8);

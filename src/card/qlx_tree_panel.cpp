@@ -1,6 +1,7 @@
 #include "card/qlx_tree_panel.h"
 
 #include "platform/ui/qlx_assets.h"
+#include "utils/button/qlx_icon_button.h"
 #include "utils/widgets/qlx_text.h"
 
 #include <QHBoxLayout>
@@ -91,6 +92,18 @@ QLabel *iconLabel(const QString &image, QSize size, const QColor &tint, QWidget 
     l->setPixmap(QLXAssets::pixmap(image, size, tint, parent->devicePixelRatioF()));
     l->setAttribute(Qt::WA_TransparentForMouseEvents);
     return l;
+}
+
+QLXIconButton *chevron(const QString &image, std::function<void()> onTap, QWidget *parent)
+{
+    QLXIconButton::Options io;
+    io.image = image;
+    io.hoverImage = image;
+    io.color = Qt::white;
+    io.width = 16;
+    io.height = 16;
+    io.onTap = std::move(onTap);
+    return new QLXIconButton(io, parent);
 }
 
 void paintGuides(QPainter &p, int depth, const std::vector<bool> &linesBelow, int indent, qreal mid,

@@ -6,9 +6,11 @@
 #include <QColor>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <vector>
 
 class QHBoxLayout;
+class QLXIconButton;
 class QLabel;
 class QPainter;
 class QScrollArea;
@@ -50,6 +52,9 @@ inline const QColor kGuideColor = QColor::fromRgba(0x33FFFFFF);
 
 // A picture that lets clicks through to its row.
 QLabel *iconLabel(const QString &image, QSize size, const QColor &tint, QWidget *parent);
+
+// The 16 px white open/close button of a row with children.
+QLXIconButton *chevron(const QString &image, std::function<void()> onTap, QWidget *parent);
 
 // The guide lines of a row `depth` deep, `indent` per level: from each parent
 // down to its children, the last one turning right at `mid` into the row's

@@ -155,19 +155,15 @@ TreeTile::TreeTile(QLXLocalTreeEntry entry, QLXTreeTileActions actions,
     row->addWidget(label, 0, Qt::AlignVCenter);
 
     if (m_entry.hasChildren) {
-        QLXIconButton::Options io;
-        const QString chevron = m_entry.expanded ? QStringLiteral("images/arrow_down.png")
-                                                 : QStringLiteral("images/arrow_up.png");
-        io.image = chevron;
-        io.hoverImage = chevron;
-        io.color = Qt::white;
-        io.width = 16;
-        io.height = 16;
-        io.onTap = [this] {
-            if (auto fn = m_actions.onToggle)
-                fn();
-        };
-        m_chevron = new QLXIconButton(io, this);
+        const QString image = m_entry.expanded ? QStringLiteral("images/arrow_down.png")
+                                               : QStringLiteral("images/arrow_up.png");
+        m_chevron = qlxtreepanel::chevron(
+            image,
+            [this] {
+                if (auto fn = m_actions.onToggle)
+                    fn();
+            },
+            this);
         m_chevron->setObjectName(QStringLiteral("chevron"));
         row->addSpacing(8);
         auto *box = new QVBoxLayout;

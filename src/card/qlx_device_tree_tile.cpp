@@ -1,5 +1,7 @@
 #include "card/qlx_device_tree_tile.h"
 
+#include "card/qlx_tree_panel.h"
+
 #include "data/qlx_device.h"
 #include "platform/ui/qlx_assets.h"
 #include "utils/button/qlx_icon_button.h"
@@ -12,9 +14,9 @@
 #include <QPainter>
 
 namespace {
-const QColor kPanelColor = QColor::fromRgba(0xFF020D1F);
-const QColor kSelectedColor = QColor::fromRgba(0x66FFFFFF);
-const QColor kGuideColor = QColor::fromRgba(0x33FFFFFF);
+using qlxtreepanel::iconLabel;
+using qlxtreepanel::kPanelColor;
+using qlxtreepanel::kSelectedColor;
 constexpr int kLeftMargin = 8;
 constexpr int kRightMargin = 12;
 constexpr int kBoxPadding = 8;
@@ -51,15 +53,6 @@ protected:
 private:
     QString m_full;
 };
-
-QLabel *iconLabel(const QString &image, QSize size, const QColor &tint, QWidget *parent)
-{
-    auto *l = new QLabel(parent);
-    l->setFixedSize(size);
-    l->setPixmap(QLXAssets::pixmap(image, size, tint, parent->devicePixelRatioF()));
-    l->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return l;
-}
 } // namespace
 
 const QColor &DeviceTreeTile::connectedColor()
@@ -119,19 +112,15 @@ DeviceTreeTile::DeviceTreeTile(QLXDeviceTreeEntry entry, std::function<void()> o
     }
 
     if (m_entry.hasChildren) {
-        QLXIconButton::Options io;
-        const QString chevron = m_entry.expanded ? QStringLiteral("images/arrow_up.png")
-                                                 : QStringLiteral("images/arrow_down.png");
-        io.image = chevron;
-        io.hoverImage = chevron;
-        io.color = Qt::white;
-        io.width = 16;
-        io.height = 16;
-        io.onTap = [this] {
-            if (auto fn = m_onExpand)
-                fn();
-        };
-        m_expand = new QLXIconButton(io, this);
+        const QString image = m_entry.expanded ? QStringLiteral("images/arrow_up.png")
+                                               : QStringLiteral("images/arrow_down.png");
+        m_expand = qlxtreepanel::chevron(
+            image,
+            [this] {
+                if (auto fn = m_onExpand)
+                    fn();
+            },
+            this);
         row->addSpacing(8);
         row->addWidget(m_expand, 0, Qt::AlignVCenter);
         row->addSpacing(8);
@@ -180,18 +169,8 @@ void DeviceTreeTile::paintEvent(QPaintEvent *)
     const qreal mid = box.center().y() + 0.5;
 
     // Guide lines from each parent down to its children.
-    p.setPen(QPen(kGuideColor, 2, Qt::SolidLine, Qt::FlatCap));
     const int depth = m_entry.depth;
-    for (int level = 0; level < depth; ++level) {
-        const qreal x = level * kIndent + kIndent / 2.0;
-        const bool below = level < int(m_entry.linesBelow.size()) && m_entry.linesBelow[size_t(level)];
-        if (level == depth - 1) {
-            p.drawLine(QPointF(x, 0), QPointF(x, below ? height() : mid));
-            p.drawLine(QPointF(x, mid), QPointF(box.left(), mid));
-        } else if (below) {
-            p.drawLine(QPointF(x, 0), QPointF(x, height()));
-        }
-    }
+    qlxtreepanel::paintGuides(p, depth, m_entry.linesBelow, kIndent, mid, box.left(), height());
     if (m_entry.expanded) {
         const qreal x = depth * kIndent + kIndent / 2.0;
         p.drawLine(QPointF(x, box.bottom() + 1), QPointF(x, height()));

@@ -1,6 +1,7 @@
 #include "card/qlx_real_devices_page.h"
 
 #include "card/qlx_device_tree_tile.h"
+#include "card/qlx_tree_panel.h"
 #include "data/qlx_data.h"
 #include "utils/qlx_logger.h"
 #include "utils/widgets/qlx_text.h"
@@ -13,7 +14,7 @@
 #include <QVBoxLayout>
 
 namespace {
-const QColor kPanelColor = QColor::fromRgba(0xFF020D1F);
+using qlxtreepanel::kPanelColor;
 
 // Only the live node, the calibration node and record nodes open on a tap.
 bool opensOnTap(const QLXDeviceNode &node)
@@ -43,30 +44,6 @@ std::shared_ptr<QLXDeviceNode> resolveInHub(QLXData *hub, const QLXDeviceNode *n
         return n;
     return findShared(hub->deviceNodes.items(), node);
 }
-
-class HeaderBar : public QWidget
-{
-public:
-    explicit HeaderBar(QWidget *parent) : QWidget(parent)
-    {
-        auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(0);
-        auto *mark = new QWidget(this);
-        mark->setFixedSize(3, 16);
-        mark->setAutoFillBackground(true);
-        QPalette pal = mark->palette();
-        pal.setColor(QPalette::Window, Qt::white);
-        mark->setPalette(pal);
-        row->addWidget(mark, 0, Qt::AlignVCenter);
-        row->addSpacing(8);
-        auto *title = new QLXText(QStringLiteral("设备"), QLXText::textStyle16w400(Qt::white),
-                                  Qt::AlignLeft | Qt::AlignVCenter, this);
-        title->setObjectName(QStringLiteral("devicesTitle"));
-        row->addWidget(title, 0, Qt::AlignVCenter);
-        row->addStretch(1);
-    }
-};
 } // namespace
 
 QLXRealDevicesPage::Timing &QLXRealDevicesPage::timing()
@@ -108,39 +85,16 @@ QLXRealDevicesPage::QLXRealDevicesPage(QWidget *parent) : QWidget(parent)
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
-    col->addWidget(new HeaderBar(this));
+    col->addWidget(qlxtreepanel::titleBar(QStringLiteral("设备"), QStringLiteral("devicesTitle"), this));
     col->addSpacing(12);
-    auto *line = new QWidget(this);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette lp = line->palette();
-    lp.setColor(QPalette::Window, QColor::fromRgba(0x33FFFFFF));
-    line->setPalette(lp);
-    col->addWidget(line);
+    col->addWidget(qlxtreepanel::rule(this));
     col->addSpacing(6);
 
-    m_scroll = new QScrollArea(this);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_scroll->setStyleSheet(QStringLiteral(
-        "QScrollArea { background: transparent; border: none; }"
-        "QScrollBar:vertical { width: 6px; background: transparent; margin: 0; }"
-        "QScrollBar::handle:vertical { background: rgba(255,255,255,102); border-radius: 3px; min-height: "
-        "24px; }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
-    m_body = new QWidget();
-    m_body->setObjectName(QStringLiteral("deviceTreeBody"));
-    m_body->setAutoFillBackground(true);
-    m_body->setPalette(pal);
-    m_rows = new QVBoxLayout(m_body);
-    m_rows->setContentsMargins(0, 0, 0, 0);
-    m_rows->setSpacing(0);
-    m_rows->addStretch(1);
-    m_scroll->setWidget(m_body);
-    m_scroll->viewport()->setAutoFillBackground(false);
+    const auto scroller =
+        qlxtreepanel::scroller(this, pal, QStringLiteral("deviceTreeBody"), Qt::ScrollBarAsNeeded);
+    m_scroll = scroller.scroll;
+    m_body = scroller.body;
+    m_rows = scroller.rows;
     col->addWidget(m_scroll, 1);
 
     if (auto *hub = QLXData::to()) {
@@ -172,13 +126,7 @@ void QLXRealDevicesPage::repaintTree()
 {
     if (m_disposed)
         return;
-    // A row may be the one whose tap got us here: let it finish first.
-    for (auto *t : m_tiles) {
-        m_rows->removeWidget(t);
-        t->hide();
-        t->deleteLater();
-    }
-    m_tiles.clear();
+    qlxtreepanel::dropTiles(m_rows, m_tiles);
     auto *hub = QLXData::to();
     Observable<std::shared_ptr<QLXDeviceNode>> *selected = hub ? &hub->selectedNode : nullptr;
     int index = 0;

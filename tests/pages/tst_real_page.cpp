@@ -12,6 +12,7 @@
 #include "pages/qlx_shell_parts.h"
 #include "pages/testmode/qlx_testmode_setting.h"
 #include "platform/registry.h"
+#include "support/meter_server_fixture.h"
 #include "support/test_env.h"
 #include "support/test_http_server.h"
 #include "utils/button/qlx_elevated_button.h"
@@ -27,7 +28,7 @@
 using RB = QLXRealPage::RunButton;
 Q_DECLARE_METATYPE(QList<QLXRealPage::RunButton>)
 
-class TstRealPage : public QObject
+class TstRealPage : public QObject, public MeterServerFixture
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -52,30 +53,17 @@ private:
     QList<QByteArray> targets() const;
     QLXModalWinWidget *confirmDialog() const;
 
-    std::unique_ptr<TestEnv> env;
-    std::unique_ptr<TestHttpServer> server;
     std::unique_ptr<KitWindow> kw;
-    std::unique_ptr<QLXDevice> meter;
-    QLXHttpDevice::Timing savedTiming;
 };
 
 void TstRealPage::init()
 {
-    env = std::make_unique<TestEnv>();
-    env->startTranslations();
-    Registry::put(std::make_unique<QLXData>());
-    Registry::put(std::make_unique<QLXNetworkController>());
-    server = std::make_unique<TestHttpServer>();
-    QVERIFY(server->listen());
-    savedTiming = QLXHttpDevice::timing();
-    QLXHttpDevice::timing().port = server->port();
-    QLXHttpDevice::timing().transferTimeoutMs = 2000;
+    QVERIFY(startServer(false, 2000));
     server->setRoute("POST", "Q7400/api/data/v1/state", TestHttpResponse::json(R"({"result":0})"));
     server->setRoute("POST", "Q7400/api/app/v1/changeApp", TestHttpResponse::json(R"({"result":0})"));
     server->setRoute("GET", "Q7400/api/data/v1/historylist",
                      TestHttpResponse::json(R"({"result":0,"data":{"total":0,"list":[]}})"));
-    meter = std::make_unique<QLXDevice>(QLXDeviceModel::devQlx7400, QStringLiteral("SN01"),
-                                        QLXDeviceConnectMethod::newWork, true, QStringLiteral("127.0.0.1"));
+    makeMeter();
     meter->name.set(QStringLiteral("Meter A"));
     meter->sensitivity.set(50.04);
     meter->connectStatus.set(QLXDeviceConnectStatus::connected);
@@ -87,9 +75,7 @@ void TstRealPage::init()
 void TstRealPage::cleanup()
 {
     kw.reset();
-    meter.reset();
-    server.reset();
-    QLXHttpDevice::timing() = savedTiming;
+    stopServer();
     QLXShellParts::reset();
     env.reset();
 }

@@ -11,6 +11,7 @@
 #include "pages/SLM/realPage/qlx_slm_real_table_view.h"
 #include "pages/statistic/realPage/qlx_statistics_real_table_view.h"
 #include "platform/registry.h"
+#include "support/meter_server_fixture.h"
 #include "support/test_env.h"
 #include "support/test_http_server.h"
 #include "utils/widgets/qlx_table_pager_indicator.h"
@@ -66,7 +67,7 @@ nlohmann::ordered_json slmRecord(int i, const std::string &leq = "")
 }
 } // namespace
 
-class TstRealTableView : public QObject
+class TstRealTableView : public QObject, public MeterServerFixture
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -86,34 +87,20 @@ private:
     QStringList pagesAsked() const;
     void tapPage(QLXRealTableView *t, const QString &label);
 
-    std::unique_ptr<TestEnv> env;
-    std::unique_ptr<TestHttpServer> server;
     std::unique_ptr<KitWindow> kw;
-    std::unique_ptr<QLXDevice> meter;
     FakeRecordMeter fake;
-    QLXData *hub = nullptr;
-    QLXHttpDevice::Timing savedTiming;
 };
 
 void TstRealTableView::init()
 {
-    env = std::make_unique<TestEnv>();
-    env->startTranslations();
-    hub = Registry::put(std::make_unique<QLXData>());
-    Registry::put(std::make_unique<QLXNetworkController>());
-    server = std::make_unique<TestHttpServer>();
-    QVERIFY(server->listen());
-    savedTiming = QLXHttpDevice::timing();
-    QLXHttpDevice::timing().port = server->port();
-    QLXHttpDevice::timing().transferTimeoutMs = 2000;
+    QVERIFY(startServer(false, 2000));
     fake = FakeRecordMeter();
     nlohmann::ordered_json slm = nlohmann::ordered_json::array();
     for (int i = 1; i <= 12; ++i)
         slm.push_back(slmRecord(i));
     fake.records["SLM"] = slm;
     fake.attach(*server);
-    meter = std::make_unique<QLXDevice>(QLXDeviceModel::devQlx7400, QStringLiteral("SN01"),
-                                        QLXDeviceConnectMethod::newWork, true, QStringLiteral("127.0.0.1"));
+    makeMeter();
     meter->connectStatus.set(QLXDeviceConnectStatus::connected);
     kw = std::make_unique<KitWindow>(QSize(1400, 600));
     new QVBoxLayout(kw->window.get());
@@ -123,9 +110,7 @@ void TstRealTableView::init()
 void TstRealTableView::cleanup()
 {
     kw.reset();
-    meter.reset();
-    server.reset();
-    QLXHttpDevice::timing() = savedTiming;
+    stopServer();
     env.reset();
 }
 

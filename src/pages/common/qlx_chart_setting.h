@@ -4,18 +4,9 @@
 // chart's key list and writes it back only on "确定"; the caller saves in
 // `onChanged`.
 
-#include "platform/observable.h"
+#include "pages/common/qlx_key_chooser_body.h"
 
-#include <QStringList>
-#include <QWidget>
-#include <functional>
-#include <memory>
-
-class QLXSLMChartCfg;
-class QLXItemSelected;
-class QLXElevatedButton;
-
-class QLXChartSetting : public QWidget
+class QLXChartSetting : public QLXKeyChooserBody
 {
     Q_OBJECT
 public:
@@ -24,9 +15,6 @@ public:
     QLXChartSetting(double width, double height, std::function<void()> onClose,
                     std::function<void()> onChanged, std::shared_ptr<QLXSLMChartCfg> chartCfg,
                     QWidget *parent = nullptr);
-
-    // The keys chosen so far, in order; the chart gets them on "确定".
-    ObservableList<QString> selectedKeys;
 
     // The five rows: label key and offered keys. Charts of exactly the SLM or
     // statistics configuration class get the I-weighted keys too.
@@ -37,22 +25,6 @@ public:
     };
     static QList<Group> groupsFor(const QLXSLMChartCfg &cfg);
 
-    QList<QLXItemSelected *> rows() const { return m_rows; }
-    QLXElevatedButton *resetButton() const { return m_reset; }
-    QLXElevatedButton *cancelButton() const { return m_cancel; }
-    QLXElevatedButton *confirmButton() const { return m_confirm; }
-
-protected:
-    void paintEvent(QPaintEvent *) override;
-
 private:
-    void confirm();
-
-    std::function<void()> m_onClose;
-    std::function<void()> m_onChanged;
-    std::shared_ptr<QLXSLMChartCfg> m_cfg;
-    QList<QLXItemSelected *> m_rows;
-    QLXElevatedButton *m_reset = nullptr;
-    QLXElevatedButton *m_cancel = nullptr;
-    QLXElevatedButton *m_confirm = nullptr;
+    static QList<Row> rowsFor(const QLXSLMChartCfg *cfg);
 };

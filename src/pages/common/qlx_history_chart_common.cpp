@@ -1,6 +1,7 @@
 #include "pages/common/qlx_history_chart_common.h"
 
 #include "cfg/qlx_config.h"
+#include "data/qlx_hist_curve_data.h"
 #include "data/qlx_history_data.h"
 #include "pages/common/qlx_chart_conventions.h"
 #include "platform/ui/qlx_overlay.h"
@@ -178,6 +179,31 @@ void padColumns(QLXHistCsv &csv)
     for (auto &c : csv.columns)
         if (c.size() < size_t(csv.rowLabels.size()))
             c.resize(size_t(csv.rowLabels.size()), std::numeric_limits<double>::quiet_NaN());
+}
+
+void appendSeriesColumns(QLXHistCsv &csv, const QLXHistSeriesList &series)
+{
+    for (const QLXHistSeries &s : series) {
+        csv.titles << s.name;
+        csv.columns.emplace_back(s.values.begin(), s.values.end());
+    }
+    padColumns(csv);
+}
+
+QLXHistSeries curveSeries(const QLXHistCurveData &curve, QLXHistSeries::Kind kind, const QColor &color)
+{
+    QLXHistSeries s;
+    s.kind = kind;
+    s.name = curve.name;
+    s.color = color;
+    const QLXCurvePoints &points = curve.curve.points;
+    s.keys.reserve(points.size());
+    s.values.reserve(points.size());
+    for (const QPointF p : points) {
+        s.keys.append(p.x());
+        s.values.append(p.y());
+    }
+    return s;
 }
 
 void writeCsv(const QString &path, const QLXHistCsv &csv)

@@ -18,6 +18,7 @@
 #include <vector>
 
 class QCustomPlot;
+class QLXHistCurveData;
 class QWidget;
 
 // One series of a record chart as it was drawn: the shown chart, its picture
@@ -75,6 +76,10 @@ QLXHistSeriesList levelTimeSeries(const QStringList &keys, const std::vector<QLX
                                   const QString &startText, const QString &endText,
                                   const QString &originText);
 
+// A series of `kind` over the points of one spectrum or distribution, x and
+// y as they are.
+QLXHistSeries curveSeries(const QLXHistCurveData &curve, QLXHistSeries::Kind kind, const QColor &color);
+
 // Adds the series to the plot in their order, each with its own kind's
 // styling (bars `barWidth` of their slot; dense lines not antialiased).
 void addSeries(QCustomPlot *plot, const QLXHistSeriesList &series);
@@ -94,6 +99,9 @@ void styleLevelTimeAxes(QCustomPlot *plot, const QString &startText, const QStri
 std::optional<QLXHistCsv> levelTimeCsv(const QLXHistSeriesList &series);
 // Pads every column to the row count with NaN.
 void padColumns(QLXHistCsv &csv);
+// One column per series with its values as they are, titled with its name,
+// padded with NaN to the row count.
+void appendSeriesColumns(QLXHistCsv &csv, const QLXHistSeriesList &series);
 // Starts writing the file and returns before it is written; a failed write
 // is logged only.
 void writeCsv(const QString &path, const QLXHistCsv &csv);

@@ -1,5 +1,6 @@
 #include "pages/local/qlx_local_file_page.h"
 
+#include "card/qlx_tree_panel.h"
 #include "cfg/local_files/qlx_local_manage.h"
 #include "cfg/qlx_config.h"
 #include "data/qlx_data.h"
@@ -20,7 +21,7 @@
 #include <QVBoxLayout>
 
 namespace {
-const QColor kPanelColor = QColor::fromRgba(0xFF020D1F);
+using qlxtreepanel::kPanelColor;
 constexpr int kEdgeZone = 24;
 
 QLXLocalManage *manage()
@@ -38,23 +39,9 @@ const std::vector<std::shared_ptr<LocalNode>> &shownRoots()
 
 QWidget *headerBar(QWidget *parent, QLXIconButton **addFolder, QLXIconButton **import)
 {
-    auto *bar = new QWidget(parent);
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    auto *mark = new QWidget(bar);
-    mark->setFixedSize(3, 16);
-    mark->setAutoFillBackground(true);
-    QPalette pal = mark->palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    mark->setPalette(pal);
-    row->addWidget(mark, 0, Qt::AlignVCenter);
-    row->addSpacing(8);
-    auto *title = new QLXText(QStringLiteral("本地文件"), QLXText::textStyle16w400(Qt::white),
-                              Qt::AlignLeft | Qt::AlignVCenter, bar);
-    title->setObjectName(QStringLiteral("localFilesTitle"));
-    row->addWidget(title, 0, Qt::AlignVCenter);
-    row->addStretch(1);
+    QHBoxLayout *row = nullptr;
+    QWidget *bar =
+        qlxtreepanel::titleBar(QStringLiteral("本地文件"), QStringLiteral("localFilesTitle"), parent, &row);
     QLXIconButton::Options a;
     a.image = QStringLiteral("images/local_folder_add.png");
     a.hoverImage = QStringLiteral("images/local_folder_add_in.png");
@@ -98,37 +85,14 @@ QLXLocalFilePage::QLXLocalFilePage(QWidget *parent) : QWidget(parent)
     m_addFolder->setOnTap([this] { openAddFolder(); });
     m_import->setOnTap([this] { openImport(); });
     col->addSpacing(6);
-    auto *line = new QWidget(this);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette lp = line->palette();
-    lp.setColor(QPalette::Window, QColor::fromRgba(0x33FFFFFF));
-    line->setPalette(lp);
-    col->addWidget(line);
+    col->addWidget(qlxtreepanel::rule(this));
     col->addSpacing(6);
 
-    m_scroll = new QScrollArea(this);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_scroll->setStyleSheet(QStringLiteral(
-        "QScrollArea { background: transparent; border: none; }"
-        "QScrollBar:vertical { width: 6px; background: transparent; margin: 0; }"
-        "QScrollBar::handle:vertical { background: rgba(255,255,255,102); border-radius: 3px; min-height: "
-        "24px; }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
-    m_body = new QWidget();
-    m_body->setObjectName(QStringLiteral("localTreeBody"));
-    m_body->setAutoFillBackground(true);
-    m_body->setPalette(pal);
-    m_rows = new QVBoxLayout(m_body);
-    m_rows->setContentsMargins(0, 0, 0, 0);
-    m_rows->setSpacing(0);
-    m_rows->addStretch(1);
-    m_scroll->setWidget(m_body);
-    m_scroll->viewport()->setAutoFillBackground(false);
+    const auto scroller =
+        qlxtreepanel::scroller(this, pal, QStringLiteral("localTreeBody"), Qt::ScrollBarAlwaysOn);
+    m_scroll = scroller.scroll;
+    m_body = scroller.body;
+    m_rows = scroller.rows;
     col->addWidget(m_scroll, 1);
 
     m_autoScroll.setInterval(30);
@@ -175,13 +139,7 @@ void QLXLocalFilePage::repaintTree()
 {
     if (m_disposed)
         return;
-    // A row may be the one whose tap got us here: let it finish first.
-    for (auto *t : m_tiles) {
-        m_rows->removeWidget(t);
-        t->hide();
-        t->deleteLater();
-    }
-    m_tiles.clear();
+    qlxtreepanel::dropTiles(m_rows, m_tiles);
     auto *hub = QLXData::to();
     auto *selected = hub ? &hub->selectedLocalNode : nullptr;
     QPointer<QLXLocalFilePage> self(this);
@@ -290,15 +248,8 @@ void QLXLocalFilePage::expandGroup(const std::shared_ptr<LocalNode> &group)
     walk(shownRoots());
 }
 
-void QLXLocalFilePage::openAddFolder()
+QLXLocalTreeHooks QLXLocalFilePage::treeHooks()
 {
-    auto *overlay = QLXOverlay::of(this);
-    auto *m = manage();
-    auto *hub = QLXData::to();
-    if (!overlay || !m)
-        return;
-    const QStringList groups = m->getAllGroup();
-    const QString parent = selectedGroupPath();
     QPointer<QLXLocalFilePage> self(this);
     QLXLocalTreeHooks hooks;
     hooks.expand = [self](const std::shared_ptr<LocalNode> &g) {
@@ -309,6 +260,19 @@ void QLXLocalFilePage::openAddFolder()
         if (self)
             self->rebuildTree();
     };
+    return hooks;
+}
+
+void QLXLocalFilePage::openAddFolder()
+{
+    auto *overlay = QLXOverlay::of(this);
+    auto *m = manage();
+    auto *hub = QLXData::to();
+    if (!overlay || !m)
+        return;
+    const QStringList groups = m->getAllGroup();
+    const QString parent = selectedGroupPath();
+    const QLXLocalTreeHooks hooks = treeHooks();
     auto *selected = hub ? &hub->selectedLocalNode : nullptr;
     overlay->openPanel(
         QStringLiteral("localAddFolder"),
@@ -332,16 +296,7 @@ void QLXLocalFilePage::openImport()
         return;
     const QStringList groups = m->getAllGroup();
     const QString parent = selectedGroupPath();
-    QPointer<QLXLocalFilePage> self(this);
-    QLXLocalTreeHooks hooks;
-    hooks.expand = [self](const std::shared_ptr<LocalNode> &g) {
-        if (self)
-            self->expandGroup(g);
-    };
-    hooks.redraw = [self] {
-        if (self)
-            self->rebuildTree();
-    };
+    const QLXLocalTreeHooks hooks = treeHooks();
     overlay->openPanel(
         QStringLiteral("localAddFile"),
         [groups, parent, hooks](QLXOverlay::Closer close) -> QWidget * {
@@ -358,16 +313,7 @@ void QLXLocalFilePage::openEdit(const std::shared_ptr<LocalNode> &node)
     if (!overlay || !m || !node)
         return;
     const QStringList groups = m->getAllGroup();
-    QPointer<QLXLocalFilePage> self(this);
-    QLXLocalTreeHooks hooks;
-    hooks.expand = [self](const std::shared_ptr<LocalNode> &g) {
-        if (self)
-            self->expandGroup(g);
-    };
-    hooks.redraw = [self] {
-        if (self)
-            self->rebuildTree();
-    };
+    const QLXLocalTreeHooks hooks = treeHooks();
     overlay->openPanel(
         QStringLiteral("localModifiedFolder"),
         [groups, node, hooks](QLXOverlay::Closer close) -> QWidget * {

@@ -16,6 +16,7 @@
 
 class QLXIconButton;
 class QLXLocalManage;
+struct QLXLocalTreeHooks;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -63,6 +64,8 @@ private:
     void clearDropHints();
     // Opens the group (its master) so that rebuilt copies show it open.
     void expandGroup(const std::shared_ptr<LocalNode> &group);
+    // What a dialog may do to this tree, for as long as the tree lives.
+    QLXLocalTreeHooks treeHooks();
 
     std::unique_ptr<QLXLocalTreeController> m_tree;
     std::vector<TreeTile *> m_tiles;

@@ -19,6 +19,30 @@ QLXLocalManage *manage()
     auto *config = QLXConfig::to();
     return config ? config->qlxLocalManage.get() : nullptr;
 }
+
+// The dialog frame with the folder form in it, as both group dialogs show
+// it; the frame's cancel runs `*onClose` as it is at that moment.
+QLXLocalFolderForm *framedForm(QWidget *dialog, double width, double height,
+                               const std::function<void()> *onClose, std::function<void()> onConfirm,
+                               bool editable, const QStringList &groupList, Observable<QString> *groupName,
+                               Observable<QString> *parentGroup, Observable<QString> *storagePath,
+                               Observable<bool> *isRoot)
+{
+    QWidget *content = qlxlocal::buildFrame(
+        dialog, width, height, QMargins(32, 20, 32, 20),
+        [onClose] {
+            if (auto fn = *onClose)
+                fn();
+        },
+        std::move(onConfirm));
+    auto *col = new QVBoxLayout(content);
+    col->setContentsMargins(content->contentsMargins());
+    content->setContentsMargins(0, 0, 0, 0);
+    auto *form =
+        new QLXLocalFolderForm(editable, groupList, groupName, parentGroup, storagePath, isRoot, content);
+    col->addWidget(form);
+    return form;
+}
 } // namespace
 
 QLXLocalFolderForm::QLXLocalFolderForm(bool editable, const QStringList &groupList,
@@ -85,19 +109,9 @@ QLXLocalAddFolder::QLXLocalAddFolder(double width, double height, std::function<
     parentGroup.set(parent);
     if (parent.isEmpty())
         isRoot.set(true);
-    QWidget *content = qlxlocal::buildFrame(
-        this, width, height, QMargins(32, 20, 32, 20),
-        [this] {
-            if (auto fn = m_onClose)
-                fn();
-        },
-        [this] { confirm(); });
-    auto *col = new QVBoxLayout(content);
-    col->setContentsMargins(content->contentsMargins());
-    content->setContentsMargins(0, 0, 0, 0);
-    m_form =
-        new QLXLocalFolderForm(true, m_groupList, &groupName, &parentGroup, &storagePath, &isRoot, content);
-    col->addWidget(m_form);
+    m_form = framedForm(
+        this, width, height, &m_onClose, [this] { confirm(); }, true, m_groupList, &groupName, &parentGroup,
+        &storagePath, &isRoot);
 }
 
 void QLXLocalAddFolder::confirm()
@@ -164,19 +178,9 @@ QLXLocalEditFolder::QLXLocalEditFolder(double width, double height, std::functio
         }
         groupName.set(master->name);
     }
-    QWidget *content = qlxlocal::buildFrame(
-        this, width, height, QMargins(32, 20, 32, 20),
-        [this] {
-            if (auto fn = m_onClose)
-                fn();
-        },
-        [this] { confirm(); });
-    auto *col = new QVBoxLayout(content);
-    col->setContentsMargins(content->contentsMargins());
-    content->setContentsMargins(0, 0, 0, 0);
-    m_form =
-        new QLXLocalFolderForm(false, groupList, &groupName, &parentGroup, &storagePath, &isRoot, content);
-    col->addWidget(m_form);
+    m_form = framedForm(
+        this, width, height, &m_onClose, [this] { confirm(); }, false, groupList, &groupName, &parentGroup,
+        &storagePath, &isRoot);
 }
 
 void QLXLocalEditFolder::confirm()

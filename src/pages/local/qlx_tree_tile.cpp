@@ -1,5 +1,7 @@
 #include "pages/local/qlx_tree_tile.h"
 
+#include "card/qlx_tree_panel.h"
+
 #include "data/qlx_history_data.h"
 #include "platform/ui/qlx_assets.h"
 #include "platform/ui/qlx_overlay.h"
@@ -17,9 +19,8 @@
 #include <QVBoxLayout>
 
 namespace {
-const QColor kPanelColor = QColor::fromRgba(0xFF020D1F);
-const QColor kSelectedColor = QColor::fromRgba(0x66FFFFFF);
-const QColor kGuideColor = QColor::fromRgba(0x33FFFFFF);
+using qlxtreepanel::kPanelColor;
+using qlxtreepanel::kSelectedColor;
 const QColor kMenuColor = QColor::fromRgba(0xFF343E48);
 const QColor kMenuHoverColor = QColor::fromRgba(0x33FFFFFF);
 const QColor kDropColor = QColor(Qt::yellow);
@@ -112,15 +113,6 @@ private:
     Observable<int> *m_hovered;
     std::function<void()> m_onTap;
 };
-
-QLabel *iconLabel(const QString &image, QSize size, QWidget *parent)
-{
-    auto *l = new QLabel(parent);
-    l->setFixedSize(size);
-    l->setPixmap(QLXAssets::pixmap(image, size, Qt::white, parent->devicePixelRatioF()));
-    l->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return l;
-}
 } // namespace
 
 QLXDropPosition mapDropPosition(double y, double rowHeight)
@@ -151,9 +143,9 @@ TreeTile::TreeTile(QLXLocalTreeEntry entry, QLXTreeTileActions actions,
     labelRow->setSpacing(0);
     if (node.isFile()) {
         const auto *record = node.historyData();
-        labelRow->addWidget(
-            iconLabel(QLXFunctions::getAppImage(record ? std::optional(record->appType) : std::nullopt),
-                      QSize(16, 16), label));
+        labelRow->addWidget(qlxtreepanel::iconLabel(
+            QLXFunctions::getAppImage(record ? std::optional(record->appType) : std::nullopt), QSize(16, 16),
+            Qt::white, label));
         labelRow->addSpacing(5);
     }
     m_name = new PlainName(node.name, label);
@@ -163,19 +155,15 @@ TreeTile::TreeTile(QLXLocalTreeEntry entry, QLXTreeTileActions actions,
     row->addWidget(label, 0, Qt::AlignVCenter);
 
     if (m_entry.hasChildren) {
-        QLXIconButton::Options io;
-        const QString chevron = m_entry.expanded ? QStringLiteral("images/arrow_down.png")
-                                                 : QStringLiteral("images/arrow_up.png");
-        io.image = chevron;
-        io.hoverImage = chevron;
-        io.color = Qt::white;
-        io.width = 16;
-        io.height = 16;
-        io.onTap = [this] {
-            if (auto fn = m_actions.onToggle)
-                fn();
-        };
-        m_chevron = new QLXIconButton(io, this);
+        const QString image = m_entry.expanded ? QStringLiteral("images/arrow_down.png")
+                                               : QStringLiteral("images/arrow_up.png");
+        m_chevron = qlxtreepanel::chevron(
+            image,
+            [this] {
+                if (auto fn = m_actions.onToggle)
+                    fn();
+            },
+            this);
         m_chevron->setObjectName(QStringLiteral("chevron"));
         row->addSpacing(8);
         auto *box = new QVBoxLayout;
@@ -304,18 +292,7 @@ void TreeTile::paintEvent(QPaintEvent *)
     const QRect box(left, 0, std::max(0, width() - left - kEndSpace), height());
     const qreal mid = height() / 2.0;
 
-    p.setPen(QPen(kGuideColor, 2, Qt::SolidLine, Qt::FlatCap));
-    const int depth = m_entry.depth;
-    for (int level = 0; level < depth; ++level) {
-        const qreal x = level * kIndent + kIndent / 2.0;
-        const bool below = level < int(m_entry.linesBelow.size()) && m_entry.linesBelow[size_t(level)];
-        if (level == depth - 1) {
-            p.drawLine(QPointF(x, 0), QPointF(x, below ? height() : mid));
-            p.drawLine(QPointF(x, mid), QPointF(left, mid));
-        } else if (below) {
-            p.drawLine(QPointF(x, 0), QPointF(x, height()));
-        }
-    }
+    qlxtreepanel::paintGuides(p, m_entry.depth, m_entry.linesBelow, kIndent, mid, left, height());
 
     p.setPen(Qt::NoPen);
     p.setBrush(isSelected() ? kSelectedColor : kPanelColor);

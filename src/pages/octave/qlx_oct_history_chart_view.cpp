@@ -75,18 +75,7 @@ QLXHistSeriesList QLXOctHistoryChartView::_getBarSeries() const
         const QLXHistCurveData *spectrum = m_octData->getOctSerial(cfg->listContent[i], t);
         if (!spectrum)
             continue;
-        QLXHistSeries s;
-        s.kind = QLXHistSeries::Kind::bar;
-        s.name = spectrum->name;
-        s.color = qlxchart::seriesColor(i);
-        const QLXCurvePoints &points = spectrum->curve.points;
-        s.keys.reserve(points.size());
-        s.values.reserve(points.size());
-        for (const QPointF p : points) {
-            s.keys.append(p.x());
-            s.values.append(p.y());
-        }
-        out.append(std::move(s));
+        out.append(qlxhistchart::curveSeries(*spectrum, QLXHistSeries::Kind::bar, qlxchart::seriesColor(i)));
     }
     return out;
 }
@@ -225,11 +214,7 @@ std::optional<QLXHistCsv> QLXOctHistoryChartView::csv() const
     // Rows follow the bands of the first series, labelled with their centre frequency.
     for (double hz : seriesList.first().keys)
         csv.rowLabels << QLXFunctions::formatFixed1(hz);
-    for (const QLXHistSeries &s : seriesList) {
-        csv.titles << s.name;
-        csv.columns.emplace_back(s.values.begin(), s.values.end());
-    }
     // A series with fewer bands leaves "NaN" in the rows it has no band for.
-    qlxhistchart::padColumns(csv);
+    qlxhistchart::appendSeriesColumns(csv, seriesList);
     return csv;
 }

@@ -25,6 +25,7 @@
 #include "pages/qlx_real_data_views.h"
 #include "pages/qlx_shell_parts.h"
 #include "platform/registry.h"
+#include "support/live_view_fixture.h"
 #include "support/test_env.h"
 #include "support/test_http_server.h"
 #include "utils/button/qlx_elevated_button.h"
@@ -59,7 +60,7 @@ void tick(QLXDevice *d)
 }
 } // namespace
 
-class TstSlmRealView : public QObject
+class TstSlmRealView : public QObject, public LiveViewFixture
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -73,51 +74,16 @@ private Q_SLOTS:
 
 private:
     QLXSlmCfg *slm() const { return config->qlxRealGlobalSetup->slmCfg.get(); }
-    template <class W> W *show(W *w)
-    {
-        kw->window->layout()->addWidget(w);
-        w->show();
-        kw->overlay->raise();
-        return w;
-    }
-
-    std::unique_ptr<TestEnv> env;
-    std::unique_ptr<TestHttpServer> server;
-    std::unique_ptr<KitWindow> kw;
-    std::unique_ptr<QLXDevice> meter;
-    QLXConfig *config = nullptr;
-    QLXHttpDevice::Timing savedTiming;
 };
 
 void TstSlmRealView::init()
 {
-    env = std::make_unique<TestEnv>();
-    env->startTranslations();
-    config = env->startConfig();
-    Registry::put(std::make_unique<QLXData>());
-    Registry::put(std::make_unique<QLXNetworkController>());
-    server = std::make_unique<TestHttpServer>();
-    QVERIFY(server->listen());
-    savedTiming = QLXHttpDevice::timing();
-    QLXHttpDevice::timing().port = server->port();
-    server->setRoute("GET", "Q7400/api/data/v1/historylist",
-                     TestHttpResponse::json(R"({"result":0,"data":{"total":0,"list":[]}})"));
-    installShellParts();
-    meter = std::make_unique<QLXDevice>(QLXDeviceModel::devQlx7400, QStringLiteral("SN01"),
-                                        QLXDeviceConnectMethod::newWork, true, QStringLiteral("127.0.0.1"));
-    kw = std::make_unique<KitWindow>(QSize(1400, 900));
-    new QVBoxLayout(kw->window.get());
+    QVERIFY(openLiveView());
 }
 
 void TstSlmRealView::cleanup()
 {
-    kw.reset();
-    meter.reset();
-    server.reset();
-    QLXHttpDevice::timing() = savedTiming;
-    QLXShellParts::reset();
-    QLXRealChartContainer::chartViews() = {};
-    env.reset();
+    closeLiveView();
 }
 
 void TstSlmRealView::tilesShowTheLatestLevels()

@@ -9,6 +9,7 @@
 #include "network_device/qlx_network_controller.h"
 #include "pages/calibration/qlx_calibration_page.h"
 #include "platform/registry.h"
+#include "support/meter_server_fixture.h"
 #include "support/test_env.h"
 #include "support/test_http_server.h"
 #include "utils/button/qlx_elevated_button.h"
@@ -63,7 +64,7 @@ public:
 };
 } // namespace
 
-class TstCalibrationPage : public QObject
+class TstCalibrationPage : public QObject, public MeterServerFixture
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -88,33 +89,19 @@ private:
     QLXModalWinWidget *confirmDialog() const;
     void answerConfirm(bool yes);
 
-    std::unique_ptr<TestEnv> env;
-    std::unique_ptr<TestHttpServer> server;
     std::unique_ptr<KitWindow> kw;
-    std::unique_ptr<QLXDevice> meter;
     FakeCalibrationMeter fake;
-    QLXData *hub = nullptr;
-    QLXHttpDevice::Timing savedTiming;
 };
 
 void TstCalibrationPage::init()
 {
-    env = std::make_unique<TestEnv>();
-    env->startTranslations();
-    hub = Registry::put(std::make_unique<QLXData>());
-    Registry::put(std::make_unique<QLXNetworkController>());
-    server = std::make_unique<TestHttpServer>();
-    QVERIFY(server->listen());
-    savedTiming = QLXHttpDevice::timing();
-    QLXHttpDevice::timing().port = server->port();
-    QLXHttpDevice::timing().transferTimeoutMs = 2000;
+    QVERIFY(startServer(false, 2000));
     fake = FakeCalibrationMeter();
     fake.records = {{1, 50.04, QStringLiteral("2024-05-06 08:00:00")},
                     {2, 49.96, QStringLiteral("2024-05-07 09:30:00")},
                     {3, 51.25, QStringLiteral("2024/05/08 10:00")}};
     fake.attach(*server);
-    meter = std::make_unique<QLXDevice>(QLXDeviceModel::devQlx7400, QStringLiteral("SN01"),
-                                        QLXDeviceConnectMethod::newWork, true, QStringLiteral("127.0.0.1"));
+    makeMeter();
     meter->connectStatus.set(QLXDeviceConnectStatus::connected);
     kw = std::make_unique<KitWindow>(QSize(1000, 700));
     new QVBoxLayout(kw->window.get());
@@ -124,9 +111,7 @@ void TstCalibrationPage::init()
 void TstCalibrationPage::cleanup()
 {
     kw.reset();
-    meter.reset();
-    server.reset();
-    QLXHttpDevice::timing() = savedTiming;
+    stopServer();
     env.reset();
 }
 

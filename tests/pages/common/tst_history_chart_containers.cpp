@@ -13,30 +13,18 @@
 #include "data/statistics/qlx_statistics_history_data.h"
 #include "pages/common/qlx_history_chart_container.h"
 #include "platform/registry.h"
+#include "support/chart_window_fixture.h"
 #include "support/test_env.h"
 #include "utils/widgets/qlx_text.h"
 
 #include <QVBoxLayout>
 
-class TstHistoryChartContainers : public QObject
+class TstHistoryChartContainers : public QObject, public ChartWindowFixture
 {
     Q_OBJECT
 private Q_SLOTS:
-    void init()
-    {
-        env = std::make_unique<TestEnv>();
-        env->startTranslations();
-        kw = std::make_unique<KitWindow>(QSize(820, 900));
-        auto *l = new QVBoxLayout(kw->window.get());
-        l->setContentsMargins(10, 10, 10, 10);
-        l->setAlignment(Qt::AlignTop);
-    }
-    void cleanup()
-    {
-        kw.reset();
-        Registry::reset();
-        env.reset();
-    }
+    void init() { openWindow(QSize(820, 900), false, QMargins(10, 10, 10, 10), true); }
+    void cleanup() { closeWindow(); }
 
     void pairedGrids_data();
     void pairedGrids();
@@ -76,9 +64,6 @@ private:
         }
         return out;
     }
-
-    std::unique_ptr<TestEnv> env;
-    std::unique_ptr<KitWindow> kw;
 };
 
 void TstHistoryChartContainers::pairedGrids_data()

@@ -14,6 +14,7 @@
 #include "pages/common/qlx_history_page.h"
 #include "platform/registry.h"
 #include "platform/ui_hooks.h"
+#include "support/meter_server_fixture.h"
 #include "support/record_generator.h"
 #include "support/test_env.h"
 #include "support/test_http_server.h"
@@ -65,7 +66,7 @@ struct FakeRecordMeter
 };
 } // namespace
 
-class TstHistoryPage : public QObject
+class TstHistoryPage : public QObject, public MeterServerFixture
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -91,31 +92,17 @@ private:
     QLXHistoryPage *showPage(const QLXHistoryPageArgs &args);
     QLXModalWinWidget *confirmDialog() const;
 
-    std::unique_ptr<TestEnv> env;
     std::unique_ptr<KitWindow> kw;
-    std::unique_ptr<TestHttpServer> server;
-    std::unique_ptr<QLXDevice> meter;
     FakeRecordMeter fake;
-    QLXData *hub = nullptr;
     QStringList toasts;
-    QLXHttpDevice::Timing savedTiming;
 };
 
 void TstHistoryPage::init()
 {
-    env = std::make_unique<TestEnv>();
-    env->startTranslations();
-    hub = Registry::put(std::make_unique<QLXData>());
-    Registry::put(std::make_unique<QLXNetworkController>());
-    server = std::make_unique<TestHttpServer>();
-    QVERIFY(server->listen());
-    savedTiming = QLXHttpDevice::timing();
-    QLXHttpDevice::timing().port = server->port();
-    QLXHttpDevice::timing().transferTimeoutMs = 2000;
+    QVERIFY(startServer(false, 2000));
     fake = FakeRecordMeter();
     fake.attach(*server);
-    meter = std::make_unique<QLXDevice>(QLXDeviceModel::devQlx7400, QStringLiteral("SN01"),
-                                        QLXDeviceConnectMethod::newWork, true, QStringLiteral("127.0.0.1"));
+    makeMeter();
     meter->name.set(QStringLiteral("Meter A"));
     kw = std::make_unique<KitWindow>(QSize(1100, 800));
     new QVBoxLayout(kw->window.get());
@@ -127,9 +114,7 @@ void TstHistoryPage::cleanup()
 {
     kw.reset();
     UiHooks::instance().toast = nullptr;
-    meter.reset();
-    server.reset();
-    QLXHttpDevice::timing() = savedTiming;
+    stopServer();
     Registry::reset();
     env.reset();
 }

@@ -9,6 +9,7 @@
 #include "pages/fft/qlx_fft_chart_setting.h"
 #include "pages/qlx_item_selected.h"
 #include "platform/registry.h"
+#include "support/chart_window_fixture.h"
 #include "support/record_generator.h"
 #include "support/test_env.h"
 #include "utils/button/qlx_elevated_button.h"
@@ -18,26 +19,12 @@
 
 #include <QVBoxLayout>
 
-class TstFftHistoryChart : public QObject
+class TstFftHistoryChart : public QObject, public ChartWindowFixture
 {
     Q_OBJECT
 private Q_SLOTS:
-    void init()
-    {
-        env = std::make_unique<TestEnv>();
-        env->startConfig();
-        env->startTranslations();
-        kw = std::make_unique<KitWindow>(QSize(1000, 800));
-        auto *l = new QVBoxLayout(kw->window.get());
-        l->setContentsMargins(10, 10, 10, 10);
-        l->setAlignment(Qt::AlignTop);
-    }
-    void cleanup()
-    {
-        kw.reset();
-        Registry::reset();
-        env.reset();
-    }
+    void init() { openWindow(QSize(1000, 800), true, QMargins(10, 10, 10, 10), true); }
+    void cleanup() { closeWindow(); }
 
     void spectrumSeries_data();
     void spectrumSeries();
@@ -94,9 +81,6 @@ private:
         *written = f.exists();
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
-
-    std::unique_ptr<TestEnv> env;
-    std::unique_ptr<KitWindow> kw;
 };
 
 void TstFftHistoryChart::spectrumSeries_data()

@@ -10,6 +10,7 @@
 #include "pages/common/qlx_oct_history_table_view.h"
 #include "pages/octave/qlx_oct_history_chart_view.h"
 #include "platform/registry.h"
+#include "support/chart_window_fixture.h"
 #include "support/record_generator.h"
 #include "support/test_env.h"
 #include "utils/button/qlx_elevated_button.h"
@@ -22,25 +23,12 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-class TstOctHistoryChart : public QObject
+class TstOctHistoryChart : public QObject, public ChartWindowFixture
 {
     Q_OBJECT
 private Q_SLOTS:
-    void init()
-    {
-        env = std::make_unique<TestEnv>();
-        env->startConfig();
-        env->startTranslations();
-        kw = std::make_unique<KitWindow>(QSize(1200, 700));
-        auto *l = new QVBoxLayout(kw->window.get());
-        l->setContentsMargins(0, 0, 0, 0);
-    }
-    void cleanup()
-    {
-        kw.reset();
-        Registry::reset();
-        env.reset();
-    }
+    void init() { openWindow(QSize(1200, 700), true, QMargins(), false); }
+    void cleanup() { closeWindow(); }
 
     void bandSeriesFollowTheWindowEnd();
     void tableAreaWidth_data();
@@ -82,21 +70,6 @@ private:
             int(RecordGenerator::header(spec).indexOf(key + '-' + RecordGenerator::bandLabel(hz)));
         return RecordGenerator::cellValue(spec, row, col);
     }
-    // Lets the views draw what the last step asked for.
-    static void settle()
-    {
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-    }
-    static QString waitForFile(const QString &path)
-    {
-        if (!QTest::qWaitFor([&] { return QFile::exists(path); }, 2000))
-            return QString();
-        return QString::fromUtf8(readTestFile(path));
-    }
-
-    std::unique_ptr<TestEnv> env;
-    std::unique_ptr<KitWindow> kw;
 };
 
 void TstOctHistoryChart::bandSeriesFollowTheWindowEnd()

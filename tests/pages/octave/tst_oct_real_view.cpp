@@ -23,6 +23,7 @@
 #include "pages/qlx_real_data_views.h"
 #include "pages/qlx_shell_parts.h"
 #include "platform/registry.h"
+#include "support/live_view_fixture.h"
 #include "support/test_env.h"
 #include "support/test_http_server.h"
 #include "utils/button/qlx_atlas_card_box.h"
@@ -71,7 +72,7 @@ QStringList column(const QList<QStringList> &rows, int c)
 }
 } // namespace
 
-class TstOctRealView : public QObject
+class TstOctRealView : public QObject, public LiveViewFixture
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -88,52 +89,16 @@ private Q_SLOTS:
 
 private:
     QLXRealGlobalSetup *setup() const { return config->qlxRealGlobalSetup.get(); }
-    template <class W> W *show(W *w)
-    {
-        kw->window->layout()->addWidget(w);
-        w->show();
-        kw->overlay->raise();
-        return w;
-    }
-
-    std::unique_ptr<TestEnv> env;
-    std::unique_ptr<TestHttpServer> server;
-    std::unique_ptr<KitWindow> kw;
-    std::unique_ptr<QLXDevice> meter;
-    QLXConfig *config = nullptr;
-    QLXHttpDevice::Timing savedTiming;
 };
 
 void TstOctRealView::init()
 {
-    env = std::make_unique<TestEnv>();
-    env->startTranslations();
-    config = env->startConfig();
-    Registry::put(std::make_unique<QLXData>());
-    Registry::put(std::make_unique<QLXNetworkController>());
-    server = std::make_unique<TestHttpServer>();
-    QVERIFY(server->listen());
-    savedTiming = QLXHttpDevice::timing();
-    QLXHttpDevice::timing().port = server->port();
-    server->setRoute("GET", "Q7400/api/data/v1/historylist",
-                     TestHttpResponse::json(R"({"result":0,"data":{"total":0,"list":[]}})"));
-    installShellParts();
-    meter = std::make_unique<QLXDevice>(QLXDeviceModel::devQlx7400, QStringLiteral("SN01"),
-                                        QLXDeviceConnectMethod::newWork, true, QStringLiteral("127.0.0.1"));
-    meter->appType.set(QLXAppType::oct1);
-    kw = std::make_unique<KitWindow>(QSize(1400, 900));
-    new QVBoxLayout(kw->window.get());
+    QVERIFY(openLiveView(QLXAppType::oct1));
 }
 
 void TstOctRealView::cleanup()
 {
-    kw.reset();
-    meter.reset();
-    server.reset();
-    QLXHttpDevice::timing() = savedTiming;
-    QLXShellParts::reset();
-    QLXRealChartContainer::chartViews() = {};
-    env.reset();
+    closeLiveView();
 }
 
 void TstOctRealView::bandLabel_data()

@@ -13,6 +13,7 @@
 #include "pages/statistic/qlx_statistics_chart_setting.h"
 #include "pages/statistic/realPage/qlx_statistics_real_digital_setting.h"
 #include "platform/registry.h"
+#include "support/chart_window_fixture.h"
 #include "support/record_generator.h"
 #include "support/test_env.h"
 #include "utils/button/qlx_elevated_button.h"
@@ -23,25 +24,12 @@
 
 #include <QVBoxLayout>
 
-class TstStatisticHistoryChart : public QObject
+class TstStatisticHistoryChart : public QObject, public ChartWindowFixture
 {
     Q_OBJECT
 private Q_SLOTS:
-    void init()
-    {
-        env = std::make_unique<TestEnv>();
-        config = env->startConfig();
-        env->startTranslations();
-        kw = std::make_unique<KitWindow>(QSize(1100, 700));
-        auto *l = new QVBoxLayout(kw->window.get());
-        l->setContentsMargins(0, 0, 0, 0);
-    }
-    void cleanup()
-    {
-        kw.reset();
-        Registry::reset();
-        env.reset();
-    }
+    void init() { openWindow(QSize(1100, 700), true, QMargins(), false); }
+    void cleanup() { closeWindow(); }
 
     void distributionAtTheWindowEnd();
     void titles_data();
@@ -86,22 +74,6 @@ private:
         QApplication::processEvents();
         return v;
     }
-    // Lets the views draw what the last step asked for.
-    static void settle()
-    {
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-    }
-    static QString waitForFile(const QString &path)
-    {
-        if (!QTest::qWaitFor([&] { return QFile::exists(path); }, 2000))
-            return QString();
-        return QString::fromUtf8(readTestFile(path));
-    }
-
-    std::unique_ptr<TestEnv> env;
-    QLXConfig *config = nullptr;
-    std::unique_ptr<KitWindow> kw;
 };
 
 void TstStatisticHistoryChart::distributionAtTheWindowEnd()

@@ -9,6 +9,7 @@
 #include "network_device/qlx_network_controller.h"
 #include "pages/testmode/qlx_testmode_setting.h"
 #include "platform/registry.h"
+#include "support/meter_server_fixture.h"
 #include "support/test_env.h"
 #include "support/test_http_server.h"
 #include "utils/button/qlx_elevated_button.h"
@@ -84,7 +85,7 @@ public:
 };
 } // namespace
 
-class TstTestModeSetting : public QObject
+class TstTestModeSetting : public QObject, public MeterServerFixture
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -108,29 +109,16 @@ private:
     QList<QByteArray> paths() const;
     QByteArray cfgBody() const;
 
-    std::unique_ptr<TestEnv> env;
-    std::unique_ptr<TestHttpServer> server;
     std::unique_ptr<KitWindow> kw;
-    std::unique_ptr<QLXDevice> meter;
     FakeTestModeMeter fake;
-    QLXHttpDevice::Timing savedTiming;
 };
 
 void TstTestModeSetting::init()
 {
-    env = std::make_unique<TestEnv>();
-    env->startTranslations();
-    Registry::put(std::make_unique<QLXData>());
-    Registry::put(std::make_unique<QLXNetworkController>());
-    server = std::make_unique<TestHttpServer>();
-    QVERIFY(server->listen());
-    savedTiming = QLXHttpDevice::timing();
-    QLXHttpDevice::timing().port = server->port();
-    QLXHttpDevice::timing().transferTimeoutMs = 2000;
+    QVERIFY(startServer(false, 2000));
     fake = FakeTestModeMeter();
     fake.attach(*server);
-    meter = std::make_unique<QLXDevice>(QLXDeviceModel::devQlx7400, QStringLiteral("SN01"),
-                                        QLXDeviceConnectMethod::newWork, true, QStringLiteral("127.0.0.1"));
+    makeMeter();
     meter->connectStatus.set(QLXDeviceConnectStatus::connected);
     kw = std::make_unique<KitWindow>(QSize(1000, 700));
 }
@@ -138,9 +126,7 @@ void TstTestModeSetting::init()
 void TstTestModeSetting::cleanup()
 {
     kw.reset();
-    meter.reset();
-    server.reset();
-    QLXHttpDevice::timing() = savedTiming;
+    stopServer();
     env.reset();
 }
 

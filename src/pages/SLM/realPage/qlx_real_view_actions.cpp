@@ -4,6 +4,7 @@
 #include "cfg/qlx_real_global_setup.h"
 #include "data/cfg/qlx_slm_chart_cfg.h"
 #include "pages/common/qlx_chart_setting.h"
+#include "pages/common/qlx_chart_style.h"
 #include "platform/ui/qlx_overlay.h"
 #include "utils/qlx_logger.h"
 #include "utils/widgets/qlx_modal_win_widget.h"
@@ -20,23 +21,50 @@ void saveRealCfg()
     Q_UNUSED(task);
 }
 
+bool openChartDialog(const QWidget *from, const std::function<QWidget *(std::function<void()> close)> &build)
+{
+    QLXOverlay *overlay = QLXOverlay::of(from);
+    if (!overlay)
+        return false;
+    QLXOverlay::PanelOptions opt;
+    opt.animationMs = 200;
+    overlay->openPanel(chartDialogKey(), build, opt);
+    return true;
+}
+
+bool openSettingDialog(const QWidget *from, const std::function<QWidget *(std::function<void()> close)> &body)
+{
+    return openChartDialog(from, [body](QLXOverlay::Closer close) -> QWidget * {
+        return new QLXModalWinWidget(420, 900, close, QStringLiteral("设置"), body(close));
+    });
+}
+
 void openChartSetting(const QWidget *from, std::shared_ptr<QLXSLMChartCfg> cfg,
                       std::function<void()> onChanged)
 {
-    QLXOverlay *overlay = QLXOverlay::of(from);
-    if (!overlay || !cfg) {
+    const bool opened = cfg && openSettingDialog(from, [cfg, onChanged](std::function<void()> close) {
+                            return new QLXChartSetting(900, 372, close, onChanged, cfg);
+                        });
+    if (!opened)
         qlxlog::info(QStringLiteral("chart settings not available"));
-        return;
-    }
-    QLXOverlay::PanelOptions opt;
-    opt.animationMs = 200;
-    overlay->openPanel(
-        chartDialogKey(),
-        [cfg, onChanged](QLXOverlay::Closer close) -> QWidget * {
-            auto *body = new QLXChartSetting(900, 372, close, onChanged, cfg);
-            return new QLXModalWinWidget(420, 900, close, QStringLiteral("设置"), body);
+}
+
+QLXChartStyle *liveChartFrame(QWidget *view, QWidget *chart, std::function<QWidget *()> chartCopy,
+                              std::function<void()> onSetting, std::function<void()> onDelete,
+                              const QString &title, const QString &sn)
+{
+    QPointer<QWidget> guard(view);
+    return new QLXChartStyle(
+        chart, std::move(chartCopy),
+        [guard, fn = std::move(onSetting)] {
+            if (guard && fn)
+                fn();
         },
-        opt);
+        [guard, fn = std::move(onDelete)] {
+            if (guard && fn)
+                fn();
+        },
+        {}, title, sn, QString(), false, view);
 }
 
 } // namespace qlxreal

@@ -3,15 +3,7 @@
 #include "cfg/qlx_config.h"
 #include "cfg/qlx_real_global_setup.h"
 #include "data/cfg/qlx_slm_cfg.h"
-#include "data/qlx_device.h"
-#include "pages/SLM/realPage/qlx_real_section_header.h"
 #include "pages/SLM/realPage/qlx_real_view_actions.h"
-#include "pages/SLM/realPage/qlx_slm_real_digital_view.h"
-#include "pages/SLM/realPage/qlx_slm_real_table_view.h"
-#include "pages/qlx_real_chart_container.h"
-
-#include <QPainter>
-#include <QVBoxLayout>
 
 namespace {
 QLXSlmCfg *slmCfg()
@@ -20,55 +12,17 @@ QLXSlmCfg *slmCfg()
     return config && config->qlxRealGlobalSetup ? config->qlxRealGlobalSetup->slmCfg.get() : nullptr;
 }
 
-class WhiteColumn : public QWidget
+std::shared_ptr<QLXSLMChartCfg> tilesCfg(QLXSlmCfg *cfg)
 {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Qt::white); }
-};
+    return cfg ? cfg->digitalCfg : nullptr;
+}
 } // namespace
 
-QWidget *qlxRealViewColumn(QScrollArea *area)
-{
-    area->setFrameShape(QFrame::NoFrame);
-    area->setWidgetResizable(true);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    auto *content = new WhiteColumn();
-    auto *col = new QVBoxLayout(content);
-    col->setContentsMargins(20, 16, 20, 10);
-    col->setSpacing(0);
-    col->setAlignment(Qt::AlignTop);
-    area->setWidget(content);
-    return content;
-}
-
 QLXSlmRealDataView::QLXSlmRealDataView(QLXDevice *device, QWidget *parent)
-    : QScrollArea(parent), m_device(device)
+    : QLXRealDataView(
+          QStringLiteral("slmRealDataView"), device, tilesCfg(slmCfg()), slmCfg(), [this] { addChart(); },
+          parent)
 {
-    setObjectName(QStringLiteral("slmRealDataView"));
-    QWidget *content = qlxRealViewColumn(this);
-    auto *col = static_cast<QVBoxLayout *>(content->layout());
-    QLXSlmCfg *cfg = slmCfg();
-
-    m_digital = new QLXSlmRealDigitalView(device, cfg ? cfg->digitalCfg : nullptr, content);
-    col->addWidget(m_digital);
-    col->addSpacing(36);
-    m_chartHeader = new QLXRealSectionHeader(
-        QStringLiteral("图谱"), QStringLiteral("images/add_chart_out.png"),
-        QStringLiteral("images/add_chart_in.png"), [this] { addChart(); }, content);
-    col->addWidget(m_chartHeader);
-    col->addSpacing(16);
-    col->addWidget(qlxRealRule(content));
-    col->addSpacing(16);
-    m_charts = new QLXRealChartContainer(device, cfg, content);
-    col->addWidget(m_charts);
-    col->addSpacing(36);
-    m_table = new QLXSlmRealTableView(device, content);
-    m_table->setFixedHeight(380);
-    col->addWidget(m_table);
 }
 
 void QLXSlmRealDataView::addChart()

@@ -5,35 +5,13 @@
 // from the meter and the "slm" live view configuration, whose changes are
 // saved at once.
 
-#include <QPointer>
-#include <QScrollArea>
+#include "pages/SLM/realPage/qlx_real_data_view.h"
 
-class QLXDevice;
-class QLXRealChartContainer;
-class QLXRealSectionHeader;
-class QLXSlmRealDigitalView;
-
-class QLXSlmRealDataView : public QScrollArea
+class QLXSlmRealDataView : public QLXRealDataView
 {
     Q_OBJECT
 public:
     explicit QLXSlmRealDataView(QLXDevice *device, QWidget *parent = nullptr);
 
-    QLXSlmRealDigitalView *digitalView() const { return m_digital; }
-    QLXRealSectionHeader *chartHeader() const { return m_chartHeader; }
-    QLXRealChartContainer *chartContainer() const { return m_charts; }
-    QWidget *tableView() const { return m_table; }
-
     void addChart();
-
-private:
-    QPointer<QLXDevice> m_device;
-    QLXSlmRealDigitalView *m_digital = nullptr;
-    QLXRealSectionHeader *m_chartHeader = nullptr;
-    QLXRealChartContainer *m_charts = nullptr;
-    QWidget *m_table = nullptr;
 };
-
-// The column that every real data view scrolls: white, inset 20 px at the
-// sides, 16 px at the top and 10 px at the bottom.
-QWidget *qlxRealViewColumn(QScrollArea *area);

@@ -65,20 +65,10 @@ QLXHistSeriesList QLXFFTHistoryChartView::_getFftSeries() const
                                      [&](const QLXHistCurveData &c) { return c.name == k; });
         if (it == spectra.end())
             continue;
-        QLXHistSeries s;
-        s.kind = QLXHistSeries::Kind::bar;
+        QLXHistSeries s = qlxhistchart::curveSeries(*it, QLXHistSeries::Kind::bar, qlxchart::seriesColor(i));
         s.barWidth = kBarWidth;
-        s.name =
-            content.isEmpty() ? it->name : it->name + QStringLiteral(" (") + content + QStringLiteral(")");
-        s.color = qlxchart::seriesColor(i);
-        const auto &pts = it->curve.points;
-        s.keys.reserve(pts.size());
-        s.values.reserve(pts.size());
-        for (qsizetype p = 0; p < pts.size(); ++p) {
-            const QPointF pt = pts.at(p);
-            s.keys.append(pt.x());
-            s.values.append(pt.y());
-        }
+        if (!content.isEmpty())
+            s.name += QStringLiteral(" (") + content + QStringLiteral(")");
         out.append(std::move(s));
     }
     return out;
@@ -156,11 +146,7 @@ std::optional<QLXHistCsv> QLXFFTHistoryChartView::csv() const
     // Rows follow the first spectrum; bin i is i Hz.
     for (int i = 0; i < seriesList.first().values.size(); ++i)
         csv.rowLabels << QString::number(i + 1);
-    for (const QLXHistSeries &s : seriesList) {
-        csv.titles << s.name;
-        csv.columns.emplace_back(s.values.begin(), s.values.end());
-    }
     // A shorter spectrum leaves "NaN" in the rows it has no bin for.
-    qlxhistchart::padColumns(csv);
+    qlxhistchart::appendSeriesColumns(csv, seriesList);
     return csv;
 }

@@ -129,18 +129,9 @@ QLXFFTRealChartView::QLXFFTRealChartView(QLXDevice *device, int chartIndex, QWid
         p->resize(self->plot()->size());
         return p;
     };
-    m_frame = new QLXChartStyle(
-        m_region, copy,
-        [self] {
-            if (self)
-                self->openSettings();
-        },
-        [self] {
-            if (self)
-                self->deleteChart();
-        },
-        {}, QLXReportData::getTranslateStr(QStringLiteral("实时声压级")), device ? device->sn : QString(),
-        QString(), false, this);
+    m_frame = qlxreal::liveChartFrame(
+        this, m_region, copy, [this] { openSettings(); }, [this] { deleteChart(); },
+        QLXReportData::getTranslateStr(QStringLiteral("实时声压级")), device ? device->sn : QString());
     lay->addWidget(m_frame);
 
     refresh();
@@ -209,18 +200,9 @@ void QLXFFTRealChartView::openSettings()
         qlxreal::openChartSetting(this, cfg, onChanged);
         return;
     }
-    QLXOverlay *overlay = QLXOverlay::of(this);
-    if (!overlay)
-        return;
-    QLXOverlay::PanelOptions opt;
-    opt.animationMs = 200;
-    overlay->openPanel(
-        qlxreal::chartDialogKey(),
-        [cfg, onChanged](QLXOverlay::Closer close) -> QWidget * {
-            auto *body = new QLXFFTChartSetting(900, 372, close, onChanged, cfg);
-            return new QLXModalWinWidget(420, 900, close, QStringLiteral("设置"), body);
-        },
-        opt);
+    qlxreal::openSettingDialog(this, [cfg, onChanged](std::function<void()> close) {
+        return new QLXFFTChartSetting(900, 372, close, onChanged, cfg);
+    });
 }
 
 void QLXFFTRealChartView::deleteChart()

@@ -5,33 +5,14 @@
 // the meter and from the live view configuration "fft", whose changes are
 // saved at once.
 
-#include <QPointer>
-#include <QScrollArea>
+#include "pages/SLM/realPage/qlx_real_data_view.h"
 
-class QLXDevice;
-class QLXRealChartContainer;
-class QLXRealSectionHeader;
-class QLXSlmRealDigitalView;
-class QLXSlmRealTableView;
-
-class QLXFFTRealDataView : public QScrollArea
+class QLXFFTRealDataView : public QLXRealDataView
 {
     Q_OBJECT
 public:
     explicit QLXFFTRealDataView(QLXDevice *device, QWidget *parent = nullptr);
 
-    QLXSlmRealDigitalView *digitalView() const { return m_digital; }
-    QLXRealSectionHeader *chartHeader() const { return m_chartHeader; }
-    QLXRealChartContainer *chartContainer() const { return m_charts; }
-    QLXSlmRealTableView *tableView() const { return m_table; }
-
     // Opens the chart-type dialog; its "确定" adds a chart of the chosen type.
     void openAddChart();
-
-private:
-    QPointer<QLXDevice> m_device;
-    QLXSlmRealDigitalView *m_digital = nullptr;
-    QLXRealSectionHeader *m_chartHeader = nullptr;
-    QLXRealChartContainer *m_charts = nullptr;
-    QLXSlmRealTableView *m_table = nullptr;
 };

@@ -90,17 +90,10 @@ QLXOctRealChartView::QLXOctRealChartView(QLXDevice *device, int chartIndex, QWid
     }
 
     QPointer<QLXOctRealChartView> self(this);
-    m_frame = new QLXChartStyle(
-        m_region, [self]() -> QWidget * { return self ? self->buildCopy() : nullptr; },
-        [self] {
-            if (self)
-                self->openSetting();
-        },
-        [self] {
-            if (self)
-                self->deleteChart();
-        },
-        {}, QStringLiteral("实时声压级"), device ? device->sn : QString(), QString(), false, this);
+    m_frame = qlxreal::liveChartFrame(
+        this, m_region, [self]() -> QWidget * { return self ? self->buildCopy() : nullptr; },
+        [this] { openSetting(); }, [this] { deleteChart(); }, QStringLiteral("实时声压级"),
+        device ? device->sn : QString());
     col->addWidget(m_frame);
 
     rebuildChart();

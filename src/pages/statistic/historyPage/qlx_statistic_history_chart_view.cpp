@@ -67,18 +67,7 @@ QLXHistSeriesList QLXStatisticHistoryChartView::_getStepAreaSeries() const
         const QLXHistCurveData *d = m_statData->getLnSerial(cfg->listContent[i], *t);
         if (!d)
             continue;
-        QLXHistSeries s;
-        s.kind = QLXHistSeries::Kind::stepArea;
-        s.name = d->name;
-        s.color = qlxchart::seriesColor(i);
-        const QLXCurvePoints &points = d->curve.points;
-        s.keys.reserve(points.size());
-        s.values.reserve(points.size());
-        for (const QPointF p : points) {
-            s.keys.append(p.x());
-            s.values.append(p.y());
-        }
-        out.append(std::move(s));
+        out.append(qlxhistchart::curveSeries(*d, QLXHistSeries::Kind::stepArea, qlxchart::seriesColor(i)));
     }
     return out;
 }
@@ -159,10 +148,6 @@ std::optional<QLXHistCsv> QLXStatisticHistoryChartView::csv() const
     // Rows count the classes of the first distribution from 0.
     for (int i = 0; i < seriesList.first().values.size(); ++i)
         csv.rowLabels << QString::number(i);
-    for (const QLXHistSeries &s : seriesList) {
-        csv.titles << s.name;
-        csv.columns.emplace_back(s.values.begin(), s.values.end());
-    }
-    qlxhistchart::padColumns(csv);
+    qlxhistchart::appendSeriesColumns(csv, seriesList);
     return csv;
 }

@@ -1,0 +1,125 @@
+#include "card/qlx_tree_panel.h"
+
+#include "platform/ui/qlx_assets.h"
+#include "utils/button/qlx_icon_button.h"
+#include "utils/widgets/qlx_text.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace qlxtreepanel {
+
+QWidget *titleBar(const QString &titleKey, const QString &titleName, QWidget *parent, QHBoxLayout **rowOut)
+{
+    auto *bar = new QWidget(parent);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto *mark = new QWidget(bar);
+    mark->setFixedSize(3, 16);
+    mark->setAutoFillBackground(true);
+    QPalette pal = mark->palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    mark->setPalette(pal);
+    row->addWidget(mark, 0, Qt::AlignVCenter);
+    row->addSpacing(8);
+    auto *title =
+        new QLXText(titleKey, QLXText::textStyle16w400(Qt::white), Qt::AlignLeft | Qt::AlignVCenter, bar);
+    title->setObjectName(titleName);
+    row->addWidget(title, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    if (rowOut)
+        *rowOut = row;
+    return bar;
+}
+
+QWidget *rule(QWidget *parent)
+{
+    auto *line = new QWidget(parent);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette lp = line->palette();
+    lp.setColor(QPalette::Window, QColor::fromRgba(0x33FFFFFF));
+    line->setPalette(lp);
+    return line;
+}
+
+Scroller scroller(QWidget *parent, const QPalette &bodyPalette, const QString &bodyName,
+                  Qt::ScrollBarPolicy vertical)
+{
+    Scroller s;
+    s.scroll = new QScrollArea(parent);
+    s.scroll->setFrameShape(QFrame::NoFrame);
+    s.scroll->setWidgetResizable(true);
+    s.scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    s.scroll->setVerticalScrollBarPolicy(vertical);
+    s.scroll->setStyleSheet(QStringLiteral(
+        "QScrollArea { background: transparent; border: none; }"
+        "QScrollBar:vertical { width: 6px; background: transparent; margin: 0; }"
+        "QScrollBar::handle:vertical { background: rgba(255,255,255,102); border-radius: 3px; min-height: "
+        "24px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
+    s.body = new QWidget();
+    s.body->setObjectName(bodyName);
+    s.body->setAutoFillBackground(true);
+    s.body->setPalette(bodyPalette);
+    s.rows = new QVBoxLayout(s.body);
+    s.rows->setContentsMargins(0, 0, 0, 0);
+    s.rows->setSpacing(0);
+    s.rows->addStretch(1);
+    s.scroll->setWidget(s.body);
+    s.scroll->viewport()->setAutoFillBackground(false);
+    return s;
+}
+
+void dropTiles(QVBoxLayout *rows, const std::vector<QWidget *> &tiles)
+{
+    for (QWidget *t : tiles) {
+        rows->removeWidget(t);
+        t->hide();
+        t->deleteLater();
+    }
+}
+
+QLabel *iconLabel(const QString &image, QSize size, const QColor &tint, QWidget *parent)
+{
+    auto *l = new QLabel(parent);
+    l->setFixedSize(size);
+    l->setPixmap(QLXAssets::pixmap(image, size, tint, parent->devicePixelRatioF()));
+    l->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return l;
+}
+
+QLXIconButton *chevron(const QString &image, std::function<void()> onTap, QWidget *parent)
+{
+    QLXIconButton::Options io;
+    io.image = image;
+    io.hoverImage = image;
+    io.color = Qt::white;
+    io.width = 16;
+    io.height = 16;
+    io.onTap = std::move(onTap);
+    return new QLXIconButton(io, parent);
+}
+
+void paintGuides(QPainter &p, int depth, const std::vector<bool> &linesBelow, int indent, qreal mid,
+                 int boxLeft, int rowHeight)
+{
+    p.setPen(QPen(kGuideColor, 2, Qt::SolidLine, Qt::FlatCap));
+    for (int level = 0; level < depth; ++level) {
+        const qreal x = level * indent + indent / 2.0;
+        const bool below = level < int(linesBelow.size()) && linesBelow[size_t(level)];
+        if (level == depth - 1) {
+            p.drawLine(QPointF(x, 0), QPointF(x, below ? rowHeight : mid));
+            p.drawLine(QPointF(x, mid), QPointF(boxLeft, mid));
+        } else if (below) {
+            p.drawLine(QPointF(x, 0), QPointF(x, rowHeight));
+        }
+    }
+}
+
+} // namespace qlxtreepanel

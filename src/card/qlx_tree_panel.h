@@ -1,0 +1,65 @@
+#pragma once
+// The parts the device tree panel and the local files panel share: the dark
+// panel colour, the title bar with its white mark, the thin rule under it and
+// the scrolled column of tree rows.
+
+#include <QColor>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+class QHBoxLayout;
+class QLXIconButton;
+class QLabel;
+class QPainter;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace qlxtreepanel {
+
+inline const QColor kPanelColor = QColor::fromRgba(0xFF020D1F);
+
+// A white mark, the title and a stretch; buttons go at the end of `row`.
+QWidget *titleBar(const QString &titleKey, const QString &titleName, QWidget *parent,
+                  QHBoxLayout **row = nullptr);
+
+// The 1 px rule in 0x33FFFFFF.
+QWidget *rule(QWidget *parent);
+
+// The rows' column in a transparent scroller with a thin white scrollbar; the
+// rows are inserted before the closing stretch of `rows`.
+struct Scroller
+{
+    QScrollArea *scroll = nullptr;
+    QWidget *body = nullptr;
+    QVBoxLayout *rows = nullptr;
+};
+Scroller scroller(QWidget *parent, const QPalette &bodyPalette, const QString &bodyName,
+                  Qt::ScrollBarPolicy vertical);
+
+// Takes the tiles out of the column. A tile may be the one whose tap got us
+// here: it is deleted once that tap has finished.
+void dropTiles(QVBoxLayout *rows, const std::vector<QWidget *> &tiles);
+template <class Tile> void dropTiles(QVBoxLayout *rows, std::vector<Tile *> &tiles)
+{
+    dropTiles(rows, std::vector<QWidget *>(tiles.begin(), tiles.end()));
+    tiles.clear();
+}
+
+inline const QColor kSelectedColor = QColor::fromRgba(0x66FFFFFF);
+inline const QColor kGuideColor = QColor::fromRgba(0x33FFFFFF);
+
+// A picture that lets clicks through to its row.
+QLabel *iconLabel(const QString &image, QSize size, const QColor &tint, QWidget *parent);
+
+// The 16 px white open/close button of a row with children.
+QLXIconButton *chevron(const QString &image, std::function<void()> onTap, QWidget *parent);
+
+// The guide lines of a row `depth` deep, `indent` per level: from each parent
+// down to its children, the last one turning right at `mid` into the row's
+// box at `boxLeft`. `linesBelow[level]` keeps a level's line going down.
+void paintGuides(QPainter &p, int depth, const std::vector<bool> &linesBelow, int indent, qreal mid,
+                 int boxLeft, int rowHeight);
+
+} // namespace qlxtreepanel

@@ -85,6 +85,7 @@ private Q_SLOTS:
 private:
     QLXCalibrationPage *showPage(QLXDevice *device);
     QStringList rowTexts(QLXCalibrationPage *page) const;
+    static bool rowsLaidOut(QLXCalibrationPage *page, int count);
     QList<QByteArray> posts() const;
     QLXModalWinWidget *confirmDialog() const;
     void answerConfirm(bool yes);
@@ -122,6 +123,19 @@ QLXCalibrationPage *TstCalibrationPage::showPage(QLXDevice *device)
     page->show();
     kw->overlay->raise();
     return page;
+}
+
+// Rows appear before the layout pass places them; a click before it lands on
+// the wrong row.
+bool TstCalibrationPage::rowsLaidOut(QLXCalibrationPage *page, int count)
+{
+    const auto rows = page->rowWidgets();
+    if (rows.size() != count)
+        return false;
+    for (int i = 1; i < rows.size(); ++i)
+        if (rows[i]->y() <= rows[i - 1]->y())
+            return false;
+    return true;
 }
 
 QStringList TstCalibrationPage::rowTexts(QLXCalibrationPage *page) const
@@ -163,7 +177,7 @@ void TstCalibrationPage::answerConfirm(bool yes)
 void TstCalibrationPage::listsTheMetersRecords()
 {
     QLXCalibrationPage *page = showPage(meter.get());
-    QTRY_COMPARE(page->rowWidgets().size(), 3);
+    QTRY_VERIFY(rowsLaidOut(page, 3));
     QCOMPARE(rowTexts(page),
              (QStringList{"2024-05-06 08:00:00|50.0 mV/Pa|删除", "2024-05-07 09:30:00|50.0 mV/Pa|删除",
                           "2024/05/08 10:00|51.3 mV/Pa|删除"}));
@@ -173,17 +187,15 @@ void TstCalibrationPage::listsTheMetersRecords()
     fake.records.append({9, 48.0, QStringLiteral("2024-06-01 12:00:00")});
     clickOn(page->refreshButton());
     QCOMPARE(page->selectAllState().value(), TriState::falseState);
-    QTRY_COMPARE(page->rowWidgets().size(), 4);
+    QTRY_VERIFY(rowsLaidOut(page, 4));
     for (const auto &r : page->shownRecords())
         QVERIFY(!r->isSelected.value());
-    // New rows are laid out on the next layout pass, in list order.
-    QTRY_VERIFY(page->rowWidgets()[0]->y() < page->rowWidgets()[1]->y());
     QCOMPARE(page->rowWidgets()[0]->height(), 40);
 
     // A meter without records: the header row only, and the delete does nothing.
     fake.records.clear();
     clickOn(page->refreshButton());
-    QTRY_COMPARE(page->rowWidgets().size(), 0);
+    QTRY_VERIFY(rowsLaidOut(page, 0));
     clickOn(page->headerCheckBox());
     QCOMPARE(page->selectAllState().value(), TriState::falseState);
     clickOn(page->batchDeleteButton());
@@ -194,7 +206,7 @@ void TstCalibrationPage::listsTheMetersRecords()
 void TstCalibrationPage::selectAllFollowsTheRows()
 {
     QLXCalibrationPage *page = showPage(meter.get());
-    QTRY_COMPARE(page->rowWidgets().size(), 3);
+    QTRY_VERIFY(rowsLaidOut(page, 3));
     const auto rows = page->rowWidgets();
     for (QWidget *row : rows)
         clickOn(page->rowCheckBox(row));
@@ -221,7 +233,7 @@ void TstCalibrationPage::selectAllFollowsTheRows()
 void TstCalibrationPage::batchDeleteAfterConfirmation()
 {
     QLXCalibrationPage *page = showPage(meter.get());
-    QTRY_COMPARE(page->rowWidgets().size(), 3);
+    QTRY_VERIFY(rowsLaidOut(page, 3));
     clickOn(page->rowCheckBox(page->rowWidgets()[2]));
     clickOn(page->rowCheckBox(page->rowWidgets()[0]));
     clickOn(page->batchDeleteButton());
@@ -246,14 +258,14 @@ void TstCalibrationPage::batchDeleteAfterConfirmation()
 void TstCalibrationPage::singleDeleteAndFailedDelete()
 {
     QLXCalibrationPage *page = showPage(meter.get());
-    QTRY_COMPARE(page->rowWidgets().size(), 3);
+    QTRY_VERIFY(rowsLaidOut(page, 3));
     clickOn(page->rowDeleteLink(page->rowWidgets()[1]));
     QVERIFY(confirmDialog());
     QCOMPARE(confirmDialog()->titleText()->text(), QStringLiteral("校准记录"));
     answerConfirm(true);
     QTRY_COMPARE(kw->overlay->currentToastText(), QStringLiteral("删除成功"));
     QCOMPARE(posts(), QList<QByteArray>{R"({"ids":[2]})"});
-    QTRY_COMPARE(page->rowWidgets().size(), 2);
+    QTRY_VERIFY(rowsLaidOut(page, 2));
 
     // Refused by the meter: "删除失败", and the list is still read again.
     fake.deleteResult = 3;
@@ -263,13 +275,13 @@ void TstCalibrationPage::singleDeleteAndFailedDelete()
     answerConfirm(true);
     QTRY_COMPARE(kw->overlay->currentToastText(), QStringLiteral("删除失败"));
     QCOMPARE(server->requests().size(), 2);
-    QTRY_COMPARE(page->rowWidgets().size(), 3);
+    QTRY_VERIFY(rowsLaidOut(page, 3));
 }
 
 void TstCalibrationPage::cancelSendsNothing()
 {
     QLXCalibrationPage *page = showPage(meter.get());
-    QTRY_COMPARE(page->rowWidgets().size(), 3);
+    QTRY_VERIFY(rowsLaidOut(page, 3));
     clickOn(page->rowDeleteLink(page->rowWidgets()[0]));
     answerConfirm(false);
     QVERIFY(!confirmDialog());
@@ -289,7 +301,7 @@ void TstCalibrationPage::disconnectedMeterGetsNoRequest()
 {
     QFETCH(bool, batch);
     QLXCalibrationPage *page = showPage(meter.get());
-    QTRY_COMPARE(page->rowWidgets().size(), 3);
+    QTRY_VERIFY(rowsLaidOut(page, 3));
     clickOn(page->headerCheckBox());
     meter->connectStatus.set(QLXDeviceConnectStatus::disconnect);
     clickOn(batch ? static_cast<QWidget *>(page->batchDeleteButton())
@@ -302,7 +314,7 @@ void TstCalibrationPage::disconnectedMeterGetsNoRequest()
 void TstCalibrationPage::disconnectedAtConfirmation()
 {
     QLXCalibrationPage *page = showPage(meter.get());
-    QTRY_COMPARE(page->rowWidgets().size(), 3);
+    QTRY_VERIFY(rowsLaidOut(page, 3));
     clickOn(page->rowDeleteLink(page->rowWidgets()[0]));
     meter->connectStatus.set(QLXDeviceConnectStatus::disconnect);
     answerConfirm(true);
@@ -337,14 +349,14 @@ void TstCalibrationPage::anotherMetersRecordsStayOut()
     fake.answerQueries = true;
     fake.records = {{5, 40.0, QStringLiteral("t")}};
     clickOn(page->refreshButton());
-    QTRY_COMPARE(page->rowWidgets().size(), 1);
+    QTRY_VERIFY(rowsLaidOut(page, 1));
     QCOMPARE(hub->calibrationDevice.data(), &other);
 }
 
 void TstCalibrationPage::render()
 {
     QLXCalibrationPage *page = showPage(meter.get());
-    QTRY_COMPARE(page->rowWidgets().size(), 3);
+    QTRY_VERIFY(rowsLaidOut(page, 3));
     clickOn(page->rowCheckBox(page->rowWidgets()[1]));
     QApplication::processEvents();
     const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/gallery");

@@ -99,10 +99,14 @@ QLXRealPage *TstRealPage::showPage()
 
 void TstRealPage::pick(QLXSelectBox *box, int row)
 {
+    // A list from the pick before must be gone, or the click closes it.
+    QTRY_VERIFY(!box->popupList());
     clickOn(box->frame());
-    QVERIFY(box->popupList());
+    QTRY_VERIFY(box->popupList() && box->popupList()->isVisible());
     const auto rows = box->popupList()->findChildren<QLXElevatedButton *>();
     QVERIFY(row < rows.size());
+    // The list is placed by its layout pass; a click before it misses the row.
+    QTRY_VERIFY(rows[row]->isVisible() && (row == 0 || rows[row]->y() > rows[row - 1]->y()));
     clickOn(rows[row]);
 }
 

@@ -140,6 +140,14 @@ void TstRealTableView::tapPage(QLXRealTableView *t, const QString &label)
 {
     for (PagerIndicatorItem *c : t->pager()->cells())
         if (c->cell().label() == label) {
+            // New pager cells are placed by the next layout pass; click once
+            // the window routes the cell's centre to it.
+            QWidget *win = c->window();
+            const auto routed = [&] {
+                QWidget *hit = win->childAt(c->mapTo(win, c->rect().center()));
+                return hit == c || c->isAncestorOf(hit);
+            };
+            QTRY_VERIFY(routed());
             clickOn(c);
             return;
         }

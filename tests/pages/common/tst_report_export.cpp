@@ -146,6 +146,8 @@ private Q_SLOTS:
     void captureStoresPictures();
     void exportFlow();
     void exportErrors();
+    void oneFontForBothScripts_data();
+    void oneFontForBothScripts();
 };
 
 void TstReportExport::packing_data()
@@ -396,6 +398,44 @@ void TstReportExport::exportErrors()
     QLXHistoryReportExport::_showExportError({QStringLiteral("denied"), true, 5});
     QCOMPARE(m_toasts.last(), QStringLiteral("denied"));
     QCOMPARE(m_toastMs.last(), 5000);
+}
+
+void TstReportExport::oneFontForBothScripts_data()
+{
+    QTest::addColumn<QLXAppType>("app");
+    QTest::addColumn<int>("language");
+    for (QLXAppType app : kAllAppTypes)
+        for (int language : {0, 1})
+            QTest::addRow("%s %s", qPrintable(qlxapp::cfgKey(app)), language ? "en" : "zh")
+                << app << language;
+}
+
+void TstReportExport::oneFontForBothScripts()
+{
+    QFETCH(QLXAppType, app);
+    QFETCH(int, language);
+    QLXConfig::to()->usrConfig->language.set(language);
+    auto r = record(app);
+    QVERIFY(r);
+    // A spectrum chart where the kind has one, so its table is printed too.
+    const QLXChartType first = app == QLXAppType::fft                               ? QLXChartType::fft
+                               : app == QLXAppType::oct1 || app == QLXAppType::oct3 ? QLXChartType::bar
+                                                                                    : QLXChartType::line;
+    setCharts(*r->historyCfg, app, {first, QLXChartType::line});
+    QLXHistoryReportExport exporter(r, r->historyCfg, app);
+    const QString path = m_dir.filePath(QStringLiteral("fonts.pdf"));
+    exporter.createPdf(path);
+    const QString pdf = QString::fromLatin1(readTestFile(path));
+    // Chinese, Latin letters and digits on every page come from one embedded font.
+    QCOMPARE(pdf.count(QRegularExpression(QStringLiteral("/Type\\s*/FontDescriptor"))), 1);
+    if (!havePoppler())
+        return;
+    QProcess fonts;
+    fonts.start(QStringLiteral("pdffonts"), {path});
+    QVERIFY(fonts.waitForFinished(10000));
+    const QStringList lines =
+        QString::fromUtf8(fonts.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 3); // two head lines and the one font
 }
 
 QTEST_MAIN(TstReportExport)

@@ -265,6 +265,9 @@ void QLXPdfImage::paint(QPainter &p, QPointF at) const
                         at.y() + (size.height() - fitted.height()) / 2, fitted.width(), fitted.height());
     p.save();
     p.setRenderHint(QPainter::SmoothPixmapTransform);
+    // Chart pictures hold thin lines and small labels: keep every pixel
+    // instead of the writer's default JPEG.
+    p.setRenderHint(QPainter::LosslessImageRendering);
     p.drawImage(target, m_image);
     p.restore();
 }

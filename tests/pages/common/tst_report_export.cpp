@@ -148,6 +148,7 @@ private Q_SLOTS:
     void exportErrors();
     void oneFontForBothScripts_data();
     void oneFontForBothScripts();
+    void chartPicturesAreLossless();
 };
 
 void TstReportExport::packing_data()
@@ -436,6 +437,33 @@ void TstReportExport::oneFontForBothScripts()
     const QStringList lines =
         QString::fromUtf8(fonts.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 3); // two head lines and the one font
+}
+
+void TstReportExport::chartPicturesAreLossless()
+{
+    auto r = record(QLXAppType::slm);
+    QVERIFY(r);
+    setCharts(*r->historyCfg, QLXAppType::slm, {QLXChartType::line});
+    // Hairlines and small text, which a lossy encoding smears.
+    QImage chart(650, 200, QImage::Format_ARGB32);
+    chart.fill(Qt::white);
+    {
+        QPainter p(&chart);
+        for (int x = 0; x < 650; x += 7)
+            p.drawLine(x, 0, x, 199);
+        p.drawText(QPointF(20, 100), QStringLiteral("10:00:05 LAF 45.3 dB"));
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(chart.save(&buffer, "PNG"));
+    r->historyCfg->list.at(0)->imageBytes = png;
+    QLXHistoryReportExport exporter(r, r->historyCfg, QLXAppType::slm);
+    const QString path = m_dir.filePath(QStringLiteral("pictures.pdf"));
+    exporter.createPdf(path);
+    const QByteArray pdf = readTestFile(path);
+    QVERIFY(pdf.contains("/Subtype /Image"));
+    QVERIFY(!pdf.contains("/DCTDecode"));
 }
 
 QTEST_MAIN(TstReportExport)

@@ -2,6 +2,7 @@
 
 #include "platform/file_io.h"
 #include "utils/qlx_logger.h"
+#include "utils/widgets/qlx_qcustomplot.h"
 #include "utils/widgets/qlx_text.h"
 
 #include <QBuffer>
@@ -72,6 +73,15 @@ QLXCutImagePage::QLXCutImagePage(std::function<void()> onDone, int height, int w
         chart->setParent(area);
         chart->setAttribute(Qt::WA_TransparentForMouseEvents);
         chart->setGeometry(0, kChartTop, m_width, std::max(0, m_height - kChartTop));
+        // The caption covers the chart's top: the plot starts its legend below it.
+        auto *plot = qobject_cast<QCustomPlot *>(chart);
+        if (!plot)
+            plot = chart->findChild<QCustomPlot *>();
+        if (plot) {
+            QMargins m = plot->plotLayout()->margins();
+            m.setTop(m.top() + kCaptionHeight - kChartTop);
+            plot->plotLayout()->setMargins(m);
+        }
         chart->show();
     }
 

@@ -1,8 +1,10 @@
 // The picture saver: what the PNG chart picture holds, and when it is written.
+#include "pages/common/qlx_chart_conventions.h"
 #include "pages/qlx_cut_image_page.h"
 #include "platform/ui/qlx_overlay.h"
 #include "support/test_env.h"
 #include "utils/kit_test_util.h"
+#include "utils/widgets/qlx_qcustomplot.h"
 #include "utils/widgets/qlx_text.h"
 
 #include <QDir>
@@ -84,6 +86,48 @@ private Q_SLOTS:
         // The saver's own screen shows the cover and its text.
         QCOMPARE(page->cover()->geometry().size(), QSize(650, 300));
         QVERIFY(page->cover()->isVisible());
+    }
+
+    void legendShowsWholeBelowTheCaption_data()
+    {
+        QTest::addColumn<bool>("ownItems");
+        QTest::newRow("kit legend") << false;
+        QTest::newRow("own legend items") << true;
+    }
+
+    void legendShowsWholeBelowTheCaption()
+    {
+        QFETCH(bool, ownItems);
+        TestEnv env;
+        env.startTranslations();
+        KitWindow w;
+        auto *plot = new QCustomPlot();
+        qlxchart::styleChartArea(plot);
+        qlxchart::styleDateTimeAxis(plot->xAxis);
+        qlxchart::styleNumericAxis(plot->yAxis, QStringLiteral("dB"), true);
+        for (int k = 0; k < 3; ++k)
+            qlxchart::addLineSeries(plot, QStringLiteral("LAF%1").arg(k), qlxchart::seriesColor(k), {0, 10},
+                                    {40.0 + k, 50.0 + k});
+        ownItems ? qlxchart::ownItemLegend(plot) : qlxchart::kitLegend(plot);
+        plot->xAxis->setRange(0, 10);
+        plot->yAxis->setRange(0, 100);
+        const QString path = env.docsDir() + QStringLiteral("/legend.png");
+        int done = 0;
+        auto *page = new QLXCutImagePage([&] { ++done; }, 300, 650, path, plot, QStringLiteral("SPL"),
+                                         QStringLiteral("SN1"), QStringLiteral("r"), w.window.get());
+        page->resize(650, 300);
+        page->show();
+        QVERIFY(QTest::qWaitFor([&] { return done == 1; }, 2000));
+        QImage img;
+        QVERIFY(img.load(path));
+        // The legend, in picture rows, lies below the 50-row caption and is drawn.
+        const QRect legend = plot->legend->outerRect().translated(plot->mapTo(page->pictureArea(), QPoint()));
+        QVERIFY2(legend.top() >= 50 && legend.height() >= 10,
+                 qPrintable(QStringLiteral("%1 %2").arg(legend.top()).arg(legend.height())));
+        bool drawn = false;
+        for (int x = legend.left(); x <= legend.right() && !drawn; ++x)
+            drawn = img.pixelColor(x, legend.center().y()) != QColor(Qt::white);
+        QVERIFY(drawn);
     }
 
     void replacesAnExistingFileAndShowsAnEmptyShortName()

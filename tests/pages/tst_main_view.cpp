@@ -10,9 +10,12 @@
 #include "data/cfg/qlx_slm_cfg.h"
 #include "data/cfg/qlx_slm_history_cfg.h"
 #include "data/cfg/qlx_statistics_history_cfg.h"
+#include "main/qlx_start_up.h"
 #include "pages/qlx_about_popup.h"
 #include "pages/qlx_blank_page.h"
 #include "pages/qlx_main_view.h"
+#include "platform/registry.h"
+#include "utils/button/qlx_elevated_button.h"
 #include "utils/button/qlx_icon_button.h"
 #include "utils/kit_test_util.h"
 #include "utils/widgets/qlx_modal_win_widget.h"
@@ -361,6 +364,38 @@ private Q_SLOTS:
         QCOMPARE(opened, (QList<QUrl>{QUrl(QStringLiteral("https://www.morvane.example/zh")),
                                       QUrl(QStringLiteral("https://www.morvane.example/en"))}));
         QLXAboutPopup::openUrl() = [](const QUrl &) {};
+    }
+
+    void aboutButtonLabelFits_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("zh") << QStringLiteral("zh_CN");
+        QTest::newRow("en") << QStringLiteral("en_US");
+    }
+
+    void aboutButtonLabelFits()
+    {
+        QFETCH(QString, locale);
+        ShellEnv s;
+        KitWindow w;
+        // The application's fonts for the language, as at start-up.
+        const QFont appFont = QApplication::font();
+        registerUiFonts();
+        s.usr().language.set(locale == QLatin1String("en_US") ? 1 : 0);
+        themeDarkData();
+        Registry::locale().set(locale);
+        auto *view = new QLXMainViewPage(w.window.get());
+        view->resize(w.window->size());
+        view->show();
+        QApplication::processEvents();
+        clickOn(view->aboutButton());
+        auto *button = w.overlay->findChild<QLXElevatedButton *>(QStringLiteral("aboutSiteButton"));
+        QVERIFY(button);
+        QCOMPARE(button->shownText(), button->labelText());
+        QVERIFY(button->width() >= 200);
+        auto *popup = w.overlay->findChild<QWidget *>(QStringLiteral("aboutPopup"));
+        QVERIFY(QRect(popup->mapTo(w.window.get(), QPoint()), popup->size()).right() <= w.window->width());
+        QApplication::setFont(appFont);
     }
 };
 

@@ -45,6 +45,7 @@ private Q_SLOTS:
     void switchWhileTestingStopsFirst_data();
     void switchWhileTestingStopsFirst();
     void closingTheSwitchDialogRefuses();
+    void switchDialogIsNotUnderTheAppList();
     void testModeSettingsButton();
 
 private:
@@ -339,8 +340,11 @@ void TstRealPage::closingTheSwitchDialogRefuses()
     QLXRealPage *page = showPage();
     pick(page->appSelectBox(), 1);
     QTRY_VERIFY(confirmDialog());
-    clickOn(confirmDialog()->closeButton());
+    QPointer<QLXModalWinWidget> dialog = confirmDialog();
+    clickOn(dialog->closeButton());
     QTRY_VERIFY(!kw->overlay->isPanelOpen(QLXToastUtil::confirmKey()));
+    // Gone for good: the dialog answers "no" as it goes.
+    QTRY_VERIFY(!dialog);
     // The selector is answered and takes the next pick.
     meter->deviceStatus.set(QLXDeviceStatus::idle);
     QTest::qWait(20);
@@ -348,6 +352,20 @@ void TstRealPage::closingTheSwitchDialogRefuses()
     pick(page->appSelectBox(), 1);
     QVERIFY(server->waitForRequests(1));
     QCOMPARE(targets(), QList<QByteArray>{"POST /Q7400/api/app/v1/changeApp?app=STATISTICS"});
+}
+
+void TstRealPage::switchDialogIsNotUnderTheAppList()
+{
+    meter->deviceStatus.set(QLXDeviceStatus::running);
+    QLXRealPage *page = showPage();
+    pick(page->appSelectBox(), 2);
+    QTRY_VERIFY(confirmDialog());
+    // The list closed before the question opened, so nothing lies over it.
+    QVERIFY(!kw->overlay->hasPopup());
+    QVERIFY(!page->appSelectBox()->isOpen());
+    clickOn(confirmDialog()->findChild<QLXElevatedButton *>(QStringLiteral("cancelButton")));
+    QTRY_VERIFY(!kw->overlay->isPanelOpen(QLXToastUtil::confirmKey()));
+    QCOMPARE(page->appSelectBox()->shownChoice(), QStringLiteral("声级计"));
 }
 
 void TstRealPage::testModeSettingsButton()

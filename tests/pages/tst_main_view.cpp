@@ -361,6 +361,15 @@ private Q_SLOTS:
         QCOMPARE(opened, (QList<QUrl>{QUrl(QStringLiteral("https://www.morvane.example/zh")),
                                       QUrl(QStringLiteral("https://www.morvane.example/en"))}));
         QLXAboutPopup::openUrl() = [](const QUrl &) {};
+
+        // The click that closes the pop-up still switches the tab beneath it.
+        clickOn(view->dataTab());
+        QCOMPARE(s.usr().mainViewIndex.value(), 0);
+        clickOn(view->aboutButton());
+        QVERIFY(w.overlay->hasPopup());
+        clickOn(view->deviceTab());
+        QVERIFY(!w.overlay->hasPopup());
+        QCOMPARE(s.usr().mainViewIndex.value(), 1);
     }
 };
 

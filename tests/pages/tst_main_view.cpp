@@ -322,6 +322,9 @@ private Q_SLOTS:
         parts.dialogArgs.last().onConfirm();
         QCOMPARE(statList->list.size(), 2);
         QCOMPARE(statList->getChartCfg(1)->chartType, QLXChartType::stepArea);
+        // The chart takes the record's own kind, so the report's pages name it as the cover does.
+        QCOMPARE(statList->getChartCfg(1)->qlxLnType, QLXLnType::sl);
+        QCOMPARE(statList->getChartTitle(1), QStringLiteral("声压级分布"));
     }
 
     void topBarAndAboutPopup()

@@ -586,16 +586,26 @@ QCoro::Task<bool> QLXHttpDevice::querySDData(QLXDevice *device, int page, QLXErr
         {QStringLiteral("page"), QString::number(page)}};
     const QString url =
         getUrlStr(QStringLiteral("Q7400/api/data/v1/historylist?"), deviceIp(device)) + trimGetParams(params);
+    const quint64 ticket = ++device->sdPageQueries;
     QLXHttpReply reply = co_await httpGetRequest(url);
     if (!guard)
         co_return false;
-    // A page of an app the meter has left would fill the new app's table.
+    // Dropped replies leave the error text empty: nothing failed that the
+    // asker should show or undo. A page of an app the meter has left would
+    // fill the new app's table; a reply to an older query would bring back
+    // the page the table has left.
     if (device->appType.value() != app) {
         logFailure("historylist", QStringLiteral("dropped, the meter left %1").arg(qlxapp::deviceName(app)));
         co_return false;
     }
+    if (device->sdPageQueries != ticket) {
+        logFailure("historylist",
+                   QStringLiteral("dropped, page %1 was asked for before a later query").arg(page));
+        co_return false;
+    }
     if (reply.status != 0 && reply.status != 200) {
         logFailure("historylist", QStringLiteral("status %1").arg(reply.status));
+        setText(errorText, QStringLiteral("HTTP %1").arg(reply.status));
         co_return false;
     }
     if (reply.status == 200) {
@@ -605,9 +615,11 @@ QCoro::Task<bool> QLXHttpDevice::querySDData(QLXDevice *device, int page, QLXErr
                 applySdPage(device, app, page, obj);
                 co_return true;
             }
-            const QString msg = needText(obj, "msg");
+            const QString msg = needFieldText(obj, "msg");
             logFailure("historylist", msg);
-            setText(errorText, getError(msg));
+            // A refusal without a reason still says that the page did not come.
+            const QString text = getError(msg);
+            setText(errorText, text.isEmpty() ? QStringLiteral("连接超时") : text);
             co_return false;
         } catch (const ReplyError &e) {
             logFailure("historylist", errorOf(e));

@@ -78,6 +78,7 @@ private Q_SLOTS:
     void sdPage_data();
     void sdPage();
     void sdPageLateReplyForLeftAppIsDropped();
+    void sdPageLateReplyToAnOlderQueryIsDropped();
     void appSdData_data();
     void appSdData();
     void allSdDataAsksEveryAppInOrder();
@@ -298,8 +299,11 @@ void TstHttpOperations::sdPage_data()
     QTest::newRow("missing data") << QLXAppType::slm << reply(200, R"({"result":0})") << false
                                   << R"(missing key "data")" << QStringList{R"(missing key "data")"} << 99
                                   << 7 << old << old;
-    QTest::newRow("status 404") << QLXAppType::slm << reply(404, R"({"msg":"x"})") << false << QString()
+    QTest::newRow("status 404") << QLXAppType::slm << reply(404, R"({"msg":"x"})") << false << "HTTP 404"
                                 << none << 99 << 7 << old << old;
+    QTest::newRow("refusal without a reason")
+        << QLXAppType::slm << reply(200, R"({"result":1,"msg":""})") << false << QStringLiteral("连接超时")
+        << none << 99 << 7 << old << old;
     QTest::newRow("not JSON") << QLXAppType::slm << reply(200, "[1,2]") << false
                               << "reply is not a JSON object" << QStringList{"reply is not a JSON object"}
                               << 99 << 7 << old << old;
@@ -367,6 +371,27 @@ void TstHttpOperations::sdPageLateReplyForLeftAppIsDropped()
     QCOMPARE(m_device->slmData->sdList.total.value(), 0);
     QCOMPARE(m_device->slmData->sdList.page.value(), 0);
     QVERIFY(m_device->statisticsData->sdList.items.isEmpty());
+    QVERIFY(m_toasts.isEmpty());
+}
+
+void TstHttpOperations::sdPageLateReplyToAnOlderQueryIsDropped()
+{
+    // Page 2 is answered slowly; page 0, asked for after it, at once.
+    m_server->setHandler([](const TestHttpRequest &r) -> std::optional<TestHttpResponse> {
+        TestHttpResponse page = reply(200, pageBody(12, {kSlmItem}).constData());
+        if (r.queryItems().value(4).second == QLatin1String("2"))
+            page.delayMs = 150;
+        return page;
+    });
+    const QLXErrorText olderText = makeErrorText();
+    auto older = http().querySDData(m_device.get(), 2, olderText);
+    QVERIFY(m_server->waitForRequests(1));
+    QVERIFY(QCoro::waitFor(http().querySDData(m_device.get(), 0, makeErrorText())));
+    QCOMPARE(m_device->slmData->sdList.page.value(), 0);
+    // Dropped without a text: nothing failed that the asker should show or undo.
+    QCOMPARE(QCoro::waitFor(std::move(older)), false);
+    QCOMPARE(olderText->value(), QString());
+    QCOMPARE(m_device->slmData->sdList.page.value(), 0);
     QVERIFY(m_toasts.isEmpty());
 }
 

@@ -5,6 +5,8 @@
 #include "platform/registry.h"
 #include "utils/qlx_logger.h"
 
+#include <algorithm>
+
 QLXLanguageType qlxLanguageFromIndex(int index)
 {
     return index == 1 ? QLXLanguageType::englishUS : QLXLanguageType::chineseSimplified;
@@ -22,7 +24,10 @@ QString qlxCountryCode(QLXLanguageType t)
 {
     return t == QLXLanguageType::englishUS ? QStringLiteral("US") : QStringLiteral("CN");
 }
-QString qlxLanguageLocaleName(QLXLanguageType t) { return qlxLanguageCode(t) + QLatin1Char('_') + qlxCountryCode(t); }
+QString qlxLanguageLocaleName(QLXLanguageType t)
+{
+    return qlxLanguageCode(t) + QLatin1Char('_') + qlxCountryCode(t);
+}
 
 QLXUsrConfig::Timing &QLXUsrConfig::timing()
 {
@@ -34,9 +39,8 @@ QLXUsrConfig::QLXUsrConfig(int logLevelValue, int languageValue, int themeValue)
     : logLevel(logLevelValue), language(languageValue), theme(themeValue)
 {
     everAll({logLevel.notifier(), language.notifier(), theme.notifier()}, this, [this] { syncToLocal(); });
-    ever(language, this, [this] {
-        Registry::locale().set(qlxLanguageLocaleName(qlxLanguageFromIndex(language.value())));
-    });
+    ever(language, this,
+         [this] { Registry::locale().set(qlxLanguageLocaleName(qlxLanguageFromIndex(language.value()))); });
     m_debounce = debounce(m_counter, timing().debounceMs, this, [this] { _syncToLocal(); });
     startAutoSync();
 }
@@ -73,7 +77,10 @@ ojson QLXUsrConfig::toJson() const
     return o;
 }
 
-QString QLXUsrConfig::toString() const { return qlxjson::toQString(toJson().dump()); }
+QString QLXUsrConfig::toString() const
+{
+    return qlxjson::toQString(toJson().dump());
+}
 
 void QLXUsrConfig::syncToLocal()
 {
@@ -92,7 +99,10 @@ QCoro::Task<void> QLXUsrConfig::_syncToLocal()
     co_await _writeToFile(false);
 }
 
-QCoro::Task<bool> QLXUsrConfig::_writeToFile(bool autoSave) { co_return writeNow(autoSave); }
+QCoro::Task<bool> QLXUsrConfig::_writeToFile(bool autoSave)
+{
+    co_return writeNow(autoSave);
+}
 
 bool QLXUsrConfig::writeNow(bool autoSave)
 {
@@ -104,7 +114,7 @@ bool QLXUsrConfig::writeNow(bool autoSave)
         QString error;
         ok = FileIo::saveToFile(QLXLocalFile::get(fileName()).path(), toString().toUtf8(), &error);
         if (ok) {
-            m_lastSyncTime = QDateTime::currentDateTime();
+            m_lastSyncTime = timing().now();
             ++m_writeCount;
         }
         m_writing = false;
@@ -121,15 +131,24 @@ void QLXUsrConfig::startAutoSync()
         return;
     m_autoStarted = true;
     m_autoTimer = new QTimer(this);
+    // A coarse timer may fire a little early, and a tick at 59.97 s would
+    // read as 59 whole seconds and put the save off by a whole interval.
+    m_autoTimer->setTimerType(Qt::PreciseTimer);
     m_autoTimer->setInterval(timing().autoSyncMs);
     connect(m_autoTimer, &QTimer::timeout, this, &QLXUsrConfig::onAutoSyncTick);
+    m_autoStart = timing().now();
     m_autoTimer->start();
 }
 
 QDateTime QLXUsrConfig::lastSyncTime()
 {
+    return lastSyncTime(timing().now());
+}
+
+QDateTime QLXUsrConfig::lastSyncTime(const QDateTime &now)
+{
     if (!m_lastSyncTime)
-        m_lastSyncTime = QDateTime::currentDateTime();
+        m_lastSyncTime = now;
     return *m_lastSyncTime;
 }
 
@@ -137,7 +156,14 @@ void QLXUsrConfig::onAutoSyncTick()
 {
     if (m_writing)
         return;
-    const qint64 age = lastSyncTime().secsTo(QDateTime::currentDateTime());
+    // Ages are measured at the tick's place in the timer's schedule, so the
+    // few milliseconds by which one tick comes later than the next cannot
+    // turn 60 s between two ticks into 59.
+    const qint64 interval = std::max(1, timing().autoSyncMs);
+    const qint64 sinceStart = m_autoStart.msecsTo(timing().now());
+    const qint64 ticks = std::max<qint64>(1, (sinceStart + interval / 2) / interval);
+    const QDateTime tickTime = m_autoStart.addMSecs(ticks * interval);
+    const qint64 age = lastSyncTime(tickTime).secsTo(tickTime);
     if (age >= timing().autoSyncMinAgeSec)
         writeNow(true);
 }

@@ -89,6 +89,7 @@ QCoro::Task<bool> QLXData::hitTestRealViewSelectedData(QLXDeviceNodePtr node)
                 co_return false;
             }
             auto record = qlxCreateHistoryData(*app, name, device->sn, path);
+            record->meterRecordName = name;
             bool loaded = record->loadFile(path);
             if (!loaded) {
                 co_await pause(timing().retryParseMs);

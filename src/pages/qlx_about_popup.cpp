@@ -85,6 +85,6 @@ std::function<void()> QLXAboutPopup::show(QWidget *anchor)
     auto *button = new QLXElevatedButton(o, card);
     button->setObjectName(QStringLiteral("aboutSiteButton"));
     layout->addWidget(button);
-    *closer = overlay->showPopup(anchor, card, {}, 10);
+    *closer = overlay->showPopup(anchor, card, {}, 10, 150, QLXOverlay::PopupClicks::passBelow);
     return *closer;
 }

@@ -52,7 +52,8 @@ void saveLocalFilesTree()
         config->qlxLocalManage->syncToLocal();
 }
 
-void addChartOfType(QLXAppType app, const std::shared_ptr<QLXHistoryCfg> &list, QLXChartType type)
+void addChartOfType(QLXAppType app, const std::shared_ptr<QLXHistoryCfg> &list, QLXChartType type,
+                    std::optional<QLXLnType> lnType)
 {
     switch (app) {
     case QLXAppType::fft:
@@ -66,7 +67,7 @@ void addChartOfType(QLXAppType app, const std::shared_ptr<QLXHistoryCfg> &list, 
         break;
     case QLXAppType::statistic:
         if (auto l = std::dynamic_pointer_cast<QLXStatisticsHistoryCfg>(list))
-            l->addChart(type);
+            l->addChart(type, lnType.value_or(QLXLnType::ln));
         break;
     case QLXAppType::slm:
         if (auto l = std::dynamic_pointer_cast<QLXSLMHistoryCfg>(list))
@@ -96,7 +97,7 @@ void openChartTypeDialog(QLXAppType app, std::shared_ptr<QLXHistoryCfg> list, st
             args.width = 600;
             args.height = 372;
             args.onClose = close;
-            args.onConfirm = [app, list, type] { addChartOfType(app, list, type->value()); };
+            args.onConfirm = [app, list, type, lnType] { addChartOfType(app, list, type->value(), lnType); };
             args.chartType = type.get();
             args.lnType = lnType;
             QWidget *body = factory(args);
@@ -256,7 +257,7 @@ std::function<void()> QLXMainViewPage::addChartAction(QLXAppType app,
                                                       std::optional<QLXLnType> lnType)
 {
     if (app == QLXAppType::slm)
-        return [chartList] { addChartOfType(QLXAppType::slm, chartList, QLXChartType::line); };
+        return [chartList] { addChartOfType(QLXAppType::slm, chartList, QLXChartType::line, std::nullopt); };
     return [app, chartList, lnType] { openChartTypeDialog(app, chartList, lnType); };
 }
 

@@ -51,10 +51,11 @@ void emitLine(QLXLogLevel level, const QString &message, FileOutput *file)
         file->write(line);
 }
 
-// A log file's name before ".log", read as a date or a date and time.
+// A log file's name before ".log", read as a date or a date and time,
+// exactly as it stands: " 2020-01-08" is not a name we ever wrote.
 std::optional<QDateTime> dateOfName(const QString &stem)
 {
-    QString s = stem.trimmed();
+    QString s = stem;
     if (s.isEmpty())
         return std::nullopt;
     if (s.size() > 10 && s[10] == QLatin1Char(' '))
@@ -103,13 +104,28 @@ void QLXLoggerManager::onInit()
     QTimer::singleShot(0, [] { deleteLogsOfBeforeDays(); });
 }
 
-void QLXLoggerManager::log(QLXLogLevel level, const QString &message) { emitLine(level, message, &m_file); }
+void QLXLoggerManager::log(QLXLogLevel level, const QString &message)
+{
+    emitLine(level, message, &m_file);
+}
 
-QLXLoggerManager *QLXLoggerManager::to() { return Registry::find<QLXLoggerManager>(); }
+QLXLoggerManager *QLXLoggerManager::to()
+{
+    return Registry::find<QLXLoggerManager>();
+}
 
-bool QLXLoggerManager::enabled() { return g_enabled; }
-void QLXLoggerManager::setEnabled(bool on) { g_enabled = on; }
-void QLXLoggerManager::setSink(std::function<void(QLXLogLevel, const QString &)> sink) { g_sink = std::move(sink); }
+bool QLXLoggerManager::enabled()
+{
+    return g_enabled;
+}
+void QLXLoggerManager::setEnabled(bool on)
+{
+    g_enabled = on;
+}
+void QLXLoggerManager::setSink(std::function<void(QLXLogLevel, const QString &)> sink)
+{
+    g_sink = std::move(sink);
+}
 
 QString QLXLoggerManager::createDirectory()
 {
@@ -156,8 +172,20 @@ static void route(QLXLogLevel level, const QString &m)
     else
         emitLine(level, m, nullptr);
 }
-void debug(const QString &m) { route(QLXLogLevel::debug, m); }
-void info(const QString &m) { route(QLXLogLevel::info, m); }
-void warning(const QString &m) { route(QLXLogLevel::warning, m); }
-void error(const QString &m) { route(QLXLogLevel::error, m); }
+void debug(const QString &m)
+{
+    route(QLXLogLevel::debug, m);
+}
+void info(const QString &m)
+{
+    route(QLXLogLevel::info, m);
+}
+void warning(const QString &m)
+{
+    route(QLXLogLevel::warning, m);
+}
+void error(const QString &m)
+{
+    route(QLXLogLevel::error, m);
+}
 } // namespace qlxlog

@@ -25,6 +25,8 @@ private Q_SLOTS:
     void burstOfChangesGivesOneWriteWithTheLastValues();
     void languageSwitchesLocaleAtOnce();
     void periodicSaveRewritesOnlyWhenOldEnough();
+    void periodicSaveComesAtTheSecondTickThoughTicksJitter_data();
+    void periodicSaveComesAtTheSecondTickThoughTicksJitter();
     void exitSaveWritesPendingSettingsAndRealCfg();
     void asTConversions();
     void localFileHandleIsShared();
@@ -129,6 +131,39 @@ void TstUsrConfig::periodicSaveRewritesOnlyWhenOldEnough()
     QCOMPARE(u.writeCount(), after);
 }
 
+void TstUsrConfig::periodicSaveComesAtTheSecondTickThoughTicksJitter_data()
+{
+    // When each tick of the 60 s timer arrives, in ms after it started.
+    QTest::addColumn<int>("firstTick");
+    QTest::addColumn<int>("secondTick");
+    QTest::newRow("on time") << 60000 << 120000;
+    QTest::newRow("both a little early") << 59970 << 119940;
+    QTest::newRow("first late, second on time") << 60040 << 120000;
+}
+
+void TstUsrConfig::periodicSaveComesAtTheSecondTickThoughTicksJitter()
+{
+    QFETCH(int, firstTick);
+    QFETCH(int, secondTick);
+    const QDateTime start(QDate(2024, 5, 1), QTime(10, 0));
+    QDateTime clock = start;
+    QLXUsrConfig::timing() = {10000, 60000, 60, [&clock] { return clock; }};
+    QVERIFY(writeTestFile(env->dataFile(QStringLiteral("usrConfig.cfg")), R"({"theme":1})"));
+    auto &u = *env->startConfig()->usrConfig;
+    QTimer *periodic = nullptr;
+    for (QTimer *t : u.findChildren<QTimer *>())
+        if (t->interval() == 60000)
+            periodic = t;
+    QVERIFY(periodic && periodic->isActive());
+
+    clock = start.addMSecs(firstTick);
+    QVERIFY(QMetaObject::invokeMethod(periodic, "timeout"));
+    QCOMPARE(u.writeCount(), 0); // the first tick only starts the clock
+    clock = start.addMSecs(secondTick);
+    QVERIFY(QMetaObject::invokeMethod(periodic, "timeout"));
+    QCOMPARE(u.writeCount(), 1);
+}
+
 void TstUsrConfig::exitSaveWritesPendingSettingsAndRealCfg()
 {
     QLXUsrConfig::timing() = {10000, 60000, 60};
@@ -170,7 +205,8 @@ void TstUsrConfig::asTConversions()
 
 void TstUsrConfig::localFileHandleIsShared()
 {
-    QCOMPARE(&QLXLocalFile::get(QStringLiteral("usrConfig.cfg")), &QLXLocalFile::get(QStringLiteral("usrConfig.cfg")));
+    QCOMPARE(&QLXLocalFile::get(QStringLiteral("usrConfig.cfg")),
+             &QLXLocalFile::get(QStringLiteral("usrConfig.cfg")));
     auto &f = QLXLocalFile::get(QStringLiteral("probe.txt"));
     QString err;
     bool ok = false;

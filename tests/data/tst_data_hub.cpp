@@ -2,8 +2,10 @@
 #include "cfg/qlx_config.h"
 #include "data/qlx_data.h"
 #include "data/qlx_device.h"
+#include "data/qlx_history_data.h"
 #include "data/slm/qlx_slm_real_sd_data.h"
 #include "platform/registry.h"
+#include "support/record_generator.h"
 #include "support/test_env.h"
 
 #include <QSignalSpy>
@@ -28,6 +30,8 @@ private Q_SLOTS:
     void searchReResolvesSelection();
     void recordsBranchRebuilds();
     void addressCheck();
+    void openedRecordShowsTheMetersOwnName_data();
+    void openedRecordShowsTheMetersOwnName();
 
 private:
     std::shared_ptr<QLXDevice> addMeter(const QString &name, const QString &sn, const QString &ip,
@@ -207,6 +211,39 @@ void TstDataHub::addressCheck()
     QVERIFY(!hub->isAddrExist(QStringLiteral("10.0.0.10")));
     QVERIFY(hub->hitTestLocalFileSelectedData());
     QVERIFY(hub->workSpaceViewType.value() == QLXWorkSpaceViewType::local);
+}
+
+void TstDataHub::openedRecordShowsTheMetersOwnName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("ordinary") << QStringLiteral("rec-01");
+    QTest::newRow("climbs out") << QStringLiteral("../../escape_traversal");
+    QTest::newRow("reserved device name") << QStringLiteral("CON");
+    QTest::newRow("slash and dots") << QStringLiteral("a/b.c");
+}
+
+void TstDataHub::openedRecordShowsTheMetersOwnName()
+{
+    QFETCH(QString, name);
+    auto d = addMeter(QStringLiteral("Roof"), QStringLiteral("SN01"), QStringLiteral("10.0.0.1"), true);
+    setRecords(d.get(), QLXAppType::slm, {name});
+    // Already in the device record cache, whose file name is escaped.
+    RecordSpec spec;
+    spec.app = QLXAppType::slm;
+    QVERIFY(RecordGenerator::write(d->getRealNodeHistoryFileName(QLXAppType::slm, name), spec));
+    hub->updateDeviceNodes();
+    const auto node = hub->deviceNodes.at(0)->children[1]->children[0]->children.at(0);
+    bool opened = false;
+    bool done = false;
+    [&]() -> QCoro::Task<void> {
+        opened = co_await hub->hitTestRealViewSelectedData(node);
+        done = true;
+    }();
+    QTRY_VERIFY(done);
+    QVERIFY(opened);
+    auto *record = dynamic_cast<QLXHistoryData *>(d->historyData.value().get());
+    QVERIFY(record);
+    QCOMPARE(record->shortName(), name);
 }
 
 QTEST_GUILESS_MAIN(TstDataHub)

@@ -42,14 +42,20 @@ private Q_SLOTS:
     void connectsListsAndOpensRecords_data();
     void connectsListsAndOpensRecords();
     void liveFramesAndRunControl();
+    void readsRepliesOfEitherStyle_data();
+    void readsRepliesOfEitherStyle();
     void deleteAndCalibration();
     void discoveryDatagram();
     void refusesOtherAddresses();
 
 private:
+    // Puts a meter with these options in place of the one init started.
+    bool replaceMeter(const FakeMeter::Options &options);
     // A managed meter at 127.0.0.1, connected and with its record lists read.
     QLXDevice *addConnectedMeter();
     QLXDeviceNodePtr recordNode(QLXDevice *device, QLXAppType app, const QString &name) const;
+    // Opens a record node as the device tree does; true when it opened.
+    bool openRecord(QLXDeviceNodePtr node);
 
     std::unique_ptr<TestEnv> m_env;
     std::unique_ptr<FakeMeter> m_meter;
@@ -79,6 +85,16 @@ void TstFakeMeterModel::init()
     m_config = m_env->startConfig();
     m_hub = Registry::put(std::make_unique<QLXData>());
     Registry::lazyPut<QLXNetworkController>([] { return std::make_unique<QLXNetworkController>(); });
+}
+
+bool TstFakeMeterModel::replaceMeter(const FakeMeter::Options &options)
+{
+    m_meter = std::make_unique<FakeMeter>(options);
+    if (!m_meter->start())
+        return false;
+    QLXDevice::timing().streamPort = m_meter->streamPort();
+    QLXHttpDevice::timing().port = m_meter->httpPort();
+    return true;
 }
 
 void TstFakeMeterModel::cleanup()
@@ -125,6 +141,21 @@ QLXDeviceNodePtr TstFakeMeterModel::recordNode(QLXDevice *device, QLXAppType app
     return nullptr;
 }
 
+bool TstFakeMeterModel::openRecord(QLXDeviceNodePtr node)
+{
+    struct Outcome
+    {
+        bool opened = false;
+        bool done = false;
+    };
+    auto outcome = std::make_shared<Outcome>(); // outlives a wait that gives up
+    [](QLXData *hub, QLXDeviceNodePtr n, std::shared_ptr<Outcome> o) -> QCoro::Task<void> {
+        o->opened = co_await hub->hitTestRealViewSelectedData(n);
+        o->done = true;
+    }(m_hub, std::move(node), outcome);
+    return QTest::qWaitFor([outcome] { return outcome->done; }, kWaitMs) && outcome->opened;
+}
+
 void TstFakeMeterModel::connectsListsAndOpensRecords_data()
 {
     QTest::addColumn<QLXAppType>("app");
@@ -153,14 +184,7 @@ void TstFakeMeterModel::connectsListsAndOpensRecords()
                                            .arg(m_meter->sn(), qlxapp::cacheFolder(app), record.name));
     QVERIFY(!QFile::exists(path));
 
-    bool opened = false;
-    bool done = false;
-    [&]() -> QCoro::Task<void> {
-        opened = co_await m_hub->hitTestRealViewSelectedData(node);
-        done = true;
-    }();
-    QTRY_VERIFY_WITH_TIMEOUT(done, kWaitMs);
-    QVERIFY(opened);
+    QVERIFY(openRecord(node));
     QCOMPARE(m_meter->requestCount(kInfoPath.toByteArray()), 1);
     QCOMPARE(readTestFile(path), FakeMeter::recordText(record));
     const auto shown = d->historyData.value();
@@ -170,13 +194,7 @@ void TstFakeMeterModel::connectsListsAndOpensRecords()
 
     // A second open comes from memory: the same record, no new request.
     d->historyData.set(nullptr);
-    done = false;
-    [&]() -> QCoro::Task<void> {
-        opened = co_await m_hub->hitTestRealViewSelectedData(node);
-        done = true;
-    }();
-    QTRY_VERIFY_WITH_TIMEOUT(done, kWaitMs);
-    QVERIFY(opened);
+    QVERIFY(openRecord(node));
     QCOMPARE(d->historyData.value(), shown);
     QCOMPARE(m_meter->requestCount(kInfoPath.toByteArray()), 1);
 }
@@ -211,6 +229,45 @@ void TstFakeMeterModel::liveFramesAndRunControl()
     QVERIFY(ok);
     QTRY_COMPARE_WITH_TIMEOUT(d->appType.value(), QLXAppType::fft, kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(isConnected(*d), kWaitMs);
+}
+
+void TstFakeMeterModel::readsRepliesOfEitherStyle_data()
+{
+    QTest::addColumn<bool>("fieldsInData");
+    QTest::newRow("fields beside result") << false;
+    QTest::newRow("fields inside data") << true;
+}
+
+void TstFakeMeterModel::readsRepliesOfEitherStyle()
+{
+    QFETCH(bool, fieldsInData);
+    FakeMeter::Options options = m_meter->options();
+    options.httpPort = 0;
+    options.streamPort = 0;
+    options.liveIntervalMs = 0; // only the status reply can tell the app
+    options.app = QLXAppType::statistic;
+    options.fieldsInData = fieldsInData;
+    QVERIFY(replaceMeter(options));
+    QLXDevice *d = addConnectedMeter();
+    QVERIFY(d);
+
+    QCOMPARE(d->sensitivity.value(), 3.16);
+    QCOMPARE(d->appType.value(), QLXAppType::statistic);
+    QStringList pagesAskedFor;
+    for (const auto &r : m_meter->http().requests())
+        if (r.path == "Q7400/api/data/v1/historylist")
+            for (const auto &[key, value] : r.queryItems())
+                if (key == QLatin1String("app"))
+                    pagesAskedFor << value;
+    QCOMPARE(pagesAskedFor, QStringList{QStringLiteral("STATISTICS")});
+    QCOMPARE(d->statisticsData->sdList.items.size(), int(m_meter->records(QLXAppType::statistic).size()));
+    QTRY_COMPARE_WITH_TIMEOUT(d->statisticsData->testModeCfg.lafLimit, 80.0, kWaitMs); // the last query
+
+    const FakeMeterRecord &record = m_meter->records(QLXAppType::statistic).at(0);
+    const auto node = recordNode(d, QLXAppType::statistic, record.name);
+    QVERIFY(node);
+    QVERIFY(openRecord(node));
+    QVERIFY(d->historyData.value());
 }
 
 void TstFakeMeterModel::deleteAndCalibration()

@@ -325,6 +325,9 @@ private Q_SLOTS:
         parts.dialogArgs.last().onConfirm();
         QCOMPARE(statList->list.size(), 2);
         QCOMPARE(statList->getChartCfg(1)->chartType, QLXChartType::stepArea);
+        // The chart takes the record's own kind, so the report's pages name it as the cover does.
+        QCOMPARE(statList->getChartCfg(1)->qlxLnType, QLXLnType::sl);
+        QCOMPARE(statList->getChartTitle(1), QStringLiteral("声压级分布"));
     }
 
     void topBarAndAboutPopup()
@@ -364,6 +367,15 @@ private Q_SLOTS:
         QCOMPARE(opened, (QList<QUrl>{QUrl(QStringLiteral("https://www.morvane.example/zh")),
                                       QUrl(QStringLiteral("https://www.morvane.example/en"))}));
         QLXAboutPopup::openUrl() = [](const QUrl &) {};
+
+        // The click that closes the pop-up still switches the tab beneath it.
+        clickOn(view->dataTab());
+        QCOMPARE(s.usr().mainViewIndex.value(), 0);
+        clickOn(view->aboutButton());
+        QVERIFY(w.overlay->hasPopup());
+        clickOn(view->deviceTab());
+        QVERIFY(!w.overlay->hasPopup());
+        QCOMPARE(s.usr().mainViewIndex.value(), 1);
     }
 
     void aboutButtonLabelFits_data()

@@ -86,7 +86,8 @@ void TstFunctions::stringAsFixed_data()
     QTest::newRow("half away negative") << QStringLiteral("-45.25") << QStringLiteral("-45.3");
     QTest::newRow("quarter") << QStringLiteral("0.25") << QStringLiteral("0.3");
     QTest::newRow("three quarters") << QStringLiteral("0.75") << QStringLiteral("0.8");
-    QTest::newRow("stored below half") << QStringLiteral("0.35") << QStringLiteral("0.3"); // 0.35 is stored as 0.34999...
+    QTest::newRow("stored below half")
+        << QStringLiteral("0.35") << QStringLiteral("0.3"); // 0.35 is stored as 0.34999...
     QTest::newRow("stored above half") << QStringLiteral("0.15") << QStringLiteral("0.1"); // 0.1499999...
     QTest::newRow("49.87") << QStringLiteral("49.87") << QStringLiteral("49.9");
     QTest::newRow("integer") << QStringLiteral("100") << QStringLiteral("100.0");
@@ -94,6 +95,12 @@ void TstFunctions::stringAsFixed_data()
     QTest::newRow("NaN") << QStringLiteral("NaN") << QStringLiteral("NaN");
     QTest::newRow("large") << QStringLiteral("1e21") << QStringLiteral("1e+21");
     QTest::newRow("below large") << QStringLiteral("123456789.96") << QStringLiteral("123456790.0");
+    QTest::newRow("quarter at 1e15") << QStringLiteral("1000000000000000.25")
+                                     << QStringLiteral("1000000000000000.3");
+    QTest::newRow("negative quarter above 2e15")
+        << QStringLiteral("-2000000000000000.75") << QStringLiteral("-2000000000000000.8");
+    QTest::newRow("half above 2^51") << QStringLiteral("2251799813685248.5")
+                                     << QStringLiteral("2251799813685248.5");
 }
 
 void TstFunctions::stringAsFixed()
@@ -144,14 +151,16 @@ void TstFunctions::bytesToFloat()
         QLXFunctions::bytesToFloat(QByteArray::fromHex("000080"));
         QFAIL("no error for three bytes");
     } catch (const std::invalid_argument &e) {
-        QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("The byte array should be at least 4 bytes long."));
+        QCOMPARE(QString::fromUtf8(e.what()),
+                 QStringLiteral("The byte array should be at least 4 bytes long."));
     }
 }
 
 void TstFunctions::appNames()
 {
     QCOMPARE(QLXFunctions::getAppByHttpName(QStringLiteral("1/3 OCT")), std::optional(QLXAppType::oct3));
-    QCOMPARE(QLXFunctions::getAppByHttpName(QStringLiteral("STATISTICS")), std::optional(QLXAppType::statistic));
+    QCOMPARE(QLXFunctions::getAppByHttpName(QStringLiteral("STATISTICS")),
+             std::optional(QLXAppType::statistic));
     QVERIFY(!QLXFunctions::getAppByHttpName(QStringLiteral("slm")));
     QCOMPARE(QLXFunctions::getAppByViewName(QStringLiteral("频谱分析")), std::optional(QLXAppType::fft));
     QVERIFY(!QLXFunctions::getAppByViewName(QStringLiteral("FFT")));
@@ -191,9 +200,13 @@ void TstFunctions::saveFilePicker()
     auto dialogs = std::make_unique<FakeDialogs>();
     FakeDialogs *fake = dialogs.get();
     FileDialogs::install(std::move(dialogs));
-    const std::vector<std::pair<const char *, const char *>> cases = {{"/tmp/report", "/tmp/report.pdf"},  {"/tmp/report.txt", "/tmp/report.pdf"},
-                 {"/tmp/a.b", "/tmp/a.pdf"},          {"/tmp/.hidden", "/tmp/.hidden.pdf"},
-                 {"/tmp/dir.x/name", "/tmp/dir.x/name.pdf"}, {"", ""}};
+    const std::vector<std::pair<const char *, const char *>> cases = {
+        {"/tmp/report", "/tmp/report.pdf"},
+        {"/tmp/report.txt", "/tmp/report.pdf"},
+        {"/tmp/a.b", "/tmp/a.pdf"},
+        {"/tmp/.hidden", "/tmp/.hidden.pdf"},
+        {"/tmp/dir.x/name", "/tmp/dir.x/name.pdf"},
+        {"", ""}};
     for (const auto &c : cases) {
         fake->chosen = QString::fromUtf8(c.first);
         QString result = QStringLiteral("unset");
@@ -237,10 +250,14 @@ void TstFunctions::csvFile()
     const QStringList labels{QStringLiteral("10:00:00"), QStringLiteral("10:00:01")};
     const QStringList titles{QStringLiteral("LAF")}, commaTitle{QStringLiteral("a,b")};
     const std::vector<std::vector<double>> columns{{45.25, NAN}}, emptyColumn{{}};
-    [&]() -> QCoro::Task<void> { ok = co_await QLXFunctions::saveToString(path, time, labels, titles, columns); }();
+    [&]() -> QCoro::Task<void> {
+        ok = co_await QLXFunctions::saveToString(path, time, labels, titles, columns);
+    }();
     QVERIFY(ok);
     QCOMPARE(readTestFile(path), QByteArray("Time,LAF\n10:00:00,45.3\n10:00:01,NaN"));
-    [&]() -> QCoro::Task<void> { ok = co_await QLXFunctions::saveToString(path, freq, {}, commaTitle, emptyColumn); }();
+    [&]() -> QCoro::Task<void> {
+        ok = co_await QLXFunctions::saveToString(path, freq, {}, commaTitle, emptyColumn);
+    }();
     QVERIFY(ok);
     QCOMPARE(readTestFile(path), QByteArray("Frequency(Hz),a,b"));
 }
@@ -254,7 +271,9 @@ void TstFunctions::csvShortColumnWritesNothing()
     const QString time = QStringLiteral("Time");
     const QStringList labels{QStringLiteral("a"), QStringLiteral("b")}, titles{QStringLiteral("LAF")};
     const std::vector<std::vector<double>> columns{{1.0}};
-    [&]() -> QCoro::Task<void> { ok = co_await QLXFunctions::saveToString(path, time, labels, titles, columns, &error); }();
+    [&]() -> QCoro::Task<void> {
+        ok = co_await QLXFunctions::saveToString(path, time, labels, titles, columns, &error);
+    }();
     QVERIFY(!ok);
     QVERIFY(!error.isEmpty());
     QVERIFY(!QFile::exists(path));

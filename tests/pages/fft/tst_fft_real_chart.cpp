@@ -192,7 +192,7 @@ void TstFftRealChart::spectrumChartSeriesAndAxes()
     // Without any drawable key: axes only.
     cfg->listContent.clear();
     tick(meter.get());
-    QCOMPARE(plot->plottableCount(), 0);
+    QTRY_COMPARE(plot->plottableCount(), 0);
     QCOMPARE(plot->yAxis->range(), QCPRange(-20, 120));
 }
 
@@ -233,10 +233,12 @@ void TstFftRealChart::spectraWaitForTheNextLiveFrame()
     QCoreApplication::processEvents();
     QCOMPARE(level(), 50.0);
     tick(meter.get());
-    QCOMPARE(level(), 70.0);
+    QTRY_COMPARE(level(), 70.0);
     // A series hidden through the legend stays hidden while frames arrive.
     v->plot()->plottable(0)->setVisible(false);
+    setSpectrum(meter.get(), QStringLiteral("Lp"), 100, 80);
     tick(meter.get());
+    QTRY_COMPARE(level(), 80.0);
     QCOMPARE(v->plot()->plottableCount(), 1);
     QVERIFY(!v->plot()->plottable(0)->visible());
 }

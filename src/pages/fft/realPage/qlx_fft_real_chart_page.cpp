@@ -12,6 +12,7 @@
 #include "pages/common/qlx_chart_style.h"
 #include "pages/common/qlx_chart_trackball.h"
 #include "pages/common/qlx_live_chart_tracker.h"
+#include "pages/common/qlx_live_redraw.h"
 #include "pages/fft/qlx_fft_chart_setting.h"
 #include "pages/fft/qlx_spectrum_bars.h"
 #include "platform/ui/qlx_overlay.h"
@@ -137,8 +138,9 @@ QLXFFTRealChartView::QLXFFTRealChartView(QLXDevice *device, int chartIndex, QWid
     refresh();
     if (m_cfg)
         ever(m_cfg->charts, this, [this] { refresh(); });
+    m_redraw = new QLXLiveRedraw(this, [this] { refresh(); });
     if (m_device)
-        ever(m_device->realDataTick, this, [this] { refresh(); });
+        ever(m_device->realDataTick, this, [this] { m_redraw->request(); });
 }
 
 std::shared_ptr<QLXFFTChartCfg> QLXFFTRealChartView::chartCfg() const

@@ -8,6 +8,7 @@
 #include "pages/SLM/realPage/qlx_real_view_actions.h"
 #include "pages/common/qlx_chart_conventions.h"
 #include "pages/common/qlx_chart_style.h"
+#include "pages/common/qlx_live_redraw.h"
 #include "pages/octave/realPage/qlx_oct_real_table_page.h"
 #include "utils/widgets/qlx_legend.h"
 #include "utils/widgets/qlx_qcustomplot.h"
@@ -97,8 +98,9 @@ QLXOctRealChartView::QLXOctRealChartView(QLXDevice *device, int chartIndex, QWid
     col->addWidget(m_frame);
 
     rebuildChart();
+    m_redraw = new QLXLiveRedraw(this, [this] { rebuildChart(); });
     if (m_device)
-        ever(m_device->realDataTick, this, [this] { rebuildChart(); });
+        ever(m_device->realDataTick, this, [this] { m_redraw->request(); });
     if (m_octCfg)
         ever(m_octCfg->charts, this, [this] { rebuildChart(); });
 }

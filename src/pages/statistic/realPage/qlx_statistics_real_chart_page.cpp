@@ -7,6 +7,7 @@
 #include "pages/common/qlx_chart_style.h"
 #include "pages/common/qlx_chart_trackball.h"
 #include "pages/common/qlx_live_chart_tracker.h"
+#include "pages/common/qlx_live_redraw.h"
 #include "pages/statistic/qlx_statistics_charts.h"
 #include "pages/statistic/qlx_statistics_dialogs.h"
 #include "utils/widgets/qlx_qcustomplot.h"
@@ -36,8 +37,9 @@ QLXStatisticsRealChartView::QLXStatisticsRealChartView(QLXDevice *device, int ch
     m_trackball = new QLXChartTrackball(nullptr, this);
     m_tracker = new QLXLiveChartTracker(this, m_trackball);
 
+    m_redraw = new QLXLiveRedraw(this, [this] { rebuild(); });
     if (m_device)
-        ever(m_device->realDataTick, this, [this] { rebuild(); });
+        ever(m_device->realDataTick, this, [this] { m_redraw->request(); });
     if (m_statisticsCfg)
         ever(m_statisticsCfg->charts, this, [this] { rebuild(); });
     rebuild();

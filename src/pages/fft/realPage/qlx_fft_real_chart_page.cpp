@@ -83,10 +83,15 @@ void QLXFFTRealChartView::setUpChart(QCustomPlot *plot, QLXChartType type)
 {
     if (type == QLXChartType::fft) {
         qlxchart::styleChartArea(plot);
+        qlxreal::setUpLivePainting(plot);
         qlxchart::styleNumericAxis(plot->xAxis, QStringLiteral("Hz"), false, qlxchart::kSparseMaxLabels);
         qlxchart::styleNumericAxis(plot->yAxis, QStringLiteral("dB"), true);
         plot->xAxis->setRange(0, kMaxHz);
         plot->yAxis->setRange(kMinDb, kMaxDb);
+        // One paint buffer instead of two: the trackball's layer is redrawn
+        // with the rest anyway, and every buffer is cleared and painted per frame.
+        if (QCPLayer *overlay = plot->layer(QStringLiteral("overlay")))
+            overlay->setMode(QCPLayer::lmLogical);
     } else {
         qlxreal::setUpLevelPlot(plot);
     }

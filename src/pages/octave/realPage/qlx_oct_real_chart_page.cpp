@@ -24,6 +24,7 @@ constexpr int kTableAreaMaxW = 500;
 void setUpBandPlot(QCustomPlot *plot)
 {
     qlxchart::styleChartArea(plot);
+    qlxreal::setUpLivePainting(plot);
     qlxchart::styleLog10Axis(plot->xAxis, QStringLiteral("Hz"), false, qlxchart::kSparseMaxLabels);
     qlxchart::styleNumericAxis(plot->yAxis, QStringLiteral("dB"), true);
     plot->xAxis->setRange(20, 20000);

@@ -4,6 +4,7 @@
 #include "cfg/qlx_real_global_setup.h"
 #include "data/cfg/qlx_statistics_cfg.h"
 #include "data/qlx_device.h"
+#include "pages/SLM/realPage/qlx_real_level_chart.h"
 #include "pages/common/qlx_chart_style.h"
 #include "pages/common/qlx_chart_trackball.h"
 #include "pages/common/qlx_live_chart_tracker.h"
@@ -105,6 +106,7 @@ QCustomPlot *QLXStatisticsRealChartView::_chartWidget(bool distribution) const
 {
     auto *plot = new QCustomPlot;
     plot->setNoAntialiasingOnDrag(true);
+    qlxreal::setUpLivePainting(plot);
     if (distribution)
         qlxstatchart::styleDistributionChart(plot);
     else

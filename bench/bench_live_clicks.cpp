@@ -4,9 +4,11 @@
 // double tap opens, and what the stream costs the UI thread. The frames are
 // built once, so the process time is the program's, not the fake meter's.
 //
-// Clicks are posted to the window, which routes them to the widget under the
-// pointer as it routes the platform's input. Each iteration is one click;
-// its time is the click's latency.
+// Clicks come from another thread at a random moment, as the platform's
+// input does, whatever the UI thread is busy with then; they are posted to
+// the window, which routes them to the widget under the pointer. Each
+// iteration is one click; its time is the click's latency, from its arrival
+// until its panel is put on the screen.
 
 #include "cfg/devices/qlx_device_manage.h"
 #include "cfg/qlx_config.h"
@@ -41,7 +43,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <atomic>
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <thread>
 #if __has_include(<sys/resource.h>)
 #include <sys/resource.h>
 #endif
@@ -79,13 +84,44 @@ double cpuSeconds()
 #endif
 }
 
+qint64 steadyNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Input from outside the event loop: `events` posted to `receiver` by
+// another thread `delayMs` from now.
+class OutsideInput
+{
+public:
+    OutsideInput(QList<QEvent *> events, QObject *receiver, int delayMs)
+        : m_thread([this, events, receiver, delayMs] {
+              std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+              postedAt = steadyNs();
+              for (QEvent *e : events)
+                  QCoreApplication::postEvent(receiver, e);
+          })
+    {
+    }
+    ~OutsideInput() { m_thread.join(); }
+
+    std::atomic<qint64> postedAt{0};
+
+private:
+    std::thread m_thread;
+};
+
 // Stamps the moment a panel layer is put on the overlay.
 class PanelWatch : public QObject
 {
 public:
-    explicit PanelWatch(QLXOverlay *overlay) { overlay->installEventFilter(this); }
+    PanelWatch(QLXOverlay *overlay, const OutsideInput &input) : m_input(input)
+    {
+        overlay->installEventFilter(this);
+    }
     int opened = 0;
-    QElapsedTimer sincePost;
     qint64 latencyNs = -1;
 
 protected:
@@ -94,10 +130,13 @@ protected:
         if (e->type() == QEvent::ChildAdded && static_cast<QChildEvent *>(e)->child()->isWidgetType()) {
             ++opened;
             if (latencyNs < 0)
-                latencyNs = sincePost.nsecsElapsed();
+                latencyNs = steadyNs() - m_input.postedAt;
         }
         return false;
     }
+
+private:
+    const OutsideInput &m_input;
 };
 
 // The live workspace of a fake FFT meter in a 1920 x 1024 window, with a
@@ -198,16 +237,23 @@ struct StreamingWorkspace
         return nullptr;
     }
 
-    // A press and a release at the centre of `target`, routed by the window.
-    void postClick(QWidget *target) const
+    // `clicks` presses and releases at the centre of `target`, for the window.
+    QList<QEvent *> clickEvents(QWidget *target, int clicks = 1) const
     {
         const QPointF at = target->mapTo(window.get(), QPointF(target->rect().center()));
         const QPointF global = window->mapToGlobal(at);
-        QWindow *handle = window->windowHandle();
-        QCoreApplication::postEvent(handle, new QMouseEvent(QEvent::MouseButtonPress, at, global,
-                                                            Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
-        QCoreApplication::postEvent(handle, new QMouseEvent(QEvent::MouseButtonRelease, at, global,
-                                                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+        QList<QEvent *> out;
+        for (int i = 0; i < clicks; ++i)
+            out << new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton,
+                                   Qt::NoModifier)
+                << new QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton,
+                                   Qt::NoModifier);
+        return out;
+    }
+    // A click on `target` from outside, `delayMs` from now.
+    std::unique_ptr<OutsideInput> clickLater(QWidget *target, int delayMs, int clicks = 1) const
+    {
+        return std::make_unique<OutsideInput>(clickEvents(target, clicks), window->windowHandle(), delayMs);
     }
 
     // Starts counting frames, redraws and process time.
@@ -231,7 +277,8 @@ struct StreamingWorkspace
     void closePanel(const QString &key)
     {
         if (auto *win = qobject_cast<QLXModalWinWidget *>(overlay->panelContent(key)))
-            postClick(win->closeButton());
+            for (QEvent *e : clickEvents(win->closeButton()))
+                QCoreApplication::postEvent(window->windowHandle(), e);
         runUntil([&] { return !overlay->isPanelOpen(key); }, 5000);
         runFor(300);
     }
@@ -268,13 +315,11 @@ void clickLatency(benchmark::State &state, bool testMode)
     double worstMs = 0;
     ws.startCounting();
     for (auto _ : state) {
-        // Clicks land at random moments of the stream.
-        runFor(100 + QRandomGenerator::global()->bounded(150));
         QWidget *button = testMode ? static_cast<QWidget *>(ws.page->runControlButtons().value(0))
                                    : ws.spectrumChart()->frame()->settingButton();
-        PanelWatch watch(ws.overlay);
-        watch.sincePost.start();
-        ws.postClick(button);
+        // Clicks land at random moments of the stream.
+        const auto click = ws.clickLater(button, 100 + QRandomGenerator::global()->bounded(150));
+        PanelWatch watch(ws.overlay, *click);
         if (!runUntil([&] { return watch.latencyNs >= 0; }, 10000)) {
             state.SkipWithError("the click was not answered within 10 s");
             return;
@@ -315,12 +360,9 @@ void BM_TestModeDoubleTapUnderFftStream(benchmark::State &state)
     }
     int most = 0;
     for (auto _ : state) {
-        runFor(100 + QRandomGenerator::global()->bounded(150));
         QWidget *button = ws.page->runControlButtons().value(0);
-        PanelWatch watch(ws.overlay);
-        watch.sincePost.start();
-        ws.postClick(button);
-        ws.postClick(button);
+        const auto taps = ws.clickLater(button, 100 + QRandomGenerator::global()->bounded(150), 2);
+        PanelWatch watch(ws.overlay, *taps);
         runUntil([&] { return watch.latencyNs >= 0; }, 10000);
         // Both answers in: the meter replies within a few frames.
         runFor(500);

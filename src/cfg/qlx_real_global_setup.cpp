@@ -3,6 +3,7 @@
 #include "data/qlx_real_cfgs.h"
 #include "platform/app_paths.h"
 #include "platform/file_io.h"
+#include "utils/qlx_functions.h"
 #include "utils/qlx_logger.h"
 
 #include <QDir>
@@ -64,18 +65,19 @@ QString QLXRealGlobalSetup::toString() const { return qlxjson::toQString(toJson(
 bool QLXRealGlobalSetup::writeNow()
 {
     m_writing = true;
-    QString error;
+    FileIo::SaveError error;
     bool ok = false;
+    const QString path = getCfgFileName();
     try {
         const QByteArray text = toString().toUtf8();
-        ok = FileIo::saveToFile(getCfgFileName(), text, &error);
+        ok = FileIo::saveToFile(path, text, &error, FileIo::SaveMode::durable);
     } catch (const std::exception &e) {
-        error = QString::fromUtf8(e.what());
+        error.text = QString::fromUtf8(e.what());
     }
     if (ok)
         ++m_writeCount;
     else
-        qlxlog::info(QStringLiteral("realCfg.json save failed: %1").arg(error));
+        QLXFunctions::showSaveError(path, error);
     m_writing = false;
     return ok;
 }

@@ -172,10 +172,10 @@ void TstUsrConfig::localFileHandleIsShared()
 {
     QCOMPARE(&QLXLocalFile::get(QStringLiteral("usrConfig.cfg")), &QLXLocalFile::get(QStringLiteral("usrConfig.cfg")));
     auto &f = QLXLocalFile::get(QStringLiteral("probe.txt"));
-    QString err;
+    FileIo::SaveError err;
     bool ok = false;
     [&]() -> QCoro::Task<void> { ok = co_await f.write(QStringLiteral("é"), &err); }();
-    QVERIFY2(ok, qPrintable(err));
+    QVERIFY2(ok, qPrintable(err.text));
     QString text;
     [&]() -> QCoro::Task<void> { text = co_await f.readAsString(); }();
     QCOMPARE(text, QStringLiteral("é"));

@@ -4,6 +4,7 @@
 #include "data/qlx_device.h"
 #include "platform/app_paths.h"
 #include "platform/file_io.h"
+#include "utils/qlx_functions.h"
 #include "utils/qlx_logger.h"
 
 #include <QDir>
@@ -85,12 +86,12 @@ void QLXDeviceManage::writeNow()
             QFile::rename(path, bad);
         }
         m_keepBadFile = false;
-        QString error;
+        FileIo::SaveError error;
         const QByteArray text = QByteArray::fromStdString(toJson().dump());
-        if (FileIo::saveToFile(path, text, &error))
+        if (FileIo::saveToFile(path, text, &error, FileIo::SaveMode::durable))
             ++m_writeCount;
         else
-            qlxlog::info(QStringLiteral("devices.json save failed: %1").arg(error));
+            QLXFunctions::showSaveError(path, error);
         isWriting = false;
     } while (m_rerun);
 }

@@ -719,10 +719,11 @@ void QLXLocalManage::writeToFile(const QString &rootFile, const QString &cfgFile
     if (m_keepBadCfgFile)
         keepBadFile(cfgFile);
     m_keepBadRootFile = m_keepBadCfgFile = false;
-    QString error;
-    if (!FileIo::saveToFile(rootFile, dumpCompact(toJson()).toUtf8(), &error))
-        qlxlog::error(QStringLiteral("local files: write %1: %2").arg(rootFile, error));
-    if (!FileIo::saveToFile(cfgFile, getConfig().toUtf8(), &error))
-        qlxlog::error(QStringLiteral("local files: write %1: %2").arg(cfgFile, error));
+    FileIo::SaveError error;
+    const auto durable = FileIo::SaveMode::durable;
+    if (!FileIo::saveToFile(rootFile, dumpCompact(toJson()).toUtf8(), &error, durable))
+        QLXFunctions::showSaveError(rootFile, error);
+    else if (!FileIo::saveToFile(cfgFile, getConfig().toUtf8(), &error, durable))
+        QLXFunctions::showSaveError(cfgFile, error);
     ++m_writeCount;
 }

@@ -181,6 +181,7 @@ const Entry kEntries[] = {
     {"获取测试模式失败", "获取测试模式失败", "Failed to get test mode"},
     {"无效的IP地址", "无效的IP地址", "Invalid IP address"},
     {"IP地址已经存在", "IP地址已经存在", "IP address already exists"},
+    {"部分设备未能读取，原文件已保存为 devices.json.bad", "部分设备未能读取，原文件已保存为 devices.json.bad", "Some devices could not be read; the original file is kept as devices.json.bad"},
     {"删除历史记录", "删除历史记录", "Delete historical data"},
     {"是否删除历史记录?", "是否删除历史记录?", "Do you want to delete historical data?"},
     {"自动连接", "自动连接", "Auto Connect"},

@@ -70,6 +70,7 @@ private Q_SLOTS:
     void deleteNodes();
     void moveFile();
     void importFiles();
+    void unreadableRootFileKeepsTheChartListsAtLoad();
 
 private:
     QString record(const QStringList &parts, quint32 seed = 1)
@@ -452,6 +453,29 @@ void TstLocalManage::importFiles()
     errors.clear();
     QVERIFY(!m->addFileNodes(QStringLiteral("Site Z"), {outside + "/fresh.tsv"}, errors));
     QVERIFY(errors.empty());
+}
+
+void TstLocalManage::unreadableRootFileKeepsTheChartListsAtLoad()
+{
+    auto m = sampleTree();
+    static_cast<QLXSLMHistoryCfg *>(
+        m->getNode(join({"Site A", "Day 1"}))->children.at(0)->historyData()->historyCfg.get())
+        ->add();
+    m->syncToLocal();
+    const QString rootFile = env->dataFile(QStringLiteral("local_manage.json"));
+    const QString cfgFile = env->dataFile(QStringLiteral("nodes.json"));
+    const QByteArray nodes = readTestFile(cfgFile);
+    QVERIFY(nodes.contains("a.tsv"));
+    writeTestFile(rootFile, "{\"list\":[{\"name\"");
+
+    auto again = loaded();
+    QCOMPARE(again->localNodes.size(), 0);
+    // Right at the load, before any save can reach them.
+    QCOMPARE(readTestFile(rootFile + QStringLiteral(".bad")), QByteArray("{\"list\":[{\"name\""));
+    QCOMPARE(readTestFile(cfgFile + QStringLiteral(".bad")), nodes);
+    again->syncToLocal();
+    QCOMPARE(readTestFile(cfgFile), QByteArray("[]"));
+    QCOMPARE(readTestFile(cfgFile + QStringLiteral(".bad")), nodes);
 }
 
 QTEST_MAIN(TstLocalManage)

@@ -148,15 +148,15 @@ QString dumpCompact(const ojson &j)
     return qlxjson::toQString(j.dump(-1, ' ', false, ojson::error_handler_t::replace));
 }
 
-// Moves a stored file that could not be read aside before the first save
-// replaces it, so nothing the user had is silently overwritten.
+// Keeps a stored file that did not load cleanly beside it, before the first
+// save replaces it, so nothing the user had is silently overwritten.
 void keepBadFile(const QString &path)
 {
     if (!QFileInfo::exists(path))
         return;
-    const QString bad = path + QStringLiteral(".bad");
-    QFile::remove(bad);
-    if (!QFile::rename(path, bad))
+    if (FileIo::keepBadCopy(path))
+        qlxlog::warning(QStringLiteral("local files: %1 kept as .bad").arg(path));
+    else
         qlxlog::error(QStringLiteral("local files: cannot keep unreadable %1").arg(path));
 }
 } // namespace
@@ -589,6 +589,7 @@ void QLXLocalManage::loadRoot(const QString &path)
     if (!j.is_object() || !j.contains("list") || !j["list"].is_array()) {
         qlxlog::error(QStringLiteral("local files: %1 unreadable %2").arg(path, err));
         m_keepBadRootFile = true;
+        keepBadFile(path);
         return;
     }
     for (const ojson &element : j["list"]) {
@@ -614,6 +615,8 @@ void QLXLocalManage::loadRoot(const QString &path)
             enumChildNode(node, holding);
         });
     }
+    if (m_keepBadRootFile)
+        keepBadFile(path);
 }
 
 void QLXLocalManage::enumChildNode(const LocalNodePtr &group, const QString &holdingFolder)
@@ -653,12 +656,14 @@ void QLXLocalManage::loadNodesConfig(const QString &path)
 {
     if (!QFileInfo::exists(path))
         return;
+    // With groups left unread, their chart lists would be gone at the next save.
+    m_keepBadCfgFile = m_keepBadRootFile;
     QString err;
     const auto bytes = FileIo::readFile(path, &err);
     const ojson j = bytes ? ojson::parse(bytes->constBegin(), bytes->constEnd(), nullptr, false) : ojson();
     if (!j.is_array()) {
         qlxlog::error(QStringLiteral("local files: %1 unreadable %2").arg(path, err));
-        m_keepBadCfgFile = true;
+        keepBadFile(path);
         return;
     }
     QHash<QString, std::vector<std::string>> byKey;
@@ -684,6 +689,8 @@ void QLXLocalManage::loadNodesConfig(const QString &path)
             });
         }
     });
+    if (m_keepBadCfgFile)
+        keepBadFile(path);
 }
 
 QCoro::Task<void> QLXLocalManage::syncToLocal()
@@ -714,11 +721,6 @@ QCoro::Task<void> QLXLocalManage::syncToLocal()
 
 void QLXLocalManage::writeToFile(const QString &rootFile, const QString &cfgFile)
 {
-    if (m_keepBadRootFile)
-        keepBadFile(rootFile);
-    if (m_keepBadCfgFile)
-        keepBadFile(cfgFile);
-    m_keepBadRootFile = m_keepBadCfgFile = false;
     FileIo::SaveError error;
     const auto durable = FileIo::SaveMode::durable;
     if (!FileIo::saveToFile(rootFile, dumpCompact(toJson()).toUtf8(), &error, durable))

@@ -3,6 +3,7 @@
 #include "cfg/qlx_local_file.h"
 #include "platform/file_io.h"
 #include "platform/registry.h"
+#include "utils/qlx_functions.h"
 #include "utils/qlx_logger.h"
 
 #include <algorithm>
@@ -111,16 +112,21 @@ bool QLXUsrConfig::writeNow(bool autoSave)
         m_rerun = false;
         m_writing = true;
         m_pending = false;
-        QString error;
-        ok = FileIo::saveToFile(QLXLocalFile::get(fileName()).path(), toString().toUtf8(), &error);
+        FileIo::SaveError error;
+        const QString path = QLXLocalFile::get(fileName()).path();
+        ok = FileIo::saveToFile(path, toString().toUtf8(), &error, FileIo::SaveMode::durable);
         if (ok) {
             m_lastSyncTime = timing().now();
             ++m_writeCount;
+        } else if (!autoSave || !m_failing) {
+            // The periodic save retries every minute: one message per run of failures.
+            QLXFunctions::showSaveError(path, error);
         }
+        m_failing = !ok;
         m_writing = false;
         qlxlog::info(QStringLiteral("usrConfig save (%1): %2")
                          .arg(autoSave ? QStringLiteral("auto") : QStringLiteral("manual"),
-                              ok ? QStringLiteral("ok") : error));
+                              ok ? QStringLiteral("ok") : error.text));
     } while (m_rerun);
     return ok;
 }

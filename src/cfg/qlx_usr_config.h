@@ -79,5 +79,6 @@ private:
     bool m_rerun = false;
     bool m_pending = false;
     bool m_autoStarted = false;
+    bool m_failing = false; // the last write failed
     int m_writeCount = 0;
 };

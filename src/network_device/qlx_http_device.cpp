@@ -8,11 +8,14 @@
 #include "data/statistics/qlx_statistic_real_sd_data.h"
 #include "platform/app_paths.h"
 #include "platform/file_io.h"
+#include "report/qlx_report_data.h"
 #include "utils/qlx_functions.h"
 #include "utils/qlx_logger.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -722,10 +725,15 @@ QCoro::Task<bool> QLXHttpDevice::downLoadSDFile(QLXDevice *device, QLXAppType ap
         if (!tsv->is_string())
             wrongKind("tsv", "a text");
         const std::string &text = tsv->get_ref<const std::string &>();
-        QString saveError;
+        const bool existed = QFileInfo::exists(localPath);
+        FileIo::SaveError saveError;
         if (!FileIo::saveToFile(localPath, QByteArray(text.data(), qsizetype(text.size())), &saveError)) {
-            logFailure("historyInfo", saveError);
-            setText(errorText, saveError.isEmpty() ? QStringLiteral("文件加载失败") : saveError);
+            logFailure("historyInfo", saveError.text);
+            // A cut-off record in the cache would be taken as the whole one next time.
+            if (!existed)
+                QFile::remove(localPath);
+            setText(errorText, QLXReportData::getTranslateStr(QStringLiteral("文件加载失败")) +
+                                   QStringLiteral(": ") + QLXFunctions::saveErrorText(localPath, saveError));
             co_return false;
         }
         co_return true;

@@ -209,6 +209,41 @@ void QLXFunctions::showToast(const QString &key, int durationMs)
         qlxlog::info(QStringLiteral("toast: %1").arg(text));
 }
 
+QString QLXFunctions::saveErrorText(const QString &path, const FileIo::SaveError &error)
+{
+    using FileIo::SaveFailure;
+    const char *key = nullptr;
+    switch (error.reason) {
+    case SaveFailure::noSpace:
+        key = "磁盘空间不足";
+        break;
+    case SaveFailure::permissionDenied:
+        key = "没有写入权限";
+        break;
+    case SaveFailure::readOnly:
+        key = "磁盘为只读";
+        break;
+    case SaveFailure::noFolder:
+        key = "文件夹不存在";
+        break;
+    case SaveFailure::other:
+        break;
+    }
+    const QString reason = key ? QLXReportData::getTranslateStr(QString::fromUtf8(key)) : error.text;
+    QString text = QLXReportData::getTranslateStr(QStringLiteral("无法保存文件")) + QLatin1Char(' ') +
+                   QFileInfo(path).fileName();
+    if (!reason.isEmpty())
+        text += QStringLiteral(": ") + reason;
+    return text;
+}
+
+void QLXFunctions::showSaveError(const QString &path, const FileIo::SaveError &error)
+{
+    const QString text = saveErrorText(path, error);
+    qlxlog::error(QStringLiteral("save %1 failed: %2").arg(path, error.text));
+    showToast(text, 5000);
+}
+
 QCoro::Task<void> QLXFunctions::openFilePicker(std::function<QCoro::Task<void>(QString)> callback,
                                                QStringList extensions)
 {
@@ -264,13 +299,15 @@ QCoro::Task<bool> QLXFunctions::saveToString(QString path, QString firstTitle, Q
                                              QStringList titles, std::vector<std::vector<double>> columns,
                                              QString *error)
 {
+    FileIo::SaveError failure;
     const auto text = csvText(firstTitle, rowLabels, titles, columns);
-    if (!text) {
-        if (error)
-            *error = QStringLiteral("a column is shorter than the row labels");
-        co_return false;
-    }
-    co_return FileIo::saveToFile(path, *text, error);
+    if (!text)
+        failure.text = QStringLiteral("a column is shorter than the row labels");
+    else if (FileIo::saveToFile(path, *text, &failure))
+        co_return true;
+    if (error)
+        *error = saveErrorText(path, failure);
+    co_return false;
 }
 
 void QLXFunctions::showErrorListMsg(const std::vector<QLXErrorCode> &errors)

@@ -2,9 +2,11 @@
 #include "cfg/qlx_config.h"
 #include "cfg/qlx_json_utils.h"
 #include "cfg/qlx_local_file.h"
+#include "data/qlx_real_cfgs.h"
 #include "platform/registry.h"
 #include "support/test_env.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -32,6 +34,7 @@ private Q_SLOTS:
     void localFileHandleIsShared();
     void realCfgLoadSkipsNullAndBrokenFiles();
     void realCfgRequestsInOneStepShareOneWrite();
+    void realCfgEntryLoadsWholeOrStaysAtDefaults();
 
 private:
     std::unique_ptr<TestEnv> env;
@@ -50,6 +53,8 @@ void TstUsrConfig::readRules_data()
     QTest::newRow("language true is invalid") << QByteArray(R"({"language":true})") << 0 << true;
     QTest::newRow("language null is invalid") << QByteArray(R"({"language":null})") << 0 << true;
     QTest::newRow("unknown language index") << QByteArray(R"({"language":7})") << 0 << true;
+    QTest::newRow("logLevel beyond any integer is invalid")
+        << QByteArray(R"({"logLevel":18446744073709551615,"language":1})") << 0 << true;
     QTest::newRow("not JSON") << QByteArray("{\"language\":1") << 0 << true;
     QTest::newRow("not an object") << QByteArray("[1,2]") << 0 << true;
     QTest::newRow("other keys ignored") << QByteArray(R"({"x":"y","theme":2})") << 0 << false;
@@ -208,10 +213,10 @@ void TstUsrConfig::localFileHandleIsShared()
     QCOMPARE(&QLXLocalFile::get(QStringLiteral("usrConfig.cfg")),
              &QLXLocalFile::get(QStringLiteral("usrConfig.cfg")));
     auto &f = QLXLocalFile::get(QStringLiteral("probe.txt"));
-    QString err;
+    FileIo::SaveError err;
     bool ok = false;
     [&]() -> QCoro::Task<void> { ok = co_await f.write(QStringLiteral("é"), &err); }();
-    QVERIFY2(ok, qPrintable(err));
+    QVERIFY2(ok, qPrintable(err.text));
     QString text;
     [&]() -> QCoro::Task<void> { text = co_await f.readAsString(); }();
     QCOMPARE(text, QStringLiteral("é"));
@@ -243,6 +248,36 @@ void TstUsrConfig::realCfgRequestsInOneStepShareOneWrite()
     QTRY_COMPARE(done, 2);
     QCOMPARE(store->writeCount(), 1);
     QVERIFY(!readTestFile(env->dataFile(QStringLiteral("realCfg.json"))).isEmpty());
+}
+
+void TstUsrConfig::realCfgEntryLoadsWholeOrStaysAtDefaults()
+{
+    QLXConfig *config = env->startConfig();
+    auto *store = config->qlxRealGlobalSetup.get();
+    const ojson defaults = store->toJson();
+    const QString path = env->dataFile(QStringLiteral("realCfg.json"));
+    const QString bad = path + QStringLiteral(".bad");
+
+    ojson file = defaults;
+    file["slm"]["charts"].push_back({{"list", {"LAeq"}}});
+    QVERIFY(writeTestFile(path, QByteArray::fromStdString(file.dump())));
+    store->load();
+    QCOMPARE(store->slmCfg->charts.size(), 2);
+    QVERIFY(!QFile::exists(bad)); // a clean load keeps no copy
+
+    // oct1's value tiles and first chart read well, its second chart does not.
+    file["oct1"]["DigitalCfg"] = {{"list", {"LCF"}}, {"chartType", 0}};
+    file["oct1"]["charts"] = {{{"list", {"LZF"}}, {"chartType", 1}}, {{"list", 5}}};
+    file["fft"]["charts"] = ojson::array({{{"list", {"Leq"}}, {"chartType", 3}}});
+    const QByteArray broken = QByteArray::fromStdString(file.dump());
+    QVERIFY(writeTestFile(path, broken));
+    store->load();
+    const ojson loaded = store->toJson();
+    QCOMPARE(loaded["oct1"].dump(), defaults["oct1"].dump());
+    QCOMPARE(loaded["slm"].dump(), file["slm"].dump());
+    QCOMPARE(loaded["fft"].dump(), file["fft"].dump());
+    // Kept right at the load: the next save writes oct1's defaults.
+    QCOMPARE(readTestFile(bad), broken);
 }
 
 QTEST_GUILESS_MAIN(TstUsrConfig)

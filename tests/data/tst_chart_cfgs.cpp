@@ -274,7 +274,8 @@ void TstChartCfgs::brokenEntryLeavesOthersLoaded()
     QLXRealGlobalSetup setup;
     setup.load();
     QCOMPARE(setup.slmCfg->getChartCfg(0)->listContent, QStringList{"LCF"});
-    QCOMPARE(setup.oct1Cfg->charts.size(), 2); // what was read before the failure
+    // Loaded whole or not at all: nothing of what was read before the failure.
+    QCOMPARE(setup.oct1Cfg->toJson(), QLXOctCfg(QStringLiteral("oct1")).toJson());
     QCOMPARE(setup.oct3Cfg->getChartCfg(0)->chartType, QLXChartType::bar);
     QCOMPARE(setup.statisticsCfg->toJson(), QLXStatisticsCfg().toJson());
     QCOMPARE(setup.fftCfg->getChartCfg(0)->listContent, QStringList{"LMin"});

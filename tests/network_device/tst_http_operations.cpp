@@ -11,6 +11,7 @@
 #include "platform/file_io.h"
 #include "platform/registry.h"
 #include "platform/ui_hooks.h"
+#include "support/small_fs.h"
 #include "support/test_env.h"
 #include "support/test_http_server.h"
 
@@ -86,6 +87,7 @@ private Q_SLOTS:
     void download();
     void downloadOfHostileNameStaysInCache();
     void downloadRefusesPathOutsideCache();
+    void downloadOntoAFullDiskLeavesNoCutOffRecord();
     void postRequestsAreExact_data();
     void postRequestsAreExact();
     void postFailures_data();
@@ -536,6 +538,24 @@ void TstHttpOperations::downloadOfHostileNameStaysInCache()
     QCOMPARE(QFileInfo(path).absolutePath(), QDir(cache).filePath("SN001/SLM"));
     QCOMPARE(readTestFile(path), QByteArray("record ") + name.toUtf8());
     QCOMPARE(QDir(QDir(cache).filePath("SN001/SLM")).entryList(QDir::Files).size(), 1);
+}
+
+void TstHttpOperations::downloadOntoAFullDiskLeavesNoCutOffRecord()
+{
+    SmallFileSystem fs;
+    REQUIRE_SMALL_FS(fs);
+    AppPaths::setAppDataDir(fs.path());
+    const QString path = m_device->getRealNodeHistoryFileName(QLXAppType::slm, QStringLiteral("rec 1"));
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QVERIFY(fs.fill());
+    m_server->setRoute(
+        "GET", "Q7400/api/data/v1/historyInfo",
+        reply(200, R"({"result":0,"tsv":"AppName\tSLM\nTestStartTime\t2024-01-01 10:00:00"})"));
+    const QLXErrorText errorText = makeErrorText();
+    QVERIFY(!QCoro::waitFor(
+        http().downLoadSDFile(m_device.get(), QLXAppType::slm, path, QStringLiteral("rec 1"), errorText)));
+    QCOMPARE(errorText->value(), QStringLiteral("文件加载失败: 无法保存文件 rec 1.tsv: 磁盘空间不足"));
+    QVERIFY(!QFileInfo::exists(path));
 }
 
 void TstHttpOperations::downloadRefusesPathOutsideCache()

@@ -2,6 +2,7 @@
 #include "pages/common/qlx_chart_conventions.h"
 #include "pages/qlx_cut_image_page.h"
 #include "platform/ui/qlx_overlay.h"
+#include "support/small_fs.h"
 #include "support/test_env.h"
 #include "utils/kit_test_util.h"
 #include "utils/widgets/qlx_qcustomplot.h"
@@ -178,23 +179,41 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(path));
     }
 
-    void failedWriteLeavesTheDialogOpen()
+    void failedWriteClosesTheDialogAndSaysWhy_data()
     {
+        QTest::addColumn<bool>("readOnlyDisk"); // else a file where the folder should be
+        QTest::addColumn<QString>("message");
+        QTest::newRow("folder cannot be made") << false << QStringLiteral("无法保存文件 c.png: 文件夹不存在");
+        QTest::newRow("read-only disk") << true << QStringLiteral("无法保存文件 c.png: 磁盘为只读");
+    }
+
+    void failedWriteClosesTheDialogAndSaysWhy()
+    {
+        QFETCH(bool, readOnlyDisk);
+        QFETCH(QString, message);
         TestEnv env;
         env.startTranslations();
+        SmallFileSystem fs;
+        QString folder = env.docsDir() + QStringLiteral("/file");
+        if (readOnlyDisk) {
+            REQUIRE_SMALL_FS(fs);
+            QVERIFY(fs.makeReadOnly());
+            folder = fs.path();
+        } else {
+            QVERIFY(writeTestFile(folder, "x"));
+        }
         KitWindow w;
-        // A file where the folder should be: the write cannot succeed.
-        const QString blocker = env.docsDir() + QStringLiteral("/file");
-        QVERIFY(writeTestFile(blocker, "x"));
         int done = 0;
-        auto *page = new QLXCutImagePage([&] { ++done; }, 300, 650, blocker + QStringLiteral("/c.png"),
+        auto *page = new QLXCutImagePage([&] { ++done; }, 300, 650, folder + QStringLiteral("/c.png"),
                                          new SolidChart(), QStringLiteral("SPL"), QStringLiteral("SN"),
                                          QStringLiteral("r"), w.window.get());
         page->resize(650, 300);
         page->show();
-        QTest::qWait(150);
-        QCOMPARE(done, 0);
-        QCOMPARE(readTestFile(blocker), QByteArray("x"));
+        // Never left on "saving": the dialog closes and a toast tells why.
+        QTRY_COMPARE(done, 1);
+        QCOMPARE(w.overlay->currentToastText(), message);
+        QCOMPARE(w.overlay->currentToastDuration(), 5000);
+        QVERIFY(!QFile::exists(folder + QStringLiteral("/c.png")));
     }
 };
 

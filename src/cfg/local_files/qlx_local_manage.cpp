@@ -148,16 +148,46 @@ QString dumpCompact(const ojson &j)
     return qlxjson::toQString(j.dump(-1, ' ', false, ojson::error_handler_t::replace));
 }
 
-// Moves a stored file that could not be read aside before the first save
-// replaces it, so nothing the user had is silently overwritten.
+// Keeps a stored file that did not load cleanly beside it, before the first
+// save replaces it, so nothing the user had is silently overwritten.
 void keepBadFile(const QString &path)
 {
     if (!QFileInfo::exists(path))
         return;
-    const QString bad = path + QStringLiteral(".bad");
-    QFile::remove(bad);
-    if (!QFile::rename(path, bad))
+    if (FileIo::keepBadCopy(path))
+        qlxlog::warning(QStringLiteral("local files: %1 kept as .bad").arg(path));
+    else
         qlxlog::error(QStringLiteral("local files: cannot keep unreadable %1").arg(path));
+}
+
+// A folder as the file system names it, for telling whether two groups share
+// or nest folders: links resolved, letter case folded where it does not count.
+QString folderKey(const QString &path)
+{
+    const QFileInfo info(path);
+    QString key = info.canonicalFilePath();
+    if (key.isEmpty()) { // not made yet: its parent as named, then its own name
+        const QString parent = QFileInfo(info.absolutePath()).canonicalFilePath();
+        key = parent.isEmpty() ? QDir::cleanPath(info.absoluteFilePath())
+                               : parent + QLatin1Char('/') + info.fileName();
+    }
+#ifdef Q_OS_WIN
+    key = key.toLower();
+#endif
+    return key;
+}
+
+bool sameOrInside(const QString &key, const QString &folder)
+{
+    return key == folder || key.startsWith(folder + QLatin1Char('/'));
+}
+
+// A link (or junction) where a group's folder should be: removed as a link,
+// never followed.
+bool isLink(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isSymbolicLink() || info.isJunction();
 }
 } // namespace
 
@@ -242,6 +272,16 @@ bool QLXLocalManage::checkDirectoryNesting(const QString &path) const
         found = found || own == wanted || (!n->isFile() && isPathInside(own, wanted));
     });
     return found;
+}
+
+bool QLXLocalManage::overlapsGroup(const QString &folder) const
+{
+    // Every group lies inside its root's folder, so the roots tell it all.
+    const QString key = folderKey(folder);
+    return std::any_of(localNodes.begin(), localNodes.end(), [&](const LocalNodePtr &root) {
+        const QString other = folderKey(getLocalPath(root.get()));
+        return sameOrInside(key, other) || sameOrInside(other, key);
+    });
 }
 
 bool QLXLocalManage::isRoot(const LocalNode *node) const
@@ -346,9 +386,14 @@ bool QLXLocalManage::addFolderNode(const QString &parentGroupPath, const LocalNo
         return true;
     }
     const QString folder = node->rootLocalPath + separator() + node->name;
-    if (node->rootLocalPath.isEmpty() || !isDir(node->rootLocalPath) ||
-        !isPathInside(node->rootLocalPath, folder)) {
+    if (node->rootLocalPath.isEmpty() || QDir::isRelativePath(node->rootLocalPath) ||
+        !isDir(node->rootLocalPath) || !isPathInside(node->rootLocalPath, folder)) {
         error.set(createFailed);
+        return false;
+    }
+    // Deleting either group would take the other's records with it.
+    if (overlapsGroup(folder)) {
+        error.set(QStringLiteral("其他分组已包含该路径"));
         return false;
     }
     fs::create_directory(fsPath(folder), ec); // an existing folder is taken over
@@ -383,7 +428,9 @@ bool QLXLocalManage::changeNode(LocalNode *node, const QString &newName, Observa
         return false;
     }
     const QString newFolder = oldFolder.left(oldFolder.size() - group->name.size()) + newName;
-    if (exists(newFolder)) {
+    const auto up = group->parentNode();
+    const QString newGroupPath = up ? getNodeGroup(up.get()) + separator() + newName : newName;
+    if (exists(newFolder) || sharesGroup(group, newGroupPath, newFolder)) {
         error.set(QStringLiteral("分组名称已经存在"));
         return false;
     }
@@ -396,6 +443,21 @@ bool QLXLocalManage::changeNode(LocalNode *node, const QString &newName, Observa
     group->name = newName;
     updateSearchNode();
     return true;
+}
+
+bool QLXLocalManage::sharesGroup(const LocalNode *group, const QString &groupPath,
+                                 const QString &folder) const
+{
+    // Another group by that path would take this one's imports (groups are
+    // found by path), and one on that folder would share its records.
+    const QString key = folderKey(folder);
+    bool found = false;
+    forEachNode(localNodes.items(), [&](const LocalNodePtr &n) {
+        if (found || n.get() == group || n->isFile())
+            return;
+        found = sameNoCase(getNodeGroup(n.get()), groupPath) || folderKey(getLocalPath(n.get())) == key;
+    });
+    return found;
 }
 
 bool QLXLocalManage::deleteNode(LocalNode *node, Observable<QString> &error)
@@ -425,13 +487,18 @@ bool QLXLocalManage::deleteNode(LocalNode *node, Observable<QString> &error)
         error.set(QStringLiteral("系统找不到指定的文件"));
         return false;
     }
-    const auto shown = node->children; // what the current search shows
+    // What a link points to belongs to someone else: only the link goes.
+    const bool link = isLink(folder);
+    const auto shown = link ? std::vector<LocalNodePtr>() : node->children; // what the current search shows
     for (const auto &child : shown)
         if (!deleteNode(child.get(), error))
             return false;
     if (!isDir(folder))
         return false;
-    fs::remove_all(fsPath(folder), ec);
+    if (link)
+        fs::remove(fsPath(folder), ec);
+    else
+        fs::remove_all(fsPath(folder), ec); // never follows the links inside
     if (ec) {
         qlxlog::error(QStringLiteral("local files: delete %1: %2").arg(folder, fsMessage(ec)));
         return false;
@@ -589,6 +656,7 @@ void QLXLocalManage::loadRoot(const QString &path)
     if (!j.is_object() || !j.contains("list") || !j["list"].is_array()) {
         qlxlog::error(QStringLiteral("local files: %1 unreadable %2").arg(path, err));
         m_keepBadRootFile = true;
+        keepBadFile(path);
         return;
     }
     for (const ojson &element : j["list"]) {
@@ -606,6 +674,11 @@ void QLXLocalManage::loadRoot(const QString &path)
                 m_keepBadRootFile = true;
                 throw std::invalid_argument("local_manage.json: a group name that is no folder name");
             }
+            // A relative folder would depend on where the program was started.
+            if (QDir::isRelativePath(holding) && !holding.isEmpty()) {
+                m_keepBadRootFile = true;
+                throw std::invalid_argument("local_manage.json: a relative rootLocalPath");
+            }
             if (holding.isEmpty() || !isDir(holding + separator() + name))
                 return; // the folder is gone: the group goes with it
             auto node = std::make_shared<LocalNode>(name, QLXLocalNodeType::folder);
@@ -614,6 +687,8 @@ void QLXLocalManage::loadRoot(const QString &path)
             enumChildNode(node, holding);
         });
     }
+    if (m_keepBadRootFile)
+        keepBadFile(path);
 }
 
 void QLXLocalManage::enumChildNode(const LocalNodePtr &group, const QString &holdingFolder)
@@ -653,12 +728,14 @@ void QLXLocalManage::loadNodesConfig(const QString &path)
 {
     if (!QFileInfo::exists(path))
         return;
+    // With groups left unread, their chart lists would be gone at the next save.
+    m_keepBadCfgFile = m_keepBadRootFile;
     QString err;
     const auto bytes = FileIo::readFile(path, &err);
     const ojson j = bytes ? ojson::parse(bytes->constBegin(), bytes->constEnd(), nullptr, false) : ojson();
     if (!j.is_array()) {
         qlxlog::error(QStringLiteral("local files: %1 unreadable %2").arg(path, err));
-        m_keepBadCfgFile = true;
+        keepBadFile(path);
         return;
     }
     QHash<QString, std::vector<std::string>> byKey;
@@ -684,6 +761,8 @@ void QLXLocalManage::loadNodesConfig(const QString &path)
             });
         }
     });
+    if (m_keepBadCfgFile)
+        keepBadFile(path);
 }
 
 QCoro::Task<void> QLXLocalManage::syncToLocal()
@@ -714,15 +793,11 @@ QCoro::Task<void> QLXLocalManage::syncToLocal()
 
 void QLXLocalManage::writeToFile(const QString &rootFile, const QString &cfgFile)
 {
-    if (m_keepBadRootFile)
-        keepBadFile(rootFile);
-    if (m_keepBadCfgFile)
-        keepBadFile(cfgFile);
-    m_keepBadRootFile = m_keepBadCfgFile = false;
-    QString error;
-    if (!FileIo::saveToFile(rootFile, dumpCompact(toJson()).toUtf8(), &error))
-        qlxlog::error(QStringLiteral("local files: write %1: %2").arg(rootFile, error));
-    if (!FileIo::saveToFile(cfgFile, getConfig().toUtf8(), &error))
-        qlxlog::error(QStringLiteral("local files: write %1: %2").arg(cfgFile, error));
+    FileIo::SaveError error;
+    const auto durable = FileIo::SaveMode::durable;
+    if (!FileIo::saveToFile(rootFile, dumpCompact(toJson()).toUtf8(), &error, durable))
+        QLXFunctions::showSaveError(rootFile, error);
+    else if (!FileIo::saveToFile(cfgFile, getConfig().toUtf8(), &error, durable))
+        QLXFunctions::showSaveError(cfgFile, error);
     ++m_writeCount;
 }

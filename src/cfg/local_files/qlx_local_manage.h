@@ -48,6 +48,8 @@ public:
     LocalNodePtr getNode(const QString &groupPath) const;
     QStringList getAllGroup() const;
     bool checkDirectoryNesting(const QString &path) const;
+    // True when the folder is, lies inside or holds the folder of a group.
+    bool overlapsGroup(const QString &folder) const;
     bool isRoot(const LocalNode *node) const;
     static LocalNodePtr getNextNode(LocalNode *node);
     LocalNodePtr getVisibleFileNode(const QString &groupPath, const QString &name) const;
@@ -70,6 +72,7 @@ private:
     void enumChildNode(const LocalNodePtr &group, const QString &holdingFolder);
     void writeToFile(const QString &rootFile, const QString &cfgFile);
     LocalNodePtr sharedOf(LocalNode *master) const;
+    bool sharesGroup(const LocalNode *group, const QString &groupPath, const QString &folder) const;
 
     bool m_loaded = false;
     bool m_saveAfterLoad = false;

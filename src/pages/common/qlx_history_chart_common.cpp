@@ -212,8 +212,10 @@ void writeCsv(const QString &path, const QLXHistCsv &csv)
         QString error;
         const bool ok = co_await QLXFunctions::saveToString(path, csv.firstTitle, csv.rowLabels, csv.titles,
                                                             csv.columns, &error);
-        if (!ok)
+        if (!ok) {
             qlxlog::error(QStringLiteral("chart data not written to %1: %2").arg(path, error));
+            QLXFunctions::showToast(error, 5000);
+        }
     }(path, csv);
 }
 

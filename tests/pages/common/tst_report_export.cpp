@@ -17,6 +17,7 @@
 #include "platform/ui_hooks.h"
 #include "report/qlx_report_data.h"
 #include "support/record_generator.h"
+#include "support/small_fs.h"
 #include "support/test_env.h"
 #include "utils/button/qlx_icon_button.h"
 #include "utils/kit_test_util.h"
@@ -387,12 +388,25 @@ void TstReportExport::exportErrors()
     auto r = record(QLXAppType::slm);
     QVERIFY(r);
     QLXHistoryReportExport exporter(r, r->historyCfg, QLXAppType::slm);
-    // A folder that cannot be made: the write fails with the system's text.
+    // A folder that cannot be made: the toast names the file and why, in the UI language.
     writeTestFile(m_dir.filePath(QStringLiteral("plain")), "x");
     exporter.createPdf(m_dir.filePath(QStringLiteral("plain/report.pdf")));
-    QCOMPARE(m_toasts.size(), 1);
-    QVERIFY(!m_toasts.first().isEmpty());
+    QCOMPARE(m_toasts, QStringList{QStringLiteral("无法保存文件 report.pdf: 文件夹不存在")});
     QCOMPARE(m_toastMs.first(), 5000);
+    QLXConfig::to()->usrConfig->language.set(1);
+    exporter.createPdf(m_dir.filePath(QStringLiteral("plain/report.pdf")));
+    QCOMPARE(m_toasts.last(), QStringLiteral("Could not save file report.pdf: the folder does not exist"));
+    QLXConfig::to()->usrConfig->language.set(0);
+    // A full disk: the report that was there before stays whole.
+    SmallFileSystem fs;
+    if (fs.isMounted()) {
+        const QString path = fs.filePath(QStringLiteral("report.pdf"));
+        QVERIFY(writeTestFile(path, "%PDF-1.4 an older report"));
+        QVERIFY(fs.fill());
+        exporter.createPdf(path);
+        QCOMPARE(m_toasts.last(), QStringLiteral("无法保存文件 report.pdf: 磁盘空间不足"));
+        QCOMPARE(readTestFile(path), QByteArray("%PDF-1.4 an older report"));
+    }
     // A file held open by another program.
     QLXHistoryReportExport::_showExportError({QStringLiteral("sharing violation"), true, 32});
     QCOMPARE(m_toasts.last(), QStringLiteral("文件被占用,无法导出报告"));

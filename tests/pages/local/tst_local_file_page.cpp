@@ -307,7 +307,7 @@ void TstLocalFilePage::newGroupChecks_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("parent");
-    QTest::addColumn<QString>("storage"); // "store", "group", "missing", "" (none)
+    QTest::addColumn<QString>("storage"); // "store", "group", "above", "relative", "missing", "" (none)
     QTest::addColumn<QString>("toastText");
     QTest::newRow("blanks") << "   "
                             << "Site B"
@@ -337,6 +337,14 @@ void TstLocalFilePage::newGroupChecks_data()
                                         << ""
                                         << "group"
                                         << "其他分组已包含该路径";
+    QTest::newRow("folder holds the groups") << "store"
+                                             << ""
+                                             << "above"
+                                             << "其他分组已包含该路径";
+    QTest::newRow("relative storage folder") << "New"
+                                             << ""
+                                             << "relative"
+                                             << "无效的存储路径";
     QTest::newRow("root exists") << "site a"
                                  << ""
                                  << "store"
@@ -364,9 +372,11 @@ void TstLocalFilePage::newGroupChecks()
     QTest::keyClicks(add->form()->nameBox()->field(), name);
     QCOMPARE(add->groupName.value(), name);
     if (!storage.isEmpty()) {
-        const QString path = storage == QLatin1String("store")   ? store
-                             : storage == QLatin1String("group") ? store + sep() + QStringLiteral("Site B")
-                                                                 : store + QStringLiteral("/nope");
+        const QString path = storage == QLatin1String("store")      ? store
+                             : storage == QLatin1String("group")    ? store + sep() + QStringLiteral("Site B")
+                             : storage == QLatin1String("above")    ? QFileInfo(store).absolutePath()
+                             : storage == QLatin1String("relative") ? QStringLiteral(".")
+                                                                    : store + QStringLiteral("/nope");
         QTest::keyClicks(add->form()->storageBox()->field(), path);
     }
     clickOn(add->findChild<QLXElevatedButton *>(QStringLiteral("confirmButton")));

@@ -40,9 +40,10 @@ std::shared_ptr<QLXDeviceNode> QLXDeviceNode::copy() const
 
 std::shared_ptr<QLXDeviceNode> QLXDeviceNode::nextBrotherNode() const
 {
-    if (!parent)
+    const auto up = parentNode();
+    if (!up)
         return nullptr;
-    const auto &siblings = parent->children;
+    const auto &siblings = up->children;
     for (size_t i = 0; i < siblings.size(); ++i)
         if (siblings[i].get() == this)
             return i + 1 < siblings.size() ? siblings[i + 1] : nullptr;
@@ -51,6 +52,8 @@ std::shared_ptr<QLXDeviceNode> QLXDeviceNode::nextBrotherNode() const
 
 void QLXDeviceNode::appendChild(std::shared_ptr<QLXDeviceNode> child)
 {
-    child->parent = this;
+    child->parent = weak_from_this();
+    child->parentText = text;
+    child->hasParent = true;
     children.push_back(std::move(child));
 }

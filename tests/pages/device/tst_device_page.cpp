@@ -316,6 +316,9 @@ void TstDevicePage::countersFollowTheStreams()
     QTRY_COMPARE(cards->connectedCard()->countText(), QStringLiteral("1"));
     QWidget *row = rowOf(page->listPage(), QStringLiteral("ON"));
     QCOMPARE(cellText(row, "statusText"), QStringLiteral("已连接"));
+    // The meter goes away for good: with the reconnect tick at 20 ms, a meter
+    // still listening would be back before a slow machine looks.
+    meter.stopListening();
     meter.closeClients();
     QTRY_COMPARE(cards->connectedCard()->countText(), QStringLiteral("0"));
     QCOMPARE(cellText(row, "statusText"), QStringLiteral("已断开"));

@@ -272,19 +272,19 @@ void TstDataHub::recordsBranchRebuilds()
     QVERIFY(!refreshed[1]);
 
     // After a delete the follower is selected; after the last one, nothing.
+    // The values go in as parameters: a temporary lambda's captures are gone
+    // once the coroutine first waits.
     bool done = false;
-    const QString c = QStringLiteral("c");
-    [&]() -> QCoro::Task<void> {
-        co_await hub->updateDeviceAppHistoryNodes(d.get(), QLXAppType::slm, c);
-        done = true;
-    }();
+    const auto rebuild = [](QLXData *h, QLXDevice *device, QString selectName,
+                            bool *finished) -> QCoro::Task<void> {
+        co_await h->updateDeviceAppHistoryNodes(device, QLXAppType::slm, selectName);
+        *finished = true;
+    };
+    rebuild(hub, d.get(), QStringLiteral("c"), &done);
     QTRY_VERIFY(done);
     QCOMPARE(hub->selectedNode.value()->text, QStringLiteral("c"));
     done = false;
-    [&]() -> QCoro::Task<void> {
-        co_await hub->updateDeviceAppHistoryNodes(d.get(), QLXAppType::slm, QString());
-        done = true;
-    }();
+    rebuild(hub, d.get(), QString(), &done);
     QTRY_VERIFY(done);
     QVERIFY(!hub->selectedNode.value());
 }

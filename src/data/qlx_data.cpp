@@ -166,7 +166,7 @@ QLXDeviceNodePtr QLXData::getDeviceNode(const QLXDeviceNode &node, const std::ve
     for (const auto &candidate : list) {
         const bool sameMeter = candidate->device == node.device && candidate->text == node.text;
         if (sameMeter && candidate->hasParent == node.hasParent &&
-            (!node.hasParent || candidate->parentText == node.parentText))
+            (!node.hasParent || candidate->parentText() == node.parentText()))
             return candidate;
         if (auto found = getDeviceNode(node, candidate->children))
             return found;

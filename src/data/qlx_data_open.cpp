@@ -56,7 +56,7 @@ QCoro::Task<bool> QLXData::hitTestRealViewSelectedData(QLXDeviceNodePtr node)
     if (node->isRecord() && node->device && node->hasParent) {
         QPointer<QLXDevice> device = node->device;
         const QString name = node->text;
-        const QString folder = node->parentText;
+        const QString folder = node->parentText();
         if (auto cached = device->getCacheHistoryData(name, folder)) {
             device->historyData.set(cached);
         } else {

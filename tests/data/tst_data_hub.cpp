@@ -95,7 +95,7 @@ void TstDataHub::treeOfAMeter()
     QCOMPARE(texts(oct3->children), (QStringList{QStringLiteral("r1"), QStringLiteral("r2")}));
     QVERIFY(oct3->children[0]->isRecord());
     QCOMPARE(oct3->children[0]->parentNode(), oct3);
-    QCOMPARE(oct3->children[0]->parentText, oct3->text);
+    QCOMPARE(oct3->children[0]->parentText(), oct3->text);
     QCOMPARE(oct3->children[0]->nextBrotherNode(), oct3->children[1]);
     QVERIFY(!oct3->children[1]->nextBrotherNode());
     QVERIFY(branch->children[0]->children.empty()); // no records: an empty folder
@@ -146,7 +146,7 @@ void TstDataHub::search()
         QCOMPARE(texts(branch->children), QStringList{QStringLiteral("频谱分析")});
         const auto &record = branch->children[0]->children.at(0);
         QCOMPARE(record->text, QStringLiteral("night-1"));
-        QCOMPARE(record->parentText, QStringLiteral("频谱分析"));
+        QCOMPARE(record->parentText(), QStringLiteral("频谱分析"));
         QCOMPARE(hub->deviceNodes.at(1)->children[1]->children[4]->children.size(),
                  size_t(2)); // tree untouched
     }
@@ -226,7 +226,7 @@ void TstDataHub::selectionOutlivesItsTree()
     QCOMPARE(selected ? selected->text : QString(), text);
     if (!selected)
         return;
-    QCOMPARE(selected->parentText, parentText);
+    QCOMPARE(selected->parentText(), parentText);
     QCOMPARE(selected->device.data(), yard.get());
     QVERIFY(holds(hub->searchDeviceNodes.items(), selected.get())); // a node of the tree now shown
 }

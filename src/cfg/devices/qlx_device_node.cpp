@@ -50,10 +50,16 @@ std::shared_ptr<QLXDeviceNode> QLXDeviceNode::nextBrotherNode() const
     return nullptr;
 }
 
+QString QLXDeviceNode::parentText() const
+{
+    const auto up = parentNode();
+    return up ? up->text : m_parentText;
+}
+
 void QLXDeviceNode::appendChild(std::shared_ptr<QLXDeviceNode> child)
 {
     child->parent = weak_from_this();
-    child->parentText = text;
+    child->m_parentText = text;
     child->hasParent = true;
     children.push_back(std::move(child));
 }

@@ -41,10 +41,11 @@ public:
     // open under way, a page): so the link up is weak, and what the node needs
     // of its parent (the app folder's text, that it had one) is kept by value.
     std::weak_ptr<QLXDeviceNode> parent;
-    QString parentText;
     bool hasParent = false;
 
     std::shared_ptr<QLXDeviceNode> parentNode() const { return parent.lock(); }
+    // The parent's text; once the parent is gone, the text it had when linked.
+    QString parentText() const;
     // A deep copy; the copies' parent links point inside the copy.
     std::shared_ptr<QLXDeviceNode> copy() const;
     std::shared_ptr<QLXDeviceNode> nextBrotherNode() const;
@@ -54,4 +55,7 @@ public:
     {
         return viewType == QLXRealViewType::history && qlxLocalNodeType == QLXLocalNodeType::file;
     }
+
+private:
+    QString m_parentText;
 };

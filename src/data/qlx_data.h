@@ -72,6 +72,9 @@ public:
     };
     static Timing &timing();
 
+    // A rebuild of the shown roots is due after the current step.
+    bool isShownRootsRebuildPending() const { return m_rebuildScheduled; }
+
 private:
     // Bursts of tree rebuilds (many meters connecting at once) become one.
     void scheduleShownRootsRebuild();

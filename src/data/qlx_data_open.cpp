@@ -53,10 +53,10 @@ QCoro::Task<bool> QLXData::hitTestRealViewSelectedData(QLXDeviceNodePtr node)
     if (!node)
         co_return false;
     qlxlog::info(QStringLiteral("open node %1").arg(node->text));
-    if (node->isRecord() && node->device && node->parent) {
+    if (node->isRecord() && node->device && node->hasParent) {
         QPointer<QLXDevice> device = node->device;
         const QString name = node->text;
-        const QString folder = node->parent->text;
+        const QString folder = node->parentText();
         if (auto cached = device->getCacheHistoryData(name, folder)) {
             device->historyData.set(cached);
         } else {

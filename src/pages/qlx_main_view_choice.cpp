@@ -61,8 +61,8 @@ QLXMainPageChoice chooseMainPage(int mainViewIndex, ObservableNotifier *mainView
     }
 
     // A record node: its folder names the app; the meter's current record is shown.
-    const QLXDeviceNode *parent = node->parent;
-    const auto folderApp = parent ? QLXFunctions::getAppByViewName(parent->text) : std::nullopt;
+    const auto folderApp =
+        node->hasParent ? QLXFunctions::getAppByViewName(node->parentText()) : std::nullopt;
     if (!folderApp || !device)
         return c;
     c.watched.push_back(device->historyData.notifier());

@@ -65,9 +65,18 @@ bool LocalNode::contains(const QString &childName) const
 
 bool LocalNode::loadDataFromFile(const QString &path)
 {
+    auto record = parseRecord(name, path);
+    if (!record)
+        return false;
+    data = std::move(record);
+    return true;
+}
+
+std::shared_ptr<QLXHistoryData> LocalNode::parseRecord(const QString &name, const QString &path)
+{
     const auto app = QLXBaseData::loadAppType(path);
     if (!app)
-        return false;
+        return nullptr;
     auto record = qlxCreateHistoryData(*app, name, QString(), path);
     bool ok = false;
     try {
@@ -75,10 +84,7 @@ bool LocalNode::loadDataFromFile(const QString &path)
     } catch (...) {
         ok = false;
     }
-    if (!ok)
-        return false;
-    data = std::move(record);
-    return true;
+    return ok ? record : nullptr;
 }
 
 ojson LocalNode::toJson() const

@@ -84,6 +84,7 @@ private:
         writeTestFile(env->dataFile(QStringLiteral("local_manage.json")),
                       QByteArray::fromStdString(ojson{{"list", list}}.dump()));
         tree().load();
+        QTRY_VERIFY_WITH_TIMEOUT(tree().isLoaded(), 20000);
     }
     QLXLocalFilePage *makePage()
     {

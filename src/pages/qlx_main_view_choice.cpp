@@ -33,18 +33,20 @@ QLXMainPageChoice chooseMainPage(int mainViewIndex, ObservableNotifier *mainView
         const auto &node = hub.selectedLocalNode.value();
         if (!node || node->type != QLXLocalNodeType::file)
             return c;
-        if (!node->data) {
-            // Its record joins the selection once parsed, which asks again.
+        // The master's: a copy made before its record came has none.
+        const auto &record = node->master()->data;
+        if (!record) {
+            // The record, once parsed, refreshes the selection.
             auto *config = QLXConfig::to();
             if (config && config->qlxLocalManage && config->qlxLocalManage->isParsing(node.get()))
                 c.parsingNode = node;
             return c;
         }
-        c.recordView = describe(node->data);
+        c.recordView = describe(record);
         if (!c.recordView)
             return c; // not a record of the five apps
         c.kind = QLXMainPageKind::historyPage;
-        c.record = node->data;
+        c.record = record;
         c.localRecord = true;
         return c;
     }

@@ -324,7 +324,7 @@ void TstLocalManage::treeShowsBeforeRecordsInSameOrderAndFailures()
     QCOMPARE(childNames(m.localNodes.at(0)), (QStringList{"Day 1", "a", "c", "e", "f"}));
     for (const auto &n : m.localNodes.at(0)->children)
         QVERIFY(n->isFile() ? n->historyData() != nullptr : n->children.at(0)->historyData() != nullptr);
-    QVERIFY(shownA->data); // a copy shown before its record came has it too
+    QVERIFY(shownA->historyData()); // a copy shown before its record came has it too
     QVERIFY(!m.isParsing(shownA.get()));
     QCOMPARE(childNames(m.searchLocalNodes.at(0)), (QStringList{"Day 1", "a", "c", "e", "f"}));
     // The parser's word on the broken file reached the log, on the UI thread.

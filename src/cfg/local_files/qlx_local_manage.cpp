@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QTimer>
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -640,7 +641,8 @@ void QLXLocalManage::recordParsed(LocalNode *master, std::shared_ptr<QLXHistoryD
     finishLoadWhenParsed();
 }
 
-// The shown copies and the selection take the record that came after them.
+// The shown copies and the selection take the record that came after them,
+// and the rows show its kind, once for a burst of records.
 void QLXLocalManage::showRecord(LocalNode *master)
 {
     forEachNode(searchLocalNodes, [&](const LocalNodePtr &c) {
@@ -653,6 +655,13 @@ void QLXLocalManage::showRecord(LocalNode *master)
         selected->data = master->data;
         hub->selectedLocalNode.refresh();
     }
+    if (m_rowsRefreshQueued)
+        return;
+    m_rowsRefreshQueued = true;
+    QTimer::singleShot(0, treeChanged.notifier(), [this] {
+        m_rowsRefreshQueued = false;
+        treeChanged.set(!treeChanged.value());
+    });
 }
 
 bool QLXLocalManage::isParsing(LocalNode *node) const

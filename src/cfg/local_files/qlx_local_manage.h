@@ -30,7 +30,7 @@ public:
     ObservableList<LocalNodePtr> localNodes;    // the master roots, in the order added
     std::vector<LocalNodePtr> searchLocalNodes; // visible copies of the roots; one list for the run
     bool isWriting = false;
-    Observable<bool> treeChanged{false}; // flipped after every rebuild of the copies
+    Observable<bool> treeChanged{false}; // flipped after every rebuild of the copies, and when records came
 
     // The folder separator of local paths: text joins, as the stored keys use them.
     static QString separator();
@@ -99,6 +99,7 @@ private:
     };
 
     bool m_loadStarted = false;
+    bool m_rowsRefreshQueued = false;
     bool m_loaded = false;
     bool m_saveAfterLoad = false;
     bool m_rerun = false;

@@ -9,7 +9,11 @@ LocalNode::LocalNode(QString name, QLXLocalNodeType type) : name(std::move(name)
 
 QLXHistoryData *LocalNode::historyData() const
 {
-    return dynamic_cast<QLXHistoryData *>(data.get());
+    // Through the master: a copy made before the record came has it too.
+    const LocalNode *m = this;
+    while (m->source)
+        m = m->source.get();
+    return dynamic_cast<QLXHistoryData *>(m->data.get());
 }
 
 std::shared_ptr<LocalNode> LocalNode::copy() const

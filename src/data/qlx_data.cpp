@@ -2,6 +2,7 @@
 
 #include "cfg/qlx_config.h"
 #include "data/qlx_device.h"
+#include "data/qlx_record_loader.h"
 #include "platform/registry.h"
 #include "utils/qlx_functions.h"
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 class QLXDevice;
+class QLXRecordLoader;
 
 using QLXDeviceNodePtr = std::shared_ptr<QLXDeviceNode>;
 
@@ -79,4 +80,5 @@ private:
     // Bursts of tree rebuilds (many meters connecting at once) become one.
     void scheduleShownRootsRebuild();
     bool m_rebuildScheduled = false;
+    std::unique_ptr<QLXRecordLoader> m_loader; // parses the meters' records off the UI thread
 };

@@ -17,6 +17,7 @@
 #include "pages/qlx_setting_dialog.h"
 #include "platform/ui/qlx_overlay.h"
 #include "utils/button/qlx_icon_button.h"
+#include "utils/custom_toast/qlx_toast_util.h"
 #include "utils/qlx_logger.h"
 #include "utils/widgets/qlx_modal_win_widget.h"
 
@@ -164,6 +165,12 @@ QLXMainViewPage::QLXMainViewPage(QWidget *parent) : QWidget(parent)
     rebuild();
 }
 
+QLXMainViewPage::~QLXMainViewPage()
+{
+    if (m_closeLoading)
+        m_closeLoading();
+}
+
 void QLXMainViewPage::scheduleRebuild()
 {
     if (m_scheduled)
@@ -199,6 +206,7 @@ void QLXMainViewPage::rebuild()
         m_watches << connect(n, &ObservableNotifier::changed, this, [this] { scheduleRebuild(); });
     if (m_choice.device)
         m_watches << connect(m_choice.device, &QObject::destroyed, this, [this] { scheduleRebuild(); });
+    waitForParsedRecord();
 
     if (m_page)
         delete m_page.data();
@@ -291,6 +299,19 @@ QWidget *QLXMainViewPage::buildHistoryPage()
         delete args.table;
     }
     return page;
+}
+
+void QLXMainViewPage::waitForParsedRecord()
+{
+    if (!m_choice.parsingNode) {
+        if (m_closeLoading)
+            std::exchange(m_closeLoading, nullptr)();
+        return;
+    }
+    if (!m_closeLoading)
+        m_closeLoading = QLXToastUtil::showLoading(QStringLiteral("正在加载..."));
+    if (auto *config = QLXConfig::to(); config && config->qlxLocalManage)
+        config->qlxLocalManage->hurry(m_choice.parsingNode.get());
 }
 
 void QLXMainViewPage::showUserInfoDialog()

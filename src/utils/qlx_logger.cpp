@@ -3,8 +3,10 @@
 #include "platform/app_paths.h"
 #include "platform/registry.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
 #include <QTimer>
 #include <cstdio>
 #include <optional>
@@ -167,6 +169,14 @@ QCoro::Task<void> QLXLoggerManager::deleteLogsOfBeforeDays(QDateTime now)
 namespace qlxlog {
 static void route(QLXLogLevel level, const QString &m)
 {
+    // A line from a loader thread is written by the UI thread: the log file
+    // and the registry have one user.
+    auto *app = QCoreApplication::instance();
+    if (app && QThread::currentThread() != app->thread()) {
+        QMetaObject::invokeMethod(
+            app, [level, m] { route(level, m); }, Qt::QueuedConnection);
+        return;
+    }
     if (auto *logger = QLXLoggerManager::to())
         logger->log(level, m);
     else

@@ -255,7 +255,8 @@ void TstDeviceTree::tapsSelect()
     const QLXDeviceNodePtr before = hub->selectedNode.value();
     tap(node.get());
     QCOMPARE(opens, selects ? 1 : 0);
-    QCOMPARE(hub->selectedNode.value(), selects ? node : before);
+    // A record is parsed off the UI thread: its open ends a little later.
+    QTRY_COMPARE(hub->selectedNode.value(), selects ? node : before);
     QCOMPARE(page->tileOf(node.get())->isHighlighted(), selects);
     int highlighted = 0;
     for (auto *t : page->tiles())
@@ -364,7 +365,7 @@ void TstDeviceTree::jumpOpensExpandsAndSelects()
     toggle(slm.get());
     QVERIFY(!page->tileOf(slm->children[1].get()));
     hub->jumpEventBus.fire(slm->children[1].get());
-    QCOMPARE(hub->selectedNode.value(), slm->children[1]);
+    QTRY_COMPARE(hub->selectedNode.value(), slm->children[1]);
     DeviceTreeTile *tile = page->tileOf(slm->children[1].get());
     QVERIFY(tile);
     QVERIFY(tile->isHighlighted());

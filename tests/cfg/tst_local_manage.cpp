@@ -8,9 +8,13 @@
 #include "support/record_generator.h"
 #include "support/test_env.h"
 
+#include "utils/qlx_logger.h"
 #include <QDir>
 #include <QFileInfo>
+
 #include <QTest>
+#include <QThread>
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -65,6 +69,8 @@ private Q_SLOTS:
     void loadKeepsBadFilesAndDropsUnsafeNames();
     void saveFormatsAndChartLists();
     void saveBeforeLoadWaitsForIt();
+    void treeShowsBeforeRecordsInSameOrderAndFailures();
+    void changesWhileParsingKeepRecordsAndChartLists();
     void addFolder();
     void renameGroup();
     void deleteNodes();
@@ -106,10 +112,12 @@ private:
         writeTestFile(env->dataFile(QStringLiteral("local_manage.json")),
                       QByteArray::fromStdString(ojson{{"list", list}}.dump()));
     }
+    // Loaded with every record in.
     std::unique_ptr<QLXLocalManage> loaded()
     {
         auto m = std::make_unique<QLXLocalManage>();
         m->load();
+        QTest::qWaitFor([&] { return m->isLoaded(); }, 20000);
         return m;
     }
     LocalNodePtr shown(QLXLocalManage &m, const QString &group, const QString &name = QString())
@@ -295,8 +303,95 @@ void TstLocalManage::saveBeforeLoadWaitsForIt()
     QCOMPARE(readTestFile(rootFile), stored);
     QCOMPARE(m.writeCount(), 0);
     m.load();
-    QCOMPARE(m.writeCount(), 1);
+    QTRY_COMPARE(m.writeCount(), 1);
     QVERIFY(readTestFile(rootFile).contains("Site A"));
+}
+
+void TstLocalManage::treeShowsBeforeRecordsInSameOrderAndFailures()
+{
+    for (const char *name : {"f", "c", "a", "e"})
+        record({"Site A", name});
+    writeTestFile(QDir(store).filePath(QStringLiteral("Site A/d.tsv")), "AppName\tSLM\nnot a record\n");
+    record({"Site A", "Day 1", "b"});
+    writeRoots({"Site A"});
+    const bool wasOn = QLXLoggerManager::enabled();
+    QLXLoggerManager::setEnabled(true);
+    QStringList lines;
+    bool offThread = false;
+    QLXLoggerManager::setSink([&](QLXLogLevel, const QString &line) {
+        offThread = offThread || QThread::currentThread() != qApp->thread();
+        lines << line;
+    });
+
+    QLXLocalManage m;
+    m.load();
+    // Before any record is in, the tree shows every file that may be one.
+    const QStringList candidates{"Day 1", "a", "c", "d", "e", "f"};
+    QCOMPARE(childNames(m.localNodes.at(0)), candidates);
+    QCOMPARE(childNames(m.searchLocalNodes.at(0)), candidates);
+    QVERIFY(!m.isLoaded());
+    const auto shownA = m.getVisibleFileNode(QStringLiteral("Site A"), QStringLiteral("a"));
+    QVERIFY(shownA && !shownA->data && m.isParsing(shownA.get()));
+
+    QTRY_VERIFY_WITH_TIMEOUT(m.isLoaded(), 20000);
+    QLXLoggerManager::setSink(nullptr);
+    QLXLoggerManager::setEnabled(wasOn);
+    // The broken file is gone, the others keep their places and have their records.
+    QCOMPARE(childNames(m.localNodes.at(0)), (QStringList{"Day 1", "a", "c", "e", "f"}));
+    for (const auto &n : m.localNodes.at(0)->children)
+        QVERIFY(n->isFile() ? n->historyData() != nullptr : n->children.at(0)->historyData() != nullptr);
+    QVERIFY(shownA->historyData()); // a copy shown before its record came has it too
+    QVERIFY(!m.isParsing(shownA.get()));
+    QCOMPARE(childNames(m.searchLocalNodes.at(0)), (QStringList{"Day 1", "a", "c", "e", "f"}));
+    // The parser's word on the broken file reached the log, on the UI thread.
+    QVERIFY(!offThread);
+    QVERIFY2(std::any_of(lines.begin(), lines.end(),
+                         [](const QString &l) { return l.startsWith(QStringLiteral("load ")); }),
+             qPrintable(lines.join(QLatin1Char('\n'))));
+}
+
+void TstLocalManage::changesWhileParsingKeepRecordsAndChartLists()
+{
+    {
+        auto first = sampleTree();
+        auto *rec = first->getNode(join({"Site A", "Day 1"}))->children.at(0)->historyData();
+        static_cast<QLXSLMHistoryCfg *>(rec->historyCfg.get())->add();
+        first->syncToLocal();
+    }
+    const QString cfgFile = env->dataFile(QStringLiteral("nodes.json"));
+    const QByteArray stored = readTestFile(cfgFile);
+
+    QLXLocalManage m;
+    m.load();
+    Observable<QString> error;
+    auto a = m.getVisibleFileNode(join({"Site A", "Day 1"}), QStringLiteral("a"));
+    auto b = m.getVisibleFileNode(join({"Site A", "Day 1"}), QStringLiteral("b"));
+    QVERIFY(a && b && !a->data);
+    QVERIFY(m.moveFileNode(a.get(), shown(m, QStringLiteral("Site B")).get(), error));
+    QVERIFY(m.deleteNode(b.get(), error));
+    // Saving now would write the records' chart lists before they are read.
+    m.syncToLocal();
+    QCOMPARE(m.writeCount(), 0);
+    QCOMPARE(readTestFile(cfgFile), stored);
+
+    // The program ends: the save waits for the records and is written.
+    m.finishBeforeExit();
+    QVERIFY(m.isLoaded());
+    QCOMPARE(m.writeCount(), 1);
+    QCOMPARE(childNames(m.getNode(join({"Site A", "Day 1"}))), QStringList{});
+    QCOMPARE(childNames(m.localNodes.at(1)), (QStringList{"c", "a"}));
+    auto *moved = m.localNodes.at(1)->children.at(1)->historyData();
+    QVERIFY(moved);
+    QCOMPARE(moved->historyCfg->list.size(), 2);
+    const ojson nodes = ojson::parse(readTestFile(cfgFile).toStdString());
+    const std::string movedKey = qlxjson::toStd(join({store, "Site B", "a.tsv"}));
+    bool found = false;
+    for (const auto &entry : nodes)
+        if (entry.contains(movedKey)) {
+            const ojson cfg = ojson::parse(entry[movedKey].get<std::string>());
+            found = ojson::parse(cfg["data"].get<std::string>())["list"].size() == 2;
+        }
+    QVERIFY(found);
 }
 
 void TstLocalManage::addFolder()

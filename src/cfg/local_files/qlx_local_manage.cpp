@@ -3,6 +3,7 @@
 #include "cfg/qlx_local_file.h"
 #include "data/qlx_data.h"
 #include "data/qlx_history_data.h"
+#include "data/qlx_record_loader.h"
 #include "platform/file_io.h"
 #include "report/qlx_report_data.h"
 #include "utils/qlx_functions.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QTimer>
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -192,6 +194,7 @@ bool isLink(const QString &path)
 } // namespace
 
 QLXLocalManage::QLXLocalManage() = default;
+QLXLocalManage::~QLXLocalManage() = default;
 
 QString QLXLocalManage::separator()
 {
@@ -632,18 +635,120 @@ QString QLXLocalManage::getConfig() const
 
 QCoro::Task<void> QLXLocalManage::load()
 {
-    if (m_loaded)
+    if (m_loadStarted)
         co_return;
+    m_loadStarted = true;
     const QString rootFile = co_await getRootFileName();
     const QString cfgFile = co_await getCfgFileName();
     loadRoot(rootFile);
     loadNodesConfig(cfgFile);
     updateSearchNode();
+    finishLoadWhenParsed();
+}
+
+void QLXLocalManage::finishLoadWhenParsed()
+{
+    if (m_loaded || !m_parsing.isEmpty())
+        return;
+    m_storedCfg.clear();
     m_loaded = true;
     if (m_saveAfterLoad) {
         m_saveAfterLoad = false;
         syncToLocal();
     }
+}
+
+void QLXLocalManage::startParse(const LocalNodePtr &node, const QString &path, const QString &cfgKey)
+{
+    if (!m_loader)
+        m_loader = std::make_unique<QLXRecordLoader>();
+    LocalNode *master = node.get();
+    const QString name = node->name;
+    Parsing parsing;
+    parsing.node = node;
+    parsing.path = path;
+    parsing.cfgKey = cfgKey;
+    parsing.ticket = m_loader->start(
+        [name, path] { return LocalNode::parseRecord(name, path); },
+        [this, master](std::shared_ptr<QLXHistoryData> record) { recordParsed(master, std::move(record)); });
+    m_parsing.insert(master, parsing);
+}
+
+void QLXLocalManage::recordParsed(LocalNode *master, std::shared_ptr<QLXHistoryData> record)
+{
+    const auto it = m_parsing.find(master);
+    if (it == m_parsing.end())
+        return;
+    const Parsing parsing = it.value();
+    m_parsing.erase(it);
+    if (!isRoot(getRootNode(master))) {
+        finishLoadWhenParsed(); // deleted meanwhile
+        return;
+    }
+    if (record) {
+        applyStoredCfg(*record, parsing.cfgKey);
+        master->data = std::move(record);
+        showRecord(master);
+    } else {
+        const QString now = getLocalPath(master);
+        if (now != parsing.path && exists(now)) {
+            startParse(parsing.node, now, parsing.cfgKey); // moved while it was read
+            return;
+        }
+        // A file that does not parse is no part of the tree; it stays on disk.
+        if (auto parent = master->parentNode())
+            parent->removeChild(master);
+        auto *hub = QLXData::to();
+        if (hub && hub->selectedLocalNode.value() && hub->selectedLocalNode.value()->master() == master) {
+            hub->selectedLocalNode.set(nullptr);
+            QLXFunctions::showToast(QStringLiteral("文件加载失败"));
+        }
+        updateSearchNode();
+    }
+    finishLoadWhenParsed();
+}
+
+// The shown copies and the selection take the record that came after them,
+// and the rows show its kind, once for a burst of records.
+void QLXLocalManage::showRecord(LocalNode *master)
+{
+    forEachNode(searchLocalNodes, [&](const LocalNodePtr &c) {
+        if (c->source.get() == master)
+            c->data = master->data;
+    });
+    auto *hub = QLXData::to();
+    const LocalNodePtr selected = hub ? hub->selectedLocalNode.value() : nullptr;
+    if (selected && selected->master() == master) {
+        selected->data = master->data;
+        hub->selectedLocalNode.refresh();
+    }
+    if (m_rowsRefreshQueued)
+        return;
+    m_rowsRefreshQueued = true;
+    QTimer::singleShot(0, treeChanged.notifier(), [this] {
+        m_rowsRefreshQueued = false;
+        treeChanged.set(!treeChanged.value());
+    });
+}
+
+bool QLXLocalManage::isParsing(LocalNode *node) const
+{
+    return node && m_parsing.contains(node->master());
+}
+
+void QLXLocalManage::hurry(LocalNode *node)
+{
+    if (!node || !m_loader)
+        return;
+    const auto it = m_parsing.constFind(node->master());
+    if (it != m_parsing.constEnd())
+        m_loader->hurry(it->ticket);
+}
+
+void QLXLocalManage::finishBeforeExit()
+{
+    if (m_saveAfterLoad && m_loader)
+        m_loader->finishAll();
 }
 
 void QLXLocalManage::loadRoot(const QString &path)
@@ -719,8 +824,8 @@ void QLXLocalManage::enumChildNode(const LocalNodePtr &group, const QString &hol
             continue;
         auto node = std::make_shared<LocalNode>(name, QLXLocalNodeType::file);
         group->insertChild(int(group->children.size()), node);
-        if (!node->loadDataFromFile(getLocalPath(node.get())))
-            group->removeChild(node.get());
+        const QString path = getLocalPath(node.get());
+        startParse(node, path, path);
     }
 }
 
@@ -738,7 +843,7 @@ void QLXLocalManage::loadNodesConfig(const QString &path)
         keepBadFile(path);
         return;
     }
-    QHash<QString, std::vector<std::string>> byKey;
+    // Kept until every record is in: each takes its lists when it arrives.
     for (const ojson &element : j) {
         if (!element.is_object()) {
             m_keepBadCfgFile = true;
@@ -746,23 +851,24 @@ void QLXLocalManage::loadNodesConfig(const QString &path)
         }
         for (auto it = element.begin(); it != element.end(); ++it)
             if (it.value().is_string())
-                byKey[qlxjson::toQString(it.key())].push_back(it.value().get<std::string>());
+                m_storedCfg[qlxjson::toQString(it.key())].push_back(it.value().get<std::string>());
     }
-    forEachNode(localNodes.items(), [&](const LocalNodePtr &n) {
-        auto *record = n->historyData();
-        const auto found = byKey.constFind(getLocalPath(n.get()));
-        if (!record || found == byKey.constEnd())
-            return;
-        for (const std::string &text : *found) {
-            tryCatch([&] {
-                const ojson cfg = ojson::parse(text, nullptr, false);
-                if (cfg.is_object() && cfg.contains("data") && cfg["data"].is_string())
-                    record->load(qlxjson::toQString(cfg["data"].get<std::string>()));
-            });
-        }
-    });
     if (m_keepBadCfgFile)
         keepBadFile(path);
+}
+
+void QLXLocalManage::applyStoredCfg(QLXHistoryData &record, const QString &cfgKey) const
+{
+    const auto found = m_storedCfg.constFind(cfgKey);
+    if (found == m_storedCfg.constEnd())
+        return;
+    for (const std::string &text : *found) {
+        tryCatch([&] {
+            const ojson cfg = ojson::parse(text, nullptr, false);
+            if (cfg.is_object() && cfg.contains("data") && cfg["data"].is_string())
+                record.load(qlxjson::toQString(cfg["data"].get<std::string>()));
+        });
+    }
 }
 
 QCoro::Task<void> QLXLocalManage::syncToLocal()

@@ -481,7 +481,7 @@ void TstDeviceTree::longTreeHasRowWidgetsOnlyAroundTheView()
     // A jump from far below brings the record into view.
     const auto record = folder(0)->children[1];
     hub->jumpEventBus.fire(record.get());
-    QCOMPARE(hub->selectedNode.value(), record);
+    QTRY_COMPARE(hub->selectedNode.value(), record);
     DeviceTreeTile *tile = page->tileOf(record.get());
     QVERIFY(tile);
     const QRect inView(tile->mapTo(page->scrollArea()->viewport(), QPoint(0, 0)), tile->size());

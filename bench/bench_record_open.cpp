@@ -131,10 +131,10 @@ void importThenOpen(QWidget *window, const QString &file)
 {
     when([] { return tree().isLoaded(); },
          [window, file] {
-             std::vector<QLXErrorCode> errors;
-             if (!tree().addFileNodes(kGroup, {file}, errors) || !errors.empty())
-                 return;
-             openLocal(window);
+             tree().addFileNodes(kGroup, QStringList{file}).then([window](const QLXLocalManage::Import &done) {
+                 if (done.groupFound && done.errors.empty())
+                     openLocal(window);
+             });
          });
 }
 

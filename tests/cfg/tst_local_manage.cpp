@@ -76,6 +76,7 @@ private Q_SLOTS:
     void deleteNodes();
     void moveFile();
     void importFiles();
+    void groupDeletedWhileImportIsReadGetsNothing();
     void unreadableRootFileKeepsTheChartListsAtLoad();
     void relativeRootPathIsSkippedAtLoad();
     void newGroupNeverSharesOrHoldsAnothersFolder_data();
@@ -543,10 +544,11 @@ void TstLocalManage::importFiles()
     // A file in the folder that is not in the tree is never replaced.
     writeTestFile(QDir(store).filePath(QStringLiteral("Site A/stray.tsv")), "kept");
 
-    std::vector<QLXErrorCode> errors;
     const QStringList files{outside + "/Day 1.tsv", outside + "/fresh.tsv", outside + "/junk.tsv",
                             outside + "/stray.tsv"};
-    QVERIFY(m->addFileNodes(QStringLiteral("site a"), files, errors));
+    auto import = QCoro::waitFor(m->addFileNodes(QStringLiteral("site a"), files));
+    QVERIFY(import.groupFound);
+    const auto &errors = import.errors;
     QCOMPARE(int(errors.size()), 3);
     QCOMPARE(errors[0].name, QStringLiteral("Day 1"));
     QCOMPARE(errors[0].message, QStringLiteral("文件已存在"));
@@ -557,12 +559,31 @@ void TstLocalManage::importFiles()
     QVERIFY(QFileInfo::exists(QDir(store).filePath(QStringLiteral("Site A/fresh.tsv"))));
     QVERIFY(QFileInfo::exists(outside + "/fresh.tsv"));
 
-    errors.clear();
-    QVERIFY(m->addFileNodes(QStringLiteral("Site B"), {outside + "/junk.tsv"}, errors));
-    QCOMPARE(int(errors.size()), 1);
-    errors.clear();
-    QVERIFY(!m->addFileNodes(QStringLiteral("Site Z"), {outside + "/fresh.tsv"}, errors));
-    QVERIFY(errors.empty());
+    import = QCoro::waitFor(m->addFileNodes(QStringLiteral("Site B"), {outside + "/junk.tsv"}));
+    QVERIFY(import.groupFound);
+    QCOMPARE(int(import.errors.size()), 1);
+    import = QCoro::waitFor(m->addFileNodes(QStringLiteral("Site Z"), {outside + "/fresh.tsv"}));
+    QVERIFY(!import.groupFound);
+    QVERIFY(import.errors.empty());
+}
+
+void TstLocalManage::groupDeletedWhileImportIsReadGetsNothing()
+{
+    auto m = sampleTree();
+    const QString outside = QDir(env->docsDir()).filePath(QStringLiteral("in"));
+    RecordSpec spec;
+    spec.rows = 3;
+    RecordGenerator::write(outside + QStringLiteral("/late.tsv"), spec);
+    auto task = m->addFileNodes(QStringLiteral("Site B"), {outside + "/late.tsv"});
+    // The files are read off the UI thread: the tree can change meanwhile.
+    Observable<QString> error;
+    QVERIFY(m->deleteNode(m->getNode(QStringLiteral("Site B")).get(), error));
+    const auto import = QCoro::waitFor(std::move(task));
+    QVERIFY(import.groupFound);
+    QCOMPARE(int(import.errors.size()), 1);
+    QCOMPARE(import.errors[0].message, QStringLiteral("上级分组不存在"));
+    QVERIFY(!QFileInfo::exists(QDir(store).filePath(QStringLiteral("Site B/late.tsv"))));
+    QVERIFY(!m->getNode(QStringLiteral("Site B")));
 }
 
 void TstLocalManage::unreadableRootFileKeepsTheChartListsAtLoad()

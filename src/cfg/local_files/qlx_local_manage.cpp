@@ -515,49 +515,74 @@ bool QLXLocalManage::deleteNode(LocalNode *node, Observable<QString> &error)
     return true;
 }
 
-bool QLXLocalManage::addFileNodes(const QString &groupPath, const QStringList &filePaths,
-                                  std::vector<QLXErrorCode> &errors)
+QString QLXLocalManage::importFolder(const QString &groupPath) const
 {
     auto group = getNode(groupPath);
     const QString folder =
         group ? getRootNode(group.get())->rootLocalPath + separator() + getNodeGroup(group.get()) : QString();
-    if (!group || !isSafeChain(group.get()) || !isDir(folder)) {
+    return group && isSafeChain(group.get()) && isDir(folder) ? folder : QString();
+}
+
+QCoro::Task<QLXLocalManage::Import> QLXLocalManage::addFileNodes(QString groupPath, QStringList filePaths)
+{
+    Import result;
+    if (importFolder(groupPath).isEmpty()) {
         QLXFunctions::showToast(QStringLiteral("上级分组不存在"));
-        return false;
+        co_return result;
     }
+    result.groupFound = true;
+    // Every file is read at once; each is then checked against the tree as it is by then.
+    std::vector<QCoro::Task<std::shared_ptr<QLXHistoryData>>> parses;
+    parses.reserve(size_t(filePaths.size()));
     for (const QString &path : filePaths) {
         const QString name = QFileInfo(path).completeBaseName();
-        if (group->contains(name)) {
-            errors.push_back({name, QStringLiteral("文件已存在")});
+        const bool wanted = isSafeName(name) && !getNode(groupPath)->contains(name);
+        parses.push_back(loader().parsed([wanted, name, path]() -> std::shared_ptr<QLXHistoryData> {
+            return wanted ? LocalNode::parseRecord(name, path) : nullptr;
+        }));
+    }
+    for (qsizetype i = 0; i < filePaths.size(); ++i) {
+        const QString &path = filePaths[i];
+        const QString name = QFileInfo(path).completeBaseName();
+        auto record = co_await std::move(parses[size_t(i)]);
+        const QString folder = importFolder(groupPath);
+        auto group = getNode(groupPath);
+        if (folder.isEmpty() || !group) {
+            result.errors.push_back({name, QStringLiteral("上级分组不存在")});
             continue;
         }
-        auto node = std::make_shared<LocalNode>(name, QLXLocalNodeType::file);
-        if (!isSafeName(name) || !node->loadDataFromFile(path)) {
-            errors.push_back({name, QStringLiteral("文件加载失败")});
+        if (group->contains(name)) {
+            result.errors.push_back({name, QStringLiteral("文件已存在")});
+            continue;
+        }
+        if (!record) {
+            result.errors.push_back({name, QStringLiteral("文件加载失败")});
             continue;
         }
         // The node's own record file; a file of that name not in the tree
         // (one that did not parse at start-up) is never replaced.
         const QString target = folder + separator() + name + QLatin1Char('.') + kTsv;
         if (!isPathInside(folder, target)) {
-            errors.push_back({name, QStringLiteral("文件加载失败")});
+            result.errors.push_back({name, QStringLiteral("文件加载失败")});
             continue;
         }
         if (exists(target)) {
-            errors.push_back({name, QStringLiteral("文件已存在")});
+            result.errors.push_back({name, QStringLiteral("文件已存在")});
             continue;
         }
         std::error_code ec;
         fs::copy_file(fsPath(path), fsPath(target), fs::copy_options::none, ec);
         if (ec) {
             qlxlog::info(QStringLiteral("local files: import %1: %2").arg(path, fsMessage(ec)));
-            errors.push_back({name, fsMessage(ec)});
+            result.errors.push_back({name, fsMessage(ec)});
             continue;
         }
+        auto node = std::make_shared<LocalNode>(name, QLXLocalNodeType::file);
+        node->data = std::move(record);
         group->insertChild(int(group->children.size()), node);
     }
     updateSearchNode();
-    return true;
+    co_return result;
 }
 
 bool QLXLocalManage::moveFileNode(LocalNode *dragged, LocalNode *target, Observable<QString> &error)
@@ -658,17 +683,22 @@ void QLXLocalManage::finishLoadWhenParsed()
     }
 }
 
-void QLXLocalManage::startParse(const LocalNodePtr &node, const QString &path, const QString &cfgKey)
+QLXRecordLoader &QLXLocalManage::loader()
 {
     if (!m_loader)
         m_loader = std::make_unique<QLXRecordLoader>();
+    return *m_loader;
+}
+
+void QLXLocalManage::startParse(const LocalNodePtr &node, const QString &path, const QString &cfgKey)
+{
     LocalNode *master = node.get();
     const QString name = node->name;
     Parsing parsing;
     parsing.node = node;
     parsing.path = path;
     parsing.cfgKey = cfgKey;
-    parsing.ticket = m_loader->start(
+    parsing.ticket = loader().start(
         [name, path] { return LocalNode::parseRecord(name, path); },
         [this, master](std::shared_ptr<QLXHistoryData> record) { recordParsed(master, std::move(record)); });
     m_parsing.insert(master, parsing);

@@ -72,8 +72,13 @@ public:
     bool addFolderNode(const QString &parentGroupPath, const LocalNodePtr &node, Observable<QString> &error);
     bool changeNode(LocalNode *node, const QString &newName, Observable<QString> &error);
     bool deleteNode(LocalNode *node, Observable<QString> &error);
-    bool addFileNodes(const QString &groupPath, const QStringList &filePaths,
-                      std::vector<QLXErrorCode> &errors);
+    struct Import
+    {
+        bool groupFound = false;
+        std::vector<QLXErrorCode> errors; // the files left out, and why
+    };
+    // The files are parsed on the record loader, the window answering meanwhile.
+    QCoro::Task<Import> addFileNodes(QString groupPath, QStringList filePaths);
     bool moveFileNode(LocalNode *dragged, LocalNode *target, Observable<QString> &error);
 
     // The stored forms.
@@ -85,6 +90,9 @@ private:
     void loadNodesConfig(const QString &path);
     void enumChildNode(const LocalNodePtr &group, const QString &holdingFolder);
     void startParse(const LocalNodePtr &node, const QString &path, const QString &cfgKey);
+    // The folder of the group that files are imported into, or empty.
+    QString importFolder(const QString &groupPath) const;
+    QLXRecordLoader &loader();
     void recordParsed(LocalNode *master, std::shared_ptr<QLXHistoryData> record);
     void applyStoredCfg(QLXHistoryData &record, const QString &cfgKey) const;
     void showRecord(LocalNode *master);

@@ -67,15 +67,6 @@ bool LocalNode::contains(const QString &childName) const
     return std::any_of(children.begin(), children.end(), [&](const auto &c) { return c->name == childName; });
 }
 
-bool LocalNode::loadDataFromFile(const QString &path)
-{
-    auto record = parseRecord(name, path);
-    if (!record)
-        return false;
-    data = std::move(record);
-    return true;
-}
-
 std::shared_ptr<QLXHistoryData> LocalNode::parseRecord(const QString &name, const QString &path)
 {
     const auto app = QLXBaseData::loadAppType(path);

@@ -45,8 +45,6 @@ public:
     bool removeChild(const LocalNode *node);
     // A direct child has exactly this name.
     bool contains(const QString &childName) const;
-    // Parses the record file at `path` into `data`; `data` stays as it was on failure.
-    bool loadDataFromFile(const QString &path);
     // The record of the file at `path` for a node named `name`; null when it
     // does not parse. Touches nothing shared, so a loader thread may run it.
     static std::shared_ptr<QLXHistoryData> parseRecord(const QString &name, const QString &path);

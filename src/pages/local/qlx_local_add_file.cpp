@@ -22,6 +22,31 @@
 namespace {
 const QColor kLinkColor = QColor::fromRgba(0xFF2196F3);
 
+// Takes its values as parameters: it outlives the dialog and the timer's lambda.
+QCoro::Task<void> runImport(QLXToastUtil::Close closeLoading, QString group, QStringList paths,
+                            std::function<void()> close, QLXLocalTreeHooks tree)
+{
+    auto *config = QLXConfig::to();
+    auto *m = config ? config->qlxLocalManage.get() : nullptr;
+    QLXLocalManage::Import import;
+    if (m)
+        import = co_await m->addFileNodes(group, paths);
+    if (closeLoading)
+        closeLoading();
+    if (import.groupFound) {
+        if (!import.errors.empty())
+            QLXFunctions::showErrorListMsg(import.errors);
+        else
+            QLXFunctions::showToast(QStringLiteral("导入成功"));
+        if (auto g = m->getNode(group); g && tree.expand)
+            tree.expand(g);
+        if (tree.redraw)
+            tree.redraw();
+    }
+    if (close)
+        close();
+}
+
 // The "选择文件" link: a translated blue text that reacts to a click.
 class LinkText : public QLXText
 {
@@ -207,23 +232,6 @@ void QLXLocalAddFile::confirm()
     auto close = m_onClose;
     auto tree = m_tree;
     QTimer::singleShot(importDelayMs(), qApp, [closeLoading, group, paths, close, tree] {
-        auto *config = QLXConfig::to();
-        auto *m = config ? config->qlxLocalManage.get() : nullptr;
-        std::vector<QLXErrorCode> errors;
-        const bool ok = m && m->addFileNodes(group, paths, errors);
-        if (closeLoading)
-            closeLoading();
-        if (ok) {
-            if (!errors.empty())
-                QLXFunctions::showErrorListMsg(errors);
-            else
-                QLXFunctions::showToast(QStringLiteral("导入成功"));
-            if (auto g = m->getNode(group); g && tree.expand)
-                tree.expand(g);
-            if (tree.redraw)
-                tree.redraw();
-        }
-        if (close)
-            close();
+        runImport(closeLoading, group, paths, close, tree);
     });
 }

@@ -88,7 +88,7 @@ QStringList QLXHistoryData::getLastValues(const QStringList &keys, const QString
             out.append(QString());
             continue;
         }
-        const void *axis = curve->times.msecs();
+        const void *axis = curve->times.storage().get();
         if (axis != lastAxis || !axis) {
             lastAxis = axis;
             lastIndex = curve->times.indexOf(*ms);
@@ -100,18 +100,6 @@ QStringList QLXHistoryData::getLastValues(const QStringList &keys, const QString
         out.append(QLXFunctions::formatFixed1(curve->values[lastIndex]));
     }
     return out;
-}
-
-const QLXHistCurveData *QLXHistoryData::findSpectrum(const std::vector<QLXHistCurveData> &spectra,
-                                                     const QString &name, const QDateTime &time)
-{
-    if (!time.isValid() || time.timeSpec() != Qt::LocalTime)
-        return nullptr;
-    // Two local times compare by their wall-clock value, without a time-zone lookup.
-    for (const auto &s : spectra)
-        if (s.time == time && s.time.timeSpec() == Qt::LocalTime && s.name == name)
-            return &s;
-    return nullptr;
 }
 
 void QLXHistoryData::resetLoadState()
@@ -140,6 +128,14 @@ bool QLXHistoryData::fail(QString error)
 }
 
 namespace {
+// Rows of about the first row's length fill the file. A row of the header's
+// width (the only kind that feeds the curves) takes at least two bytes a
+// cell, which bounds what a short first row could make us reserve.
+qint64 rowsHint(qint64 fileSize, std::string_view firstRow, const QLXCells &header)
+{
+    return std::min(fileSize / qint64(firstRow.size() + 1), fileSize / qint64(2 * header.size())) + 1;
+}
+
 bool sameCells(const QLXCells &a, const QLXCells &b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
@@ -217,7 +213,7 @@ QLXHistoryData::LoadOutcome QLXHistoryData::loadRecord(const QString &filePath, 
                     return true;
                 }
                 rowsVersion = headerVersion;
-                const qint64 hint = lines.fileSize() / qint64(line.size() + 1) + 1;
+                const qint64 hint = rowsHint(lines.fileSize(), line, head.cells);
                 if (!parser.beginRows(head.cells, hint, &rowError)) {
                     rowFailed = true;
                     return true;
@@ -270,7 +266,7 @@ QLXHistoryData::LoadOutcome QLXHistoryData::loadRecord(const QString &filePath, 
                     return true;
                 if (!begun) {
                     begun = true;
-                    const qint64 hint = lines.fileSize() / qint64(line.size() + 1) + 1;
+                    const qint64 hint = rowsHint(lines.fileSize(), line, head.cells);
                     if (!parser.beginRows(head.cells, hint, &rowError))
                         return !(rowFailed = true);
                 }
@@ -322,8 +318,9 @@ QLXHistoryData::LoadOutcome QLXHistoryData::loadRecord(const QString &filePath, 
     const auto &curves = recordTimeCurves();
     if (!curves.empty() && !curves.front().times.isEmpty()) {
         const QLXTimeAxis &t = curves.front().times;
-        startTime = qlxrecord::formatTime(t.msecsAt(0));
-        stopTime = qlxrecord::formatTime(t.msecsAt(t.size() - 1));
+        startTime = parser.firstRowTime.isEmpty() ? qlxrecord::formatTime(t.msecsAt(0)) : parser.firstRowTime;
+        stopTime = parser.lastRowTime.isEmpty() ? qlxrecord::formatTime(t.msecsAt(t.size() - 1))
+                                                : parser.lastRowTime;
     } else {
         startTime = testStartTime;
         stopTime = testStopTime;

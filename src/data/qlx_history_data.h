@@ -83,10 +83,6 @@ protected:
     LoadOutcome loadRecord(const QString &path, QLXRecordParser &parser);
     // Clears what a load fills, the kind's own fields included.
     virtual void resetLoadState();
-    // The first spectrum named `name` at exactly `time` (a local time; a UTC
-    // or invalid time matches nothing).
-    static const QLXHistCurveData *findSpectrum(const std::vector<QLXHistCurveData> &spectra,
-                                                const QString &name, const QDateTime &time);
 
 private:
     bool fail(QString error);
@@ -129,6 +125,12 @@ public:
     // Forget the rows taken so far (they were read under an earlier header).
     virtual void resetRows() = 0;
     // After all rows (only when the file has a header and value rows): hand
-    // the curves to the record.
+    // the curves to the record, and set the two texts below.
     virtual bool finishRows(QString *error) = 0;
+
+    // The time cells of the first and last row of the record's first time
+    // curve, as the file wrote them: the record's start and stop are shown
+    // in the file's own words (a time the local zone skips included).
+    QString firstRowTime;
+    QString lastRowTime;
 };

@@ -44,31 +44,8 @@ void splitCells(std::string_view line, QLXCells &cells)
         cells.emplace_back(base + start, n - start);
 }
 
-std::optional<double> parseNumber(std::string_view cell)
+std::optional<double> parseNumberSlow(std::string_view cell)
 {
-    // Up to 15 digits and a point: the digits and the power of ten are exact
-    // doubles, so one division gives the correctly rounded value, the same
-    // as the full parser's.
-    static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    const char *p = cell.data();
-    const char *e = p + cell.size();
-    bool negative = false;
-    if (p < e && (*p == '-' || *p == '+')) {
-        negative = *p == '-';
-        ++p;
-    }
-    std::uint64_t m = 0;
-    int digits = 0, frac = 0;
-    for (; p < e && unsigned(*p - '0') <= 9; ++p, ++digits)
-        m = m * 10 + unsigned(*p - '0');
-    if (p < e && *p == '.')
-        for (++p; p < e && unsigned(*p - '0') <= 9; ++p, ++digits, ++frac)
-            m = m * 10 + unsigned(*p - '0');
-    if (p == e && digits > 0 && digits <= 15) {
-        const double v = double(m) / kPow10[frac];
-        return negative ? -v : v;
-    }
     return QLXFunctions::parseNumber(cell);
 }
 
@@ -266,41 +243,46 @@ void QLXTimeCurveBuilder::begin(const QLXCells &header, size_t first, bool stric
 
 void QLXTimeCurveBuilder::begin(const QLXCells &header, std::vector<size_t> columns, bool strict)
 {
+    const qint64 rows = m_reserve;
     reset();
     m_strict = strict;
     m_index = std::move(columns);
     for (size_t j : m_index)
         m_names.push_back(qlxrecord::toQString(header[j]));
     m_columns.resize(m_names.size());
+    reserve(rows);
 }
 
-bool QLXTimeCurveBuilder::addRow(const QLXCells &cells, qint64 msecs, qint64 lineNo, QString *error)
+void QLXTimeCurveBuilder::reserve(qint64 rows)
+{
+    m_reserve = rows;
+    if (rows <= 0)
+        return;
+    if (!m_axis)
+        m_axis = std::make_shared<QLXTimeAxis::Storage>();
+    m_axis->stored.reserve(size_t(rows));
+    for (auto &col : m_columns)
+        col.reserve(rows);
+}
+
+bool QLXTimeCurveBuilder::addRow(const QLXCells &cells, qint64 msecs, std::string_view timeText,
+                                 qint64 lineNo, QString *error)
 {
     if (!m_axis)
-        m_axis = std::make_shared<std::vector<qint64>>();
-    std::vector<qint64> &axis = *m_axis;
-    qint64 fill = 0;
-    if (!axis.empty()) {
-        const qint64 last = axis.back();
-        fill = QLXSlmHistCurveData::pausePoints(last, msecs);
-        if (fill > 0) {
-            if (fill > kMaxPausePoints - m_filled) {
-                *error = QStringLiteral("line %1: the pause before %2 would add %3 empty seconds, more than "
-                                        "the %4 (31 days) a record may hold")
-                             .arg(lineNo)
-                             .arg(qlxrecord::formatTime(msecs))
-                             .arg(m_filled + fill)
-                             .arg(kMaxPausePoints);
-                return false;
-            }
-            m_filled += fill;
-            for (qint64 k = 1; k <= fill; ++k)
-                axis.push_back(last + k * 1000);
-        }
+        m_axis = std::make_shared<QLXTimeAxis::Storage>();
+    QLXTimeAxis::Storage &axis = *m_axis;
+    const size_t columns = m_columns.size();
+    // The cells are read before anything is appended, so a bad cell leaves
+    // the curves as they were.
+    constexpr size_t kRowChunk = 64;
+    double row[kRowChunk];
+    std::vector<double> wide;
+    double *values = row;
+    if (columns > kRowChunk) {
+        wide.resize(columns);
+        values = wide.data();
     }
-    axis.push_back(msecs);
-    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-    for (size_t c = 0; c < m_columns.size(); ++c) {
+    for (size_t c = 0; c < columns; ++c) {
         const std::string_view cell = cells[m_index[c]];
         auto v = qlxrecord::parseNumber(cell);
         if (!v) {
@@ -312,11 +294,33 @@ bool QLXTimeCurveBuilder::addRow(const QLXCells &cells, qint64 msecs, qint64 lin
             }
             v = 0.0;
         }
-        QList<double> &col = m_columns[c];
-        if (fill > 0)
-            col.resize(col.size() + fill, kNaN);
-        col.append(*v);
+        values[c] = *v;
     }
+    if (!axis.stored.empty()) {
+        const qint64 last = axis.stored.back();
+        const qint64 fill = QLXSlmHistCurveData::pausePoints(last, msecs);
+        if (fill > 0) {
+            if (fill > kMaxPausePoints - m_filled) {
+                *error = QStringLiteral("line %1: the pause before %2 would add %3 empty seconds, more than "
+                                        "the %4 (31 days) a record may hold")
+                             .arg(lineNo)
+                             .arg(qlxrecord::formatTime(msecs))
+                             .arg(m_filled + fill)
+                             .arg(kMaxPausePoints);
+                return false;
+            }
+            m_filled += fill;
+            axis.gaps.append(qsizetype(axis.stored.size()), fill);
+            for (auto &col : m_columns)
+                col.appendGap(fill);
+        }
+    } else {
+        m_firstTime.assign(timeText);
+    }
+    m_lastTime.assign(timeText);
+    axis.stored.push_back(msecs);
+    for (size_t c = 0; c < columns; ++c)
+        m_columns[c].append(values[c]);
     return true;
 }
 
@@ -326,19 +330,26 @@ void QLXTimeCurveBuilder::reset()
     m_index.clear();
     m_columns.clear();
     m_axis.reset();
+    m_firstTime.clear();
+    m_lastTime.clear();
+    m_reserve = 0;
     m_filled = 0;
 }
 
-std::vector<QLXSlmHistCurveData> QLXTimeCurveBuilder::take()
+std::vector<QLXSlmHistCurveData> QLXTimeCurveBuilder::take(QString *firstTime, QString *lastTime)
 {
     std::vector<QLXSlmHistCurveData> curves;
-    if (m_axis && !m_axis->empty()) {
+    if (m_axis && !m_axis->stored.empty()) {
         curves.reserve(m_names.size());
         for (size_t c = 0; c < m_names.size(); ++c) {
             curves.emplace_back(m_names[c]);
             curves.back().values = std::move(m_columns[c]);
             curves.back().times = QLXTimeAxis(m_axis);
         }
+        if (firstTime)
+            *firstTime = QString::fromLatin1(m_firstTime.data(), qsizetype(m_firstTime.size()));
+        if (lastTime)
+            *lastTime = QString::fromLatin1(m_lastTime.data(), qsizetype(m_lastTime.size()));
     }
     reset();
     return curves;

@@ -5,12 +5,14 @@
 // history record parser and by QLXBaseData::loadAppType.
 
 #include "data/qlx_slm_hist_curve_data.h"
+#include "data/qlx_time_axis.h"
 
 #include <QFile>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -30,9 +32,36 @@ inline QString toQString(std::string_view s)
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
 bool isValidUtf8(const char *p, size_t n);
+// The slow path of parseNumber: QLXFunctions::parseNumber.
+std::optional<double> parseNumberSlow(std::string_view cell);
 // A cell read by the program's number grammar (QLXFunctions::parseNumber),
-// with a fast exact path for plain decimals such as "45.3".
-std::optional<double> parseNumber(std::string_view cell);
+// with a fast exact path for plain decimals such as "45.3": up to 15 digits
+// and a point make exact doubles, so one division gives the correctly
+// rounded value, the same as the full parser's.
+inline std::optional<double> parseNumber(std::string_view cell)
+{
+    static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const char *p = cell.data();
+    const char *e = p + cell.size();
+    bool negative = false;
+    if (p < e && (*p == '-' || *p == '+')) {
+        negative = *p == '-';
+        ++p;
+    }
+    std::uint64_t m = 0;
+    int digits = 0, frac = 0;
+    for (; p < e && unsigned(*p - '0') <= 9; ++p, ++digits)
+        m = m * 10 + unsigned(*p - '0');
+    if (p < e && *p == '.')
+        for (++p; p < e && unsigned(*p - '0') <= 9; ++p, ++digits, ++frac)
+            m = m * 10 + unsigned(*p - '0');
+    if (p == e && digits > 0 && digits <= 15) {
+        const double v = double(m) / kPow10[frac];
+        return negative ? -v : v;
+    }
+    return parseNumberSlow(cell);
+}
 // "yyyy-MM-dd HH:mm:ss" of a local time.
 QString formatTime(qint64 msecs);
 
@@ -143,9 +172,8 @@ template <class Fn> bool QLXRecordLines::forEach(Fn &&fn)
 }
 
 // Builds the level-time curves of a run of header columns on one shared time
-// axis, with a NaN point for every whole second of a pause. The NaN points a
-// record may add are bounded: a broken date or a clock jump fails the load
-// instead of filling memory.
+// axis, with the NaN points of every pause kept as one run. The NaN points a
+// record may add are bounded: a broken date or a clock jump fails the load.
 class QLXTimeCurveBuilder
 {
 public:
@@ -157,17 +185,25 @@ public:
     void begin(const QLXCells &header, size_t first, bool strict);
     // The given header columns, in that order.
     void begin(const QLXCells &header, std::vector<size_t> columns, bool strict);
-    // One row of the header's width at `msecs`.
-    bool addRow(const QLXCells &cells, qint64 msecs, qint64 lineNo, QString *error);
+    // Room for about `rows` rows.
+    void reserve(qint64 rows);
+    // One row of the header's width at `msecs`; `timeText` is its time cell.
+    bool addRow(const QLXCells &cells, qint64 msecs, std::string_view timeText, qint64 lineNo,
+                QString *error);
     void reset();
-    // The curves, sharing one axis; none when no row was added.
-    std::vector<QLXSlmHistCurveData> take();
+    // The curves, sharing one axis; none when no row was added. `firstTime`
+    // and `lastTime` get the time cells of the first and last row as the file
+    // wrote them.
+    std::vector<QLXSlmHistCurveData> take(QString *firstTime = nullptr, QString *lastTime = nullptr);
 
 private:
     std::vector<QString> m_names;
     std::vector<size_t> m_index;
-    std::vector<QList<double>> m_columns;
-    std::shared_ptr<std::vector<qint64>> m_axis;
+    std::vector<QLXCurveValues> m_columns;
+    std::shared_ptr<QLXTimeAxis::Storage> m_axis;
+    std::string m_firstTime;
+    std::string m_lastTime;
+    qint64 m_reserve = 0;
     bool m_strict = false;
     qint64 m_filled = 0;
 };

@@ -84,7 +84,7 @@ void TstRecordOctave::bandColumnsBecomeSpectraPerRow()
     QCOMPARE(tc[0].name, QStringLiteral("LAF"));
     QCOMPARE(tc[1].name, QStringLiteral("LAeq"));
     QCOMPARE(tc[1].values, (QList<double>{41, 43}));
-    const auto &sp = r->curveList.spectra;
+    const auto &sp = r->curveList.spectrumTable;
     QCOMPARE(sp.size(), size_t(4));
     const char *names[] = {"LAeq", "LAFMax", "LAeq", "LAFMax"};
     const QList<double> ys[] = {{50, 51}, {60, 61}, {52, 53}, {62, 63}};
@@ -124,9 +124,9 @@ void TstRecordOctave::bandFrequencies()
     auto r = load(lines, loads);
     QVERIFY(r);
     if (loads && withRow)
-        QCOMPARE(r->curveList.spectra.at(0).curve.xValues, QList<double>{hz});
+        QCOMPARE(r->curveList.spectrumTable.at(0).curve.xValues, QList<double>{hz});
     if (!withRow)
-        QVERIFY(r->curveList.spectra.empty() && r->curveList.timeCurves.empty());
+        QVERIFY(r->curveList.spectrumTable.empty() && r->curveList.timeCurves.empty());
 }
 
 void TstRecordOctave::cellsThatAreNoNumbersReadAsZero()
@@ -134,14 +134,14 @@ void TstRecordOctave::cellsThatAreNoNumbersReadAsZero()
     auto r = load(info("1/1 OCT") << "Header\tLAF\tLAeq-63Hz\tLAeq-125Hz\tTime" << row("x\tNaN\t-", 0));
     QVERIFY(r);
     QCOMPARE(r->curveList.timeCurves[0].values, QList<double>{0});
-    const auto &y = r->curveList.spectra[0].curve.yValues;
+    const QList<double> y = r->curveList.spectrumTable[0].curve.yValues;
     QVERIFY(std::isnan(y[0]));
     QCOMPARE(y[1], 0.0);
 
     // Without an LAF column only a file without value rows loads.
     QVERIFY(load(info("1/1 OCT") << "Header\tLAS\tLAeq-63Hz\tTime" << row("40\t50", 0), false));
     auto empty = load(info("1/1 OCT") << "Header\tLAS\tLAeq-63Hz\tTime");
-    QVERIFY(empty && empty->curveList.spectra.empty());
+    QVERIFY(empty && empty->curveList.spectrumTable.empty());
 }
 
 void TstRecordOctave::shortRowFails()
@@ -150,7 +150,7 @@ void TstRecordOctave::shortRowFails()
     auto r = load(info("1/1 OCT") << "Header\tLAF\tLAeq-63Hz\tTime" << row("40\t50", 0) << row("41\t\t", 1),
                   false);
     QVERIFY(r);
-    QVERIFY(r->curveList.spectra.empty());
+    QVERIFY(r->curveList.spectrumTable.empty());
 }
 
 void TstRecordOctave::bandsAreReadFromTheirOwnColumns()
@@ -160,8 +160,8 @@ void TstRecordOctave::bandsAreReadFromTheirOwnColumns()
     auto r =
         load(info("1/1 OCT") << "Header\tLAF\tLAeq-63Hz\tLAS\tLAeq-125Hz\tTime" << row("40\t50\t41\t51", 0));
     QVERIFY(r);
-    QCOMPARE(r->curveList.spectra.size(), size_t(1));
-    QCOMPARE(r->curveList.spectra[0].curve.yValues, (QList<double>{50, 51}));
+    QCOMPARE(r->curveList.spectrumTable.size(), size_t(1));
+    QCOMPARE(r->curveList.spectrumTable[0].curve.yValues, (QList<double>{50, 51}));
     QCOMPARE(r->curveList.timeCurves.size(), size_t(2));
     QCOMPARE(r->curveList.timeCurves[1].name, QStringLiteral("LAS"));
 }
@@ -191,7 +191,13 @@ void TstRecordOctave::getOctValues()
                                   << row("40\t50\t51\t60\t61", 0) << row("40\t50\t52.25\t60\tNaN", 1));
     QVERIFY(r);
     QCOMPARE(r->getOctValues(keys, time, hz), expected);
-    QCOMPARE(r->getOctSerial(QStringLiteral("LAFMax"), at(1)), &r->curveList.spectra[3]);
+    // The spectrum of row 2, the second of its row; asked again, the same one.
+    const QLXHistCurveData *s = r->getOctSerial(QStringLiteral("LAFMax"), at(1));
+    QVERIFY(s);
+    QCOMPARE(s->time, at(1));
+    QCOMPARE(s->curve.points.size(), 2);
+    QCOMPARE(s->curve.yValues[0], 60.0);
+    QCOMPARE(r->getOctSerial(QStringLiteral("LAFMax"), at(1)), s);
 }
 
 void TstRecordOctave::getOctFreqPages_data()

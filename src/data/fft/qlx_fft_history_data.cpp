@@ -39,7 +39,7 @@ public:
         return true;
     }
 
-    bool beginRows(const QLXCells &header, qint64, QString *error) override
+    bool beginRows(const QLXCells &header, qint64 rowsHint, QString *error) override
     {
         resetRows();
         m_width = header.size();
@@ -47,6 +47,7 @@ public:
         if (!qlxrecord::findLafColumn(header, &laf, error))
             return false;
         m_curves.begin(header, laf, false);
+        m_curves.reserve(rowsHint);
         return true;
     }
 
@@ -59,14 +60,14 @@ public:
         m_lastMs = *ms;
         if (cells.size() != m_width)
             return true;
-        return m_curves.addRow(cells, *ms, lineNo, error);
+        return m_curves.addRow(cells, *ms, cell, lineNo, error);
     }
 
     void resetRows() override { m_curves.reset(); }
 
     bool finishRows(QString *) override
     {
-        m_record.curveList.timeCurves = m_curves.take();
+        m_record.curveList.timeCurves = m_curves.take(&firstRowTime, &lastRowTime);
         const QDateTime time = QDateTime::fromMSecsSinceEpoch(m_lastMs);
         QLXCells cells;
         std::map<qsizetype, QList<double>> bins; // x values shared by spectra of one length

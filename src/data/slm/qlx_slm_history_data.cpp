@@ -8,10 +8,11 @@ class SlmParser : public QLXRecordParser
 public:
     explicit SlmParser(QLXSLMHistoryData &record) : m_record(record) {}
 
-    bool beginRows(const QLXCells &header, qint64, QString *) override
+    bool beginRows(const QLXCells &header, qint64 rowsHint, QString *) override
     {
         m_width = header.size();
         m_curves.begin(header, 1, true);
+        m_curves.reserve(rowsHint);
         return true;
     }
 
@@ -30,14 +31,14 @@ public:
             return false;
         if (cells.size() != m_width)
             return true; // read for its time only
-        return m_curves.addRow(cells, *ms, lineNo, error);
+        return m_curves.addRow(cells, *ms, cell, lineNo, error);
     }
 
     void resetRows() override { m_curves.reset(); }
 
     bool finishRows(QString *) override
     {
-        m_record.curves = m_curves.take();
+        m_record.curves = m_curves.take(&firstRowTime, &lastRowTime);
         return true;
     }
 

@@ -141,6 +141,11 @@ std::vector<double> QLXHistoryInfoView::processSamples(const QLXCurveValues &val
     return samples;
 }
 
+const std::vector<double> &QLXHistoryInfoView::samples() const
+{
+    return m_selector->data();
+}
+
 qint64 QLXHistoryInfoView::wholeSeconds(const QString &start, const QString &stop)
 {
     const auto a = QLXHistoryData::parseTime(start);
@@ -197,11 +202,12 @@ void QLXHistoryInfoView::layoutOverview()
     m_laidOutFor = m_overview->size();
     const int boxH = std::max(0, h - 40);
     const QLXCurveValues *laf = lafValues(*m_data);
-    m_samples = laf ? processSamples(*laf, boxH) : std::vector<double>();
     const qint64 count = wholeSeconds(m_data->startTime, m_data->stopTime);
     m_selector->setGeometry(0, 0, w, boxH);
     m_selector->setRange(m_data->rangeStart.value(), m_data->rangeEnd.value());
-    m_selector->setData(int(std::min<qint64>(count, INT_MAX)), m_samples);
+    // One second a sample: the selector keeps the only copy.
+    m_selector->setData(int(std::min<qint64>(count, INT_MAX)),
+                        laf ? processSamples(*laf, boxH) : std::vector<double>());
     m_ticker->setGeometry(0, boxH, w, kTickerHeight);
     const int inner = std::max(0, w - 20);
     m_leftEnd->setKey(trimShortTime(m_data->rangeStartText.value()));

@@ -38,7 +38,8 @@ public:
     // "yyyy-MM-dd HH:mm:ss" -> its "HH:mm:ss"; "" when it does not parse.
     static QString trimShortTime(const QString &text);
 
-    const std::vector<double> &samples() const { return m_samples; }
+    // The samples the range selector draws now.
+    const std::vector<double> &samples() const;
     RangeSelector *rangeSelector() const { return m_selector; }
 
     // The range selector's change callback.
@@ -53,7 +54,6 @@ private:
     void placeMovingLabels();
 
     std::shared_ptr<QLXHistoryData> m_data;
-    std::vector<double> m_samples;
     QWidget *m_overview = nullptr;
     RangeSelector *m_selector = nullptr;
     QWidget *m_ticker = nullptr;

@@ -9,6 +9,7 @@
 
 #include <QDebug>
 #include <QList>
+#include <algorithm>
 #include <initializer_list>
 #include <limits>
 #include <vector>
@@ -36,6 +37,14 @@ public:
     double last() const { return at(size() - 1); }
 
     void append(double v) { m_stored.push_back(v); }
+    // `n` values taken `stride` apart from `from`.
+    void appendStrided(const double *from, size_t stride, size_t n)
+    {
+        if (m_stored.capacity() - m_stored.size() < n)
+            m_stored.reserve(std::max(m_stored.size() + n, 2 * m_stored.capacity()));
+        for (size_t k = 0; k < n; ++k)
+            m_stored.push_back(from[k * stride]);
+    }
     // `n` NaN points, kept as one run.
     void appendGap(qsizetype n) { m_gaps.append(qsizetype(m_stored.size()), n); }
     // Room for `n` stored values.

@@ -136,6 +136,44 @@ qint64 rowsHint(qint64 fileSize, std::string_view firstRow, const QLXCells &head
     return std::min(fileSize / qint64(firstRow.size() + 1), fileSize / qint64(2 * header.size())) + 1;
 }
 
+enum class FastRow { taken, failed, notFast };
+
+// A value row the short way (see QLXRecordParser::fastSlots).
+FastRow readFastRow(QLXRecordParser &parser, QLXRecordTimeParser &times, std::string_view line, qint64 lineNo,
+                    QString *error)
+{
+    const std::vector<int> &slots = parser.fastSlots;
+    double *values = parser.fastValues.data();
+    const size_t width = slots.size();
+    if (width < 3)
+        return FastRow::notFast; // a line of two cells is an info line
+    const bool strict = parser.fastStrict;
+    size_t k = 0;
+    bool plain = true;
+    std::string_view time;
+    qlxrecord::forEachCell(line, [&](std::string_view cell) {
+        if (k + 1 < width) {
+            if (const int slot = slots[k]; slot >= 0 && !qlxrecord::readLineCell(cell, values + slot)) {
+                if (strict)
+                    return plain = false;
+                values[slot] = 0.0;
+            }
+        } else if (k + 1 == width) {
+            time = cell;
+        } else {
+            return plain = false;
+        }
+        ++k;
+        return true;
+    });
+    if (!plain || k != width)
+        return FastRow::notFast;
+    const auto ms = times.parse(time);
+    if (!ms)
+        return FastRow::notFast;
+    return parser.fastRow(*ms, time, lineNo, error) ? FastRow::taken : FastRow::failed;
+}
+
 bool sameCells(const QLXCells &a, const QLXCells &b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
@@ -186,7 +224,17 @@ QLXHistoryData::LoadOutcome QLXHistoryData::loadRecord(const QString &filePath, 
     qint64 valueRows = 0;
     QString scanError;
 
+    QLXRecordTimeParser fastTimes;
     const bool read = lines.forEach([&](std::string_view line, qint64 lineNo) {
+        if (rowsVersion == headerVersion && !stale && !rowFailed && !parser.fastSlots.empty() &&
+            line.substr(0, 6) == "Value\t") {
+            const FastRow r = readFastRow(parser, fastTimes, line, lineNo, &rowError);
+            if (r != FastRow::notFast) {
+                ++valueRows;
+                rowFailed = r == FastRow::failed;
+                return true;
+            }
+        }
         qlxrecord::splitCells(line, cells);
         const size_t n = cells.size();
         if (n < 2)
@@ -258,9 +306,15 @@ QLXHistoryData::LoadOutcome QLXHistoryData::loadRecord(const QString &filePath, 
     if (haveHeader && valueRows > 0) {
         if (stale || rowsVersion != headerVersion) {
             parser.resetRows();
+            parser.fastSlots.clear();
             rowFailed = false;
             bool begun = false;
             const bool again = lines.forEach([&](std::string_view line, qint64 lineNo) {
+                if (begun && !parser.fastSlots.empty() && line.substr(0, 6) == "Value\t") {
+                    const FastRow r = readFastRow(parser, fastTimes, line, lineNo, &rowError);
+                    if (r != FastRow::notFast)
+                        return !(rowFailed = r == FastRow::failed);
+                }
                 qlxrecord::splitCells(line, cells);
                 if (cells.size() < 3 || cells[0] != "Value")
                     return true;

@@ -124,6 +124,25 @@ public:
     virtual bool row(const QLXCells &cells, qint64 lineNo, QString *error) = 0;
     // Forget the rows taken so far (they were read under an earlier header).
     virtual void resetRows() = 0;
+
+    // The short way of the common row: a value row of exactly the header's
+    // width whose cells are all numbers (but its time) is read straight from
+    // its text, for each header column into fastValues[fastSlots[column]]
+    // (-1: not read); then fastRow takes it. Set by beginRows; left empty,
+    // every row goes through row(). Without `fastStrict` a cell that is not
+    // a number reads as 0; with it, such a row goes through row().
+    std::vector<int> fastSlots;
+    std::vector<double> fastValues;
+    bool fastStrict = false;
+    // The row read into fastValues, at `msecs`; false (with error) fails the load.
+    virtual bool fastRow(qint64 msecs, std::string_view timeText, qint64 lineNo, QString *error)
+    {
+        Q_UNUSED(msecs);
+        Q_UNUSED(timeText);
+        Q_UNUSED(lineNo);
+        Q_UNUSED(error);
+        return true;
+    }
     // After all rows (only when the file has a header and value rows): hand
     // the curves to the record, and set the two texts below.
     virtual bool finishRows(QString *error) = 0;

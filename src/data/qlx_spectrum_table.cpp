@@ -1,6 +1,11 @@
 #include "data/qlx_spectrum_table.h"
 
+#include "data/qlx_record_reader.h"
+
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
 
 int QLXSpectrumTable::addName(const QString &name)
 {
@@ -41,31 +46,75 @@ void QLXSpectrumTable::reserve(size_t entries)
     m_entries.reserve(entries);
 }
 
-double *QLXSpectrumTable::append(int name, int x, qint64 msecs)
+namespace {
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// m / 10 as the record readers compute it, so a level stored as tenths
+// reads back as the very double that was parsed.
+double fromTenths(qint16 t)
+{
+    const int m = t < 0 ? -int(t) : int(t);
+    const double v = m < 4096 ? qlxrecord::kTenths.v[m] : double(m) / 10.0;
+    return t < 0 ? -v : v;
+}
+
+// The tenths that give back exactly `v`; false for any other value (NaN,
+// -0.0, more decimals, beyond 409.5).
+bool toTenths(double v, qint16 *t)
+{
+    const double scaled = v * 10;
+    if (!(scaled > -4095.5 && scaled < 4095.5))
+        return false;
+    const int k = int(std::lrint(scaled));
+    const int m = k < 0 ? -k : k;
+    const double back = k < 0 ? -qlxrecord::kTenths.v[m] : qlxrecord::kTenths.v[m];
+    if (std::bit_cast<quint64>(back) != std::bit_cast<quint64>(v))
+        return false;
+    *t = qint16(k);
+    return true;
+}
+} // namespace
+
+void QLXSpectrumTable::append(int name, int x, qint64 msecs, const double *levels)
 {
     const size_t n = size_t(m_x[size_t(x)].size());
-    if (m_blocks.empty() || m_blockSize - m_blockUsed < n) {
-        m_blockSize = std::max(kBlock, n);
-        m_blocks.push_back(std::make_unique_for_overwrite<double[]>(m_blockSize));
-        m_blockUsed = 0;
+    m_scratch.resize(n);
+    bool tenths = true;
+    for (size_t i = 0; i < n && tenths; ++i)
+        tenths = toTenths(levels[i], &m_scratch[i]);
+    const void *at;
+    if (tenths) {
+        qint16 *p = m_tenths.take(n);
+        std::copy(m_scratch.begin(), m_scratch.end(), p);
+        at = p;
+    } else {
+        double *p = m_doubles.take(n);
+        std::copy(levels, levels + n, p);
+        at = p;
     }
-    double *levels = m_blocks.back().get() + m_blockUsed;
-    m_blockUsed += n;
     if (!m_entries.empty() && msecs < m_entries.back().msecs)
         m_sorted = false;
-    m_entries.push_back({msecs, levels, name, x});
-    return levels;
+    m_entries.push_back({msecs, at, name, x, tenths ? 0u : 1u});
 }
 
 QLXHistCurveData QLXSpectrumTable::at(size_t i) const
 {
     const Entry &e = m_entries[i];
     const QList<double> &x = m_x[size_t(e.x)];
+    QList<double> y(x.size(), kNaN);
+    if (e.wide) {
+        const auto *p = static_cast<const double *>(e.levels);
+        std::copy(p, p + x.size(), y.begin());
+    } else {
+        const auto *p = static_cast<const qint16 *>(e.levels);
+        for (qsizetype k = 0; k < x.size(); ++k)
+            y[k] = fromTenths(p[k]);
+    }
     QLXHistCurveData d;
     d.name = m_names[e.name];
     d.time = QDateTime::fromMSecsSinceEpoch(e.msecs);
     d.curve.name = d.name;
-    d.curve.setData(x, QList<double>(e.levels, e.levels + x.size()));
+    d.curve.setData(x, std::move(y));
     return d;
 }
 

@@ -3,8 +3,10 @@
 #include "data/octave/qlx_oct_history_data.h"
 #include "support/record_generator.h"
 #include "support/test_env.h"
+#include "utils/qlx_functions.h"
 
 #include <QtTest>
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -65,6 +67,8 @@ private Q_SLOTS:
     void bandFrequencies_data();
     void bandFrequencies();
     void cellsThatAreNoNumbersReadAsZero();
+    void cellsReadLikeTheNumberGrammar_data();
+    void cellsReadLikeTheNumberGrammar();
     void shortRowFails();
     void bandsAreReadFromTheirOwnColumns();
     void getOctValues_data();
@@ -142,6 +146,44 @@ void TstRecordOctave::cellsThatAreNoNumbersReadAsZero()
     QVERIFY(load(info("1/1 OCT") << "Header\tLAS\tLAeq-63Hz\tTime" << row("40\t50", 0), false));
     auto empty = load(info("1/1 OCT") << "Header\tLAS\tLAeq-63Hz\tTime");
     QVERIFY(empty && empty->curveList.spectrumTable.empty());
+}
+
+void TstRecordOctave::cellsReadLikeTheNumberGrammar_data()
+{
+    QTest::addColumn<QString>("cell");
+    for (const char *cell : {"45.3",      "-12.7",    "+5",         "0",      "-0",       "-0.0",
+                             "409.5",     "409.6",    "-409.5",     "4095.9", "12345678", "123456789",
+                             "1234567.8", "0.000001", "00000045.3", ".5",     "5.",       "-.5",
+                             "1e3",       "1E-2",     "4.5.6",      "45,3",   "-",        "+",
+                             "x",         "NaN",      "inf",        "-inf",   "0x1F",     "99.95",
+                             "45.35",     "1.25",     "12:30",      "4 5",    "\u0663",   "9999999999999999"})
+        QTest::newRow(cell) << QString::fromUtf8(cell);
+    QTest::newRow("arabic digits") << QStringLiteral("\u0664\u0665");
+}
+
+// Levels are read by a short path for plain decimals and kept in a compact
+// form: both must give the very double the full number grammar gives (0 for
+// no number), for ordinary columns and bands, in rows of the header's width
+// and in wider ones.
+void TstRecordOctave::cellsReadLikeTheNumberGrammar()
+{
+    QFETCH(QString, cell);
+    const double expected = QLXFunctions::parseNumber(cell).value_or(0.0);
+    auto same = [&](double v) {
+        return std::bit_cast<quint64>(v) == std::bit_cast<quint64>(expected) ||
+               (std::isnan(v) && std::isnan(expected));
+    };
+    const QString cells = QStringList(3, cell).join(QLatin1Char('\t'));
+    auto r = load(info("1/1 OCT") << "Header\tLAF\tLAeq\tLAeq-63Hz\tTime" << row(cells, 0)
+                                  << row(cells, 1) + QStringLiteral("\textra"));
+    QVERIFY(r);
+    for (const auto &c : r->curveList.timeCurves)
+        QVERIFY2(same(c.values.at(0)), qPrintable(c.name));
+    const auto &sp = r->curveList.spectrumTable;
+    QCOMPARE(sp.size(), size_t(2));
+    for (size_t i = 0; i < sp.size(); ++i)
+        QVERIFY2(same(sp[i].curve.yValues.at(0)),
+                 qPrintable(QString::number(sp[i].curve.yValues.at(0), 'g', 17)));
 }
 
 void TstRecordOctave::shortRowFails()

@@ -48,7 +48,17 @@ public:
             return false;
         m_curves.begin(header, laf, false);
         m_curves.reserve(rowsHint);
+        fastSlots.assign(m_width, -1);
+        for (size_t j = laf; j + 1 < m_width; ++j)
+            fastSlots[j] = int(j - laf);
+        fastValues.resize(m_curves.columnCount());
         return true;
+    }
+
+    bool fastRow(qint64 msecs, std::string_view timeText, qint64 lineNo, QString *error) override
+    {
+        m_lastMs = msecs;
+        return m_curves.addValues(fastValues.data(), msecs, timeText, lineNo, error);
     }
 
     bool row(const QLXCells &cells, qint64 lineNo, QString *error) override

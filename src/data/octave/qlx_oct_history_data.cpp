@@ -46,6 +46,15 @@ public:
         }
         for (Group &g : m_groups)
             g.xIndex = m_table.addX(g.x);
+        // The short way: the ordinary columns first, then every band.
+        fastSlots.assign(m_width, -1);
+        int slot = 0;
+        for (size_t j : ordinary)
+            fastSlots[j] = slot++;
+        for (const Group &g : m_groups)
+            for (size_t j : g.columns)
+                fastSlots[j] = slot++;
+        fastValues.resize(size_t(slot));
         m_curves.begin(header, std::move(ordinary), false);
         m_curves.reserve(rowsHint);
         if (!m_groups.empty()) {
@@ -72,10 +81,24 @@ public:
         if (cells.size() == m_width && !m_curves.addRow(cells, *ms, cell, lineNo, error))
             return false;
         for (const Group &g : m_groups) {
-            double *out = m_table.append(g.name, g.xIndex, *ms);
             const size_t n = g.columns.size();
+            m_levels.resize(n);
             for (size_t l = 0; l < n; ++l)
-                out[l] = qlxrecord::parseNumber(cells[g.columns[l]]).value_or(0.0);
+                if (!qlxrecord::readLineCell(cells[g.columns[l]], &m_levels[l]))
+                    m_levels[l] = 0.0;
+            m_table.append(g.name, g.xIndex, *ms, m_levels.data());
+        }
+        return true;
+    }
+
+    bool fastRow(qint64 msecs, std::string_view timeText, qint64 lineNo, QString *error) override
+    {
+        if (!m_curves.addValues(fastValues.data(), msecs, timeText, lineNo, error))
+            return false;
+        const double *band = fastValues.data() + m_curves.columnCount();
+        for (const Group &g : m_groups) {
+            m_table.append(g.name, g.xIndex, msecs, band);
+            band += g.columns.size();
         }
         return true;
     }
@@ -110,6 +133,7 @@ private:
     QLXRecordTimeParser m_times;
     std::vector<Group> m_groups;
     QLXSpectrumTable m_table;
+    std::vector<double> m_levels;
     size_t m_width = 0;
 };
 

@@ -13,7 +13,17 @@ public:
         m_width = header.size();
         m_curves.begin(header, 1, true);
         m_curves.reserve(rowsHint);
+        fastSlots.assign(m_width, -1);
+        for (size_t j = 1; j + 1 < m_width; ++j)
+            fastSlots[j] = int(j - 1);
+        fastValues.resize(m_curves.columnCount());
+        fastStrict = true;
         return true;
+    }
+
+    bool fastRow(qint64 msecs, std::string_view timeText, qint64 lineNo, QString *error) override
+    {
+        return m_curves.addValues(fastValues.data(), msecs, timeText, lineNo, error);
     }
 
     bool row(const QLXCells &cells, qint64 lineNo, QString *error) override

@@ -44,9 +44,11 @@ public:
         }
         if (m_name < 0)
             m_name = m_distributions.addName(QString());
-        double *out = m_distributions.append(m_name, m_distributions.positions(qsizetype(n - 2)), *ms);
+        m_levels.resize(n - 2);
         for (size_t i = 1; i + 1 < n; ++i)
-            out[i - 1] = qlxrecord::parseNumber(cells[i]).value_or(0.0);
+            if (!qlxrecord::readLineCell(cells[i], &m_levels[i - 1]))
+                m_levels[i - 1] = 0.0;
+        m_distributions.append(m_name, m_distributions.positions(qsizetype(n - 2)), *ms, m_levels.data());
         return true;
     }
 
@@ -71,7 +73,16 @@ public:
         // The distribution rows between the value rows make the row hint
         // several times too high: the curves grow as they go instead.
         m_curves.begin(header, laf, false);
+        fastSlots.assign(m_width, -1);
+        for (size_t j = laf; j + 1 < m_width; ++j)
+            fastSlots[j] = int(j - laf);
+        fastValues.resize(m_curves.columnCount());
         return true;
+    }
+
+    bool fastRow(qint64 msecs, std::string_view timeText, qint64 lineNo, QString *error) override
+    {
+        return m_curves.addValues(fastValues.data(), msecs, timeText, lineNo, error);
     }
 
     bool row(const QLXCells &cells, qint64 lineNo, QString *error) override
@@ -108,6 +119,7 @@ private:
     std::optional<QString> m_dataType;
     QLXSpectrumTable m_distributions; // named by the data type when the rows are done
     int m_name = -1;
+    std::vector<double> m_levels;
     QString m_badTime;
     size_t m_width = 0;
 };

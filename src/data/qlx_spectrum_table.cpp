@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cmath>
 #include <limits>
 
 int QLXSpectrumTable::addName(const QString &name)
@@ -65,7 +64,9 @@ bool toTenths(double v, qint16 *t)
     const double scaled = v * 10;
     if (!(scaled > -4095.5 && scaled < 4095.5))
         return false;
-    const int k = int(std::lrint(scaled));
+    // Rounded half away from zero by a cast (no library call); the check below
+    // turns away anything that does not come back exactly.
+    const int k = int(scaled + (scaled < 0 ? -0.5 : 0.5));
     const int m = k < 0 ? -k : k;
     const double back = k < 0 ? -qlxrecord::kTenths.v[m] : qlxrecord::kTenths.v[m];
     if (std::bit_cast<quint64>(back) != std::bit_cast<quint64>(v))

@@ -1,6 +1,8 @@
 // Load times of the record parsers on generated 24-hour records (one row per
 // second), in MB/s of file, with the peak memory of one load against the
-// file size. Run a Release build on one core.
+// file size. Run a Release build on one core. These are warm repeats in one
+// process; `--write DIR` only writes the records (slm.tsv, oct1.tsv ...) for
+// the fresh-process figures of bench_record_load.
 
 #include "data/fft/qlx_fft_history_data.h"
 #include "data/octave/qlx_oct_history_data.h"
@@ -9,11 +11,13 @@
 #include "support/record_generator.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <malloc.h>
 #include <string>
@@ -148,6 +152,16 @@ BENCHMARK_CAPTURE(readBytes, slm, QLXAppType::slm)->Unit(benchmark::kMillisecond
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], "--write") == 0) {
+        for (QLXAppType a : kAllAppTypes) {
+            const QString path = QDir(QString::fromLocal8Bit(argv[2])).filePath(qlxapp::cfgKey(a) + ".tsv");
+            if (!RecordGenerator::write(path, specOf(a))) {
+                std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+                return 1;
+            }
+        }
+        return 0;
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

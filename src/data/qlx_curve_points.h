@@ -3,11 +3,12 @@
 // holds hundreds of thousands of spectra, and a copy of every pair would
 // double their memory. Reads like a constant QList<QPointF>.
 
+#include "data/qlx_index_iterator.h"
+
 #include <QDebug>
 #include <QList>
 #include <QPointF>
 #include <algorithm>
-#include <iterator>
 
 class QLXCurvePoints
 {
@@ -34,36 +35,7 @@ public:
     }
     operator QList<QPointF>() const { return toList(); }
 
-    class const_iterator
-    {
-    public:
-        using iterator_category = std::random_access_iterator_tag;
-        using value_type = QPointF;
-        using difference_type = qsizetype;
-        using pointer = void;
-        using reference = QPointF;
-
-        const_iterator() = default;
-        const_iterator(const QLXCurvePoints *p, qsizetype i) : m_p(p), m_i(i) {}
-        QPointF operator*() const { return m_p->at(m_i); }
-        QPointF operator[](qsizetype k) const { return m_p->at(m_i + k); }
-        const_iterator &operator++() { return ++m_i, *this; }
-        const_iterator operator++(int) { return {m_p, m_i++}; }
-        const_iterator &operator--() { return --m_i, *this; }
-        const_iterator operator--(int) { return {m_p, m_i--}; }
-        const_iterator &operator+=(qsizetype k) { return m_i += k, *this; }
-        const_iterator &operator-=(qsizetype k) { return m_i -= k, *this; }
-        friend const_iterator operator+(const_iterator a, qsizetype k) { return a += k; }
-        friend const_iterator operator+(qsizetype k, const_iterator a) { return a += k; }
-        friend const_iterator operator-(const_iterator a, qsizetype k) { return a -= k; }
-        friend qsizetype operator-(const const_iterator &a, const const_iterator &b) { return a.m_i - b.m_i; }
-        friend bool operator==(const const_iterator &a, const const_iterator &b) { return a.m_i == b.m_i; }
-        friend auto operator<=>(const const_iterator &a, const const_iterator &b) { return a.m_i <=> b.m_i; }
-
-    private:
-        const QLXCurvePoints *m_p = nullptr;
-        qsizetype m_i = 0;
-    };
+    using const_iterator = QLXIndexIterator<QLXCurvePoints, QPointF>;
     const_iterator begin() const { return {this, 0}; }
     const_iterator end() const { return {this, size()}; }
 

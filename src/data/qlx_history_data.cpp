@@ -90,7 +90,7 @@ QStringList QLXHistoryData::getLastValues(const QStringList &keys, const QString
             out.append(QString());
             continue;
         }
-        const void *axis = curve->times.msecs();
+        const void *axis = curve->times.storage().get();
         if (axis != lastAxis || !axis) {
             lastAxis = axis;
             lastIndex = curve->times.indexOf(*ms);
@@ -102,18 +102,6 @@ QStringList QLXHistoryData::getLastValues(const QStringList &keys, const QString
         out.append(QLXFunctions::formatFixed1(curve->values[lastIndex]));
     }
     return out;
-}
-
-const QLXHistCurveData *QLXHistoryData::findSpectrum(const std::vector<QLXHistCurveData> &spectra,
-                                                     const QString &name, const QDateTime &time)
-{
-    if (!time.isValid() || time.timeSpec() != Qt::LocalTime)
-        return nullptr;
-    // Two local times compare by their wall-clock value, without a time-zone lookup.
-    for (const auto &s : spectra)
-        if (s.time == time && s.time.timeSpec() == Qt::LocalTime && s.name == name)
-            return &s;
-    return nullptr;
 }
 
 void QLXHistoryData::resetLoadState()
@@ -142,6 +130,52 @@ bool QLXHistoryData::fail(QString error)
 }
 
 namespace {
+// Rows of about the first row's length fill the file. A row of the header's
+// width (the only kind that feeds the curves) takes at least two bytes a
+// cell, which bounds what a short first row could make us reserve.
+qint64 rowsHint(qint64 fileSize, std::string_view firstRow, const QLXCells &header)
+{
+    return std::min(fileSize / qint64(firstRow.size() + 1), fileSize / qint64(2 * header.size())) + 1;
+}
+
+enum class FastRow { taken, failed, notFast };
+
+// A value row the short way (see QLXRecordParser::fastSlots).
+FastRow readFastRow(QLXRecordParser &parser, QLXRecordTimeParser &times, std::string_view line, qint64 lineNo,
+                    QString *error)
+{
+    const std::vector<int> &slots = parser.fastSlots;
+    double *values = parser.fastValues.data();
+    const size_t width = slots.size();
+    if (width < 3)
+        return FastRow::notFast; // a line of two cells is an info line
+    const bool strict = parser.fastStrict;
+    size_t k = 0;
+    bool plain = true;
+    std::string_view time;
+    qlxrecord::forEachCell(line, [&](std::string_view cell) {
+        if (k + 1 < width) {
+            if (const int slot = slots[k]; slot >= 0 && !qlxrecord::readLineCell(cell, values + slot)) {
+                if (strict)
+                    return plain = false;
+                values[slot] = 0.0;
+            }
+        } else if (k + 1 == width) {
+            time = cell;
+        } else {
+            return plain = false;
+        }
+        ++k;
+        return true;
+    });
+    if (!plain || k != width)
+        return FastRow::notFast;
+    const auto ms = times.parse(time);
+    if (!ms)
+        return FastRow::notFast;
+    return parser.fastRow(*ms, time, lineNo, error) ? FastRow::taken : FastRow::failed;
+}
+
 bool sameCells(const QLXCells &a, const QLXCells &b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
@@ -192,7 +226,17 @@ QLXHistoryData::LoadOutcome QLXHistoryData::loadRecord(const QString &filePath, 
     qint64 valueRows = 0;
     QString scanError;
 
+    QLXRecordTimeParser fastTimes;
     const bool read = lines.forEach([&](std::string_view line, qint64 lineNo) {
+        if (rowsVersion == headerVersion && !stale && !rowFailed && !parser.fastSlots.empty() &&
+            line.substr(0, 6) == "Value\t") {
+            const FastRow r = readFastRow(parser, fastTimes, line, lineNo, &rowError);
+            if (r != FastRow::notFast) {
+                ++valueRows;
+                rowFailed = r == FastRow::failed;
+                return true;
+            }
+        }
         qlxrecord::splitCells(line, cells);
         const size_t n = cells.size();
         if (n < 2)
@@ -219,7 +263,7 @@ QLXHistoryData::LoadOutcome QLXHistoryData::loadRecord(const QString &filePath, 
                     return true;
                 }
                 rowsVersion = headerVersion;
-                const qint64 hint = lines.fileSize() / qint64(line.size() + 1) + 1;
+                const qint64 hint = rowsHint(lines.fileSize(), line, head.cells);
                 if (!parser.beginRows(head.cells, hint, &rowError)) {
                     rowFailed = true;
                     return true;
@@ -264,15 +308,21 @@ QLXHistoryData::LoadOutcome QLXHistoryData::loadRecord(const QString &filePath, 
     if (haveHeader && valueRows > 0) {
         if (stale || rowsVersion != headerVersion) {
             parser.resetRows();
+            parser.fastSlots.clear();
             rowFailed = false;
             bool begun = false;
             const bool again = lines.forEach([&](std::string_view line, qint64 lineNo) {
+                if (begun && !parser.fastSlots.empty() && line.substr(0, 6) == "Value\t") {
+                    const FastRow r = readFastRow(parser, fastTimes, line, lineNo, &rowError);
+                    if (r != FastRow::notFast)
+                        return !(rowFailed = r == FastRow::failed);
+                }
                 qlxrecord::splitCells(line, cells);
                 if (cells.size() < 3 || cells[0] != "Value")
                     return true;
                 if (!begun) {
                     begun = true;
-                    const qint64 hint = lines.fileSize() / qint64(line.size() + 1) + 1;
+                    const qint64 hint = rowsHint(lines.fileSize(), line, head.cells);
                     if (!parser.beginRows(head.cells, hint, &rowError))
                         return !(rowFailed = true);
                 }
@@ -324,8 +374,9 @@ QLXHistoryData::LoadOutcome QLXHistoryData::loadRecord(const QString &filePath, 
     const auto &curves = recordTimeCurves();
     if (!curves.empty() && !curves.front().times.isEmpty()) {
         const QLXTimeAxis &t = curves.front().times;
-        startTime = qlxrecord::formatTime(t.msecsAt(0));
-        stopTime = qlxrecord::formatTime(t.msecsAt(t.size() - 1));
+        startTime = parser.firstRowTime.isEmpty() ? qlxrecord::formatTime(t.msecsAt(0)) : parser.firstRowTime;
+        stopTime = parser.lastRowTime.isEmpty() ? qlxrecord::formatTime(t.msecsAt(t.size() - 1))
+                                                : parser.lastRowTime;
     } else {
         startTime = testStartTime;
         stopTime = testStopTime;

@@ -86,10 +86,6 @@ protected:
     LoadOutcome loadRecord(const QString &path, QLXRecordParser &parser);
     // Clears what a load fills, the kind's own fields included.
     virtual void resetLoadState();
-    // The first spectrum named `name` at exactly `time` (a local time; a UTC
-    // or invalid time matches nothing).
-    static const QLXHistCurveData *findSpectrum(const std::vector<QLXHistCurveData> &spectra,
-                                                const QString &name, const QDateTime &time);
 
 private:
     bool fail(QString error);
@@ -131,7 +127,32 @@ public:
     virtual bool row(const QLXCells &cells, qint64 lineNo, QString *error) = 0;
     // Forget the rows taken so far (they were read under an earlier header).
     virtual void resetRows() = 0;
+
+    // The short way of the common row: a value row of exactly the header's
+    // width whose cells are all numbers (but its time) is read straight from
+    // its text, for each header column into fastValues[fastSlots[column]]
+    // (-1: not read); then fastRow takes it. Set by beginRows; left empty,
+    // every row goes through row(). Without `fastStrict` a cell that is not
+    // a number reads as 0; with it, such a row goes through row().
+    std::vector<int> fastSlots;
+    std::vector<double> fastValues;
+    bool fastStrict = false;
+    // The row read into fastValues, at `msecs`; false (with error) fails the load.
+    virtual bool fastRow(qint64 msecs, std::string_view timeText, qint64 lineNo, QString *error)
+    {
+        Q_UNUSED(msecs);
+        Q_UNUSED(timeText);
+        Q_UNUSED(lineNo);
+        Q_UNUSED(error);
+        return true;
+    }
     // After all rows (only when the file has a header and value rows): hand
-    // the curves to the record.
+    // the curves to the record, and set the two texts below.
     virtual bool finishRows(QString *error) = 0;
+
+    // The time cells of the first and last row of the record's first time
+    // curve, as the file wrote them: the record's start and stop are shown
+    // in the file's own words (a time the local zone skips included).
+    QString firstRowTime;
+    QString lastRowTime;
 };

@@ -7,68 +7,15 @@
 #include <QDateTime>
 #include <QTime>
 #include <cstdint>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <limits>
 
 namespace qlxrecord {
 
-void splitCells(std::string_view line, QLXCells &cells)
+std::optional<double> parseNumberSlow(std::string_view cell)
 {
-    // Eight bytes at a time: the TABs of a word are found with bit tricks,
-    // since cells are too short for a library search per cell.
-    cells.clear();
-    const char *base = line.data();
-    const size_t n = line.size();
-    size_t start = 0, i = 0;
-    auto cut = [&](size_t at) {
-        if (at > start)
-            cells.emplace_back(base + start, at - start);
-        start = at + 1;
-    };
-    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
-    constexpr std::uint64_t kTabs = 0x0909090909090909ULL;
-    for (; i + 8 <= n; i += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, base + i, 8);
-        const std::uint64_t x = w ^ kTabs;
-        // High bit set exactly in the bytes of x that are zero (the TABs).
-        std::uint64_t t = ~(((x & kLow7) + kLow7) | x | kLow7);
-        while (t) {
-            cut(i + size_t(__builtin_ctzll(t) >> 3));
-            t &= t - 1;
-        }
-    }
-    for (; i < n; ++i)
-        if (base[i] == '\t')
-            cut(i);
-    if (n > start)
-        cells.emplace_back(base + start, n - start);
-}
-
-std::optional<double> parseNumber(std::string_view cell)
-{
-    // Up to 15 digits and a point: the digits and the power of ten are exact
-    // doubles, so one division gives the correctly rounded value, the same
-    // as the full parser's.
-    static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    const char *p = cell.data();
-    const char *e = p + cell.size();
-    bool negative = false;
-    if (p < e && (*p == '-' || *p == '+')) {
-        negative = *p == '-';
-        ++p;
-    }
-    std::uint64_t m = 0;
-    int digits = 0, frac = 0;
-    for (; p < e && unsigned(*p - '0') <= 9; ++p, ++digits)
-        m = m * 10 + unsigned(*p - '0');
-    if (p < e && *p == '.')
-        for (++p; p < e && unsigned(*p - '0') <= 9; ++p, ++digits, ++frac)
-            m = m * 10 + unsigned(*p - '0');
-    if (p == e && digits > 0 && digits <= 15) {
-        const double v = double(m) / kPow10[frac];
-        return negative ? -v : v;
-    }
     return QLXFunctions::parseNumber(cell);
 }
 
@@ -78,6 +25,10 @@ bool isValidUtf8(const char *s, size_t n)
     const unsigned char *e = p + n;
     while (p < e) {
         // Whole words of ASCII at a time: record files are almost all ASCII.
+#ifdef __SSE2__
+        while (e - p >= 16 && _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p))) == 0)
+            p += 16;
+#endif
         while (e - p >= 8) {
             std::uint64_t w;
             std::memcpy(&w, p, 8);
@@ -170,7 +121,15 @@ qint64 zoneOffset(int y, int mo, int d, int h, int mi, int s, qint64 wallMs)
 std::optional<qint64> QLXRecordTimeParser::parse(std::string_view t)
 {
     // Exactly "yyyy-MM-dd HH:mm:ss".
-    if (t.size() != 19 || t[4] != '-' || t[7] != '-' || t[10] != ' ' || t[13] != ':' || t[16] != ':')
+    if (t.size() != 19)
+        return std::nullopt;
+    // Rows a second apart: most times only differ from the last one in their seconds.
+    if (m_minuteMs && std::memcmp(t.data(), m_minute, 17) == 0) {
+        const int s1 = digit(t[17]), s0 = digit(t[18]);
+        if (s1 >= 0 && s0 >= 0 && s1 * 10 + s0 <= 59)
+            return *m_minuteMs + (s1 * 10 + s0) * 1000LL;
+    }
+    if (t[4] != '-' || t[7] != '-' || t[10] != ' ' || t[13] != ':' || t[16] != ':')
         return std::nullopt;
     static constexpr int pos[] = {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18};
     int v[14];
@@ -199,9 +158,13 @@ std::optional<qint64> QLXRecordTimeParser::parse(std::string_view t)
         m_hourOffset = start;
         m_hourUniform = start == end;
     }
-    if (m_hourUniform)
+    if (m_hourUniform) {
+        std::memcpy(m_minute, t.data(), 17);
+        m_minuteMs = wallMs - s * 1000LL - m_hourOffset;
         return wallMs - m_hourOffset;
+    }
     // The hour of a DST change: ask the zone for this very time.
+    m_minuteMs.reset();
     return wallMs - zoneOffset(y, mo, d, h, mi, s, wallMs);
 }
 
@@ -227,7 +190,7 @@ bool QLXRecordLines::open()
     if (m_buf.empty()) {
         // Small files get a buffer of their size; big ones are read 1 MB at a time.
         constexpr qint64 kChunk = 1 << 20;
-        m_buf.resize(size_t(qBound<qint64>(4096, m_size + 1, kChunk)));
+        m_buf.resize(kPad + size_t(qBound<qint64>(4096, m_size + 1, kChunk)));
     }
     return true;
 }
@@ -238,12 +201,12 @@ bool QLXRecordLines::refill(size_t &begin, size_t &end)
         return false;
     const size_t rest = end - begin;
     if (rest > 0 && begin > 0)
-        std::memmove(m_buf.data(), m_buf.data() + begin, rest);
+        std::memmove(data(), data() + begin, rest);
     begin = 0;
     end = rest;
-    if (end == m_buf.size())
-        m_buf.resize(m_buf.size() * 2); // one line longer than the buffer
-    const qint64 n = m_file.read(m_buf.data() + end, qint64(m_buf.size() - end));
+    if (end == capacity())
+        m_buf.resize(kPad + capacity() * 2); // one line longer than the buffer
+    const qint64 n = m_file.read(data() + end, qint64(capacity() - end));
     if (n < 0) {
         fail(QStringLiteral("cannot read %1: %2").arg(m_path, m_file.errorString()));
         return false;
@@ -266,23 +229,58 @@ void QLXTimeCurveBuilder::begin(const QLXCells &header, size_t first, bool stric
 
 void QLXTimeCurveBuilder::begin(const QLXCells &header, std::vector<size_t> columns, bool strict)
 {
+    const qint64 rows = m_reserve;
     reset();
     m_strict = strict;
     m_index = std::move(columns);
     for (size_t j : m_index)
         m_names.push_back(qlxrecord::toQString(header[j]));
     m_columns.resize(m_names.size());
+    reserve(rows);
 }
 
-bool QLXTimeCurveBuilder::addRow(const QLXCells &cells, qint64 msecs, qint64 lineNo, QString *error)
+void QLXTimeCurveBuilder::reserve(qint64 rows)
+{
+    m_reserve = rows;
+    if (rows <= 0)
+        return;
+    if (!m_axis)
+        m_axis = std::make_shared<QLXTimeAxis::Storage>();
+    m_axis->stored.reserve(size_t(rows));
+    for (auto &col : m_columns)
+        col.reserve(rows);
+}
+
+bool QLXTimeCurveBuilder::addRow(const QLXCells &cells, qint64 msecs, std::string_view timeText,
+                                 qint64 lineNo, QString *error)
+{
+    // The cells are read before anything is appended, so a bad cell leaves
+    // the curves as they were.
+    const size_t columns = m_index.size();
+    m_cellValues.resize(columns);
+    for (size_t c = 0; c < columns; ++c) {
+        const std::string_view cell = cells[m_index[c]];
+        if (!qlxrecord::readLineCell(cell, &m_cellValues[c])) {
+            if (m_strict) {
+                *error = QStringLiteral("line %1: %2 is not a number: \"%3\"")
+                             .arg(lineNo)
+                             .arg(m_names[c], qlxrecord::toQString(cell));
+                return false;
+            }
+            m_cellValues[c] = 0.0;
+        }
+    }
+    return addValues(m_cellValues.data(), msecs, timeText, lineNo, error);
+}
+
+bool QLXTimeCurveBuilder::addValues(const double *values, qint64 msecs, std::string_view timeText,
+                                    qint64 lineNo, QString *error)
 {
     if (!m_axis)
-        m_axis = std::make_shared<std::vector<qint64>>();
-    std::vector<qint64> &axis = *m_axis;
-    qint64 fill = 0;
-    if (!axis.empty()) {
-        const qint64 last = axis.back();
-        fill = QLXSlmHistCurveData::pausePoints(last, msecs);
+        m_axis = std::make_shared<QLXTimeAxis::Storage>();
+    QLXTimeAxis::Storage &axis = *m_axis;
+    if (!axis.stored.empty()) {
+        const qint64 fill = QLXSlmHistCurveData::pausePoints(axis.stored.back(), msecs);
         if (fill > 0) {
             if (fill > kMaxPausePoints - m_filled) {
                 *error = QStringLiteral("line %1: the pause before %2 would add %3 empty seconds, more than "
@@ -293,31 +291,34 @@ bool QLXTimeCurveBuilder::addRow(const QLXCells &cells, qint64 msecs, qint64 lin
                              .arg(kMaxPausePoints);
                 return false;
             }
+            flush();
             m_filled += fill;
-            for (qint64 k = 1; k <= fill; ++k)
-                axis.push_back(last + k * 1000);
+            axis.gaps.append(qsizetype(axis.stored.size()), fill);
+            for (auto &col : m_columns)
+                col.appendGap(fill);
         }
+    } else {
+        m_firstTime.assign(timeText);
     }
-    axis.push_back(msecs);
-    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-    for (size_t c = 0; c < m_columns.size(); ++c) {
-        const std::string_view cell = cells[m_index[c]];
-        auto v = qlxrecord::parseNumber(cell);
-        if (!v) {
-            if (m_strict) {
-                *error = QStringLiteral("line %1: %2 is not a number: \"%3\"")
-                             .arg(lineNo)
-                             .arg(m_names[c], qlxrecord::toQString(cell));
-                return false;
-            }
-            v = 0.0;
-        }
-        QList<double> &col = m_columns[c];
-        if (fill > 0)
-            col.resize(col.size() + fill, kNaN);
-        col.append(*v);
-    }
+    m_lastTime.assign(timeText);
+    axis.stored.push_back(msecs);
+    const size_t columns = m_index.size();
+    if (columns == 0)
+        return true;
+    if (m_block.empty())
+        m_block.resize(kBlockRows * columns);
+    std::copy(values, values + columns, m_block.data() + m_blockRows * columns);
+    if (++m_blockRows == kBlockRows)
+        flush();
     return true;
+}
+
+void QLXTimeCurveBuilder::flush()
+{
+    const size_t columns = m_index.size();
+    for (size_t c = 0; c < columns; ++c)
+        m_columns[c].appendStrided(m_block.data() + c, columns, m_blockRows);
+    m_blockRows = 0;
 }
 
 void QLXTimeCurveBuilder::reset()
@@ -325,20 +326,30 @@ void QLXTimeCurveBuilder::reset()
     m_names.clear();
     m_index.clear();
     m_columns.clear();
+    m_block.clear();
+    m_blockRows = 0;
     m_axis.reset();
+    m_firstTime.clear();
+    m_lastTime.clear();
+    m_reserve = 0;
     m_filled = 0;
 }
 
-std::vector<QLXSlmHistCurveData> QLXTimeCurveBuilder::take()
+std::vector<QLXSlmHistCurveData> QLXTimeCurveBuilder::take(QString *firstTime, QString *lastTime)
 {
+    flush();
     std::vector<QLXSlmHistCurveData> curves;
-    if (m_axis && !m_axis->empty()) {
+    if (m_axis && !m_axis->stored.empty()) {
         curves.reserve(m_names.size());
         for (size_t c = 0; c < m_names.size(); ++c) {
             curves.emplace_back(m_names[c]);
             curves.back().values = std::move(m_columns[c]);
             curves.back().times = QLXTimeAxis(m_axis);
         }
+        if (firstTime)
+            *firstTime = QString::fromLatin1(m_firstTime.data(), qsizetype(m_firstTime.size()));
+        if (lastTime)
+            *lastTime = QString::fromLatin1(m_lastTime.data(), qsizetype(m_lastTime.size()));
     }
     reset();
     return curves;

@@ -5,13 +5,18 @@
 // history record parser and by QLXBaseData::loadAppType.
 
 #include "data/qlx_slm_hist_curve_data.h"
+#include "data/qlx_time_axis.h"
 
 #include <QFile>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+#include <cstdint>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,17 +27,177 @@ using QLXCells = std::vector<std::string_view>;
 
 namespace qlxrecord {
 
-// The non-empty cells of a line (TAB separated, "\r" already removed).
-void splitCells(std::string_view line, QLXCells &cells);
+// Calls fn(cell) for every non-empty cell of a line (TAB separated, "\r"
+// already removed), in order, while fn returns true. Sixteen (or eight)
+// bytes at a time: cells are too short for a library search per cell.
+template <class Fn> inline void forEachCell(std::string_view line, Fn &&fn)
+{
+    const char *base = line.data();
+    const size_t n = line.size();
+    size_t start = 0, i = 0;
+    // False once fn has had enough.
+    auto cut = [&](size_t at) {
+        const bool more = at <= start || fn(std::string_view(base + start, at - start));
+        start = at + 1;
+        return more;
+    };
+#ifdef __SSE2__
+    const __m128i tabs = _mm_set1_epi8('\t');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(base + i));
+        unsigned t = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, tabs)));
+        for (; t; t &= t - 1)
+            if (!cut(i + size_t(__builtin_ctz(t))))
+                return;
+    }
+#endif
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+    constexpr std::uint64_t kTabs = 0x0909090909090909ULL;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, base + i, 8);
+        const std::uint64_t x = w ^ kTabs;
+        // High bit set exactly in the bytes of x that are zero (the TABs).
+        for (std::uint64_t t = ~(((x & kLow7) + kLow7) | x | kLow7); t; t &= t - 1)
+            if (!cut(i + size_t(__builtin_ctzll(t) >> 3)))
+                return;
+    }
+    for (; i < n; ++i)
+        if (base[i] == '\t' && !cut(i))
+            return;
+    if (n > start)
+        fn(std::string_view(base + start, n - start));
+}
+
+// The non-empty cells of a line.
+inline void splitCells(std::string_view line, QLXCells &cells)
+{
+    cells.clear();
+    forEachCell(line, [&](std::string_view cell) {
+        cells.push_back(cell);
+        return true;
+    });
+}
 // A text cell as QString (cells are UTF-8).
 inline QString toQString(std::string_view s)
 {
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
 bool isValidUtf8(const char *p, size_t n);
+// The slow path of parseNumber: QLXFunctions::parseNumber.
+std::optional<double> parseNumberSlow(std::string_view cell);
+
+// m / 10 for every m below 4096, divided once at compile time: most cells
+// are levels with one decimal, and a division per cell would be the
+// costliest step of a record load.
+struct Tenths
+{
+    double v[4096];
+    constexpr Tenths() : v()
+    {
+        for (int m = 0; m < 4096; ++m)
+            v[m] = double(m) / 10.0;
+    }
+};
+inline constexpr Tenths kTenths{};
+
+// m / 10^frac for m of up to 15 digits: both are exact doubles, so one
+// division gives the correctly rounded value, the same as the full parser's.
+inline double scaleDecimal(std::uint64_t m, int frac)
+{
+    static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    if (frac == 0)
+        return double(m);
+    if (frac == 1 && m < 4096)
+        return kTenths.v[m];
+    return double(m) / kPow10[frac];
+}
+
 // A cell read by the program's number grammar (QLXFunctions::parseNumber),
-// with a fast exact path for plain decimals such as "45.3".
-std::optional<double> parseNumber(std::string_view cell);
+// with a fast exact path for plain decimals such as "45.3"; false when it is
+// no number. (A flag and an out value: an optional returned through memory
+// stalls the hottest loop of a load.)
+inline bool readNumber(std::string_view cell, double *out)
+{
+    const char *p = cell.data();
+    const char *e = p + cell.size();
+    bool negative = false;
+    if (p < e && (*p == '-' || *p == '+')) {
+        negative = *p == '-';
+        ++p;
+    }
+    std::uint64_t m = 0;
+    int digits = 0, frac = 0;
+    for (; p < e && unsigned(*p - '0') <= 9; ++p, ++digits)
+        m = m * 10 + unsigned(*p - '0');
+    if (p < e && *p == '.')
+        for (++p; p < e && unsigned(*p - '0') <= 9; ++p, ++digits, ++frac)
+            m = m * 10 + unsigned(*p - '0');
+    if (p == e && digits > 0 && digits <= 15) {
+        const double v = scaleDecimal(m, frac);
+        *out = negative ? -v : v;
+        return true;
+    }
+    const auto v = parseNumberSlow(cell);
+    if (v)
+        *out = *v;
+    return v.has_value();
+}
+
+inline std::optional<double> parseNumber(std::string_view cell)
+{
+    double v;
+    return readNumber(cell, &v) ? std::optional<double>(v) : std::nullopt;
+}
+
+// readNumber for a cell of a line of QLXRecordLines: a cell of up to eight
+// digits and a point is read eight bytes at a time, without a branch per
+// character. It reads the eight bytes that end where the cell ends, which
+// such lines keep readable.
+inline bool readLineCell(std::string_view cell, double *out)
+{
+    const char *p = cell.data();
+    size_t n = cell.size();
+    const bool negative = n > 0 && *p == '-';
+    const bool sign = negative || (n > 0 && *p == '+');
+    p += sign;
+    n -= sign;
+    if (n == 0 || n > 8)
+        return readNumber(cell, out);
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    std::uint64_t w;
+    std::memcpy(&w, p + n - 8, 8); // the cell in the high bytes
+    const std::uint64_t keep = ~std::uint64_t(0) << (8 * (8 - n));
+    w = (w & keep) | (0x30 * kOnes & ~keep); // '0' in front of the cell
+    // The point, if any: at most one.
+    const std::uint64_t x = w ^ (0x2E * kOnes);
+    const std::uint64_t dots = (x - kOnes) & ~x & (0x80 * kOnes);
+    int frac = 0;
+    if (dots) {
+        if (dots & (dots - 1))
+            return readNumber(cell, out);
+        const int at = __builtin_ctzll(dots) >> 3; // byte of the point
+        frac = 7 - at;
+        if (at == 8 - int(n) || frac == 0)
+            return readNumber(cell, out); // ".5" or "5.": the full grammar decides
+        const std::uint64_t below = at ? w & (~std::uint64_t(0) >> (8 * (8 - at))) : 0;
+        const std::uint64_t above = w & (~std::uint64_t(0) << (8 * (at + 1)));
+        w = above | (below << 8) | 0x30;
+    }
+    // Eight digits, each byte '0' to '9'.
+    if (((w + 0x46 * kOnes) | (w - 0x30 * kOnes)) & (0x80 * kOnes))
+        return readNumber(cell, out);
+    std::uint64_t v = w - 0x30 * kOnes;
+    v = (v * 10) + (v >> 8);
+    v = ((v & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32)) +
+         (((v >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >>
+        32;
+    const double d = scaleDecimal(v, frac);
+    *out = negative ? -d : d;
+    return true;
+}
+
 // "yyyy-MM-dd HH:mm:ss" of a local time.
 QString formatTime(qint64 msecs);
 
@@ -48,9 +213,11 @@ public:
     std::optional<qint64> parse(const QString &text);
 
 private:
-    qint64 m_hourKey = -1;     // wall-clock hours since the epoch of the cached hour
-    qint64 m_hourOffset = 0;   // wall-clock ms minus epoch ms within it
-    bool m_hourUniform = true; // no offset change inside the hour
+    qint64 m_hourKey = -1;            // wall-clock hours since the epoch of the cached hour
+    qint64 m_hourOffset = 0;          // wall-clock ms minus epoch ms within it
+    bool m_hourUniform = true;        // no offset change inside the hour
+    char m_minute[17] = {};           // "yyyy-MM-dd HH:mm:" of the last time of a uniform hour
+    std::optional<qint64> m_minuteMs; // epoch ms of its second 0
 };
 
 // The lines of a record file with every "\r" removed, read in chunks. A file
@@ -62,8 +229,10 @@ public:
 
     // Calls fn(line, lineNumber) for every line; fn returns false to stop.
     // Returns false, with error(), when the file cannot be read or is not
-    // UTF-8; true otherwise (also when fn stopped). Can be run again.
+    // UTF-8; true otherwise (also when fn stopped). Can be run again. The
+    // kPad bytes before every line are readable, for readLineCell.
     template <class Fn> bool forEach(Fn &&fn);
+    static constexpr size_t kPad = 8;
 
     const QString &error() const { return m_error; }
     qint64 fileSize() const { return m_size; }
@@ -83,8 +252,10 @@ private:
     QFile m_file;
     qint64 m_size = 0;
     bool m_eof = false;
-    std::vector<char> m_buf;
-    std::string m_scratch;
+    std::vector<char> m_buf;     // kPad bytes, then the bytes read
+    std::vector<char> m_scratch; // kPad bytes, then a line without its "\r"
+    char *data() { return m_buf.data() + kPad; }
+    size_t capacity() const { return m_buf.size() - kPad; }
 };
 
 template <class Fn> bool QLXRecordLines::forEach(Fn &&fn)
@@ -109,16 +280,16 @@ template <class Fn> bool QLXRecordLines::forEach(Fn &&fn)
             --n;
         std::string_view line(p, n);
         if (n > 0 && std::memchr(p, '\r', n)) {
-            m_scratch.clear();
+            m_scratch.assign(kPad, '\0');
             for (char c : line)
                 if (c != '\r')
                     m_scratch.push_back(c);
-            line = m_scratch;
+            line = std::string_view(m_scratch.data() + kPad, m_scratch.size() - kPad);
         }
         return fn(line, lineNo) ? 1 : 0;
     };
     for (;;) {
-        const char *base = m_buf.data();
+        const char *base = data();
         while (begin < end) {
             const void *nl = std::memchr(base + begin, '\n', end - begin);
             if (!nl)
@@ -133,7 +304,7 @@ template <class Fn> bool QLXRecordLines::forEach(Fn &&fn)
             if (!m_error.isEmpty())
                 return false;
             if (begin < end) {
-                const int r = handle(m_buf.data() + begin, end - begin);
+                const int r = handle(data() + begin, end - begin);
                 if (r < 0)
                     return false;
             }
@@ -143,9 +314,10 @@ template <class Fn> bool QLXRecordLines::forEach(Fn &&fn)
 }
 
 // Builds the level-time curves of a run of header columns on one shared time
-// axis, with a NaN point for every whole second of a pause. The NaN points a
-// record may add are bounded: a broken date or a clock jump fails the load
-// instead of filling memory.
+// axis, with the NaN points of every pause kept as one run. The NaN points a
+// record may add are bounded: a broken date or a clock jump fails the load.
+// Rows gather in a small block and go into the columns a block at a time,
+// which keeps the writes of many columns close together.
 class QLXTimeCurveBuilder
 {
 public:
@@ -157,17 +329,36 @@ public:
     void begin(const QLXCells &header, size_t first, bool strict);
     // The given header columns, in that order.
     void begin(const QLXCells &header, std::vector<size_t> columns, bool strict);
-    // One row of the header's width at `msecs`.
-    bool addRow(const QLXCells &cells, qint64 msecs, qint64 lineNo, QString *error);
+    // Room for about `rows` rows.
+    void reserve(qint64 rows);
+    size_t columnCount() const { return m_index.size(); }
+    // One row of the header's width at `msecs`; `timeText` is its time cell.
+    // The cells are those of a QLXRecordLines line (see readLineCell).
+    bool addRow(const QLXCells &cells, qint64 msecs, std::string_view timeText, qint64 lineNo,
+                QString *error);
+    // A row already read: one value per column, in column order.
+    bool addValues(const double *values, qint64 msecs, std::string_view timeText, qint64 lineNo,
+                   QString *error);
     void reset();
-    // The curves, sharing one axis; none when no row was added.
-    std::vector<QLXSlmHistCurveData> take();
+    // The curves, sharing one axis; none when no row was added. `firstTime`
+    // and `lastTime` get the time cells of the first and last row as the file
+    // wrote them.
+    std::vector<QLXSlmHistCurveData> take(QString *firstTime = nullptr, QString *lastTime = nullptr);
 
 private:
+    static constexpr size_t kBlockRows = 256;
+    void flush();
+
     std::vector<QString> m_names;
     std::vector<size_t> m_index;
-    std::vector<QList<double>> m_columns;
-    std::shared_ptr<std::vector<qint64>> m_axis;
+    std::vector<QLXCurveValues> m_columns;
+    std::vector<double> m_block; // up to kBlockRows rows not yet in the columns
+    size_t m_blockRows = 0;
+    std::vector<double> m_cellValues;
+    std::shared_ptr<QLXTimeAxis::Storage> m_axis;
+    std::string m_firstTime;
+    std::string m_lastTime;
+    qint64 m_reserve = 0;
     bool m_strict = false;
     qint64 m_filled = 0;
 };

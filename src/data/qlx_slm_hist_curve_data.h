@@ -1,28 +1,25 @@
 #pragma once
 // Level-time curve of one column of a record file, one point per second from
-// its first row on: pauses are filled with NaN points. The times live in a
-// QLXTimeAxis that all curves of one record share.
+// its first row on: pauses are filled with NaN points, kept as one run per
+// pause. The times live in a QLXTimeAxis that all curves of one record share.
 
+#include "data/qlx_curve_values.h"
 #include "data/qlx_time_axis.h"
 
 #include <QDateTime>
-#include <QList>
 #include <QString>
-#include <cmath>
-#include <limits>
 #include <stdexcept>
 
 class QLXSlmHistCurveData
 {
 public:
-    // A gap longer than this is a broken time, not a pause: filling it would
-    // take gigabytes.
+    // A gap longer than this is a broken time or a clock jump, not a pause.
     static constexpr qint64 kMaxPausePoints = 31LL * 24 * 3600;
 
     explicit QLXSlmHistCurveData(QString name) : name(std::move(name)) {}
 
     QString name;
-    QList<double> values;
+    QLXCurveValues values;
     QLXTimeAxis times;
 
     // Called with the next row's time before its point is appended: adds a
@@ -38,13 +35,8 @@ public:
             return;
         if (n > kMaxPausePoints)
             throw std::length_error("pause gap too long");
-        const qint64 last = times.msecsAt(times.size() - 1);
-        values.reserve(values.size() + n + 1);
-        times.reserve(times.size() + n + 1);
-        for (qint64 k = 1; k <= n; ++k) {
-            values.append(std::numeric_limits<double>::quiet_NaN());
-            times.appendMSecs(last + k * 1000);
-        }
+        values.appendGap(n);
+        times.appendGap(n);
     }
 
     // NaN points between a point at `last` and the next one at `next`: one per

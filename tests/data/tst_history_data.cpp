@@ -10,6 +10,7 @@
 
 #include <QtTest>
 #include <cmath>
+#include <ctime>
 
 namespace {
 const QStringList kInfo = {"AppName\tSLM",
@@ -80,6 +81,7 @@ private Q_SLOTS:
     void loadAppType();
     void slmColumnsBecomeCurves();
     void pausesAreFilledWithNaNOnOneSharedAxis();
+    void monthLongPauseReadsNaNAtEverySecond();
     void crlfReadsLikeLf();
     void loadFails_data();
     void loadFails();
@@ -95,6 +97,7 @@ private Q_SLOTS:
     void absurdPauseFailsWithReason();
     void slmFailureIsLogged();
     void timesFollowTheLocalZoneAcrossDst();
+    void startAndStopKeepTheFileTextsAcrossDst();
 };
 
 void TstHistoryData::parseLineDropsEmptyCellsAndCarriageReturns()
@@ -193,6 +196,38 @@ void TstHistoryData::pausesAreFilledWithNaNOnOneSharedAxis()
     // A curve changed afterwards copies the axis instead of changing its siblings.
     r->curves[0].times.appendMSecs(at("10:00:05"));
     QCOMPARE(r->curves[1].times.size(), 5);
+}
+
+void TstHistoryData::monthLongPauseReadsNaNAtEverySecond()
+{
+    // Five rows, a pause of just under the 31-day bound, five rows: every
+    // second of the pause reads as a NaN point with its own time, while the
+    // pause is stored as one run of seconds.
+    constexpr qint64 kPause = 31LL * 86400 - 1; // NaN seconds between rows 4 and 5
+    const qint64 t4 = at("10:00:04");
+    QStringList lines = withInfo({"Header\tLAF\tLAS\tTime"});
+    for (int i = 0; i < 5; ++i)
+        lines << row(QStringLiteral("%1\t%2").arg(40 + i).arg(50 + i), QStringLiteral("10:00:0%1").arg(i));
+    for (int i = 5; i < 10; ++i)
+        lines << QStringLiteral("Value\t%1\t%2\t2024-04-01 10:00:0%3").arg(40 + i).arg(50 + i).arg(i - 1);
+    auto r = load(file(lines));
+    QVERIFY(r);
+    const qint64 points = 10 + kPause;
+    for (const auto &c : r->curves) {
+        QCOMPARE(c.values.size(), points);
+        QCOMPARE(c.times.size(), points);
+        for (qint64 i : {qint64(5), qint64(6), points / 2, points - 6}) {
+            QVERIFY(std::isnan(c.values[i]));
+            QCOMPARE(c.times.msecsAt(i), t4 + (i - 4) * 1000);
+        }
+        QCOMPARE(c.values[points - 5], c.name == QLatin1String("LAF") ? 45.0 : 55.0);
+        QCOMPARE(c.times.msecsAt(points - 1), at("10:00:04") + (kPause + 5) * 1000);
+        QCOMPARE(c.times.indexOf(t4 + 86400000), qsizetype(4 + 86400));
+        QCOMPARE(c.times.indexOf(t4 + 86400500), qsizetype(-1));
+    }
+    QCOMPARE(r->getLastValues({"LAF", "LAS"}, "2024-03-16 10:00:00"), (QStringList{"NaN", "NaN"}));
+    QCOMPARE(r->getLastValues({"LAF", "LAS"}, "2024-04-01 10:00:08"), (QStringList{"49.0", "59.0"}));
+    QCOMPARE(r->stopTime, QStringLiteral("2024-04-01 10:00:08"));
 }
 
 void TstHistoryData::crlfReadsLikeLf()
@@ -438,6 +473,36 @@ void TstHistoryData::timesFollowTheLocalZoneAcrossDst()
                  *parser.parse(std::string_view("2024-03-31 01:59:59")),
              qint64(1000));
     qputenv("TZ", oldTz);
+}
+
+void TstHistoryData::startAndStopKeepTheFileTextsAcrossDst()
+{
+    // Rows of a meter clock that does not follow the spring change: 02:00:xx
+    // never happens in Berlin that night. The record still starts and stops
+    // at the times its file shows, and its window texts find its rows.
+    const QByteArray oldTz = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    QStringList lines = withInfo({"Header\tLAF\tTime"});
+    for (int i = 0; i < 10; ++i)
+        lines << QStringLiteral("Value\t%1\t2024-03-31 02:00:%2")
+                     .arg(40 + i)
+                     .arg(9 + i, 2, 10, QLatin1Char('0'));
+    auto r = load(file(lines));
+    const QString start = r ? r->startTime : QString();
+    const QString stop = r ? r->stopTime : QString();
+    const QString range =
+        r ? r->rangeStartText.value() + QLatin1Char('|') + r->rangeStopText.value() : QString();
+    const QStringList first = r ? r->getLastValues({"LAF"}, r->rangeStartText.value()) : QStringList();
+    const QStringList last = r ? r->getLastValues({"LAF"}, r->rangeStopText.value()) : QStringList();
+    qputenv("TZ", oldTz);
+    tzset();
+    QVERIFY(r);
+    QCOMPARE(start, QStringLiteral("2024-03-31 02:00:09"));
+    QCOMPARE(stop, QStringLiteral("2024-03-31 02:00:18"));
+    QCOMPARE(range, start + QLatin1Char('|') + stop);
+    QCOMPARE(first, QStringList{"40.0"});
+    QCOMPARE(last, QStringList{"49.0"});
 }
 
 QTEST_GUILESS_MAIN(TstHistoryData)

@@ -145,12 +145,12 @@ void TstRecordGenerated::generatedRecordsLoad()
     if (auto *oct = dynamic_cast<QLXOctHistoryData *>(record.get())) {
         const QStringList keys = RecordGenerator::bandKeys();
         const QList<double> freqs = RecordGenerator::bandFrequencies(spec.app);
-        QCOMPARE(oct->curveList.spectra.size(), size_t(spec.rows) * size_t(keys.size()));
+        QCOMPARE(oct->curveList.spectrumTable.size(), size_t(spec.rows) * size_t(keys.size()));
         const int ordinary = int(RecordGenerator::header(spec).size()) - 2 - int(keys.size() * freqs.size());
         for (int r : {0, spec.rows / 2, last})
             for (int k = 0; k < keys.size(); ++k) {
-                const QLXHistCurveData &s =
-                    oct->curveList.spectra[size_t(r) * size_t(keys.size()) + size_t(k)];
+                const QLXHistCurveData s =
+                    oct->curveList.spectrumTable[size_t(r) * size_t(keys.size()) + size_t(k)];
                 QCOMPARE(s.name, keys[k]);
                 QCOMPARE(s.time.toMSecsSinceEpoch(), RecordGenerator::rowTime(spec, r));
                 QCOMPARE(s.curve.xValues, freqs);
@@ -160,14 +160,14 @@ void TstRecordGenerated::generatedRecordsLoad()
                         RecordGenerator::cellValue(spec, r, 1 + ordinary + k * int(freqs.size()) + b)));
             }
         // Every spectrum shares its x values with the first.
-        QCOMPARE(oct->curveList.spectra.back().curve.xValues.constData(),
-                 oct->curveList.spectra.front().curve.xValues.constData());
+        QCOMPARE(oct->curveList.spectrumTable.back().curve.xValues.constData(),
+                 oct->curveList.spectrumTable.front().curve.xValues.constData());
     } else if (auto *st = dynamic_cast<QLXStatisticsHistoryData *>(record.get())) {
         QCOMPARE(st->lnType, std::optional(spec.lnType));
-        QCOMPARE(st->curveList.spectra.size(), size_t(spec.rows));
+        QCOMPARE(st->curveList.spectrumTable.size(), size_t(spec.rows));
         const int n = spec.lnType == QLXLnType::ln ? spec.lnValues : spec.slValues;
         for (int r : {0, last}) {
-            const auto &d = st->curveList.spectra[size_t(r)];
+            const QLXHistCurveData d = st->curveList.spectrumTable[size_t(r)];
             QCOMPARE(d.name, QStringLiteral("LAF"));
             QCOMPARE(d.curve.yValues.size(), n);
             QCOMPARE(d.curve.xValues.last(), double(n - 1));

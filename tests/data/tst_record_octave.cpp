@@ -3,8 +3,10 @@
 #include "data/octave/qlx_oct_history_data.h"
 #include "support/record_generator.h"
 #include "support/test_env.h"
+#include "utils/qlx_functions.h"
 
 #include <QtTest>
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -65,6 +67,8 @@ private Q_SLOTS:
     void bandFrequencies_data();
     void bandFrequencies();
     void cellsThatAreNoNumbersReadAsZero();
+    void cellsReadLikeTheNumberGrammar_data();
+    void cellsReadLikeTheNumberGrammar();
     void shortRowFails();
     void bandsAreReadFromTheirOwnColumns();
     void getOctValues_data();
@@ -84,7 +88,7 @@ void TstRecordOctave::bandColumnsBecomeSpectraPerRow()
     QCOMPARE(tc[0].name, QStringLiteral("LAF"));
     QCOMPARE(tc[1].name, QStringLiteral("LAeq"));
     QCOMPARE(tc[1].values, (QList<double>{41, 43}));
-    const auto &sp = r->curveList.spectra;
+    const auto &sp = r->curveList.spectrumTable;
     QCOMPARE(sp.size(), size_t(4));
     const char *names[] = {"LAeq", "LAFMax", "LAeq", "LAFMax"};
     const QList<double> ys[] = {{50, 51}, {60, 61}, {52, 53}, {62, 63}};
@@ -124,9 +128,9 @@ void TstRecordOctave::bandFrequencies()
     auto r = load(lines, loads);
     QVERIFY(r);
     if (loads && withRow)
-        QCOMPARE(r->curveList.spectra.at(0).curve.xValues, QList<double>{hz});
+        QCOMPARE(r->curveList.spectrumTable.at(0).curve.xValues, QList<double>{hz});
     if (!withRow)
-        QVERIFY(r->curveList.spectra.empty() && r->curveList.timeCurves.empty());
+        QVERIFY(r->curveList.spectrumTable.empty() && r->curveList.timeCurves.empty());
 }
 
 void TstRecordOctave::cellsThatAreNoNumbersReadAsZero()
@@ -134,14 +138,52 @@ void TstRecordOctave::cellsThatAreNoNumbersReadAsZero()
     auto r = load(info("1/1 OCT") << "Header\tLAF\tLAeq-63Hz\tLAeq-125Hz\tTime" << row("x\tNaN\t-", 0));
     QVERIFY(r);
     QCOMPARE(r->curveList.timeCurves[0].values, QList<double>{0});
-    const auto &y = r->curveList.spectra[0].curve.yValues;
+    const QList<double> y = r->curveList.spectrumTable[0].curve.yValues;
     QVERIFY(std::isnan(y[0]));
     QCOMPARE(y[1], 0.0);
 
     // Without an LAF column only a file without value rows loads.
     QVERIFY(load(info("1/1 OCT") << "Header\tLAS\tLAeq-63Hz\tTime" << row("40\t50", 0), false));
     auto empty = load(info("1/1 OCT") << "Header\tLAS\tLAeq-63Hz\tTime");
-    QVERIFY(empty && empty->curveList.spectra.empty());
+    QVERIFY(empty && empty->curveList.spectrumTable.empty());
+}
+
+void TstRecordOctave::cellsReadLikeTheNumberGrammar_data()
+{
+    QTest::addColumn<QString>("cell");
+    for (const char *cell : {"45.3",      "-12.7",    "+5",         "0",      "-0",       "-0.0",
+                             "409.5",     "409.6",    "-409.5",     "4095.9", "12345678", "123456789",
+                             "1234567.8", "0.000001", "00000045.3", ".5",     "5.",       "-.5",
+                             "1e3",       "1E-2",     "4.5.6",      "45,3",   "-",        "+",
+                             "x",         "NaN",      "inf",        "-inf",   "0x1F",     "99.95",
+                             "45.35",     "1.25",     "12:30",      "4 5",    "\u0663",   "9999999999999999"})
+        QTest::newRow(cell) << QString::fromUtf8(cell);
+    QTest::newRow("arabic digits") << QStringLiteral("\u0664\u0665");
+}
+
+// Levels are read by a short path for plain decimals and kept in a compact
+// form: both must give the very double the full number grammar gives (0 for
+// no number), for ordinary columns and bands, in rows of the header's width
+// and in wider ones.
+void TstRecordOctave::cellsReadLikeTheNumberGrammar()
+{
+    QFETCH(QString, cell);
+    const double expected = QLXFunctions::parseNumber(cell).value_or(0.0);
+    auto same = [&](double v) {
+        return std::bit_cast<quint64>(v) == std::bit_cast<quint64>(expected) ||
+               (std::isnan(v) && std::isnan(expected));
+    };
+    const QString cells = QStringList(3, cell).join(QLatin1Char('\t'));
+    auto r = load(info("1/1 OCT") << "Header\tLAF\tLAeq\tLAeq-63Hz\tTime" << row(cells, 0)
+                                  << row(cells, 1) + QStringLiteral("\textra"));
+    QVERIFY(r);
+    for (const auto &c : r->curveList.timeCurves)
+        QVERIFY2(same(c.values.at(0)), qPrintable(c.name));
+    const auto &sp = r->curveList.spectrumTable;
+    QCOMPARE(sp.size(), size_t(2));
+    for (size_t i = 0; i < sp.size(); ++i)
+        QVERIFY2(same(sp[i].curve.yValues.at(0)),
+                 qPrintable(QString::number(sp[i].curve.yValues.at(0), 'g', 17)));
 }
 
 void TstRecordOctave::shortRowFails()
@@ -150,7 +192,7 @@ void TstRecordOctave::shortRowFails()
     auto r = load(info("1/1 OCT") << "Header\tLAF\tLAeq-63Hz\tTime" << row("40\t50", 0) << row("41\t\t", 1),
                   false);
     QVERIFY(r);
-    QVERIFY(r->curveList.spectra.empty());
+    QVERIFY(r->curveList.spectrumTable.empty());
 }
 
 void TstRecordOctave::bandsAreReadFromTheirOwnColumns()
@@ -160,8 +202,8 @@ void TstRecordOctave::bandsAreReadFromTheirOwnColumns()
     auto r =
         load(info("1/1 OCT") << "Header\tLAF\tLAeq-63Hz\tLAS\tLAeq-125Hz\tTime" << row("40\t50\t41\t51", 0));
     QVERIFY(r);
-    QCOMPARE(r->curveList.spectra.size(), size_t(1));
-    QCOMPARE(r->curveList.spectra[0].curve.yValues, (QList<double>{50, 51}));
+    QCOMPARE(r->curveList.spectrumTable.size(), size_t(1));
+    QCOMPARE(r->curveList.spectrumTable[0].curve.yValues, (QList<double>{50, 51}));
     QCOMPARE(r->curveList.timeCurves.size(), size_t(2));
     QCOMPARE(r->curveList.timeCurves[1].name, QStringLiteral("LAS"));
 }
@@ -191,7 +233,13 @@ void TstRecordOctave::getOctValues()
                                   << row("40\t50\t51\t60\t61", 0) << row("40\t50\t52.25\t60\tNaN", 1));
     QVERIFY(r);
     QCOMPARE(r->getOctValues(keys, time, hz), expected);
-    QCOMPARE(r->getOctSerial(QStringLiteral("LAFMax"), at(1)), &r->curveList.spectra[3]);
+    // The spectrum of row 2, the second of its row; asked again, the same one.
+    const QLXHistCurveData *s = r->getOctSerial(QStringLiteral("LAFMax"), at(1));
+    QVERIFY(s);
+    QCOMPARE(s->time, at(1));
+    QCOMPARE(s->curve.points.size(), 2);
+    QCOMPARE(s->curve.yValues[0], 60.0);
+    QCOMPARE(r->getOctSerial(QStringLiteral("LAFMax"), at(1)), s);
 }
 
 void TstRecordOctave::getOctFreqPages_data()

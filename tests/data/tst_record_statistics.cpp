@@ -86,7 +86,7 @@ void TstRecordStatistics::chartTypeChoosesTheKeptRows()
     QCOMPARE(r->lnType, std::optional(QLXLnType(kind)));
     QCOMPARE(r->dataType, std::optional(QStringLiteral("LAF")));
     QCOMPARE(r->getDataType(), QStringList{"LAF"});
-    const auto &d = r->curveList.spectra;
+    const auto &d = r->curveList.spectrumTable;
     QCOMPARE(d.size(), size_t(2));
     QCOMPARE(d[0].name, QStringLiteral("LAF"));
     QCOMPARE(d[0].curve.name, QStringLiteral("LAF"));
@@ -122,7 +122,7 @@ void TstRecordStatistics::chartTypeFailures()
     auto r = load(lines, false);
     QVERIFY(r);
     QVERIFY2(r->loadError().contains(reason), qPrintable(r->loadError()));
-    QVERIFY(!r->lnType && !r->dataType && r->curveList.spectra.empty());
+    QVERIFY(!r->lnType && !r->dataType && r->curveList.spectrumTable.empty());
 }
 
 void TstRecordStatistics::laterChartTypeSetsTypeAndKind()
@@ -133,15 +133,15 @@ void TstRecordStatistics::laterChartTypeSetsTypeAndKind()
     QCOMPARE(r->info.value("ChartType"), QStringLiteral("LAF-LN"));
     QCOMPARE(r->dataType, std::optional(QStringLiteral("LAS")));
     QCOMPARE(r->lnType, std::optional(QLXLnType::sl));
-    QCOMPARE(r->curveList.spectra.at(0).name, QStringLiteral("LAS"));
+    QCOMPARE(r->curveList.spectrumTable.at(0).name, QStringLiteral("LAS"));
 
     // The kind in force when a row is read decides whether it is kept.
     auto mixed = load(info("LAF-LN") << "LNChartData\t1\t2\t" + t(0) << "ChartType\tLAF-SL"
                                      << "LNChartData\t3\t4\t" + t(1) << "Header\tLAF\tTime"
                                      << "Value\t40\t" + t(0));
     QVERIFY(mixed);
-    QCOMPARE(mixed->curveList.spectra.size(), size_t(1));
-    QCOMPARE(mixed->curveList.spectra[0].curve.yValues, (QList<double>{1, 2}));
+    QCOMPARE(mixed->curveList.spectrumTable.size(), size_t(1));
+    QCOMPARE(mixed->curveList.spectrumTable[0].curve.yValues, (QList<double>{1, 2}));
 }
 
 void TstRecordStatistics::distributionsNeedCurves()
@@ -150,7 +150,7 @@ void TstRecordStatistics::distributionsNeedCurves()
     auto noRows = load(info("LAF-LN") << "Header\tLAF\tTime"
                                       << "LNChartData\t1\t2\tlater");
     QVERIFY(noRows);
-    QVERIFY(noRows->curveList.spectra.empty() && noRows->curveList.timeCurves.empty());
+    QVERIFY(noRows->curveList.spectrumTable.empty() && noRows->curveList.timeCurves.empty());
     QCOMPARE(noRows->lnType, std::optional(QLXLnType::ln));
 
     // With them, a distribution without a time fails the file.
@@ -163,8 +163,8 @@ void TstRecordStatistics::distributionsNeedCurves()
                                  << "LNChartData\tx\t-\t" + t(0));
     QVERIFY(r);
     QVERIFY(r->info.contains("LNChartData"));
-    QCOMPARE(r->curveList.spectra.size(), size_t(1));
-    QCOMPARE(r->curveList.spectra[0].curve.yValues, (QList<double>{0, 0}));
+    QCOMPARE(r->curveList.spectrumTable.size(), size_t(1));
+    QCOMPARE(r->curveList.spectrumTable[0].curve.yValues, (QList<double>{0, 0}));
 }
 
 void TstRecordStatistics::rowsOfAnotherWidthAreLeftOutOfCurves()
@@ -189,7 +189,12 @@ void TstRecordStatistics::getLnSerialAndKeyLists()
 {
     auto r = load(info("LAF-LN") + body());
     QVERIFY(r);
-    QCOMPARE(r->getLnSerial("LAF", at(1)), &r->curveList.spectra[1]);
+    // The distribution of the second row; asked again, the same one.
+    const QLXHistCurveData *d = r->getLnSerial("LAF", at(1));
+    QVERIFY(d);
+    QCOMPARE(d->time, at(1));
+    QCOMPARE(d->curve.yValues, r->curveList.spectrumTable[1].curve.yValues);
+    QCOMPARE(r->getLnSerial("LAF", at(1)), d);
     QVERIFY(!r->getLnSerial("LAS", at(1)));
     QVERIFY(!r->getLnSerial("LAF", at(2)));
     QVERIFY(!r->getLnSerial("LAF", at(1).toUTC()));

@@ -39,7 +39,7 @@ public:
         return true;
     }
 
-    bool beginRows(const QLXCells &header, qint64, QString *error) override
+    bool beginRows(const QLXCells &header, qint64 rowsHint, QString *error) override
     {
         resetRows();
         m_width = header.size();
@@ -47,7 +47,18 @@ public:
         if (!qlxrecord::findLafColumn(header, &laf, error))
             return false;
         m_curves.begin(header, laf, false);
+        m_curves.reserve(rowsHint);
+        fastSlots.assign(m_width, -1);
+        for (size_t j = laf; j + 1 < m_width; ++j)
+            fastSlots[j] = int(j - laf);
+        fastValues.resize(m_curves.columnCount());
         return true;
+    }
+
+    bool fastRow(qint64 msecs, std::string_view timeText, qint64 lineNo, QString *error) override
+    {
+        m_lastMs = msecs;
+        return m_curves.addValues(fastValues.data(), msecs, timeText, lineNo, error);
     }
 
     bool row(const QLXCells &cells, qint64 lineNo, QString *error) override
@@ -59,14 +70,14 @@ public:
         m_lastMs = *ms;
         if (cells.size() != m_width)
             return true;
-        return m_curves.addRow(cells, *ms, lineNo, error);
+        return m_curves.addRow(cells, *ms, cell, lineNo, error);
     }
 
     void resetRows() override { m_curves.reset(); }
 
     bool finishRows(QString *) override
     {
-        m_record.curveList.timeCurves = m_curves.take();
+        m_record.curveList.timeCurves = m_curves.take(&firstRowTime, &lastRowTime);
         const QDateTime time = QDateTime::fromMSecsSinceEpoch(m_lastMs);
         QLXCells cells;
         std::map<qsizetype, QList<double>> bins; // x values shared by spectra of one length

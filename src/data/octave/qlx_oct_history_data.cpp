@@ -22,6 +22,7 @@ public:
         // where the key changes.
         std::vector<size_t> ordinary;
         size_t bands = 0;
+        std::string_view lastKey;
         for (size_t j = laf; j + 1 < header.size(); ++j) {
             const std::string_view cell = header[j];
             const size_t dash = cell.find('-');
@@ -35,24 +36,31 @@ public:
                 return false;
             }
             const std::string_view key = cell.substr(0, dash);
-            if (m_segments.empty() || m_segments.back().key != key)
-                m_segments.push_back({key, qlxrecord::toQString(key), {}, {}});
-            m_segments.back().columns.push_back(j);
-            m_segments.back().x.append(*hz);
+            if (m_groups.empty() || lastKey != key) {
+                m_groups.push_back({m_table.addName(qlxrecord::toQString(key)), 0, {}, {}});
+                lastKey = key;
+            }
+            m_groups.back().columns.push_back(j);
+            m_groups.back().x.append(*hz);
             ++bands;
         }
-        // Spectra with the same bands share one list of x values.
-        for (size_t s = 1; s < m_segments.size(); ++s)
-            for (size_t t = 0; t < s; ++t)
-                if (m_segments[t].x == m_segments[s].x) {
-                    m_segments[s].x = m_segments[t].x;
-                    break;
-                }
+        for (Group &g : m_groups)
+            g.xIndex = m_table.addX(g.x);
+        // The short way: the ordinary columns first, then every band.
+        fastSlots.assign(m_width, -1);
+        int slot = 0;
+        for (size_t j : ordinary)
+            fastSlots[j] = slot++;
+        for (const Group &g : m_groups)
+            for (size_t j : g.columns)
+                fastSlots[j] = slot++;
+        fastValues.resize(size_t(slot));
         m_curves.begin(header, std::move(ordinary), false);
-        if (!m_segments.empty()) {
+        m_curves.reserve(rowsHint);
+        if (!m_groups.empty()) {
             // Each band cell takes at least two bytes, which bounds the rows.
-            const qint64 rows = std::min(rowsHint, m_fileBytesHint(bands));
-            m_spectra.reserve(size_t(std::max<qint64>(rows, 0)) * m_segments.size());
+            const qint64 rows = std::min(rowsHint, fileSize / qint64(2 * bands + 8) + 1);
+            m_table.reserve(size_t(std::max<qint64>(rows, 0)) * m_groups.size());
         }
         return true;
     }
@@ -70,21 +78,27 @@ public:
         const auto ms = qlxrecord::parseRowTime(m_times, cell, lineNo, error);
         if (!ms)
             return false;
-        if (cells.size() == m_width && !m_curves.addRow(cells, *ms, lineNo, error))
+        if (cells.size() == m_width && !m_curves.addRow(cells, *ms, cell, lineNo, error))
             return false;
-        if (m_segments.empty())
-            return true;
-        const QDateTime time = QDateTime::fromMSecsSinceEpoch(*ms);
-        for (const Segment &seg : m_segments) {
-            QList<double> y(qsizetype(seg.columns.size()));
-            double *out = y.data();
-            for (size_t l = 0; l < seg.columns.size(); ++l)
-                out[l] = qlxrecord::parseNumber(cells[seg.columns[l]]).value_or(0.0);
-            QLXHistCurveData &s = m_spectra.emplace_back();
-            s.name = seg.name;
-            s.time = time;
-            s.curve.name = seg.name;
-            s.curve.setData(seg.x, std::move(y));
+        for (const Group &g : m_groups) {
+            const size_t n = g.columns.size();
+            m_levels.resize(n);
+            for (size_t l = 0; l < n; ++l)
+                if (!qlxrecord::readLineCell(cells[g.columns[l]], &m_levels[l]))
+                    m_levels[l] = 0.0;
+            m_table.append(g.name, g.xIndex, *ms, m_levels.data());
+        }
+        return true;
+    }
+
+    bool fastRow(qint64 msecs, std::string_view timeText, qint64 lineNo, QString *error) override
+    {
+        if (!m_curves.addValues(fastValues.data(), msecs, timeText, lineNo, error))
+            return false;
+        const double *band = fastValues.data() + m_curves.columnCount();
+        for (const Group &g : m_groups) {
+            m_table.append(g.name, g.xIndex, msecs, band);
+            band += g.columns.size();
         }
         return true;
     }
@@ -92,35 +106,34 @@ public:
     void resetRows() override
     {
         m_curves.reset();
-        m_segments.clear();
-        m_spectra.clear();
+        m_groups.clear();
+        m_table.clear();
     }
 
     bool finishRows(QString *) override
     {
-        m_record.curveList.timeCurves = m_curves.take();
-        m_record.curveList.spectra = std::move(m_spectra);
+        m_record.curveList.timeCurves = m_curves.take(&firstRowTime, &lastRowTime);
+        m_record.curveList.spectrumTable = std::move(m_table);
         return true;
     }
 
     qint64 fileSize = 0;
 
 private:
-    struct Segment
+    struct Group
     {
-        std::string_view key; // into the header, valid while rows are read
-        QString name;
+        int name;
+        int xIndex;
         std::vector<size_t> columns;
         QList<double> x;
     };
 
-    qint64 m_fileBytesHint(size_t bands) const { return fileSize / qint64(2 * bands + 8) + 1; }
-
     QLXOctHistoryData &m_record;
     QLXTimeCurveBuilder m_curves;
     QLXRecordTimeParser m_times;
-    std::vector<Segment> m_segments;
-    std::vector<QLXHistCurveData> m_spectra;
+    std::vector<Group> m_groups;
+    QLXSpectrumTable m_table;
+    std::vector<double> m_levels;
     size_t m_width = 0;
 };
 
@@ -132,7 +145,7 @@ QLXOctHistoryData::QLXOctHistoryData(QString name, QString sn, QString path, QLX
 void QLXOctHistoryData::resetLoadState()
 {
     QLXHistoryData::resetLoadState();
-    curveList.spectra.clear();
+    curveList.spectrumTable.clear();
     curveList.timeCurves.clear();
 }
 
@@ -145,7 +158,7 @@ bool QLXOctHistoryData::loadFile(const QString &filePath)
 
 const QLXHistCurveData *QLXOctHistoryData::getOctSerial(const QString &key, const QDateTime &time) const
 {
-    return findSpectrum(curveList.spectra, key, time);
+    return curveList.spectrumTable.find(key, time);
 }
 
 QStringList QLXOctHistoryData::getOctValues(const QStringList &keys, const QDateTime &time,
@@ -170,9 +183,9 @@ QStringList QLXOctHistoryData::getOctValues(const QStringList &keys, const QDate
 
 QList<double> QLXOctHistoryData::getOctFreq(int page) const
 {
-    if (curveList.spectra.empty())
+    if (curveList.spectrumTable.empty())
         return {};
-    const QList<double> &all = curveList.spectra.front().curve.xValues;
+    const QList<double> &all = curveList.spectrumTable.xOf(0);
     if (appType == QLXAppType::oct1)
         return all;
     if (appType != QLXAppType::oct3)

@@ -11,6 +11,8 @@ class QLXOctHistoryData : public QLXHistoryData
 public:
     QLXOctHistoryData(QString name, QString sn, QString path, QLXAppType app);
 
+    // timeCurves: the ordinary columns; spectrumTable: the band spectra, row
+    // after row, each row's in header order.
     QLXHistCurveList curveList;
 
     bool loadFile(const QString &path) override;

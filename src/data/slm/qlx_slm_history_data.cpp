@@ -8,11 +8,22 @@ class SlmParser : public QLXRecordParser
 public:
     explicit SlmParser(QLXSLMHistoryData &record) : m_record(record) {}
 
-    bool beginRows(const QLXCells &header, qint64, QString *) override
+    bool beginRows(const QLXCells &header, qint64 rowsHint, QString *) override
     {
         m_width = header.size();
         m_curves.begin(header, 1, true);
+        m_curves.reserve(rowsHint);
+        fastSlots.assign(m_width, -1);
+        for (size_t j = 1; j + 1 < m_width; ++j)
+            fastSlots[j] = int(j - 1);
+        fastValues.resize(m_curves.columnCount());
+        fastStrict = true;
         return true;
+    }
+
+    bool fastRow(qint64 msecs, std::string_view timeText, qint64 lineNo, QString *error) override
+    {
+        return m_curves.addValues(fastValues.data(), msecs, timeText, lineNo, error);
     }
 
     bool row(const QLXCells &cells, qint64 lineNo, QString *error) override
@@ -30,14 +41,14 @@ public:
             return false;
         if (cells.size() != m_width)
             return true; // read for its time only
-        return m_curves.addRow(cells, *ms, lineNo, error);
+        return m_curves.addRow(cells, *ms, cell, lineNo, error);
     }
 
     void resetRows() override { m_curves.reset(); }
 
     bool finishRows(QString *) override
     {
-        m_record.curves = m_curves.take();
+        m_record.curves = m_curves.take(&firstRowTime, &lastRowTime);
         return true;
     }
 

@@ -2,8 +2,6 @@
 
 #include "utils/qlx_functions.h"
 
-#include <map>
-
 class QLXStatisticsRecordParser : public QLXRecordParser
 {
 public:
@@ -44,14 +42,13 @@ public:
                                 .arg(qlxrecord::toQString(cells[n - 1]));
             return true; // fails the load only if the record gets curves
         }
-        const qsizetype count = qsizetype(n - 2);
-        QList<double> y(count);
-        double *out = y.data();
+        if (m_name < 0)
+            m_name = m_distributions.addName(QString());
+        m_levels.resize(n - 2);
         for (size_t i = 1; i + 1 < n; ++i)
-            out[i - 1] = qlxrecord::parseNumber(cells[i]).value_or(0.0);
-        QLXHistCurveData &d = m_distributions.emplace_back();
-        d.time = QDateTime::fromMSecsSinceEpoch(*ms);
-        d.curve.setData(positions(count), std::move(y));
+            if (!qlxrecord::readLineCell(cells[i], &m_levels[i - 1]))
+                m_levels[i - 1] = 0.0;
+        m_distributions.append(m_name, m_distributions.positions(qsizetype(n - 2)), *ms, m_levels.data());
         return true;
     }
 
@@ -73,8 +70,19 @@ public:
         size_t laf = 0;
         if (!qlxrecord::findLafColumn(header, &laf, error))
             return false;
+        // The distribution rows between the value rows make the row hint
+        // several times too high: the curves grow as they go instead.
         m_curves.begin(header, laf, false);
+        fastSlots.assign(m_width, -1);
+        for (size_t j = laf; j + 1 < m_width; ++j)
+            fastSlots[j] = int(j - laf);
+        fastValues.resize(m_curves.columnCount());
         return true;
+    }
+
+    bool fastRow(qint64 msecs, std::string_view timeText, qint64 lineNo, QString *error) override
+    {
+        return m_curves.addValues(fastValues.data(), msecs, timeText, lineNo, error);
     }
 
     bool row(const QLXCells &cells, qint64 lineNo, QString *error) override
@@ -85,7 +93,7 @@ public:
             return false;
         if (cells.size() != m_width)
             return true;
-        return m_curves.addRow(cells, *ms, lineNo, error);
+        return m_curves.addRow(cells, *ms, cell, lineNo, error);
     }
 
     void resetRows() override { m_curves.reset(); }
@@ -96,37 +104,22 @@ public:
             *error = m_badTime;
             return false;
         }
-        const QString name = m_dataType.value_or(QString());
-        for (auto &d : m_distributions) {
-            d.name = name;
-            d.curve.name = name;
-        }
-        m_record.curveList.timeCurves = m_curves.take();
-        m_record.curveList.spectra = std::move(m_distributions);
+        if (m_name >= 0)
+            m_distributions.setName(m_name, m_dataType.value_or(QString()));
+        m_record.curveList.timeCurves = m_curves.take(&firstRowTime, &lastRowTime);
+        m_record.curveList.spectrumTable = std::move(m_distributions);
         return true;
     }
 
 private:
-    // 0, 1, 2 ...: one shared list per length.
-    QList<double> positions(qsizetype n)
-    {
-        auto it = m_positions.find(n);
-        if (it == m_positions.end()) {
-            QList<double> x(n);
-            for (qsizetype i = 0; i < n; ++i)
-                x[i] = double(i);
-            it = m_positions.emplace(n, std::move(x)).first;
-        }
-        return it->second;
-    }
-
     QLXStatisticsHistoryData &m_record;
     QLXTimeCurveBuilder m_curves;
     QLXRecordTimeParser m_times;
     std::optional<QLXLnType> m_lnType;
     std::optional<QString> m_dataType;
-    std::vector<QLXHistCurveData> m_distributions;
-    std::map<qsizetype, QList<double>> m_positions;
+    QLXSpectrumTable m_distributions; // named by the data type when the rows are done
+    int m_name = -1;
+    std::vector<double> m_levels;
     QString m_badTime;
     size_t m_width = 0;
 };
@@ -141,7 +134,7 @@ void QLXStatisticsHistoryData::resetLoadState()
     QLXHistoryData::resetLoadState();
     lnType.reset();
     dataType.reset();
-    curveList.spectra.clear();
+    curveList.spectrumTable.clear();
     curveList.timeCurves.clear();
 }
 
@@ -154,7 +147,7 @@ bool QLXStatisticsHistoryData::loadFile(const QString &filePath)
 const QLXHistCurveData *QLXStatisticsHistoryData::getLnSerial(const QString &name,
                                                               const QDateTime &time) const
 {
-    return findSpectrum(curveList.spectra, name, time);
+    return curveList.spectrumTable.find(name, time);
 }
 
 QStringList QLXStatisticsHistoryData::getDataType() const

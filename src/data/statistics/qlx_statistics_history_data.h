@@ -14,7 +14,7 @@ public:
 
     std::optional<QLXLnType> lnType; // which distribution rows the record keeps
     std::optional<QString> dataType; // the distributed quantity, the name of every distribution
-    QLXHistCurveList curveList;      // spectra: the distributions, in file order
+    QLXHistCurveList curveList;      // spectrumTable: the distributions, in file order
 
     bool loadFile(const QString &path) override;
     const std::vector<QLXSlmHistCurveData> &recordTimeCurves() const override { return curveList.timeCurves; }

@@ -31,6 +31,44 @@ int nearestIndex(QCPAbstractPlottable *pl, double key)
         ++i;
     return i;
 }
+
+// Where the trackball stands for `key` on `pl`: the nearest point, or with
+// second steps, inside a pause drawn by its two NaN ends, the nearest whole
+// second after the pause's first end (a tie goes to the earlier second, as
+// between two points).
+struct Stop
+{
+    int index = -1; // the point, or the pause's first end
+    double key = 0;
+    bool inPause = false;
+};
+
+Stop stopAt(QCPAbstractPlottable *pl, double key, bool secondSteps)
+{
+    Stop stop;
+    stop.index = nearestIndex(pl, key);
+    if (stop.index < 0)
+        return stop;
+    QCPPlottableInterface1D *d = pl->interface1D();
+    stop.key = d->dataMainKey(stop.index);
+    if (!secondSteps)
+        return stop;
+    const int lo = std::clamp(d->findBegin(key, true), 0, d->dataCount() - 1);
+    if (lo + 1 >= d->dataCount())
+        return stop;
+    const double from = d->dataMainKey(lo);
+    const double to = d->dataMainKey(lo + 1);
+    if (key <= from || key >= to || to - from <= 1 || !std::isnan(d->dataMainValue(lo)) ||
+        !std::isnan(d->dataMainValue(lo + 1)))
+        return stop;
+    const double second = from + std::ceil(key - from - 0.5);
+    if (second > from && second < to) {
+        stop.index = lo;
+        stop.key = second;
+        stop.inPause = true;
+    }
+    return stop;
+}
 } // namespace
 
 // The grouped tooltip: one row per series with its marker, on white.
@@ -159,6 +197,12 @@ QCPAbstractPlottable *QLXChartTrackball::referenceSeries() const
     return nullptr;
 }
 
+bool QLXChartTrackball::secondSteps() const
+{
+    QCPAxis *x = m_plot ? m_plot->xAxis : nullptr;
+    return m_secondSteps && x && x->ticker().dynamicCast<QCPAxisTickerDateTime>();
+}
+
 void QLXChartTrackball::ensureItems()
 {
     if (!m_line) {
@@ -201,10 +245,10 @@ void QLXChartTrackball::place(double key, int index)
         QCPAbstractPlottable *pl = m_plot->plottable(i);
         if (!pl->visible())
             continue;
-        const int at = nearestIndex(pl, key);
-        if (at < 0)
+        const Stop at = stopAt(pl, key, secondSteps());
+        if (at.index < 0 || at.inPause)
             continue;
-        const double v = pl->interface1D()->dataMainValue(at);
+        const double v = pl->interface1D()->dataMainValue(at.index);
         if (std::isnan(v))
             continue;
         rows.append({seriesColorOf(pl), pl->name() + QStringLiteral(": ") + qlxchart::formatValue(v)});
@@ -231,10 +275,10 @@ bool QLXChartTrackball::showAtPixel(double px)
     QCPAbstractPlottable *ref = referenceSeries();
     if (!ref || !ref->keyAxis())
         return false;
-    const int i = nearestIndex(ref, ref->keyAxis()->pixelToCoord(px));
-    if (i < 0)
+    const Stop at = stopAt(ref, ref->keyAxis()->pixelToCoord(px), secondSteps());
+    if (at.index < 0)
         return false;
-    place(ref->interface1D()->dataMainKey(i), i);
+    place(at.key, at.index);
     return true;
 }
 

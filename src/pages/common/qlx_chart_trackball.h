@@ -31,6 +31,11 @@ public:
     bool showAtIndex(int index);
     // Shows it at the point nearest to the plot pixel x, as a click does.
     bool showAtPixel(double x);
+    // On a date-time axis: two NaN points more than a second apart are the
+    // ends of a pause drawn without its seconds between; the trackball then
+    // stops on every whole second between them as on a point of its own, with
+    // no value. Record charts draw pauses that way.
+    void setSecondSteps(bool on) { m_secondSteps = on; }
     void hide();
 
     bool isShown() const { return m_shown; }
@@ -50,6 +55,7 @@ protected:
 
 private:
     QCPAbstractPlottable *referenceSeries() const;
+    bool secondSteps() const;
     void ensureItems();
     void place(double key, int index);
 
@@ -58,6 +64,7 @@ private:
     QPointer<QLXTrackballTip> m_tip;
     bool m_shown = false;
     bool m_dragging = false;
+    bool m_secondSteps = false;
     int m_index = -1;
     double m_key = 0;
 };

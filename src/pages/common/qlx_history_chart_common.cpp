@@ -10,6 +10,8 @@
 #include "utils/widgets/qlx_modal_win_widget.h"
 #include "utils/widgets/qlx_qcustomplot.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -28,7 +30,7 @@ qint64 wholeSeconds(const QDateTime &from, const QDateTime &to)
 }
 
 WindowPoints calData(const QString &startText, const QString &endText, const QString &originText,
-                     const QList<double> &values)
+                     const QLXCurveValues &values)
 {
     WindowPoints out;
     const auto s = parseTime(startText);
@@ -46,12 +48,24 @@ WindowPoints calData(const QString &startText, const QString &endText, const QSt
     if (last <= first)
         return out;
     const double sKey = s->toMSecsSinceEpoch() / 1000.0;
-    out.keys.reserve(last - first);
-    out.values.reserve(last - first);
-    for (qint64 k = first; k < last; ++k) {
+    auto point = [&](qint64 k, double v) {
         out.keys.append(sKey + double(k - b));
-        out.values.append(values[k]);
-    }
+        out.values.append(v);
+    };
+    values.walk(
+        first, last,
+        [&](const double *p, qsizetype count, qsizetype at) {
+            out.keys.reserve(out.keys.size() + count);
+            out.values.reserve(out.values.size() + count);
+            for (qsizetype j = 0; j < count; ++j)
+                point(at + j, p[j]);
+        },
+        [&](qsizetype count, qsizetype at) {
+            constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+            point(at, kNaN);
+            if (count > 1)
+                point(at + count - 1, kNaN);
+        });
     return out;
 }
 
@@ -151,6 +165,50 @@ QCustomPlot *levelTimeChart(const QLXHistSeriesList &series, const QString &star
     return plot;
 }
 
+namespace {
+// Times as whole milliseconds: the keys of one window are computed alike, so
+// equal times give equal keys, but a millisecond grid makes that certain.
+qint64 keyMs(double key)
+{
+    return std::llround(key * 1000);
+}
+
+// The series' value at each row key, NaN where it has no point there.
+std::vector<double> valuesAt(const QLXHistSeries &s, const QVector<double> &rowKeys, bool sortedKeys)
+{
+    std::vector<double> col(size_t(rowKeys.size()), std::numeric_limits<double>::quiet_NaN());
+    if (s.keys.size() >= rowKeys.size() &&
+        std::equal(rowKeys.begin(), rowKeys.end(), s.keys.begin(),
+                   [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); })) {
+        // The rows' own x values (the first series, or one of the same x):
+        // its values as they are.
+        std::copy(s.values.begin(), s.values.begin() + rowKeys.size(), col.begin());
+        return col;
+    }
+    if (sortedKeys) {
+        // Level-time series run forward in time: one walk through both.
+        qsizetype j = 0;
+        for (qsizetype r = 0; r < rowKeys.size(); ++r) {
+            const qint64 k = keyMs(rowKeys[r]);
+            while (j < s.keys.size() && keyMs(s.keys[j]) < k)
+                ++j;
+            if (j < s.keys.size() && keyMs(s.keys[j]) == k)
+                col[size_t(r)] = s.values[j];
+        }
+        return col;
+    }
+    QHash<double, qsizetype> first;
+    for (qsizetype j = s.keys.size() - 1; j >= 0; --j)
+        first.insert(s.keys[j], j);
+    for (qsizetype r = 0; r < rowKeys.size(); ++r) {
+        const auto it = first.constFind(rowKeys[r]);
+        if (it != first.cend())
+            col[size_t(r)] = s.values[*it];
+    }
+    return col;
+}
+} // namespace
+
 std::optional<QLXHistCsv> levelTimeCsv(const QLXHistSeriesList &series)
 {
     if (series.isEmpty())
@@ -158,40 +216,28 @@ std::optional<QLXHistCsv> levelTimeCsv(const QLXHistSeriesList &series)
     QLXHistCsv csv;
     csv.firstTitle = QStringLiteral("Time");
     const QLXHistSeries &first = series.first();
+    QVector<double> rowKeys;
     for (int j = 0; j < first.values.size(); ++j) {
         if (std::isnan(first.values[j]))
             continue;
+        rowKeys.append(first.keys[j]);
         // The time the point is drawn at: S + j seconds.
-        const QDateTime t = QDateTime::fromMSecsSinceEpoch(std::llround(first.keys[j] * 1000));
+        const QDateTime t = QDateTime::fromMSecsSinceEpoch(keyMs(first.keys[j]));
         csv.rowLabels << t.toString(kTimeFormat);
     }
     for (const QLXHistSeries &ser : series) {
         csv.titles << ser.name;
-        std::vector<double> col;
-        col.reserve(size_t(ser.values.size()));
-        for (double v : ser.values)
-            if (!std::isnan(v))
-                col.push_back(v);
-        csv.columns.push_back(std::move(col));
+        csv.columns.push_back(valuesAt(ser, rowKeys, true));
     }
-    padColumns(csv);
     return csv;
 }
 
-void padColumns(QLXHistCsv &csv)
-{
-    for (auto &c : csv.columns)
-        if (c.size() < size_t(csv.rowLabels.size()))
-            c.resize(size_t(csv.rowLabels.size()), std::numeric_limits<double>::quiet_NaN());
-}
-
-void appendSeriesColumns(QLXHistCsv &csv, const QLXHistSeriesList &series)
+void appendSeriesColumns(QLXHistCsv &csv, const QLXHistSeriesList &series, const QVector<double> &rowKeys)
 {
     for (const QLXHistSeries &s : series) {
         csv.titles << s.name;
-        csv.columns.emplace_back(s.values.begin(), s.values.end());
+        csv.columns.push_back(valuesAt(s, rowKeys, false));
     }
-    padColumns(csv);
 }
 
 QLXHistSeries curveSeries(const QLXHistCurveData &curve, QLXHistSeries::Kind kind, const QColor &color)

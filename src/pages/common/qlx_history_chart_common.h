@@ -60,15 +60,18 @@ qint64 wholeSeconds(const QDateTime &from, const QDateTime &to);
 
 // The window mapping: the values of one curve between the window start S and
 // end E (both seconds included), the curve starting at the origin O. Point j
-// lies at S + j seconds; NaN values stay (gaps). A window outside the curve
-// gives no points; a text that does not parse gives none either.
+// lies at S + j seconds; NaN values stay (gaps). The NaN seconds of a pause
+// are drawn by its first and last second alone (a line has a gap either
+// way); QLXChartTrackball::setSecondSteps finds the seconds between them. A
+// window outside the curve gives no points; a text that does not parse gives
+// none either.
 struct WindowPoints
 {
     QVector<double> keys; // seconds since the epoch
     QVector<double> values;
 };
 WindowPoints calData(const QString &startText, const QString &endText, const QString &originText,
-                     const QList<double> &values);
+                     const QLXCurveValues &values);
 
 // One line series per key of `keys` that names a curve (the first of that
 // name), over the window; a key without a curve keeps its colour slot.
@@ -93,15 +96,14 @@ QCustomPlot *levelTimeChart(const QLXHistSeriesList &series, const QString &star
 void styleLevelTimeAxes(QCustomPlot *plot, const QString &startText, const QString &endText);
 
 // The CSV of a level-time chart: one row per point of the first series that
-// holds a value, labelled S + j seconds; each column a series' values with
-// its NaNs left out. Nothing without series. A column with fewer values
-// than rows is padded with NaN (written "NaN") so that the rows stay whole.
+// holds a value, labelled with its time S + j seconds; each column holds its
+// series' value at that very time ("NaN" where it has none). Nothing without
+// series.
 std::optional<QLXHistCsv> levelTimeCsv(const QLXHistSeriesList &series);
-// Pads every column to the row count with NaN.
-void padColumns(QLXHistCsv &csv);
-// One column per series with its values as they are, titled with its name,
-// padded with NaN to the row count.
-void appendSeriesColumns(QLXHistCsv &csv, const QLXHistSeriesList &series);
+// One column per series, titled with its name, holding for every row its
+// value at the x of the first series' point of that row (`rowKeys`), NaN
+// where it has no point at that x.
+void appendSeriesColumns(QLXHistCsv &csv, const QLXHistSeriesList &series, const QVector<double> &rowKeys);
 // Starts writing the file and returns before it is written; a failed write
 // is logged only.
 void writeCsv(const QString &path, const QLXHistCsv &csv);

@@ -25,6 +25,7 @@ void QLXHistoryChartView::start(std::initializer_list<ObservableNotifier *> read
 {
     // The trackball lives as long as the view; each drawing hands it the new plot.
     m_trackball = new QLXChartTrackball(nullptr, this);
+    m_trackball->setSecondSteps(true); // level-time series draw a pause by its two ends
     rebuild();
     for (ObservableNotifier *n : reads)
         if (n)

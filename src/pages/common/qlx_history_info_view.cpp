@@ -27,7 +27,7 @@ bool crowd(const QWidget *a, const QWidget *b)
            a->geometry().adjusted(-kLabelGap, 0, kLabelGap, 0).intersects(b->geometry());
 }
 
-const QList<double> *lafValues(const QLXHistoryData &data)
+const QLXCurveValues *lafValues(const QLXHistoryData &data)
 {
     for (const auto &c : data.recordTimeCurves())
         if (c.name == QLatin1String("LAF"))
@@ -116,23 +116,32 @@ QWidget *QLXHistoryInfoView::_infoWidget()
     return w;
 }
 
-std::vector<double> QLXHistoryInfoView::processSamples(const QList<double> &values, double height)
+std::vector<double> QLXHistoryInfoView::processSamples(const QLXCurveValues &values, double height)
 {
-    std::vector<double> samples(values.begin(), values.end());
-    if (samples.empty())
-        return samples;
+    std::vector<double> samples;
+    samples.reserve(size_t(values.size()));
     double top = std::nan("");
     double bottom = std::nan("");
-    for (double v : values) {
-        if (std::isnan(top))
-            top = std::abs(v);
-        if (std::isnan(bottom))
-            bottom = std::abs(v);
-        if (!std::isnan(v)) {
-            top = std::max(top, std::abs(v));
-            bottom = std::min(bottom, std::abs(v));
-        }
-    }
+    // The NaN seconds of a pause change neither end: only stored values are looked at.
+    values.walk(
+        0, values.size(),
+        [&](const double *p, qsizetype n, qsizetype) {
+            for (qsizetype k = 0; k < n; ++k) {
+                const double v = p[k];
+                samples.push_back(v);
+                if (std::isnan(top))
+                    top = std::abs(v);
+                if (std::isnan(bottom))
+                    bottom = std::abs(v);
+                if (!std::isnan(v)) {
+                    top = std::max(top, std::abs(v));
+                    bottom = std::min(bottom, std::abs(v));
+                }
+            }
+        },
+        [&](qsizetype n, qsizetype) { samples.resize(samples.size() + size_t(n), std::nan("")); });
+    if (samples.empty())
+        return samples;
     top = std::ceil(top);
     bottom = std::floor(bottom);
     if (top > 0 && top != bottom) {
@@ -141,6 +150,11 @@ std::vector<double> QLXHistoryInfoView::processSamples(const QList<double> &valu
                 v = height - (v - bottom) / (top - bottom) * height;
     }
     return samples;
+}
+
+const std::vector<double> &QLXHistoryInfoView::samples() const
+{
+    return m_selector->data();
 }
 
 qint64 QLXHistoryInfoView::wholeSeconds(const QString &start, const QString &stop)
@@ -155,15 +169,19 @@ qint64 QLXHistoryInfoView::wholeSeconds(const QString &start, const QString &sto
 QString QLXHistoryInfoView::calTimeLabel(const QString &start, qint64 seconds, double fraction)
 {
     const auto a = QLXHistoryData::parseTime(start);
-    if (!a)
+    const qint64 offset = qint64(std::trunc(double(seconds) * fraction));
+    // The record's own start stays as its file wrote it, even a time that
+    // the local zone skips.
+    if (!a || offset == 0)
         return start;
-    return a->addSecs(qint64(std::trunc(double(seconds) * fraction))).toString(kTimeFormat);
+    return a->addSecs(offset).toString(kTimeFormat);
 }
 
 QString QLXHistoryInfoView::trimShortTime(const QString &text)
 {
-    const auto t = QLXHistoryData::parseTime(text);
-    return t ? t->toString(QStringLiteral("HH:mm:ss")) : QString();
+    // The text's own clock time: formatting the parsed time again would move
+    // a time that the local zone skips.
+    return QLXHistoryData::parseTime(text) ? text.mid(11, 8) : QString();
 }
 
 void QLXHistoryInfoView::_onChartRangeChange(double start, double end)
@@ -171,8 +189,14 @@ void QLXHistoryInfoView::_onChartRangeChange(double start, double end)
     m_data->rangeStart.set(start);
     m_data->rangeEnd.set(end);
     const qint64 d = wholeSeconds(m_data->startTime, m_data->stopTime);
-    m_data->rangeStartText.set(calTimeLabel(m_data->startTime, d, start));
-    m_data->rangeStopText.set(calTimeLabel(m_data->startTime, d, end));
+    auto label = [&](double fraction) {
+        // The whole span ends on the record's own stop text.
+        if (d > 0 && qint64(std::trunc(double(d) * fraction)) == d)
+            return m_data->stopTime;
+        return calTimeLabel(m_data->startTime, d, fraction);
+    };
+    m_data->rangeStartText.set(label(start));
+    m_data->rangeStopText.set(label(end));
 }
 
 void QLXHistoryInfoView::resizeEvent(QResizeEvent *e)
@@ -188,12 +212,13 @@ void QLXHistoryInfoView::layoutOverview()
     const int h = m_overview->height();
     m_laidOutFor = m_overview->size();
     const int boxH = std::max(0, h - 40);
-    const QList<double> *laf = lafValues(*m_data);
-    m_samples = laf ? processSamples(*laf, boxH) : std::vector<double>();
+    const QLXCurveValues *laf = lafValues(*m_data);
     const qint64 count = wholeSeconds(m_data->startTime, m_data->stopTime);
     m_selector->setGeometry(0, 0, w, boxH);
     m_selector->setRange(m_data->rangeStart.value(), m_data->rangeEnd.value());
-    m_selector->setData(int(std::min<qint64>(count, INT_MAX)), m_samples);
+    // One second a sample: the selector keeps the only copy.
+    m_selector->setData(int(std::min<qint64>(count, INT_MAX)),
+                        laf ? processSamples(*laf, boxH) : std::vector<double>());
     m_ticker->setGeometry(0, boxH, w, kTickerHeight);
     m_leftEnd->setKey(trimShortTime(m_data->rangeStartText.value()));
     m_leftEnd->adjustSize();

@@ -4,6 +4,8 @@
 // selector over the record's "LAF" curve moves the window that the charts,
 // tables and report read from the record.
 
+#include "data/qlx_curve_values.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -26,16 +28,18 @@ public:
     // What the range selector draws: the "LAF" values scaled to pixel rows
     // of a box `height` high, loudest at the top; unscaled when the curve is
     // flat, silent or has no valid value.
-    static std::vector<double> processSamples(const QList<double> &values, double height);
+    static std::vector<double> processSamples(const QLXCurveValues &values, double height);
     // Whole seconds from `start` to `stop` ("yyyy-MM-dd HH:mm:ss"); 0 when
     // either does not parse or the span is negative.
     static qint64 wholeSeconds(const QString &start, const QString &stop);
-    // The time `fraction` of `seconds` (truncated) after `start`.
+    // The time `fraction` of `seconds` (truncated) after `start`; `start`
+    // itself, as written, when that is no time at all.
     static QString calTimeLabel(const QString &start, qint64 seconds, double fraction);
-    // "yyyy-MM-dd HH:mm:ss" -> "HH:mm:ss"; "" when it does not parse.
+    // "yyyy-MM-dd HH:mm:ss" -> its "HH:mm:ss"; "" when it does not parse.
     static QString trimShortTime(const QString &text);
 
-    const std::vector<double> &samples() const { return m_samples; }
+    // The samples the range selector draws now.
+    const std::vector<double> &samples() const;
     RangeSelector *rangeSelector() const { return m_selector; }
 
     // The range selector's change callback.
@@ -50,7 +54,6 @@ private:
     void placeMovingLabels();
 
     std::shared_ptr<QLXHistoryData> m_data;
-    std::vector<double> m_samples;
     QWidget *m_overview = nullptr;
     RangeSelector *m_selector = nullptr;
     QWidget *m_ticker = nullptr;

@@ -215,6 +215,6 @@ std::optional<QLXHistCsv> QLXOctHistoryChartView::csv() const
     for (double hz : seriesList.first().keys)
         csv.rowLabels << QLXFunctions::formatFixed1(hz);
     // A series with fewer bands leaves "NaN" in the rows it has no band for.
-    qlxhistchart::appendSeriesColumns(csv, seriesList);
+    qlxhistchart::appendSeriesColumns(csv, seriesList, seriesList.first().keys);
     return csv;
 }

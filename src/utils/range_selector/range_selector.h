@@ -80,6 +80,7 @@ public:
     // window state (any drag in progress ends).
     void setRange(double start, double end);
     void setData(int count, std::vector<double> data);
+    const std::vector<double> &data() const { return m_data; }
     RangeSelectorData *rangeData() const { return m_range.get(); }
     // The painting area inside the 10-pixel side margins and the border.
     QRectF paintArea() const;

@@ -84,6 +84,7 @@ private Q_SLOTS:
     void windowMapping();
     void seriesKeepColourSlots();
     void chartFollowsWindowAndParsedRecord();
+    void longPauseIsDrawnByItsEndsAndTrackballStopsOnEachSecond();
     void levelTimeCsv_data();
     void levelTimeCsv();
     void settingsConfirmRedraws();
@@ -240,6 +241,49 @@ void TstSlmHistoryChart::chartFollowsWindowAndParsedRecord()
     QCOMPARE(copy->itemCount(), 0);
 }
 
+void TstSlmHistoryChart::longPauseIsDrawnByItsEndsAndTrackballStopsOnEachSecond()
+{
+    // Rows 0-3, a pause of 1000 seconds, rows 4-7: the line needs the pause's
+    // first and last second only, but a click into the pause still stands on
+    // the second under it, with no value, as on a point of its own.
+    RecordSpec spec;
+    spec.rows = 8;
+    spec.pauses = {{4, 1000}};
+    const QString path = QDir(env->dataDir()).filePath(QStringLiteral("pause.tsv"));
+    QVERIFY(RecordGenerator::write(path, spec));
+    auto d = std::make_shared<QLXSLMHistoryData>("pause", spec.sn, path, QLXAppType::slm);
+    QVERIFY(d->loadFile(path));
+    QCOMPARE(d->curves.front().values.size(), 1008);
+    auto *v = show(d, chartOf({"LAF", "LAS"}));
+    const QLXHistSeries &laf = v->series()[0];
+    QCOMPARE(laf.values.size(), 10);
+    QCOMPARE(laf.keys[4], key(4));
+    QCOMPARE(laf.keys[5], key(1003));
+    QVERIFY(std::isnan(laf.values[4]) && std::isnan(laf.values[5]));
+    QCOMPARE(laf.keys[6], key(1004));
+    QCOMPARE(v->chart()->graph(0)->dataCount(), 10);
+
+    QLXChartTrackball *ball = v->trackballBehavior();
+    QCPAxis *x = v->chart()->xAxis;
+    v->chart()->replot();
+    for (int second : {4, 500, 1003}) {
+        QVERIFY(ball->showAtPixel(x->coordToPixel(key(second) + 0.3)));
+        QCOMPARE(ball->tooltipLines(), QStringList{at(second).mid(11)});
+        QVERIFY(std::abs(ball->linePixelX() - x->coordToPixel(key(second))) < 0.01);
+    }
+    // Beside the pause the rows show their values again.
+    QVERIFY(ball->showAtPixel(x->coordToPixel(key(1004) - 0.2)));
+    QCOMPARE(ball->tooltipLines().size(), 3);
+    QVERIFY(ball->showAtPixel(x->coordToPixel(key(3) + 0.4)));
+    QCOMPARE(ball->tooltipLines().first(), at(3).mid(11));
+    QCOMPARE(ball->tooltipLines().size(), 3);
+
+    // The CSV rows are the rows of the record, the pause gives none.
+    const QStringList lines = csvOf(v).split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 9);
+    QVERIFY(lines[5].startsWith(at(1004)));
+}
+
 void TstSlmHistoryChart::levelTimeCsv_data()
 {
     QTest::addColumn<QList<double>>("laf");
@@ -251,9 +295,10 @@ void TstSlmHistoryChart::levelTimeCsv_data()
                                 << QString("Time,LAF,LAS\n%1,40.0,50.0\n%2,42.3,52.0").arg(at(0), at(2));
     QTest::newRow("first curve all NaN") << QList<double>{kNaN, kNaN, kNaN} << QList<double>{50, 51, 52}
                                          << QStringList{"LAF", "LAS"} << QString("Time,LAF,LAS");
-    QTest::newRow("later curve short of values")
+    // A NaN of a later curve stays in its own row; the values after it do not slip up.
+    QTest::newRow("later curve NaN where the first has a value")
         << QList<double>{40, 41, 42} << QList<double>{kNaN, 51, 52} << QStringList{"LAF", "LAS"}
-        << QString("Time,LAF,LAS\n%1,40.0,51.0\n%2,41.0,52.0\n%3,42.0,NaN").arg(at(0), at(1), at(2));
+        << QString("Time,LAF,LAS\n%1,40.0,NaN\n%2,41.0,51.0\n%3,42.0,52.0").arg(at(0), at(1), at(2));
     QTest::newRow("no series") << QList<double>{40, 41, 42} << QList<double>{50, 51, 52}
                                << QStringList{"LAeq"} << QString("-");
 }

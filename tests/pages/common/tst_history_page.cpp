@@ -27,6 +27,7 @@
 
 #include <QVBoxLayout>
 #include <cmath>
+#include <ctime>
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -81,6 +82,7 @@ private Q_SLOTS:
     void samples();
     void windowTimes_data();
     void windowTimes();
+    void windowTimesKeepTheFileTextsAcrossDst();
     void overviewDrivesTheWindow();
     void tickerLabelsKeepApart_data();
     void tickerLabelsKeepApart();
@@ -343,6 +345,43 @@ void TstHistoryPage::tickerLabelsKeepApart()
         QCOMPARE(shown[0]->x(), 10 + int(start * width));
         QCOMPARE(shown[1]->x(), 10 + int(end * width));
     }
+}
+
+void TstHistoryPage::windowTimesKeepTheFileTextsAcrossDst()
+{
+    // A meter clock that does not follow the spring change writes 02:00:xx,
+    // a time Berlin skips that night: the page shows the file's own times.
+    struct Zone
+    {
+        QByteArray old = qgetenv("TZ");
+        Zone()
+        {
+            qputenv("TZ", "Europe/Berlin");
+            tzset();
+        }
+        ~Zone()
+        {
+            qputenv("TZ", old);
+            tzset();
+        }
+    } zone;
+    RecordSpec spec;
+    spec.rows = 10;
+    spec.start = QStringLiteral("2024-03-31 02:00:09");
+    auto rec = makeRecord(spec);
+    QVERIFY(rec);
+    QLXHistoryPageArgs a;
+    a.data = rec;
+    auto *info = showPage(a)->dataView()->infoView();
+    auto label = [info](const char *name) { return info->findChild<QLXText *>(QLatin1String(name))->text(); };
+    QCOMPARE(label("tickerLeftEnd"), QStringLiteral("02:00:09"));
+    QCOMPARE(label("tickerRightEnd"), QStringLiteral("02:00:18"));
+    info->_onChartRangeChange(0.5, 1.0);
+    info->_onChartRangeChange(0.0, 1.0);
+    QCOMPARE(rec->rangeStartText.value(), QStringLiteral("2024-03-31 02:00:09"));
+    QCOMPARE(rec->rangeStopText.value(), QStringLiteral("2024-03-31 02:00:18"));
+    QCOMPARE(label("tickerStartTime"), QStringLiteral("02:00:09"));
+    QCOMPARE(label("tickerEndTime"), QStringLiteral("02:00:18"));
 }
 
 void TstHistoryPage::overviewDrivesTheWindow()

@@ -147,6 +147,6 @@ std::optional<QLXHistCsv> QLXFFTHistoryChartView::csv() const
     for (int i = 0; i < seriesList.first().values.size(); ++i)
         csv.rowLabels << QString::number(i + 1);
     // A shorter spectrum leaves "NaN" in the rows it has no bin for.
-    qlxhistchart::appendSeriesColumns(csv, seriesList);
+    qlxhistchart::appendSeriesColumns(csv, seriesList, seriesList.first().keys);
     return csv;
 }

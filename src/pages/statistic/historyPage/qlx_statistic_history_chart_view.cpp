@@ -148,6 +148,6 @@ std::optional<QLXHistCsv> QLXStatisticHistoryChartView::csv() const
     // Rows count the classes of the first distribution from 0.
     for (int i = 0; i < seriesList.first().values.size(); ++i)
         csv.rowLabels << QString::number(i);
-    qlxhistchart::appendSeriesColumns(csv, seriesList);
+    qlxhistchart::appendSeriesColumns(csv, seriesList, seriesList.first().keys);
     return csv;
 }

@@ -1,0 +1,58 @@
+// The first load of one record file in a fresh process, as the program does
+// it at start-up or when a record is opened: prints the load time and the
+// process's peak memory against the file size. Run it once per figure (a
+// second load in the same process would find a warm heap).
+//
+//   bench_record_load slm|statistics|oct1|oct3|fft FILE
+//
+// bench/record_load_figures.sh writes the 24-hour records and runs it.
+
+#include "data/qlx_history_data.h"
+#include "data/qlx_history_factory.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <cstdio>
+#include <cstring>
+#include <sys/resource.h>
+
+namespace {
+long peakKb()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s slm|statistics|oct1|oct3|fft FILE\n", argv[0]);
+        return 2;
+    }
+    const QLXAppType app = std::strcmp(argv[1], "statistics") == 0 ? QLXAppType::statistic
+                           : std::strcmp(argv[1], "oct1") == 0     ? QLXAppType::oct1
+                           : std::strcmp(argv[1], "oct3") == 0     ? QLXAppType::oct3
+                           : std::strcmp(argv[1], "fft") == 0      ? QLXAppType::fft
+                                                                   : QLXAppType::slm;
+    const QString path = QString::fromLocal8Bit(argv[2]);
+    const double fileMb = double(QFileInfo(path).size()) / 1e6;
+    const long beforeKb = peakKb();
+    QElapsedTimer timer;
+    timer.start();
+    auto record = qlxCreateHistoryData(app, QStringLiteral("rec"), QString(), path);
+    const bool ok = record->loadFile(path);
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    if (!ok) {
+        std::fprintf(stderr, "load failed: %s\n", qPrintable(record->loadError()));
+        return 1;
+    }
+    const double peakMb = double(peakKb()) * 1024 / 1e6;
+    const double grownMb = double(peakKb() - beforeKb) * 1024 / 1e6;
+    std::printf("%s: %.1f ms; file %.1f MB; peak %.1f MB (%.2f x file), %.1f MB of it for the load (%.2f x "
+                "file)\n",
+                argv[1], ms, fileMb, peakMb, peakMb / fileMb, grownMb, grownMb / fileMb);
+    return 0;
+}

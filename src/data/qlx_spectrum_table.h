@@ -1,0 +1,95 @@
+#pragma once
+// The spectra or distributions of a record, many per record (one per value
+// row and quantity): kept as one time per entry and the levels of all
+// entries in large blocks, not as one object per entry. Levels that are
+// whole tenths (what meters write) take two bytes each, others eight; a
+// level reads back as exactly the double that was stored. An entry is made
+// a QLXHistCurveData when it is read; find() keeps the ones it made, so the
+// pointer it gives stays valid while the record holds its data.
+
+#include "data/qlx_hist_curve_data.h"
+
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+class QLXSpectrumTable
+{
+public:
+    QLXSpectrumTable() = default;
+    QLXSpectrumTable(const QLXSpectrumTable &) = delete;
+    QLXSpectrumTable &operator=(const QLXSpectrumTable &) = delete;
+    QLXSpectrumTable(QLXSpectrumTable &&) noexcept = default;
+    QLXSpectrumTable &operator=(QLXSpectrumTable &&) noexcept = default;
+
+    // A name for entries to use; returns its number.
+    int addName(const QString &name);
+    void setName(int name, const QString &text);
+    // x values for entries to use (shared by all of them); returns their number.
+    int addX(QList<double> x);
+    // x = 0, 1, 2 ... n - 1, one list per length.
+    int positions(qsizetype n);
+
+    // A new entry with one level per x value.
+    void append(int name, int x, qint64 msecs, const double *levels);
+    void reserve(size_t entries);
+
+    size_t size() const { return m_entries.size(); }
+    bool empty() const { return m_entries.empty(); }
+    // Entry i as a curve (its levels copied, its x values shared).
+    QLXHistCurveData at(size_t i) const;
+    QLXHistCurveData operator[](size_t i) const { return at(i); }
+    QLXHistCurveData front() const { return at(0); }
+    QLXHistCurveData back() const { return at(size() - 1); }
+    const QList<double> &xOf(size_t i) const { return m_x[size_t(m_entries[i].x)]; }
+
+    // The first entry named `name` whose time is `time` (a local time; a UTC
+    // or invalid time matches nothing), or null.
+    const QLXHistCurveData *find(const QString &name, const QDateTime &time) const;
+
+    void clear();
+
+private:
+    struct Entry
+    {
+        qint64 msecs;
+        const void *levels; // qint16 tenths, or doubles when `wide`
+        int name;
+        int x : 31;
+        unsigned wide : 1;
+    };
+    // Levels live in blocks that never move, so entries point into them.
+    template <class T> struct Pool
+    {
+        static constexpr size_t kBlock = size_t(1) << 16;
+        std::vector<std::unique_ptr<T[]>> blocks;
+        size_t used = 0;
+        size_t size = 0;
+        T *take(size_t n)
+        {
+            if (blocks.empty() || size - used < n) {
+                size = std::max(kBlock, n);
+                blocks.push_back(std::make_unique_for_overwrite<T[]>(size));
+                used = 0;
+            }
+            T *p = blocks.back().get() + used;
+            used += n;
+            return p;
+        }
+    };
+
+    std::vector<Entry> m_entries;
+    QStringList m_names;
+    std::vector<QList<double>> m_x;
+    std::map<qsizetype, int> m_positions;
+    Pool<qint16> m_tenths;
+    Pool<double> m_doubles;
+    std::vector<qint16> m_scratch;
+    bool m_sorted = true; // entry times never go back
+    mutable std::unordered_map<size_t, std::unique_ptr<QLXHistCurveData>> m_made;
+};

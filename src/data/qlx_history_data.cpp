@@ -237,6 +237,8 @@ QLXHistoryData::LoadOutcome QLXHistoryData::loadRecord(const QString &filePath, 
                 return true;
             }
         }
+        if (parser.skipsLine(line))
+            return true;
         qlxrecord::splitCells(line, cells);
         const size_t n = cells.size();
         if (n < 2)

@@ -114,6 +114,13 @@ public:
         Q_UNUSED(error);
         return true;
     }
+    // A line that markerLine would pass over, told from its text alone, so
+    // the scan need not split it into cells.
+    virtual bool skipsLine(std::string_view line) const
+    {
+        Q_UNUSED(line);
+        return false;
+    }
     // Checks after the last line; false fails the load.
     virtual bool afterScan(QString *error)
     {

@@ -2,6 +2,19 @@
 
 #include "utils/qlx_functions.h"
 
+namespace {
+// Two or more non-empty cells: with the marker, a line of three cells or
+// more, which is a marker line and no info line.
+bool hasTwoCells(std::string_view rest)
+{
+    size_t at = rest.find_first_not_of('\t');
+    if (at == std::string_view::npos)
+        return false;
+    at = rest.find('\t', at);
+    return at != std::string_view::npos && rest.find_first_not_of('\t', at) != std::string_view::npos;
+}
+} // namespace
+
 class QLXStatisticsRecordParser : public QLXRecordParser
 {
 public:
@@ -21,6 +34,16 @@ public:
             m_lnType = QLXLnType::ln;
         else if (kind == "SL")
             m_lnType = QLXLnType::sl;
+    }
+
+    // The rows of the distribution the record does not show are half the
+    // file: they are passed by without being split.
+    bool skipsLine(std::string_view line) const override
+    {
+        if (!m_lnType)
+            return false;
+        const std::string_view other = *m_lnType == QLXLnType::ln ? "SLChartData\t" : "LNChartData\t";
+        return line.substr(0, other.size()) == other && hasTwoCells(line.substr(other.size()));
     }
 
     bool markerLine(const QLXCells &cells, QString *error) override

@@ -3,6 +3,7 @@
 #include "cfg/qlx_json_utils.h"
 #include "cfg/qlx_local_file.h"
 #include "platform/registry.h"
+#include "support/started_task.h"
 #include "support/test_env.h"
 
 #include <QSignalSpy>
@@ -170,15 +171,14 @@ void TstUsrConfig::asTConversions()
 
 void TstUsrConfig::localFileHandleIsShared()
 {
-    QCOMPARE(&QLXLocalFile::get(QStringLiteral("usrConfig.cfg")), &QLXLocalFile::get(QStringLiteral("usrConfig.cfg")));
+    QCOMPARE(&QLXLocalFile::get(QStringLiteral("usrConfig.cfg")),
+             &QLXLocalFile::get(QStringLiteral("usrConfig.cfg")));
     auto &f = QLXLocalFile::get(QStringLiteral("probe.txt"));
     QString err;
-    bool ok = false;
-    [&]() -> QCoro::Task<void> { ok = co_await f.write(QStringLiteral("é"), &err); }();
-    QVERIFY2(ok, qPrintable(err));
-    QString text;
-    [&]() -> QCoro::Task<void> { text = co_await f.readAsString(); }();
-    QCOMPARE(text, QStringLiteral("é"));
+    const auto ok = startTask(f.write(QStringLiteral("é"), &err));
+    QVERIFY2(ok->value_or(false), qPrintable(err));
+    const auto text = startTask(f.readAsString());
+    QCOMPARE(text->value_or(QString()), QStringLiteral("é"));
 }
 
 void TstUsrConfig::realCfgLoadSkipsNullAndBrokenFiles()

@@ -4,6 +4,7 @@
 #include "data/qlx_device.h"
 #include "data/slm/qlx_slm_real_sd_data.h"
 #include "platform/registry.h"
+#include "support/started_task.h"
 #include "support/test_env.h"
 
 #include <QSignalSpy>
@@ -183,20 +184,11 @@ void TstDataHub::recordsBranchRebuilds()
     QVERIFY(!refreshed[1]);
 
     // After a delete the follower is selected; after the last one, nothing.
-    bool done = false;
-    const QString c = QStringLiteral("c");
-    [&]() -> QCoro::Task<void> {
-        co_await hub->updateDeviceAppHistoryNodes(d.get(), QLXAppType::slm, c);
-        done = true;
-    }();
-    QTRY_VERIFY(done);
+    auto done = startTask(hub->updateDeviceAppHistoryNodes(d.get(), QLXAppType::slm, QStringLiteral("c")));
+    QTRY_VERIFY(*done);
     QCOMPARE(hub->selectedNode.value()->text, QStringLiteral("c"));
-    done = false;
-    [&]() -> QCoro::Task<void> {
-        co_await hub->updateDeviceAppHistoryNodes(d.get(), QLXAppType::slm, QString());
-        done = true;
-    }();
-    QTRY_VERIFY(done);
+    done = startTask(hub->updateDeviceAppHistoryNodes(d.get(), QLXAppType::slm, QString()));
+    QTRY_VERIFY(*done);
     QVERIFY(!hub->selectedNode.value());
 }
 

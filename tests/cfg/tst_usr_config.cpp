@@ -197,14 +197,9 @@ void TstUsrConfig::realCfgRequestsInOneStepShareOneWrite()
 {
     QLXConfig *config = env->startConfig();
     auto *store = config->qlxRealGlobalSetup.get();
-    int done = 0;
-    auto save = [&]() -> QCoro::Task<void> {
-        co_await store->syncToLocal();
-        ++done;
-    };
-    save();
-    save();
-    QTRY_COMPARE(done, 2);
+    const auto first = startTask(store->syncToLocal());
+    const auto second = startTask(store->syncToLocal());
+    QTRY_VERIFY(*first && *second);
     QCOMPARE(store->writeCount(), 1);
     QVERIFY(!readTestFile(env->dataFile(QStringLiteral("realCfg.json"))).isEmpty());
 }

@@ -1,6 +1,7 @@
 // One redraw of a record's level-time chart over a whole day (86,400 values
 // per curve): the window mapping of three curves, the plot built from them
-// and drawn at 900 x 300, and the CSV lists of the same window.
+// and drawn at 900 x 300 on screen and as a picture (for smooth and for noisy
+// levels), and the CSV lists of the same window.
 
 #include "pages/common/qlx_history_chart_common.h"
 #include "utils/widgets/qlx_qcustomplot.h"
@@ -16,17 +17,20 @@ constexpr int kSeconds = 86400;
 const QString kStart = QStringLiteral("2024-03-01 00:00:00");
 const QString kStop = QStringLiteral("2024-03-01 23:59:59");
 
-std::vector<QLXSlmHistCurveData> dayOfCurves()
+// A random walk, or (noisy) values that jump anywhere from one second to the
+// next, as the one-second levels of a busy place do.
+std::vector<QLXSlmHistCurveData> dayOfCurves(bool noisy = false)
 {
     std::vector<QLXSlmHistCurveData> curves;
     std::mt19937 gen(7);
     std::normal_distribution<double> step(0, 1.5);
+    std::uniform_real_distribution<double> level(40, 100);
     for (const char *name : {"LAF", "LAS", "LCF"}) {
         QLXSlmHistCurveData c{QString::fromLatin1(name)};
         c.values.reserve(kSeconds);
         double v = 60;
         for (int i = 0; i < kSeconds; ++i) {
-            v = std::clamp(v + step(gen), 30.0, 110.0);
+            v = noisy ? level(gen) : std::clamp(v + step(gen), 30.0, 110.0);
             c.values.append(i % 3600 < 60 ? std::nan("") : v);
         }
         curves.push_back(std::move(c));
@@ -45,14 +49,20 @@ void BM_LevelTimeSeries(benchmark::State &state)
         benchmark::Counter(3.0 * kSeconds, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// On screen the plot draws into its own buffers (replot); the saved picture
+// and the report draw it into a pixmap, a path that has no fast line mode.
 void BM_LevelTimeRedraw(benchmark::State &state)
 {
-    const auto curves = dayOfCurves();
+    const auto curves = dayOfCurves(state.range(0) != 0);
+    const bool picture = state.range(1) != 0;
     for (auto _ : state) {
         const QLXHistSeriesList series = qlxhistchart::levelTimeSeries(kKeys, curves, kStart, kStop, kStart);
         std::unique_ptr<QCustomPlot> plot(qlxhistchart::levelTimeChart(series, kStart, kStop));
         plot->resize(900, 300);
-        plot->toPixmap(900, 300);
+        if (picture)
+            plot->toPixmap(900, 300);
+        else
+            plot->replot(QCustomPlot::rpImmediateRefresh);
     }
 }
 
@@ -66,7 +76,10 @@ void BM_LevelTimeCsvLists(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_LevelTimeSeries)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LevelTimeRedraw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LevelTimeRedraw)
+    ->ArgNames({"noisy", "picture"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LevelTimeCsvLists)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)

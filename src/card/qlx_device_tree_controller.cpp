@@ -1,5 +1,7 @@
 #include "card/qlx_device_tree_controller.h"
 
+#include <QHash>
+
 QLXDeviceTreeController::QLXDeviceTreeController(RootsFn roots, bool expandedByDefault)
     : m_roots(std::move(roots)), m_default(expandedByDefault)
 {
@@ -7,62 +9,91 @@ QLXDeviceTreeController::QLXDeviceTreeController(RootsFn roots, bool expandedByD
 
 bool QLXDeviceTreeController::isExpanded(const QLXDeviceNode *node) const
 {
-    return m_flipped.count(node) ? !m_default : m_default;
+    const auto it = m_flipped.find(node);
+    const bool flipped = it != m_flipped.end() && it->second.lock().get() == node;
+    return flipped ? !m_default : m_default;
 }
 
-void QLXDeviceTreeController::expand(const QLXDeviceNode *node)
+void QLXDeviceTreeController::expand(const std::shared_ptr<QLXDeviceNode> &node)
 {
+    if (!node)
+        return;
     if (m_default)
-        m_flipped.erase(node);
+        m_flipped.erase(node.get());
     else
-        m_flipped.insert(node);
+        m_flipped[node.get()] = node;
 }
 
-void QLXDeviceTreeController::collapse(const QLXDeviceNode *node)
+void QLXDeviceTreeController::collapse(const std::shared_ptr<QLXDeviceNode> &node)
 {
+    if (!node)
+        return;
     if (m_default)
-        m_flipped.insert(node);
+        m_flipped[node.get()] = node;
     else
-        m_flipped.erase(node);
+        m_flipped.erase(node.get());
 }
 
-void QLXDeviceTreeController::toggle(const QLXDeviceNode *node)
+void QLXDeviceTreeController::toggle(const std::shared_ptr<QLXDeviceNode> &node)
 {
-    if (isExpanded(node))
+    if (node && isExpanded(node.get()))
         collapse(node);
     else
         expand(node);
 }
 
+struct QLXDeviceTreeController::Walk
+{
+    std::vector<bool> lines;
+    std::vector<QLXDeviceTreeEntry> out;
+    QHash<QString, int> seen;
+    int depth = 0;
+};
+
 std::vector<QLXDeviceTreeEntry> QLXDeviceTreeController::rows()
 {
-    std::vector<QLXDeviceTreeEntry> out;
+    std::erase_if(m_flipped, [](const auto &kv) { return kv.second.expired(); });
+    Walk w;
+    w.out.reserve(m_lastRowCount);
+    w.seen.reserve(qsizetype(m_lastRowCount));
     const auto roots = m_roots ? m_roots() : std::vector<std::shared_ptr<QLXDeviceNode>>();
-    std::vector<bool> lines;
     for (const auto &root : roots)
         if (root)
-            walk(root, 0, lines, out);
-    return out;
+            walk(root, QString(), w);
+    m_lastRowCount = w.out.size();
+    return std::move(w.out);
 }
 
-void QLXDeviceTreeController::walk(const std::shared_ptr<QLXDeviceNode> &node, int depth,
-                                   std::vector<bool> &lines, std::vector<QLXDeviceTreeEntry> &out)
+void QLXDeviceTreeController::walk(const std::shared_ptr<QLXDeviceNode> &node, const QString &parentKey,
+                                   Walk &w)
 {
     QLXDeviceTreeEntry e;
     e.node = node;
-    e.depth = depth;
+    e.depth = w.depth;
     e.hasChildren = !node->children.empty();
     if (e.hasChildren && node->isExpanded.value())
-        expand(node.get());
+        expand(node);
     e.expanded = e.hasChildren && isExpanded(node.get());
-    e.linesBelow = lines;
-    out.push_back(e);
-    if (!e.expanded)
+    e.linesBelow = w.lines;
+    // A root's place is its meter; below it, each level's kind and text.
+    e.key = parentKey.isEmpty()
+                ? QString::number(quintptr(node->device.data()), 16) + QLatin1Char('|') + node->text
+                : parentKey + QLatin1Char('/') + QChar(u'0' + int(node->viewType)) +
+                      QChar(node->qlxLocalNodeType == QLXLocalNodeType::file ? u'f' : u'd') + node->text;
+    // Two records of one name in one folder still get rows of their own.
+    if (const int n = w.seen[e.key]++; n > 0)
+        e.key += QLatin1Char('#') + QString::number(n);
+    const QString key = e.key;
+    const bool expanded = e.expanded;
+    w.out.push_back(std::move(e));
+    if (!expanded)
         return;
     const size_t n = node->children.size();
+    ++w.depth;
     for (size_t i = 0; i < n; ++i) {
-        lines.push_back(i + 1 < n);
-        walk(node->children[i], depth + 1, lines, out);
-        lines.pop_back();
+        w.lines.push_back(i + 1 < n);
+        walk(node->children[i], key, w);
+        w.lines.pop_back();
     }
+    --w.depth;
 }

@@ -6,7 +6,7 @@
 
 #include <functional>
 #include <memory>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 // One visible row of the tree.
@@ -20,6 +20,9 @@ struct QLXDeviceTreeEntry
     // below this row (the ancestor at that level has a later sibling, or for
     // the last level, this node has one).
     std::vector<bool> linesBelow;
+    // The row's place in the tree (its meter and the texts down to it), the
+    // same for the new node objects of a rebuilt tree; unique among the rows.
+    QString key;
 };
 
 class QLXDeviceTreeController
@@ -30,20 +33,22 @@ public:
     explicit QLXDeviceTreeController(RootsFn roots, bool expandedByDefault = true);
 
     bool isExpanded(const QLXDeviceNode *node) const;
-    void expand(const QLXDeviceNode *node);
-    void collapse(const QLXDeviceNode *node);
-    void toggle(const QLXDeviceNode *node);
+    void expand(const std::shared_ptr<QLXDeviceNode> &node);
+    void collapse(const std::shared_ptr<QLXDeviceNode> &node);
+    void toggle(const std::shared_ptr<QLXDeviceNode> &node);
 
     // Reads the roots again and lists the visible rows. A node with children
     // whose own flag says expanded is expanded as its row is built.
     std::vector<QLXDeviceTreeEntry> rows();
 
 private:
-    void walk(const std::shared_ptr<QLXDeviceNode> &node, int depth, std::vector<bool> &lines,
-              std::vector<QLXDeviceTreeEntry> &out);
+    struct Walk;
+    void walk(const std::shared_ptr<QLXDeviceNode> &node, const QString &parentKey, Walk &w);
 
     RootsFn m_roots;
     bool m_default;
-    // Only the nodes that differ from the default are kept.
-    std::unordered_set<const QLXDeviceNode *> m_flipped;
+    // Only the nodes that differ from the default are kept; by node object,
+    // held weakly, so a freed node's address never passes its state on.
+    std::unordered_map<const QLXDeviceNode *, std::weak_ptr<QLXDeviceNode>> m_flipped;
+    size_t m_lastRowCount = 0;
 };

@@ -112,10 +112,8 @@ DeviceTreeTile::DeviceTreeTile(QLXDeviceTreeEntry entry, std::function<void()> o
     }
 
     if (m_entry.hasChildren) {
-        const QString image = m_entry.expanded ? QStringLiteral("images/arrow_up.png")
-                                               : QStringLiteral("images/arrow_down.png");
         m_expand = qlxtreepanel::chevron(
-            image,
+            chevronImage(m_entry.expanded),
             [this] {
                 if (auto fn = m_onExpand)
                     fn();
@@ -129,6 +127,35 @@ DeviceTreeTile::DeviceTreeTile(QLXDeviceTreeEntry entry, std::function<void()> o
 
     if (m_selected)
         ever(*m_selected, this, [this] { update(); });
+}
+
+QString DeviceTreeTile::chevronImage(bool expanded)
+{
+    return expanded ? QStringLiteral("images/arrow_up.png") : QStringLiteral("images/arrow_down.png");
+}
+
+bool DeviceTreeTile::fits(const QLXDeviceTreeEntry &entry) const
+{
+    const QLXDeviceNode *now = m_entry.node.get();
+    const QLXDeviceNode *next = entry.node.get();
+    return now && next && now->viewType == next->viewType &&
+           now->qlxLocalNodeType == next->qlxLocalNodeType && now->text == next->text &&
+           now->image == next->image && now->device == next->device && m_entry.depth == entry.depth &&
+           m_entry.hasChildren == entry.hasChildren;
+}
+
+void DeviceTreeTile::setEntry(QLXDeviceTreeEntry entry, std::function<void()> onOpen,
+                              std::function<void()> onExpand)
+{
+    const bool expandedChanged = entry.expanded != m_entry.expanded;
+    m_entry = std::move(entry);
+    m_onOpen = std::move(onOpen);
+    m_onExpand = std::move(onExpand);
+    if (m_expand && expandedChanged) {
+        const QString image = chevronImage(m_entry.expanded);
+        m_expand->setImages(image, image);
+    }
+    update();
 }
 
 bool DeviceTreeTile::isHighlighted() const

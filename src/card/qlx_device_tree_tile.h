@@ -28,6 +28,13 @@ public:
     DeviceTreeTile(QLXDeviceTreeEntry entry, std::function<void()> onOpen, std::function<void()> onExpand,
                    Observable<std::shared_ptr<QLXDeviceNode>> *selectedNode, QWidget *parent = nullptr);
 
+    // Whether this row can show `entry` by taking it in place: the same
+    // look (kind, text, icon, meter, depth, with or without children).
+    bool fits(const QLXDeviceTreeEntry &entry) const;
+    // Takes a new entry that fits: the node object, the expand state and the
+    // guide lines change, nothing is built again.
+    void setEntry(QLXDeviceTreeEntry entry, std::function<void()> onOpen, std::function<void()> onExpand);
+
     const QLXDeviceTreeEntry &entry() const { return m_entry; }
     QLXDeviceNode *node() const { return m_entry.node.get(); }
     bool isHighlighted() const;
@@ -48,6 +55,7 @@ protected:
 
 private:
     void refreshDot();
+    static QString chevronImage(bool expanded);
 
     QLXDeviceTreeEntry m_entry;
     std::function<void()> m_onOpen;

@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 using qlxtreepanel::kPanelColor;
 
@@ -32,6 +34,13 @@ std::shared_ptr<QLXDeviceNode> findShared(const std::vector<std::shared_ptr<QLXD
             return found;
     }
     return nullptr;
+}
+
+// A row widget may be the one whose tap got us here: it goes once that tap is over.
+void dropTile(QWidget *tile)
+{
+    tile->hide();
+    tile->deleteLater();
 }
 
 // The jump event carries a bare node: take it only while the hub's tree
@@ -90,12 +99,15 @@ QLXRealDevicesPage::QLXRealDevicesPage(QWidget *parent) : QWidget(parent)
     col->addWidget(qlxtreepanel::rule(this));
     col->addSpacing(6);
 
+    // The rows are placed by hand at fixed heights, not by the column's layout.
     const auto scroller =
         qlxtreepanel::scroller(this, pal, QStringLiteral("deviceTreeBody"), Qt::ScrollBarAsNeeded);
     m_scroll = scroller.scroll;
     m_body = scroller.body;
-    m_rows = scroller.rows;
     col->addWidget(m_scroll, 1);
+    m_scroll->viewport()->installEventFilter(this);
+    m_body->installEventFilter(this);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeTiles(); });
 
     if (auto *hub = QLXData::to()) {
         ever(hub->treeChanged, this, [this] { repaintTree(); });
@@ -106,7 +118,7 @@ QLXRealDevicesPage::QLXRealDevicesPage(QWidget *parent) : QWidget(parent)
                 repaintTree();
         });
     }
-    repaintTree();
+    updateRows();
 }
 
 QLXRealDevicesPage::~QLXRealDevicesPage()
@@ -124,20 +136,103 @@ DeviceTreeTile *QLXRealDevicesPage::tileOf(const QLXDeviceNode *node) const
 
 void QLXRealDevicesPage::repaintTree()
 {
+    if (m_disposed || m_repaintPending)
+        return;
+    m_repaintPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_repaintPending = false;
+            // The hub is about to show its new roots and will say so: one update then.
+            if (auto *hub = QLXData::to(); hub && hub->isShownRootsRebuildPending())
+                return;
+            updateRows();
+        },
+        Qt::QueuedConnection);
+}
+
+void QLXRealDevicesPage::updateRows()
+{
     if (m_disposed)
         return;
-    qlxtreepanel::dropTiles(m_rows, m_tiles);
+    ++m_stats.rowUpdates;
+    m_entries = m_tree->rows();
+    const int height = int(m_entries.size()) * DeviceTreeTile::kRowHeight;
+    m_body->setMinimumHeight(height);
+    // At once, so the scroll range is right for a jump that follows.
+    const QSize size(m_scroll->viewport()->width(), std::max(height, m_scroll->viewport()->height()));
+    if (m_body->size() != size)
+        m_body->resize(size);
+    placeTiles();
+}
+
+void QLXRealDevicesPage::placeTiles()
+{
+    if (m_disposed)
+        return;
+    // Before the first layout the view has no height yet: assume a screenful.
+    constexpr int kMinView = 480;
+    const int rowHeight = DeviceTreeTile::kRowHeight;
+    const int n = int(m_entries.size());
+    const int view = std::max(m_scroll->viewport()->height(), kMinView);
+    const int top = m_scroll->verticalScrollBar()->value();
+    const int margin = view / 2;
+    const int first = std::clamp((top - margin) / rowHeight, 0, n);
+    const int last = std::clamp((top + view + margin) / rowHeight + 1, first, n);
+    const int width = m_body->width();
+
     auto *hub = QLXData::to();
     Observable<std::shared_ptr<QLXDeviceNode>> *selected = hub ? &hub->selectedNode : nullptr;
-    int index = 0;
-    for (const QLXDeviceTreeEntry &e : m_tree->rows()) {
+    QHash<QString, DeviceTreeTile *> kept;
+    std::vector<DeviceTreeTile *> shown;
+    shown.reserve(size_t(last - first));
+    for (int i = first; i < last; ++i) {
+        const QLXDeviceTreeEntry &e = m_entries[size_t(i)];
+        DeviceTreeTile *tile = m_tileByKey.take(e.key);
+        if (tile && !tile->fits(e)) {
+            dropTile(tile);
+            tile = nullptr;
+        }
         auto node = e.node;
         const bool expanded = e.expanded;
-        auto *tile = new DeviceTreeTile(
-            e, [this, node] { onOpen(node); }, [this, node, expanded] { onExpand(node, expanded); }, selected,
-            m_body);
-        m_rows->insertWidget(index++, tile);
-        m_tiles.push_back(tile);
+        auto open = [this, node] { onOpen(node); };
+        auto expand = [this, node, expanded] { onExpand(node, expanded); };
+        if (tile) {
+            tile->setEntry(e, std::move(open), std::move(expand));
+        } else {
+            tile = new DeviceTreeTile(e, std::move(open), std::move(expand), selected, m_body);
+            ++m_stats.tilesCreated;
+            tile->show();
+        }
+        const QRect geometry(0, i * rowHeight, width, rowHeight);
+        if (tile->geometry() != geometry)
+            tile->setGeometry(geometry);
+        kept.insert(e.key, tile);
+        shown.push_back(tile);
+    }
+    // Rows that left the tree or the view; one may be the row whose tap got us here.
+    for (DeviceTreeTile *gone : std::as_const(m_tileByKey))
+        dropTile(gone);
+    m_tileByKey = std::move(kept);
+    m_tiles = std::move(shown);
+}
+
+bool QLXRealDevicesPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize && (watched == m_body || watched == m_scroll->viewport()))
+        placeTiles();
+    return QWidget::eventFilter(watched, event);
+}
+
+void QLXRealDevicesPage::scrollToRow(const QLXDeviceNode *node)
+{
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        if (m_entries[i].node.get() != node)
+            continue;
+        const int rowHeight = DeviceTreeTile::kRowHeight;
+        m_scroll->ensureVisible(0, int(i) * rowHeight + rowHeight / 2, 0, rowHeight);
+        placeTiles();
+        return;
     }
 }
 
@@ -146,9 +241,8 @@ void QLXRealDevicesPage::onExpand(const std::shared_ptr<QLXDeviceNode> &node, bo
     if (!node)
         return;
     node->isExpanded.set(!rowExpanded);
-    m_tree->toggle(node.get());
-    // After the button's own click handling: the row is replaced.
-    QTimer::singleShot(0, this, [this] { repaintTree(); });
+    m_tree->toggle(node);
+    repaintTree();
 }
 
 QCoro::Task<void> QLXRealDevicesPage::onOpen(std::shared_ptr<QLXDeviceNode> node)
@@ -203,7 +297,7 @@ QCoro::Task<void> QLXRealDevicesPage::onJump(QLXDeviceNode *raw)
     const bool stale = self && self->m_jumpSerial != serial;
     if (ok && !stale) {
         // Its app folder, and the branches above it, so the record is in view.
-        for (QLXDeviceNode *up = node->parent; up; up = up->parent) {
+        for (auto up = node->parentNode(); up; up = up->parentNode()) {
             up->isExpanded.set(true);
             if (self)
                 self->m_tree->expand(up);
@@ -211,9 +305,8 @@ QCoro::Task<void> QLXRealDevicesPage::onJump(QLXDeviceNode *raw)
         if (auto *hub = QLXData::to())
             hub->selectedNode.set(node);
         if (self && !self->m_disposed) {
-            self->repaintTree();
-            if (auto *tile = self->tileOf(node.get()))
-                self->m_scroll->ensureWidgetVisible(tile);
+            self->updateRows();
+            self->scrollToRow(node.get());
         }
     }
     if (self && !stale)

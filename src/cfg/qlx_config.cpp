@@ -49,6 +49,8 @@ void QLXConfig::onReady()
 
 void QLXConfig::saveBeforeExit()
 {
+    if (qlxLocalManage)
+        qlxLocalManage->finishBeforeExit();
     if (qlxRealGlobalSetup)
         qlxRealGlobalSetup->writeNow();
     if (usrConfig)

@@ -24,7 +24,8 @@ public:
     QCoro::Task<QLXConfig *> initConfig();
     void onReady();
     // Writes what must not be lost when the program ends: the live view
-    // configurations and a settings save still waiting.
+    // configurations, a settings save still waiting and a local files tree
+    // save waiting for the records of the load.
     void saveBeforeExit();
 
     static QLXConfig *to();

@@ -41,6 +41,11 @@ template <> inline std::optional<QString> asT<QString>(const ojson &v)
 }
 template <> inline std::optional<long long> asT<long long>(const ojson &v)
 {
+    // An integer above the signed range would wrap round to a negative one.
+    if (v.is_number_unsigned() && v.get<unsigned long long>() > (unsigned long long)LLONG_MAX) {
+        qlxjson::logConversionError("int", v.dump());
+        return std::nullopt;
+    }
     if (v.is_number_integer())
         return v.get<long long>();
     if (v.is_null())
@@ -83,16 +88,19 @@ template <> inline std::optional<bool> asT<bool>(const ojson &v)
 }
 
 // Runs one step; an exception is logged at error level and goes no further.
-inline void tryCatch(const std::function<void()> &action)
+// False when the step threw.
+inline bool tryCatch(const std::function<void()> &action)
 {
     try {
         action();
+        return true;
     } catch (const std::exception &e) {
         qlxlog::error(QStringLiteral("%1").arg(QString::fromUtf8(e.what())));
         qlxlog::error(QStringLiteral("(no stack trace)"));
     } catch (...) {
         qlxlog::error(QStringLiteral("unknown error"));
     }
+    return false;
 }
 
 // One file that failed during an import of record files.

@@ -34,7 +34,7 @@ QCoro::Task<QString> QLXLocalFile::readAsString()
     co_return QString::fromUtf8(*bytes);
 }
 
-QCoro::Task<bool> QLXLocalFile::write(QString text, QString *error)
+QCoro::Task<bool> QLXLocalFile::write(QString text, FileIo::SaveError *error)
 {
-    co_return FileIo::saveToFile(path(), text.toUtf8(), error);
+    co_return FileIo::saveToFile(path(), text.toUtf8(), error, FileIo::SaveMode::durable);
 }

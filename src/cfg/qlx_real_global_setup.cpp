@@ -3,6 +3,7 @@
 #include "data/qlx_real_cfgs.h"
 #include "platform/app_paths.h"
 #include "platform/file_io.h"
+#include "utils/qlx_functions.h"
 #include "utils/qlx_logger.h"
 
 #include <QDir>
@@ -22,6 +23,28 @@ QLXRealGlobalSetup::~QLXRealGlobalSetup() = default;
 
 QString QLXRealGlobalSetup::getCfgFileName() const { return QDir(AppPaths::appDataDir()).filePath(fileName()); }
 
+namespace {
+// A configuration of the same kind and name, at its defaults.
+std::unique_ptr<QLXRealCfg> freshLike(const QLXRealCfg &cfg)
+{
+    if (dynamic_cast<const QLXSlmCfg *>(&cfg))
+        return std::make_unique<QLXSlmCfg>();
+    if (dynamic_cast<const QLXOctCfg *>(&cfg))
+        return std::make_unique<QLXOctCfg>(cfg.name);
+    if (dynamic_cast<const QLXStatisticsCfg *>(&cfg))
+        return std::make_unique<QLXStatisticsCfg>();
+    return std::make_unique<QLXFFTCfg>();
+}
+
+void keepUnreadFile(const QString &path, const QString &why)
+{
+    const bool kept = FileIo::keepBadCopy(path);
+    qlxlog::warning(QStringLiteral("realCfg.json: %1; %2")
+                        .arg(why, kept ? QStringLiteral("kept as realCfg.json.bad")
+                                       : QStringLiteral("could not keep a copy")));
+}
+} // namespace
+
 QCoro::Task<void> QLXRealGlobalSetup::load()
 {
     const QString path = getCfgFileName();
@@ -35,17 +58,24 @@ QCoro::Task<void> QLXRealGlobalSetup::load()
     }
     ojson root = ojson::parse(bytes->constBegin(), bytes->constEnd(), nullptr, false);
     if (!root.is_object()) {
-        qlxlog::info(QStringLiteral("realCfg.json is not a JSON object: defaults kept"));
+        keepUnreadFile(path, QStringLiteral("not a JSON object, defaults kept"));
         co_return;
     }
-    // Each configuration loads on its own: one broken entry keeps its defaults
-    // and leaves the user's other layouts loaded.
+    // Each configuration loads whole or not at all: one broken entry keeps its
+    // defaults and leaves the user's other layouts loaded. An entry is tried on
+    // a fresh object first, so the live one (which screens hold) never ends
+    // up half loaded.
+    QStringList broken;
     for (QLXRealCfg *cfg : configs) {
         auto it = root.find(qlxjson::toStd(cfg->name));
         if (it == root.end() || it->is_null())
             continue;
-        tryCatch([&] { cfg->loadJson(*it); });
+        const auto trial = freshLike(*cfg);
+        if (!tryCatch([&] { trial->loadJson(*it); }) || !tryCatch([&] { cfg->loadJson(*it); }))
+            broken << cfg->name;
     }
+    if (!broken.isEmpty())
+        keepUnreadFile(path, QStringLiteral("left at defaults: %1").arg(broken.join(QStringLiteral(", "))));
 }
 
 ojson QLXRealGlobalSetup::toJson() const
@@ -64,18 +94,19 @@ QString QLXRealGlobalSetup::toString() const { return qlxjson::toQString(toJson(
 bool QLXRealGlobalSetup::writeNow()
 {
     m_writing = true;
-    QString error;
+    FileIo::SaveError error;
     bool ok = false;
+    const QString path = getCfgFileName();
     try {
         const QByteArray text = toString().toUtf8();
-        ok = FileIo::saveToFile(getCfgFileName(), text, &error);
+        ok = FileIo::saveToFile(path, text, &error, FileIo::SaveMode::durable);
     } catch (const std::exception &e) {
-        error = QString::fromUtf8(e.what());
+        error.text = QString::fromUtf8(e.what());
     }
     if (ok)
         ++m_writeCount;
     else
-        qlxlog::info(QStringLiteral("realCfg.json save failed: %1").arg(error));
+        QLXFunctions::showSaveError(path, error);
     m_writing = false;
     return ok;
 }

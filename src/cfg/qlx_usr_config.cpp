@@ -3,7 +3,10 @@
 #include "cfg/qlx_local_file.h"
 #include "platform/file_io.h"
 #include "platform/registry.h"
+#include "utils/qlx_functions.h"
 #include "utils/qlx_logger.h"
+
+#include <algorithm>
 
 QLXLanguageType qlxLanguageFromIndex(int index)
 {
@@ -22,7 +25,10 @@ QString qlxCountryCode(QLXLanguageType t)
 {
     return t == QLXLanguageType::englishUS ? QStringLiteral("US") : QStringLiteral("CN");
 }
-QString qlxLanguageLocaleName(QLXLanguageType t) { return qlxLanguageCode(t) + QLatin1Char('_') + qlxCountryCode(t); }
+QString qlxLanguageLocaleName(QLXLanguageType t)
+{
+    return qlxLanguageCode(t) + QLatin1Char('_') + qlxCountryCode(t);
+}
 
 QLXUsrConfig::Timing &QLXUsrConfig::timing()
 {
@@ -34,9 +40,8 @@ QLXUsrConfig::QLXUsrConfig(int logLevelValue, int languageValue, int themeValue)
     : logLevel(logLevelValue), language(languageValue), theme(themeValue)
 {
     everAll({logLevel.notifier(), language.notifier(), theme.notifier()}, this, [this] { syncToLocal(); });
-    ever(language, this, [this] {
-        Registry::locale().set(qlxLanguageLocaleName(qlxLanguageFromIndex(language.value())));
-    });
+    ever(language, this,
+         [this] { Registry::locale().set(qlxLanguageLocaleName(qlxLanguageFromIndex(language.value()))); });
     m_debounce = debounce(m_counter, timing().debounceMs, this, [this] { _syncToLocal(); });
     startAutoSync();
 }
@@ -73,7 +78,10 @@ ojson QLXUsrConfig::toJson() const
     return o;
 }
 
-QString QLXUsrConfig::toString() const { return qlxjson::toQString(toJson().dump()); }
+QString QLXUsrConfig::toString() const
+{
+    return qlxjson::toQString(toJson().dump());
+}
 
 void QLXUsrConfig::syncToLocal()
 {
@@ -92,7 +100,10 @@ QCoro::Task<void> QLXUsrConfig::_syncToLocal()
     co_await _writeToFile(false);
 }
 
-QCoro::Task<bool> QLXUsrConfig::_writeToFile(bool autoSave) { co_return writeNow(autoSave); }
+QCoro::Task<bool> QLXUsrConfig::_writeToFile(bool autoSave)
+{
+    co_return writeNow(autoSave);
+}
 
 bool QLXUsrConfig::writeNow(bool autoSave)
 {
@@ -101,16 +112,21 @@ bool QLXUsrConfig::writeNow(bool autoSave)
         m_rerun = false;
         m_writing = true;
         m_pending = false;
-        QString error;
-        ok = FileIo::saveToFile(QLXLocalFile::get(fileName()).path(), toString().toUtf8(), &error);
+        FileIo::SaveError error;
+        const QString path = QLXLocalFile::get(fileName()).path();
+        ok = FileIo::saveToFile(path, toString().toUtf8(), &error, FileIo::SaveMode::durable);
         if (ok) {
-            m_lastSyncTime = QDateTime::currentDateTime();
+            m_lastSyncTime = timing().now();
             ++m_writeCount;
+        } else if (!autoSave || !m_failing) {
+            // The periodic save retries every minute: one message per run of failures.
+            QLXFunctions::showSaveError(path, error);
         }
+        m_failing = !ok;
         m_writing = false;
         qlxlog::info(QStringLiteral("usrConfig save (%1): %2")
                          .arg(autoSave ? QStringLiteral("auto") : QStringLiteral("manual"),
-                              ok ? QStringLiteral("ok") : error));
+                              ok ? QStringLiteral("ok") : error.text));
     } while (m_rerun);
     return ok;
 }
@@ -121,15 +137,24 @@ void QLXUsrConfig::startAutoSync()
         return;
     m_autoStarted = true;
     m_autoTimer = new QTimer(this);
+    // A coarse timer may fire a little early, and a tick at 59.97 s would
+    // read as 59 whole seconds and put the save off by a whole interval.
+    m_autoTimer->setTimerType(Qt::PreciseTimer);
     m_autoTimer->setInterval(timing().autoSyncMs);
     connect(m_autoTimer, &QTimer::timeout, this, &QLXUsrConfig::onAutoSyncTick);
+    m_autoStart = timing().now();
     m_autoTimer->start();
 }
 
 QDateTime QLXUsrConfig::lastSyncTime()
 {
+    return lastSyncTime(timing().now());
+}
+
+QDateTime QLXUsrConfig::lastSyncTime(const QDateTime &now)
+{
     if (!m_lastSyncTime)
-        m_lastSyncTime = QDateTime::currentDateTime();
+        m_lastSyncTime = now;
     return *m_lastSyncTime;
 }
 
@@ -137,7 +162,14 @@ void QLXUsrConfig::onAutoSyncTick()
 {
     if (m_writing)
         return;
-    const qint64 age = lastSyncTime().secsTo(QDateTime::currentDateTime());
+    // Ages are measured at the tick's place in the timer's schedule, so the
+    // few milliseconds by which one tick comes later than the next cannot
+    // turn 60 s between two ticks into 59.
+    const qint64 interval = std::max(1, timing().autoSyncMs);
+    const qint64 sinceStart = m_autoStart.msecsTo(timing().now());
+    const qint64 ticks = std::max<qint64>(1, (sinceStart + interval / 2) / interval);
+    const QDateTime tickTime = m_autoStart.addMSecs(ticks * interval);
+    const qint64 age = lastSyncTime(tickTime).secsTo(tickTime);
     if (age >= timing().autoSyncMinAgeSec)
         writeNow(true);
 }

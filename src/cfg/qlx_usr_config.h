@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -32,6 +33,7 @@ public:
         int debounceMs = 1000;
         int autoSyncMs = 60000;
         int autoSyncMinAgeSec = 60;
+        std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
     };
     static Timing &timing();
     static QString fileName() { return QStringLiteral("usrConfig.cfg"); }
@@ -65,15 +67,18 @@ public:
 
 private:
     void onAutoSyncTick();
+    QDateTime lastSyncTime(const QDateTime &now);
     bool writeNow(bool autoSave);
 
     Observable<int> m_counter{0};
     QTimer *m_debounce = nullptr;
     QTimer *m_autoTimer = nullptr;
     std::optional<QDateTime> m_lastSyncTime;
+    QDateTime m_autoStart;
     bool m_writing = false;
     bool m_rerun = false;
     bool m_pending = false;
     bool m_autoStarted = false;
+    bool m_failing = false; // the last write failed
     int m_writeCount = 0;
 };

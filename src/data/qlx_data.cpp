@@ -2,6 +2,7 @@
 
 #include "cfg/qlx_config.h"
 #include "data/qlx_device.h"
+#include "data/qlx_record_loader.h"
 #include "platform/registry.h"
 #include "utils/qlx_functions.h"
 
@@ -121,7 +122,9 @@ void QLXData::_updateSearchDevice()
             continue;
         }
         // A search by record name: show the meter with only the matching
-        // records, each still under its app folder so it can be opened.
+        // records, each still under its app folder so it can be opened. The
+        // records are the tree's own nodes and keep their own parents: this
+        // copy is dropped at the next search, the tree's nodes are not.
         QLXDeviceNode *branch = recordsBranchOf(*root);
         if (!branch)
             continue;
@@ -129,14 +132,13 @@ void QLXData::_updateSearchDevice()
         QLXDeviceNode *copiedBranch = recordsBranchOf(*copy);
         bool any = false;
         std::vector<QLXDeviceNodePtr> keptFolders;
-        for (const auto &folder : copiedBranch->children) {
-            auto matches = getHistoryFilterNode(*folder, text);
+        for (size_t i = 0; i < copiedBranch->children.size() && i < branch->children.size(); ++i) {
+            auto matches = getHistoryFilterNode(*branch->children[i], text);
             if (matches.empty())
                 continue;
             any = true;
-            folder->children.clear();
-            for (auto &m : matches)
-                folder->appendChild(m);
+            const auto &folder = copiedBranch->children[i];
+            folder->children = std::move(matches);
             keptFolders.push_back(folder);
         }
         if (!any)
@@ -161,14 +163,12 @@ void QLXData::scheduleShownRootsRebuild()
 
 QLXDeviceNodePtr QLXData::getDeviceNode(const QLXDeviceNode &node, const std::vector<QLXDeviceNodePtr> &list)
 {
+    // Matched on what the nodes keep by value: the node's old parent may be gone.
     for (const auto &candidate : list) {
         const bool sameMeter = candidate->device == node.device && candidate->text == node.text;
-        if (sameMeter) {
-            if (candidate->parent && node.parent && candidate->parent->text == node.parent->text)
-                return candidate;
-            if (!candidate->parent && !node.parent)
-                return candidate;
-        }
+        if (sameMeter && candidate->hasParent == node.hasParent &&
+            (!node.hasParent || candidate->parentText() == node.parentText()))
+            return candidate;
         if (auto found = getDeviceNode(node, candidate->children))
             return found;
     }

@@ -16,6 +16,7 @@
 #include <vector>
 
 class QLXDevice;
+class QLXRecordLoader;
 
 using QLXDeviceNodePtr = std::shared_ptr<QLXDeviceNode>;
 
@@ -72,8 +73,12 @@ public:
     };
     static Timing &timing();
 
+    // A rebuild of the shown roots is due after the current step.
+    bool isShownRootsRebuildPending() const { return m_rebuildScheduled; }
+
 private:
     // Bursts of tree rebuilds (many meters connecting at once) become one.
     void scheduleShownRootsRebuild();
     bool m_rebuildScheduled = false;
+    std::unique_ptr<QLXRecordLoader> m_loader; // parses the meters' records off the UI thread
 };

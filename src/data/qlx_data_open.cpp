@@ -5,6 +5,7 @@
 #include "data/qlx_device.h"
 #include "data/qlx_history_data.h"
 #include "data/qlx_history_factory.h"
+#include "data/qlx_record_loader.h"
 #include "platform/ui_hooks.h"
 #include "utils/qlx_functions.h"
 #include "utils/qlx_logger.h"
@@ -53,10 +54,10 @@ QCoro::Task<bool> QLXData::hitTestRealViewSelectedData(QLXDeviceNodePtr node)
     if (!node)
         co_return false;
     qlxlog::info(QStringLiteral("open node %1").arg(node->text));
-    if (node->isRecord() && node->device && node->parent) {
+    if (node->isRecord() && node->device && node->hasParent) {
         QPointer<QLXDevice> device = node->device;
         const QString name = node->text;
-        const QString folder = node->parent->text;
+        const QString folder = node->parentText();
         if (auto cached = device->getCacheHistoryData(name, folder)) {
             device->historyData.set(cached);
         } else {
@@ -88,17 +89,32 @@ QCoro::Task<bool> QLXData::hitTestRealViewSelectedData(QLXDeviceNodePtr node)
                 QLXFunctions::showToast(QStringLiteral("文件加载失败"));
                 co_return false;
             }
-            auto record = qlxCreateHistoryData(*app, name, device->sn, path);
-            bool loaded = record->loadFile(path);
-            if (!loaded) {
+            // Parsed on the loader's threads: the window keeps answering meanwhile.
+            auto why = std::make_shared<QString>();
+            const QLXRecordLoader::Parse parse = [app = *app, name, sn = device->sn, path, why] {
+                auto record = qlxCreateHistoryData(app, name, sn, path);
+                record->meterRecordName = name;
+                if (record->loadFile(path))
+                    return record;
+                *why = record->loadError();
+                return std::shared_ptr<QLXHistoryData>();
+            };
+            if (!m_loader)
+                m_loader = std::make_unique<QLXRecordLoader>();
+            auto record = co_await m_loader->parsed(parse);
+            if (!device)
+                co_return false;
+            if (!record) {
                 co_await pause(timing().retryParseMs);
                 if (!device)
                     co_return false;
-                loaded = record->loadFile(path);
+                record = co_await m_loader->parsed(parse);
+                if (!device)
+                    co_return false;
             }
-            if (!loaded) {
+            if (!record) {
                 QLXFunctions::showToast(QStringLiteral("文件加载失败"));
-                qlxlog::info(QStringLiteral("record %1 does not parse: %2").arg(path, record->loadError()));
+                qlxlog::info(QStringLiteral("record %1 does not parse: %2").arg(path, *why));
                 // A broken cached file would fail every later open: download it anew next time.
                 QFile::remove(path);
                 co_return false;

@@ -565,17 +565,27 @@ QLXDevice::FollowUp QLXDevice::dispatchJson(int command, QByteArrayView payload)
     return {};
 }
 
+void QLXDevice::enterApp(QLXAppType app)
+{
+    if (appType.value() == app)
+        return;
+    // The page goes back first: the views built for the new app ask for the
+    // page they find, and that must be its first.
+    slmData->sdList.page.set(0);
+    appType.set(app);
+}
+
 void QLXDevice::dispatchLiveValues(const ojson &payload)
 {
     const QLXAppType before = appType.value();
     const QString app = requireText(payload, "app").toUpper();
     const QLXDeviceStatus status = deviceStatus.value();
     if (app == QLatin1String("SLM")) {
-        appType.set(QLXAppType::slm);
+        enterApp(QLXAppType::slm);
         slmData->updateCurves(status, requireObject(payload, "data"));
     } else if (app == QLatin1String("1/1 OCT") || app == QLatin1String("1/3 OCT")) {
         const bool third = app == QLatin1String("1/3 OCT");
-        appType.set(third ? QLXAppType::oct3 : QLXAppType::oct1);
+        enterApp(third ? QLXAppType::oct3 : QLXAppType::oct1);
         const long long dataType = requireInteger(payload, "datatype");
         if (dataType == 0)
             slmData->updateCurves(status, requireObject(payload, "data"));
@@ -583,7 +593,7 @@ void QLXDevice::dispatchLiveValues(const ojson &payload)
             (third ? static_cast<QLXOctData *>(oct3Data.get()) : oct1Data.get())
                 ->updateCurves(status, requireObject(payload, "data"));
     } else if (app == QLatin1String("STATISTICS")) {
-        appType.set(QLXAppType::statistic);
+        enterApp(QLXAppType::statistic);
         const long long dataType = requireInteger(payload, "datatype");
         if (dataType == 0) {
             slmData->updateCurves(status, requireObject(payload, "data"));
@@ -597,7 +607,7 @@ void QLXDevice::dispatchLiveValues(const ojson &payload)
             parseStatisticsValue(single);
         }
     } else if (app == QLatin1String("FFT")) {
-        appType.set(QLXAppType::fft);
+        enterApp(QLXAppType::fft);
         if (requireInteger(payload, "datatype") == 0)
             slmData->updateCurves(status, requireObject(payload, "data"));
     }
@@ -610,8 +620,6 @@ void QLXDevice::dispatchLiveValues(const ojson &payload)
             h->querySDData(this, 0, unread); // not waited for
         }
     }
-    if (now != before)
-        slmData->sdList.page.set(0);
     realDataTick.set(!realDataTick.value());
     if (auto *hub = QLXData::to())
         hub->realDataEventBus.fire(0);
@@ -634,10 +642,7 @@ void QLXDevice::dispatchFft(QByteArrayView frame)
                 names[i], frame.sliced(QLXFrameSplitter::kHeaderSize + kSpectrumBytes * i, kSpectrumBytes),
                 ref);
     }
-    if (appType.value() != QLXAppType::fft) {
-        appType.set(QLXAppType::fft);
-        slmData->sdList.page.set(0);
-    }
+    enterApp(QLXAppType::fft);
 }
 
 QCoro::Task<void> QLXDevice::runFollowUp(FollowUp followUp)

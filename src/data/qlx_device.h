@@ -91,6 +91,9 @@ public:
     QTimer *heartbeatTimer = nullptr;
     QPointer<QTcpSocket> socket;
     bool hasReceivedData = false;
+    // Stored-record page queries sent so far; only the latest one's reply is
+    // read, so a late answer never brings back a page the table has left.
+    quint64 sdPageQueries = 0;
 
     // Connection.
     void startTimer();
@@ -149,6 +152,8 @@ private:
     // Dispatches a frame in place (the view is not kept past the call).
     FollowUp dispatchFrame(QByteArrayView frame);
     FollowUp dispatchJson(int command, QByteArrayView payload);
+    // Makes `app` the current one; a change sends the record page back to its first.
+    void enterApp(QLXAppType app);
     void dispatchLiveValues(const ojson &payload);
     void dispatchFft(QByteArrayView frame);
     QCoro::Task<void> runFollowUp(FollowUp followUp);

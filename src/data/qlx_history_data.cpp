@@ -63,6 +63,8 @@ std::optional<QDateTime> QLXHistoryData::parseTime(const QString &text)
 
 QString QLXHistoryData::shortName() const
 {
+    if (!meterRecordName.isEmpty())
+        return meterRecordName;
     return QFileInfo(path).completeBaseName();
 }
 

@@ -68,7 +68,10 @@ public:
     // point is missing. A time that does not parse matches nothing.
     QStringList getLastValues(const QStringList &keys, const QString &timeText) const;
 
-    // The file name without folder and extension.
+    // The name a meter gave a downloaded record; empty for a record file.
+    // Its cache file name is escaped, so it is the one to show.
+    QString meterRecordName;
+    // The meter's record name, else the file name without folder and extension.
     QString shortName() const;
 
     // A record time "yyyy-MM-dd HH:mm:ss" as local time; nothing when the

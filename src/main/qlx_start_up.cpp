@@ -2,6 +2,7 @@
 
 #include "cfg/qlx_config.h"
 #include "data/qlx_data.h"
+#include "main/qlx_my_app.h"
 #include "platform/app_paths.h"
 #include "platform/registry.h"
 #include "report/qlx_report_data.h"
@@ -152,4 +153,29 @@ void installExitSaves()
     };
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, save);
     QObject::connect(qApp, &QGuiApplication::commitDataRequest, qApp, [save](QSessionManager &) { save(); });
+}
+
+namespace {
+QCoro::Task<void> start(MyApp *app, std::function<void(QWidget *)> started)
+{
+    co_await initServices();
+    QWidget *window = app->build();
+    setDesktopWindow(window);
+    if (started)
+        started(window);
+}
+} // namespace
+
+int runApplication(int argc, char **argv, const std::function<void(QWidget *)> &started)
+{
+    QApplication::setOrganizationName(QStringLiteral("MORVANE"));
+    QApplication::setApplicationName(QStringLiteral("Tarvik"));
+    QApplication qapp(argc, argv);
+    registerUiFonts();
+    installExitSaves();
+    MyApp app;
+    start(&app, started);
+    const int rc = qapp.exec();
+    delete app.window();
+    return rc;
 }

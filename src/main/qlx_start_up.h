@@ -25,3 +25,8 @@ void themeDarkData();
 // Every way the program ends writes the live view configurations and any
 // settings save still waiting.
 void installExitSaves();
+
+// The whole program: application, services, window and event loop; gives
+// the exit code. `started` (benchmarks that time the program) follows once
+// the window exists.
+int runApplication(int argc, char **argv, const std::function<void(QWidget *)> &started = {});

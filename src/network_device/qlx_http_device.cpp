@@ -8,11 +8,14 @@
 #include "data/statistics/qlx_statistic_real_sd_data.h"
 #include "platform/app_paths.h"
 #include "platform/file_io.h"
+#include "report/qlx_report_data.h"
 #include "utils/qlx_functions.h"
 #include "utils/qlx_logger.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -64,6 +67,24 @@ const ojson *maybe(const ojson &object, const char *key)
 const ojson &need(const ojson &object, const char *key)
 {
     const ojson *v = maybe(object, key);
+    if (!v)
+        fail(std::string("missing key \"") + key + "\"");
+    return *v;
+}
+
+// Meters differ in where a reply's fields stand: at the top level, or inside
+// a "data" object ({"result":0,"msg":"","data":{...}}). The top level wins.
+const ojson *field(const ojson &reply, const char *key)
+{
+    if (const ojson *v = maybe(reply, key))
+        return v;
+    const ojson *data = maybe(reply, "data");
+    return data && data->is_object() ? maybe(*data, key) : nullptr;
+}
+
+const ojson &needField(const ojson &reply, const char *key)
+{
+    const ojson *v = field(reply, key);
     if (!v)
         fail(std::string("missing key \"") + key + "\"");
     return *v;
@@ -125,6 +146,11 @@ QString needText(const ojson &o, const char *key)
     return textOf(need(o, key), key);
 }
 
+QString needFieldText(const ojson &reply, const char *key)
+{
+    return textOf(needField(reply, key), key);
+}
+
 bool resultOk(const ojson &reply)
 {
     const ojson *r = maybe(reply, "result");
@@ -135,7 +161,7 @@ bool resultOk(const ojson &reply)
 std::optional<QString> failureText(const QByteArray &body, const char *key)
 {
     try {
-        return needText(parseObject(body), key);
+        return needFieldText(parseObject(body), key);
     } catch (const ReplyError &) {
         return std::nullopt;
     }
@@ -198,7 +224,7 @@ QString cacheRoot()
 void applySysInfo(QLXDevice *device, const ojson &reply)
 {
     std::optional<double> sensitivity;
-    if (const ojson *v = maybe(reply, "sensitivity")) {
+    if (const ojson *v = field(reply, "sensitivity")) {
         if (v->is_number())
             sensitivity = v->get<double>();
         else
@@ -207,7 +233,7 @@ void applySysInfo(QLXDevice *device, const ojson &reply)
             wrongKind("sensitivity", "a number");
     }
     std::optional<QString> sn;
-    if (const ojson *v = maybe(reply, "sn"))
+    if (const ojson *v = field(reply, "sn"))
         sn = textOf(*v, "sn");
     if (sensitivity)
         device->sensitivity.set(*sensitivity);
@@ -217,8 +243,8 @@ void applySysInfo(QLXDevice *device, const ojson &reply)
 
 void applyDeviceStatus(QLXDevice *device, const ojson &reply)
 {
-    const int status = intOf(need(reply, "status"), "status");
-    const QString app = needText(reply, "app").toUpper();
+    const int status = intOf(needField(reply, "status"), "status");
+    const QString app = needFieldText(reply, "app").toUpper();
     if (auto s = qlxdevice::statusFromIndex(status))
         device->deviceStatus.set(*s);
     if (auto a = QLXFunctions::getAppByHttpName(app))
@@ -282,7 +308,7 @@ void applyTestModes(QLXDevice *device, const ojson &reply)
 {
     for (QLXAppType app : kAllAppTypes) {
         const std::string name = qlxjson::toStd(qlxapp::deviceName(app));
-        const ojson *v = maybe(reply, name.c_str());
+        const ojson *v = field(reply, name.c_str());
         if (!v)
             continue;
         const ojson &o = objectOf(*v, name.c_str());
@@ -563,16 +589,26 @@ QCoro::Task<bool> QLXHttpDevice::querySDData(QLXDevice *device, int page, QLXErr
         {QStringLiteral("page"), QString::number(page)}};
     const QString url =
         getUrlStr(QStringLiteral("Q7400/api/data/v1/historylist?"), deviceIp(device)) + trimGetParams(params);
+    const quint64 ticket = ++device->sdPageQueries;
     QLXHttpReply reply = co_await httpGetRequest(url);
     if (!guard)
         co_return false;
-    // A page of an app the meter has left would fill the new app's table.
+    // Dropped replies leave the error text empty: nothing failed that the
+    // asker should show or undo. A page of an app the meter has left would
+    // fill the new app's table; a reply to an older query would bring back
+    // the page the table has left.
     if (device->appType.value() != app) {
         logFailure("historylist", QStringLiteral("dropped, the meter left %1").arg(qlxapp::deviceName(app)));
         co_return false;
     }
+    if (device->sdPageQueries != ticket) {
+        logFailure("historylist",
+                   QStringLiteral("dropped, page %1 was asked for before a later query").arg(page));
+        co_return false;
+    }
     if (reply.status != 0 && reply.status != 200) {
         logFailure("historylist", QStringLiteral("status %1").arg(reply.status));
+        setText(errorText, QStringLiteral("HTTP %1").arg(reply.status));
         co_return false;
     }
     if (reply.status == 200) {
@@ -582,9 +618,11 @@ QCoro::Task<bool> QLXHttpDevice::querySDData(QLXDevice *device, int page, QLXErr
                 applySdPage(device, app, page, obj);
                 co_return true;
             }
-            const QString msg = needText(obj, "msg");
+            const QString msg = needFieldText(obj, "msg");
             logFailure("historylist", msg);
-            setText(errorText, getError(msg));
+            // A refusal without a reason still says that the page did not come.
+            const QString text = getError(msg);
+            setText(errorText, text.isEmpty() ? QStringLiteral("连接超时") : text);
             co_return false;
         } catch (const ReplyError &e) {
             logFailure("historylist", errorOf(e));
@@ -672,12 +710,12 @@ QCoro::Task<bool> QLXHttpDevice::downLoadSDFile(QLXDevice *device, QLXAppType ap
     try {
         const ojson obj = parseObject(reply.body);
         if (!resultOk(obj)) {
-            const QString msg = needText(obj, "msg");
+            const QString msg = needFieldText(obj, "msg");
             logFailure("historyInfo", msg);
             setText(errorText, getError(msg));
             co_return false;
         }
-        const ojson *tsv = maybe(obj, "tsv");
+        const ojson *tsv = field(obj, "tsv");
         if (!tsv) {
             // Reporting success here would leave an older record on screen.
             logFailure("historyInfo", QStringLiteral("no \"tsv\" for %1").arg(recordName));
@@ -687,10 +725,15 @@ QCoro::Task<bool> QLXHttpDevice::downLoadSDFile(QLXDevice *device, QLXAppType ap
         if (!tsv->is_string())
             wrongKind("tsv", "a text");
         const std::string &text = tsv->get_ref<const std::string &>();
-        QString saveError;
+        const bool existed = QFileInfo::exists(localPath);
+        FileIo::SaveError saveError;
         if (!FileIo::saveToFile(localPath, QByteArray(text.data(), qsizetype(text.size())), &saveError)) {
-            logFailure("historyInfo", saveError);
-            setText(errorText, saveError.isEmpty() ? QStringLiteral("文件加载失败") : saveError);
+            logFailure("historyInfo", saveError.text);
+            // A cut-off record in the cache would be taken as the whole one next time.
+            if (!existed)
+                QFile::remove(localPath);
+            setText(errorText, QLXReportData::getTranslateStr(QStringLiteral("文件加载失败")) +
+                                   QStringLiteral(": ") + QLXFunctions::saveErrorText(localPath, saveError));
             co_return false;
         }
         co_return true;
@@ -745,7 +788,7 @@ QCoro::Task<bool> QLXHttpDevice::setState(QLXDevice *device, QLXDeviceStatus sta
         const ojson obj = parseObject(reply->body);
         if (resultOk(obj))
             co_return true;
-        const QString msg = needText(obj, "msg");
+        const QString msg = needFieldText(obj, "msg");
         logFailure("state", msg);
         setText(errorText, getError(msg));
     } catch (const ReplyError &e) {

@@ -61,6 +61,9 @@ public:
 
     QCoro::Task<bool> querySysInfo(QLXDevice *device);
     QCoro::Task<bool> queryDeviceStatus(QLXDevice *device);
+    // False with `errorText` filled when the page did not come; false with it
+    // left empty when the reply was dropped (the meter left the app, or a
+    // later page query was sent): then there is nothing to show or undo.
     QCoro::Task<bool> querySDData(QLXDevice *device, int page, QLXErrorText errorText);
     QCoro::Task<void> queryAppSDData(QLXDevice *device, QLXAppType app);
     QCoro::Task<bool> queryAllSDData(QLXDevice *device);

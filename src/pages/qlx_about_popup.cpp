@@ -1,14 +1,17 @@
 #include "pages/qlx_about_popup.h"
 
 #include "cfg/qlx_config.h"
+#include "platform/registry.h"
 #include "platform/ui/qlx_overlay.h"
 #include "utils/button/qlx_elevated_button.h"
 #include "utils/widgets/qlx_style.h"
 
 #include <QDesktopServices>
+#include <QFontMetrics>
 #include <QGraphicsDropShadowEffect>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -67,6 +70,9 @@ std::function<void()> QLXAboutPopup::show(QWidget *anchor)
     o.hoverColor = qlxstyle::black10;
     o.borderColor = qlxstyle::accent;
     o.textStyle = QLXText::textStyle16w400(qlxstyle::black80);
+    // 200 wide, or wider where the label needs it (the English one does).
+    const int labelWidth = QFontMetrics(o.textStyle.font()).horizontalAdvance(trKey(o.text));
+    o.width = std::max(200, labelWidth + o.inset.left() + o.inset.right());
     o.onTap = [closer] {
         auto *config = QLXConfig::to();
         const int language = config && config->usrConfig ? config->usrConfig->language.value() : 0;
@@ -79,6 +85,6 @@ std::function<void()> QLXAboutPopup::show(QWidget *anchor)
     auto *button = new QLXElevatedButton(o, card);
     button->setObjectName(QStringLiteral("aboutSiteButton"));
     layout->addWidget(button);
-    *closer = overlay->showPopup(anchor, card, {}, 10);
+    *closer = overlay->showPopup(anchor, card, {}, 10, 150, QLXOverlay::PopupClicks::passBelow);
     return *closer;
 }

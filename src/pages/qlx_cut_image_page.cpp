@@ -1,7 +1,9 @@
 #include "pages/qlx_cut_image_page.h"
 
 #include "platform/file_io.h"
+#include "utils/qlx_functions.h"
 #include "utils/qlx_logger.h"
+#include "utils/widgets/qlx_qcustomplot.h"
 #include "utils/widgets/qlx_text.h"
 
 #include <QBuffer>
@@ -72,6 +74,15 @@ QLXCutImagePage::QLXCutImagePage(std::function<void()> onDone, int height, int w
         chart->setParent(area);
         chart->setAttribute(Qt::WA_TransparentForMouseEvents);
         chart->setGeometry(0, kChartTop, m_width, std::max(0, m_height - kChartTop));
+        // The caption covers the chart's top: the plot starts its legend below it.
+        auto *plot = qobject_cast<QCustomPlot *>(chart);
+        if (!plot)
+            plot = chart->findChild<QCustomPlot *>();
+        if (plot) {
+            QMargins m = plot->plotLayout()->margins();
+            m.setTop(m.top() + kCaptionHeight - kChartTop);
+            plot->plotLayout()->setMargins(m);
+        }
         chart->show();
     }
 
@@ -153,17 +164,15 @@ void QLXCutImagePage::onSaveToImage()
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
+    FileIo::SaveError error;
     if (image.isNull() || !image.save(&buffer, "PNG")) {
-        // The dialog stays open; the user closes it.
-        qlxlog::error(QStringLiteral("chart picture: capture or PNG encoding failed for %1").arg(m_path));
-        return;
+        error.text = QStringLiteral("capture or PNG encoding failed");
+        QLXFunctions::showSaveError(m_path, error);
+    } else if (!FileIo::saveToFile(m_path, bytes, &error)) {
+        QLXFunctions::showSaveError(m_path, error);
     }
-    QString error;
-    if (!FileIo::saveToFile(m_path, bytes, &error)) {
-        qlxlog::error(QStringLiteral("chart picture: writing %1 failed: %2").arg(m_path, error));
-        return;
-    }
-    // onDone may close the dialog that owns this page.
+    // Closed either way: a failure is told by its toast, never by a dialog
+    // that stays on "saving". onDone may close the dialog that owns this page.
     if (auto done = m_onDone)
         done();
 }

@@ -17,6 +17,7 @@
 #include "pages/qlx_setting_dialog.h"
 #include "platform/ui/qlx_overlay.h"
 #include "utils/button/qlx_icon_button.h"
+#include "utils/custom_toast/qlx_toast_util.h"
 #include "utils/qlx_logger.h"
 #include "utils/widgets/qlx_modal_win_widget.h"
 
@@ -52,7 +53,8 @@ void saveLocalFilesTree()
         config->qlxLocalManage->syncToLocal();
 }
 
-void addChartOfType(QLXAppType app, const std::shared_ptr<QLXHistoryCfg> &list, QLXChartType type)
+void addChartOfType(QLXAppType app, const std::shared_ptr<QLXHistoryCfg> &list, QLXChartType type,
+                    std::optional<QLXLnType> lnType)
 {
     switch (app) {
     case QLXAppType::fft:
@@ -66,7 +68,7 @@ void addChartOfType(QLXAppType app, const std::shared_ptr<QLXHistoryCfg> &list, 
         break;
     case QLXAppType::statistic:
         if (auto l = std::dynamic_pointer_cast<QLXStatisticsHistoryCfg>(list))
-            l->addChart(type);
+            l->addChart(type, lnType.value_or(QLXLnType::ln));
         break;
     case QLXAppType::slm:
         if (auto l = std::dynamic_pointer_cast<QLXSLMHistoryCfg>(list))
@@ -96,7 +98,7 @@ void openChartTypeDialog(QLXAppType app, std::shared_ptr<QLXHistoryCfg> list, st
             args.width = 600;
             args.height = 372;
             args.onClose = close;
-            args.onConfirm = [app, list, type] { addChartOfType(app, list, type->value()); };
+            args.onConfirm = [app, list, type, lnType] { addChartOfType(app, list, type->value(), lnType); };
             args.chartType = type.get();
             args.lnType = lnType;
             QWidget *body = factory(args);
@@ -163,6 +165,12 @@ QLXMainViewPage::QLXMainViewPage(QWidget *parent) : QWidget(parent)
     rebuild();
 }
 
+QLXMainViewPage::~QLXMainViewPage()
+{
+    if (m_closeLoading)
+        m_closeLoading();
+}
+
 void QLXMainViewPage::scheduleRebuild()
 {
     if (m_scheduled)
@@ -198,6 +206,7 @@ void QLXMainViewPage::rebuild()
         m_watches << connect(n, &ObservableNotifier::changed, this, [this] { scheduleRebuild(); });
     if (m_choice.device)
         m_watches << connect(m_choice.device, &QObject::destroyed, this, [this] { scheduleRebuild(); });
+    waitForParsedRecord();
 
     if (m_page)
         delete m_page.data();
@@ -256,7 +265,7 @@ std::function<void()> QLXMainViewPage::addChartAction(QLXAppType app,
                                                       std::optional<QLXLnType> lnType)
 {
     if (app == QLXAppType::slm)
-        return [chartList] { addChartOfType(QLXAppType::slm, chartList, QLXChartType::line); };
+        return [chartList] { addChartOfType(QLXAppType::slm, chartList, QLXChartType::line, std::nullopt); };
     return [app, chartList, lnType] { openChartTypeDialog(app, chartList, lnType); };
 }
 
@@ -290,6 +299,19 @@ QWidget *QLXMainViewPage::buildHistoryPage()
         delete args.table;
     }
     return page;
+}
+
+void QLXMainViewPage::waitForParsedRecord()
+{
+    if (!m_choice.parsingNode) {
+        if (m_closeLoading)
+            std::exchange(m_closeLoading, nullptr)();
+        return;
+    }
+    if (!m_closeLoading)
+        m_closeLoading = QLXToastUtil::showLoading(QStringLiteral("正在加载..."));
+    if (auto *config = QLXConfig::to(); config && config->qlxLocalManage)
+        config->qlxLocalManage->hurry(m_choice.parsingNode.get());
 }
 
 void QLXMainViewPage::showUserInfoDialog()

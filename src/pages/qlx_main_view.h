@@ -22,6 +22,7 @@ class QLXMainViewPage : public QWidget
     Q_OBJECT
 public:
     explicit QLXMainViewPage(QWidget *parent = nullptr);
+    ~QLXMainViewPage() override;
 
     QLXMainPageKind pageKind() const { return m_choice.kind; }
     QWidget *currentPage() const { return m_page; }
@@ -47,6 +48,8 @@ private:
     QWidget *buildPage();
     QWidget *buildHistoryPage();
     void showUserInfoDialog();
+    // The loading layer while the chosen local record file is still parsed.
+    void waitForParsedRecord();
 
     QLXMainPageChoice m_choice;
     QPointer<QWidget> m_page;
@@ -56,6 +59,7 @@ private:
     QLXIconButton *m_about = nullptr;
     QLXIconButton *m_settings = nullptr;
     QList<QMetaObject::Connection> m_watches;
+    std::function<void()> m_closeLoading;
     bool m_scheduled = false;
     int m_builds = 0;
 };

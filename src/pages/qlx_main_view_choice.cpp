@@ -1,5 +1,7 @@
 #include "pages/qlx_main_view_choice.h"
 
+#include "cfg/local_files/qlx_local_manage.h"
+#include "cfg/qlx_config.h"
 #include "data/qlx_data.h"
 #include "data/qlx_device.h"
 #include "utils/qlx_functions.h"
@@ -29,13 +31,22 @@ QLXMainPageChoice chooseMainPage(int mainViewIndex, ObservableNotifier *mainView
     if (hub.workSpaceViewType.value() == QLXWorkSpaceViewType::local) {
         c.watched.push_back(hub.selectedLocalNode.notifier());
         const auto &node = hub.selectedLocalNode.value();
-        if (!node || node->type != QLXLocalNodeType::file || !node->data)
+        if (!node || node->type != QLXLocalNodeType::file)
             return c;
-        c.recordView = describe(node->data);
+        // The master's: a copy made before its record came has none.
+        const auto &record = node->master()->data;
+        if (!record) {
+            // The record, once parsed, refreshes the selection.
+            auto *config = QLXConfig::to();
+            if (config && config->qlxLocalManage && config->qlxLocalManage->isParsing(node.get()))
+                c.parsingNode = node;
+            return c;
+        }
+        c.recordView = describe(record);
         if (!c.recordView)
             return c; // not a record of the five apps
         c.kind = QLXMainPageKind::historyPage;
-        c.record = node->data;
+        c.record = record;
         c.localRecord = true;
         return c;
     }
@@ -61,8 +72,8 @@ QLXMainPageChoice chooseMainPage(int mainViewIndex, ObservableNotifier *mainView
     }
 
     // A record node: its folder names the app; the meter's current record is shown.
-    const QLXDeviceNode *parent = node->parent;
-    const auto folderApp = parent ? QLXFunctions::getAppByViewName(parent->text) : std::nullopt;
+    const auto folderApp =
+        node->hasParent ? QLXFunctions::getAppByViewName(node->parentText()) : std::nullopt;
     if (!folderApp || !device)
         return c;
     c.watched.push_back(device->historyData.notifier());

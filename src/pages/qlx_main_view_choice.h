@@ -25,6 +25,7 @@ struct QLXMainPageChoice
     std::shared_ptr<QLXBaseData> record;       // the record of a history page
     std::optional<QLXRecordView> recordView;   // what describeRecord told of it
     bool localRecord = false;                  // a local record file (else a meter's record)
+    std::shared_ptr<LocalNode> parsingNode;    // a local record file whose record is still parsed
     std::vector<ObservableNotifier *> watched;
 };
 

@@ -84,14 +84,31 @@ struct Answer
     }
 };
 
-// "确定" of the switch dialog: stop the test whatever the meter answers, then
-// close and accept.
+// A refused run control: the meter's text when it gave one.
+void toastControlFailure(const QString &text, bool isStart)
+{
+    if (text.isEmpty())
+        QLXFunctions::showToast(QStringLiteral("控制App失败"));
+    else if (isStart)
+        QLXFunctions::showToast(QLXReportData::getTranslateStr(QStringLiteral("控制App失败")) +
+                                QStringLiteral(":") + text);
+    else
+        QLXFunctions::showToast(text);
+}
+
+// "确定" of the switch dialog: stop the test, then close and accept. A test
+// that did not stop must not lose its app under it: a refused stop is shown
+// like the stop button's and refuses the switch.
 QCoro::Task<void> stopThenAccept(QPointer<QLXDevice> device, QLXToastUtil::Close close,
                                  std::function<void(bool)> give)
 {
+    const QLXErrorText error = makeErrorText();
+    bool stopped = false;
     if (auto *http = httpClient(); http && device)
-        co_await http->setState(device, QLXDeviceStatus::idle, makeErrorText());
-    give(true);
+        stopped = co_await http->setState(device, QLXDeviceStatus::idle, error);
+    if (!stopped)
+        toastControlFailure(error->value(), false);
+    give(stopped);
     close();
 }
 } // namespace
@@ -332,14 +349,7 @@ QCoro::Task<void> QLXRealPage::sendState(QLXDeviceStatus target, bool isStart)
         ok = co_await http->setState(device, target, error);
     if (ok)
         co_return; // the buttons follow the status the stream reports
-    const QString text = error->value();
-    if (text.isEmpty())
-        QLXFunctions::showToast(QStringLiteral("控制App失败"));
-    else if (isStart)
-        QLXFunctions::showToast(QLXReportData::getTranslateStr(QStringLiteral("控制App失败")) +
-                                QStringLiteral(":") + text);
-    else
-        QLXFunctions::showToast(text);
+    toastControlFailure(error->value(), isStart);
 }
 
 QCoro::Task<bool> QLXRealPage::willChangeApp(int index)

@@ -4,29 +4,112 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <cerrno>
+#include <filesystem>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace FileIo {
 
-bool saveToFile(const QString &path, const QByteArray &data, QString *error)
+namespace {
+std::error_code lastSystemError()
 {
-    auto fail = [error](const QString &msg) {
-        if (error)
-            *error = msg;
-        return false;
-    };
-    const QFileInfo info(path);
-    if (!QDir().mkpath(info.absolutePath()))
-        return fail(QStringLiteral("cannot create folder %1").arg(info.absolutePath()));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
-    if (file.write(data) != data.size()) {
-        const QString msg = file.errorString();
-        file.cancelWriting();
-        return fail(msg);
+#ifdef Q_OS_WIN
+    return std::error_code(int(GetLastError()), std::system_category());
+#else
+    return std::error_code(errno, std::generic_category());
+#endif
+}
+
+void clearSystemError()
+{
+#ifdef Q_OS_WIN
+    SetLastError(0);
+#else
+    errno = 0;
+#endif
+}
+
+SaveFailure classify(const std::error_code &code, SaveFailure otherwise)
+{
+    if (!code)
+        return otherwise;
+#ifdef Q_OS_WIN
+    if (code.category() == std::system_category() && code.value() == ERROR_WRITE_PROTECT)
+        return SaveFailure::readOnly;
+#endif
+#ifdef EDQUOT
+    if (code.category() == std::generic_category() && code.value() == EDQUOT)
+        return SaveFailure::noSpace;
+#endif
+    const std::error_condition c = code.default_error_condition();
+    if (c == std::errc::no_space_on_device)
+        return SaveFailure::noSpace;
+    if (c == std::errc::permission_denied || c == std::errc::operation_not_permitted)
+        return SaveFailure::permissionDenied;
+    if (c == std::errc::read_only_file_system)
+        return SaveFailure::readOnly;
+    if (c == std::errc::no_such_file_or_directory || c == std::errc::not_a_directory)
+        return SaveFailure::noFolder;
+    return otherwise;
+}
+
+bool fail(SaveError *error, const std::error_code &code, const QString &text,
+          SaveFailure otherwise = SaveFailure::other)
+{
+    if (error) {
+        error->code = code;
+        error->reason = classify(code, otherwise);
+        error->text = text.isEmpty() && code ? QString::fromLocal8Bit(code.message().c_str()) : text;
     }
+    return false;
+}
+
+// Pushes what the system still holds in its caches onto the disk, where a
+// full disk can show up for the first time.
+bool syncToDisk(int fd)
+{
+#ifdef Q_OS_WIN
+    return fd >= 0 && _commit(fd) == 0;
+#else
+    return fd >= 0 && ::fsync(fd) == 0;
+#endif
+}
+} // namespace
+
+bool saveToFile(const QString &path, const QByteArray &data, SaveError *error, SaveMode mode)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(folder.toStdU16String()), ec);
+    if (ec) // whatever else stops it, there is no folder to write into
+        return fail(error, ec, QString(), SaveFailure::noFolder);
+
+    QSaveFile file(path);
+    clearSystemError();
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(error, lastSystemError(), file.errorString());
+    // Qt 6.4 can report a commit as done after the last buffered write failed
+    // (a full disk) and rename a cut-off file over the old one: every step is
+    // checked before the commit.
+    clearSystemError();
+    bool ok = file.write(data) == data.size() && file.flush() && file.error() == QFileDevice::NoError;
+    if (ok && mode == SaveMode::durable)
+        ok = syncToDisk(file.handle());
+    if (!ok) {
+        const std::error_code code = lastSystemError();
+        const QString text = file.error() == QFileDevice::NoError ? QString() : file.errorString();
+        file.cancelWriting();
+        return fail(error, code, text);
+    }
+    clearSystemError();
     if (!file.commit())
-        return fail(file.errorString());
+        return fail(error, lastSystemError(), file.errorString());
     return true;
 }
 
@@ -44,6 +127,14 @@ std::optional<QByteArray> readFile(const QString &path, QString *error)
         return std::nullopt;
     }
     return file.readAll();
+}
+
+bool keepBadCopy(const QString &path)
+{
+    const auto bytes = readFile(path);
+    if (!bytes)
+        return false;
+    return saveToFile(path + QStringLiteral(".bad"), *bytes, nullptr, SaveMode::durable);
 }
 
 } // namespace FileIo

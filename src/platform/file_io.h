@@ -5,12 +5,33 @@
 #include <QByteArray>
 #include <QString>
 #include <optional>
+#include <system_error>
 
 namespace FileIo {
-// Writes atomically; on failure returns false and fills `error`.
-bool saveToFile(const QString &path, const QByteArray &data, QString *error = nullptr);
+// What stopped a save, in the few kinds the user is told about in words.
+enum class SaveFailure { noSpace, permissionDenied, readOnly, noFolder, other };
+
+struct SaveError
+{
+    SaveFailure reason = SaveFailure::other;
+    std::error_code code; // the system's error, when it gave one
+    QString text;         // the system's own words
+};
+
+// `durable` also forces the data onto the disk before the new file replaces
+// the old one: for the program's own settings, lists and layouts.
+enum class SaveMode { plain, durable };
+
+// Writes atomically: every write, the flush and (when durable) the sync are
+// checked before the rename, so on failure the old file is untouched and
+// `error` says why.
+bool saveToFile(const QString &path, const QByteArray &data, SaveError *error = nullptr,
+                SaveMode mode = SaveMode::plain);
 // Whole file, or nothing when it is missing or unreadable.
 std::optional<QByteArray> readFile(const QString &path, QString *error = nullptr);
+// Keeps a stored file that did not load cleanly as "<path>.bad" (replacing an
+// older one), before any save can replace it; the original stays in place.
+bool keepBadCopy(const QString &path);
 } // namespace FileIo
 
 // Turns a name from a meter or a user into one path component: ordinary names

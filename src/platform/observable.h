@@ -2,8 +2,10 @@
 // Observable values and lists: screen parts and savers watch these instead of
 // being told about every change by hand.
 
+#include <QCoreApplication>
 #include <QObject>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 #include <cmath>
 #include <functional>
@@ -17,7 +19,15 @@ class ObservableNotifier : public QObject
 {
     Q_OBJECT
 public:
-    using QObject::QObject;
+    // Observables belong to the UI thread, also those of a record built on a
+    // loader thread: watchers and timers that use the notifier as their
+    // context must run there.
+    explicit ObservableNotifier(QObject *parent = nullptr) : QObject(parent)
+    {
+        auto *app = QCoreApplication::instance();
+        if (!parent && app && thread() != app->thread())
+            moveToThread(app->thread());
+    }
     void notify() { Q_EMIT changed(); }
 Q_SIGNALS:
     void changed();

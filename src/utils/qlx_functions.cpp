@@ -9,11 +9,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <limits>
+#include <string>
 
 namespace {
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
 } // namespace
 
 std::optional<double> QLXFunctions::parseNumber(std::string_view s)
@@ -100,10 +103,11 @@ QString QLXFunctions::formatFixed1(double v)
     }
     // An exact half at the second decimal happens only for quarters (x.25,
     // x.75): there to_chars would round to even, we round away from zero.
-    const double q = v * 4.0;
-    if (std::fabs(v) < 1e15 && q == std::trunc(q) && std::fmod(std::fabs(q), 2.0) == 1.0) {
-        const double tenths = std::floor(std::fabs(v) * 10.0) + 1.0; // exact for these magnitudes
-        const long long t = (long long)tenths;
+    // Odd quarters exist below 2^51; the tenths are counted in integers
+    // because v * 10 is no longer exact up there.
+    const double q = std::fabs(v) * 4.0;
+    if (q < 9007199254740992.0 && q == std::trunc(q) && std::fmod(q, 2.0) == 1.0) {
+        const long long t = (long long)q * 10 / 4 + 1;
         QString s = QString::number(t / 10) + QLatin1Char('.') + QString::number(t % 10);
         return v < 0 ? QLatin1Char('-') + s : s;
     }
@@ -205,6 +209,41 @@ void QLXFunctions::showToast(const QString &key, int durationMs)
         qlxlog::info(QStringLiteral("toast: %1").arg(text));
 }
 
+QString QLXFunctions::saveErrorText(const QString &path, const FileIo::SaveError &error)
+{
+    using FileIo::SaveFailure;
+    const char *key = nullptr;
+    switch (error.reason) {
+    case SaveFailure::noSpace:
+        key = "磁盘空间不足";
+        break;
+    case SaveFailure::permissionDenied:
+        key = "没有写入权限";
+        break;
+    case SaveFailure::readOnly:
+        key = "磁盘为只读";
+        break;
+    case SaveFailure::noFolder:
+        key = "文件夹不存在";
+        break;
+    case SaveFailure::other:
+        break;
+    }
+    const QString reason = key ? QLXReportData::getTranslateStr(QString::fromUtf8(key)) : error.text;
+    QString text = QLXReportData::getTranslateStr(QStringLiteral("无法保存文件")) + QLatin1Char(' ') +
+                   QFileInfo(path).fileName();
+    if (!reason.isEmpty())
+        text += QStringLiteral(": ") + reason;
+    return text;
+}
+
+void QLXFunctions::showSaveError(const QString &path, const FileIo::SaveError &error)
+{
+    const QString text = saveErrorText(path, error);
+    qlxlog::error(QStringLiteral("save %1 failed: %2").arg(path, error.text));
+    showToast(text, 5000);
+}
+
 QCoro::Task<void> QLXFunctions::openFilePicker(std::function<QCoro::Task<void>(QString)> callback,
                                                QStringList extensions)
 {
@@ -226,9 +265,8 @@ QString QLXFunctions::replaceExtension(const QString &path, const QString &exten
 QCoro::Task<QString> QLXFunctions::saveFilePicker(QString defaultName, QString extension)
 {
     defaultName.replace(QLatin1Char('/'), QLatin1Char('_'));
-    const QString chosen =
-        co_await FileDialogs::instance()->saveFile(QLXReportData::getTranslateStr(QStringLiteral("保存")),
-                                                   defaultName, extension);
+    const QString chosen = co_await FileDialogs::instance()->saveFile(
+        QLXReportData::getTranslateStr(QStringLiteral("保存")), defaultName, extension);
     if (chosen.isEmpty())
         co_return QString();
     co_return replaceExtension(chosen, extension);
@@ -261,13 +299,15 @@ QCoro::Task<bool> QLXFunctions::saveToString(QString path, QString firstTitle, Q
                                              QStringList titles, std::vector<std::vector<double>> columns,
                                              QString *error)
 {
+    FileIo::SaveError failure;
     const auto text = csvText(firstTitle, rowLabels, titles, columns);
-    if (!text) {
-        if (error)
-            *error = QStringLiteral("a column is shorter than the row labels");
-        co_return false;
-    }
-    co_return FileIo::saveToFile(path, *text, error);
+    if (!text)
+        failure.text = QStringLiteral("a column is shorter than the row labels");
+    else if (FileIo::saveToFile(path, *text, &failure))
+        co_return true;
+    if (error)
+        *error = saveErrorText(path, failure);
+    co_return false;
 }
 
 void QLXFunctions::showErrorListMsg(const std::vector<QLXErrorCode> &errors)
@@ -297,7 +337,10 @@ bool QLXFunctions::isValidIpAddress(const QString &text)
     return true;
 }
 
-bool QLXFunctions::compareNoCase(const QString &a, const QString &b) { return a.toLower() == b.toLower(); }
+bool QLXFunctions::compareNoCase(const QString &a, const QString &b)
+{
+    return a.toLower() == b.toLower();
+}
 
 QLXPdfColor QLXFunctions::convertColorToPdfColor(quint32 argb)
 {

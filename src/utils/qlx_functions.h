@@ -3,6 +3,7 @@
 
 #include "cfg/qlx_json_utils.h"
 #include "data/qlx_app_type.h"
+#include "platform/file_io.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -42,12 +43,18 @@ public:
     static QString getAppImage(std::optional<QLXAppType> app);
 
     static void showToast(const QString &key, int durationMs = 2000);
+    // "无法保存文件 <file name>: <reason>" in the UI language: our own words for
+    // the common system errors, else the system's.
+    static QString saveErrorText(const QString &path, const FileIo::SaveError &error);
+    // The same as a 5 s error toast.
+    static void showSaveError(const QString &path, const FileIo::SaveError &error);
     static QCoro::Task<void> openFilePicker(std::function<QCoro::Task<void>(QString)> callback,
                                             QStringList extensions);
     static QCoro::Task<QString> saveFilePicker(QString defaultName, QString extension);
     // The chosen path with its extension replaced by `extension`.
     static QString replaceExtension(const QString &path, const QString &extension);
-    // Writes the CSV text of a chart's data; false with `error` on failure.
+    // Writes the CSV text of a chart's data; false with the message for the
+    // user in `error` on failure.
     static QCoro::Task<bool> saveToString(QString path, QString firstTitle, QStringList rowLabels,
                                           QStringList titles, std::vector<std::vector<double>> columns,
                                           QString *error = nullptr);

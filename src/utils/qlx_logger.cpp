@@ -3,8 +3,10 @@
 #include "platform/app_paths.h"
 #include "platform/registry.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
 #include <QTimer>
 #include <cstdio>
 #include <optional>
@@ -51,10 +53,11 @@ void emitLine(QLXLogLevel level, const QString &message, FileOutput *file)
         file->write(line);
 }
 
-// A log file's name before ".log", read as a date or a date and time.
+// A log file's name before ".log", read as a date or a date and time,
+// exactly as it stands: " 2020-01-08" is not a name we ever wrote.
 std::optional<QDateTime> dateOfName(const QString &stem)
 {
-    QString s = stem.trimmed();
+    QString s = stem;
     if (s.isEmpty())
         return std::nullopt;
     if (s.size() > 10 && s[10] == QLatin1Char(' '))
@@ -103,13 +106,28 @@ void QLXLoggerManager::onInit()
     QTimer::singleShot(0, [] { deleteLogsOfBeforeDays(); });
 }
 
-void QLXLoggerManager::log(QLXLogLevel level, const QString &message) { emitLine(level, message, &m_file); }
+void QLXLoggerManager::log(QLXLogLevel level, const QString &message)
+{
+    emitLine(level, message, &m_file);
+}
 
-QLXLoggerManager *QLXLoggerManager::to() { return Registry::find<QLXLoggerManager>(); }
+QLXLoggerManager *QLXLoggerManager::to()
+{
+    return Registry::find<QLXLoggerManager>();
+}
 
-bool QLXLoggerManager::enabled() { return g_enabled; }
-void QLXLoggerManager::setEnabled(bool on) { g_enabled = on; }
-void QLXLoggerManager::setSink(std::function<void(QLXLogLevel, const QString &)> sink) { g_sink = std::move(sink); }
+bool QLXLoggerManager::enabled()
+{
+    return g_enabled;
+}
+void QLXLoggerManager::setEnabled(bool on)
+{
+    g_enabled = on;
+}
+void QLXLoggerManager::setSink(std::function<void(QLXLogLevel, const QString &)> sink)
+{
+    g_sink = std::move(sink);
+}
 
 QString QLXLoggerManager::createDirectory()
 {
@@ -151,13 +169,33 @@ QCoro::Task<void> QLXLoggerManager::deleteLogsOfBeforeDays(QDateTime now)
 namespace qlxlog {
 static void route(QLXLogLevel level, const QString &m)
 {
+    // A line from a loader thread is written by the UI thread: the log file
+    // and the registry have one user.
+    auto *app = QCoreApplication::instance();
+    if (app && QThread::currentThread() != app->thread()) {
+        QMetaObject::invokeMethod(
+            app, [level, m] { route(level, m); }, Qt::QueuedConnection);
+        return;
+    }
     if (auto *logger = QLXLoggerManager::to())
         logger->log(level, m);
     else
         emitLine(level, m, nullptr);
 }
-void debug(const QString &m) { route(QLXLogLevel::debug, m); }
-void info(const QString &m) { route(QLXLogLevel::info, m); }
-void warning(const QString &m) { route(QLXLogLevel::warning, m); }
-void error(const QString &m) { route(QLXLogLevel::error, m); }
+void debug(const QString &m)
+{
+    route(QLXLogLevel::debug, m);
+}
+void info(const QString &m)
+{
+    route(QLXLogLevel::info, m);
+}
+void warning(const QString &m)
+{
+    route(QLXLogLevel::warning, m);
+}
+void error(const QString &m)
+{
+    route(QLXLogLevel::error, m);
+}
 } // namespace qlxlog

@@ -19,9 +19,18 @@
 #include <QDir>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
+bool holdsNode(const std::vector<QLXDeviceNodePtr> &nodes, const QLXDeviceNode *node)
+{
+    for (const auto &n : nodes)
+        if (n.get() == node || holdsNode(n->children, node))
+            return true;
+    return false;
+}
+
 // An open the test finishes by hand.
 struct PendingOpen
 {
@@ -53,6 +62,9 @@ private Q_SLOTS:
     void openThatNeverEndsFreesTheTree();
     void collapsedFolderStaysCollapsedUntilRebuilt();
     void jumpOpensExpandsAndSelects();
+    void changeOfOneMeterUpdatesOnlyItsRows();
+    void burstOfChangesIsOneUpdate();
+    void longTreeHasRowWidgetsOnlyAroundTheView();
     void render();
 
 private:
@@ -61,6 +73,10 @@ private:
     QLXDeviceNodePtr root() const { return hub->searchDeviceNodes.at(0); }
     QLXDeviceNodePtr folder(int app) const { return root()->children[1]->children[size_t(app)]; }
     QStringList shownTexts() const;
+    // Waits until the rows have caught up with the hub's tree.
+    void settle();
+    // Every row in the visible part of the tree has its widget in place.
+    bool viewCovered() const;
     void tap(const QLXDeviceNode *node);
     void toggle(const QLXDeviceNode *node);
 
@@ -131,8 +147,31 @@ QStringList TstDeviceTree::shownTexts() const
     return out;
 }
 
+void TstDeviceTree::settle()
+{
+    QTRY_VERIFY(!page->isRepaintPending() && !hub->isShownRootsRebuildPending());
+}
+
+bool TstDeviceTree::viewCovered() const
+{
+    const QWidget *viewport = page->scrollArea()->viewport();
+    const int top = page->scrollArea()->verticalScrollBar()->value();
+    const auto &rows = page->rows();
+    for (int y = top; y < top + viewport->height(); y += DeviceTreeTile::kRowHeight) {
+        const size_t row = size_t(y / DeviceTreeTile::kRowHeight);
+        if (row >= rows.size())
+            break;
+        const DeviceTreeTile *tile = page->tileOf(rows[row].node.get());
+        if (!tile || !tile->isVisible() || tile->y() != int(row) * DeviceTreeTile::kRowHeight ||
+            tile->width() != viewport->width())
+            return false;
+    }
+    return true;
+}
+
 void TstDeviceTree::tap(const QLXDeviceNode *node)
 {
+    settle();
     QApplication::processEvents(); // rows laid out after a rebuild
     DeviceTreeTile *tile = page->tileOf(node);
     QVERIFY2(tile, qPrintable(node->text));
@@ -146,7 +185,7 @@ void TstDeviceTree::toggle(const QLXDeviceNode *node)
     DeviceTreeTile *tile = page->tileOf(node);
     QVERIFY2(tile && tile->expandButton(), qPrintable(node->text));
     clickOn(tile->expandButton());
-    QApplication::processEvents();
+    settle();
 }
 
 void TstDeviceTree::rowsOfAMeterAndItsStatusDot()
@@ -181,6 +220,7 @@ void TstDeviceTree::rowsOfAMeterAndItsStatusDot()
     // A long name is cut, the tooltip keeps all of it.
     meter->name.set(QStringLiteral("A very long meter name on the roof of the east wing"));
     hub->updateDeviceNodes();
+    settle();
     const QString full = meter->name.value() + QStringLiteral(" SN01");
     QVERIFY(page->tiles().front()->shownText().endsWith(QChar(0x2026)));
     QCOMPARE(page->tiles().front()->node()->text, full);
@@ -215,7 +255,8 @@ void TstDeviceTree::tapsSelect()
     const QLXDeviceNodePtr before = hub->selectedNode.value();
     tap(node.get());
     QCOMPARE(opens, selects ? 1 : 0);
-    QCOMPARE(hub->selectedNode.value(), selects ? node : before);
+    // A record is parsed off the UI thread: its open ends a little later.
+    QTRY_COMPARE(hub->selectedNode.value(), selects ? node : before);
     QCOMPARE(page->tileOf(node.get())->isHighlighted(), selects);
     int highlighted = 0;
     for (auto *t : page->tiles())
@@ -297,7 +338,7 @@ void TstDeviceTree::collapsedFolderStaysCollapsedUntilRebuilt()
     QCOMPARE(button->currentImage(), QStringLiteral("images/arrow_up.png"));
     const QLXDeviceNodePtr selectedBefore = hub->selectedNode.value();
     clickOn(button);
-    QApplication::processEvents();
+    settle();
     QVERIFY(!slm->isExpanded.value());
     QVERIFY(!page->tileOf(slm->children[0].get()));
     QCOMPARE(page->tileOf(slm.get())->expandButton()->currentImage(),
@@ -306,8 +347,10 @@ void TstDeviceTree::collapsedFolderStaysCollapsedUntilRebuilt()
     // Repaints keep it collapsed, the whole tree shown again expands it.
     hub->treeRefreshEventBus.fire(nullptr);
     hub->_updateSearchDevice();
+    settle();
     QVERIFY(!page->tileOf(slm->children[0].get()));
     hub->updateDeviceNodes();
+    settle();
     QVERIFY(page->tileOf(folder(0)->children[0].get()));
     // Collapsing the root hides everything below it; expanding shows it again.
     toggle(root().get());
@@ -322,7 +365,7 @@ void TstDeviceTree::jumpOpensExpandsAndSelects()
     toggle(slm.get());
     QVERIFY(!page->tileOf(slm->children[1].get()));
     hub->jumpEventBus.fire(slm->children[1].get());
-    QCOMPARE(hub->selectedNode.value(), slm->children[1]);
+    QTRY_COMPARE(hub->selectedNode.value(), slm->children[1]);
     DeviceTreeTile *tile = page->tileOf(slm->children[1].get());
     QVERIFY(tile);
     QVERIFY(tile->isHighlighted());
@@ -365,6 +408,85 @@ void TstDeviceTree::jumpOpensExpandsAndSelects()
     page = nullptr;
     hub->jumpEventBus.fire(slm->children[1].get());
     hub->treeRefreshEventBus.fire(nullptr);
+}
+
+void TstDeviceTree::changeOfOneMeterUpdatesOnlyItsRows()
+{
+    auto yard = addMeter(QStringLiteral("Yard"), QStringLiteral("SN02"));
+    setRecords(yard.get(), QLXAppType::fft, {QStringLiteral("y-1")});
+    hub->updateDeviceNodes();
+    settle();
+    QCOMPARE(page->tiles().size(), page->rows().size()); // both meters fit the view
+    std::vector<DeviceTreeTile *> yardRows, roofRows;
+    for (auto *t : page->tiles())
+        (t->node()->device == yard.get() ? yardRows : roofRows).push_back(t);
+    const int created = page->stats().tilesCreated;
+
+    // The roof meter reconnects: its record lists are read again and its
+    // records branch is rebuilt with new nodes, one record more (of a name
+    // it already has).
+    meter->connectStatus.set(QLXDeviceConnectStatus::connected);
+    setRecords(meter.get(), QLXAppType::slm,
+               {QStringLiteral("rec-a"), QStringLiteral("rec-b"), QStringLiteral("rec-b")});
+    hub->updateDeviceHistoryNodes(meter.get());
+    settle();
+    QCOMPARE(shownTexts().mid(3, 4), (QStringList{">>声级计", ">>>rec-a", ">>>rec-b", ">>>rec-b"}));
+    // The other meter's rows are the very same widgets.
+    for (auto *t : yardRows)
+        QVERIFY(std::find(page->tiles().begin(), page->tiles().end(), t) != page->tiles().end());
+    // The changed meter's rows that stayed keep their widgets, now on the new nodes.
+    for (auto *t : roofRows) {
+        QVERIFY(std::find(page->tiles().begin(), page->tiles().end(), t) != page->tiles().end());
+        QVERIFY(holdsNode(hub->searchDeviceNodes.items(), t->node()));
+    }
+    QCOMPARE(page->stats().tilesCreated, created + 1); // the added record only
+    QVERIFY(page->tileOf(folder(0)->children[2].get()));
+}
+
+void TstDeviceTree::burstOfChangesIsOneUpdate()
+{
+    auto yard = addMeter(QStringLiteral("Yard"), QStringLiteral("SN02"));
+    hub->updateDeviceNodes();
+    settle();
+    const int updates = page->stats().rowUpdates;
+    // Two meters connect and read their records in the same turn.
+    for (QLXDevice *d : {meter.get(), yard.get()}) {
+        d->connectStatus.set(QLXDeviceConnectStatus::connected);
+        hub->updateDeviceHistoryNodes(d);
+        hub->updateDeviceAppHistoryNodesWithNoSelected(d, QLXAppType::slm);
+    }
+    hub->_updateSearchDevice();
+    settle();
+    QCOMPARE(page->stats().rowUpdates, updates + 1);
+    QVERIFY(viewCovered());
+}
+
+void TstDeviceTree::longTreeHasRowWidgetsOnlyAroundTheView()
+{
+    for (int i = 0; i < 60; ++i)
+        addMeter(QStringLiteral("M%1").arg(i), QStringLiteral("SN%1").arg(100 + i));
+    hub->updateDeviceNodes();
+    settle();
+    QCOMPARE(page->rows().size(), size_t(11 + 60 * 9));
+    QVERIFY(page->tiles().size() < 60);
+    QVERIFY(viewCovered());
+    QScrollBar *bar = page->scrollArea()->verticalScrollBar();
+    QCOMPARE(bar->maximum(), int(page->rows().size()) * DeviceTreeTile::kRowHeight -
+                                 page->scrollArea()->viewport()->height());
+    bar->setValue(bar->maximum());
+    QVERIFY(viewCovered());
+    QVERIFY(page->tileOf(page->rows().back().node.get()));
+    QVERIFY(page->tiles().size() < 60);
+
+    // A jump from far below brings the record into view.
+    const auto record = folder(0)->children[1];
+    hub->jumpEventBus.fire(record.get());
+    QTRY_COMPARE(hub->selectedNode.value(), record);
+    DeviceTreeTile *tile = page->tileOf(record.get());
+    QVERIFY(tile);
+    const QRect inView(tile->mapTo(page->scrollArea()->viewport(), QPoint(0, 0)), tile->size());
+    QVERIFY(page->scrollArea()->viewport()->rect().contains(inView));
+    QVERIFY(viewCovered());
 }
 
 void TstDeviceTree::render()

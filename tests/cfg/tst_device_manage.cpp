@@ -2,6 +2,7 @@
 #include "cfg/devices/qlx_device_manage.h"
 #include "cfg/qlx_config.h"
 #include "data/qlx_device.h"
+#include "platform/ui_hooks.h"
 #include "support/test_env.h"
 
 #include <QFile>
@@ -85,6 +86,44 @@ private Q_SLOTS:
             QCOMPARE(readTestFile(path + QStringLiteral(".bad")), bad);
             QVERIFY(readTestFile(path).startsWith(R"({"list":[{"deviceModel":0)"));
         }
+    }
+
+    void partlyReadableListIsKeptAtTheLoad_data()
+    {
+        QTest::addColumn<QByteArray>("entry"); // beside one good meter
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("ip null") << QByteArray(R"({"sn":"B2","ip":null})") << true;
+        QTest::newRow("enable as text") << QByteArray(R"({"sn":"C3","enable":"yes"})") << true;
+        QTest::newRow("model a fraction") << QByteArray(R"({"sn":"D4","deviceModel":0.5})") << true;
+        QTest::newRow("model beyond any integer")
+            << QByteArray(R"({"sn":"D5","deviceModel":18446744073709551615})") << true;
+        QTest::newRow("not an object") << QByteArray("7") << true;
+        QTest::newRow("null holds no meter") << QByteArray("null") << false;
+        QTest::newRow("second good meter") << QByteArray(R"({"sn":"E5","deviceModel":5})") << false;
+    }
+
+    void partlyReadableListIsKeptAtTheLoad()
+    {
+        QFETCH(QByteArray, entry);
+        QFETCH(bool, kept);
+        const QString path = env->dataFile(QStringLiteral("devices.json"));
+        const QString bad = path + QStringLiteral(".bad");
+        QVERIFY(writeTestFile(bad, "an older original"));
+        const QByteArray file = R"({"list":[{"sn":"A1","ip":"10.0.0.1"},)" + entry + "]}";
+        QVERIFY(writeTestFile(path, file));
+        QStringList toasts;
+        UiHooks::instance().toast = [&](const QString &text, int) { toasts << text; };
+        manage->load();
+        QCOMPARE(manage->list.at(0)->sn, QStringLiteral("A1"));
+        QCOMPARE(readTestFile(bad), kept ? file : QByteArray("an older original"));
+        QCOMPARE(toasts,
+                 kept ? QStringList{QStringLiteral("部分设备未能读取，原文件已保存为 devices.json.bad")}
+                      : QStringList());
+        // Adding a meter saves only what was read; the original stays beside it.
+        manage->addDevice(meter(QStringLiteral("n"), QStringLiteral("S"), QStringLiteral("1.2.3.4"), false));
+        manage->syncToLocal();
+        QVERIFY(!readTestFile(path).contains("\"B2\""));
+        QCOMPARE(readTestFile(bad), kept ? file : QByteArray("an older original"));
     }
 
     void emptyListAndMissingFile()

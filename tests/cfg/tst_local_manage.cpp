@@ -8,9 +8,13 @@
 #include "support/record_generator.h"
 #include "support/test_env.h"
 
+#include "utils/qlx_logger.h"
 #include <QDir>
 #include <QFileInfo>
+
 #include <QTest>
+#include <QThread>
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -65,11 +69,21 @@ private Q_SLOTS:
     void loadKeepsBadFilesAndDropsUnsafeNames();
     void saveFormatsAndChartLists();
     void saveBeforeLoadWaitsForIt();
+    void treeShowsBeforeRecordsInSameOrderAndFailures();
+    void changesWhileParsingKeepRecordsAndChartLists();
     void addFolder();
     void renameGroup();
     void deleteNodes();
     void moveFile();
     void importFiles();
+    void unreadableRootFileKeepsTheChartListsAtLoad();
+    void relativeRootPathIsSkippedAtLoad();
+    void newGroupNeverSharesOrHoldsAnothersFolder_data();
+    void newGroupNeverSharesOrHoldsAnothersFolder();
+    void renameOntoAnotherGroupIsRefused_data();
+    void renameOntoAnotherGroupIsRefused();
+    void deleteNeverFollowsALink_data();
+    void deleteNeverFollowsALink();
 
 private:
     QString record(const QStringList &parts, quint32 seed = 1)
@@ -98,10 +112,12 @@ private:
         writeTestFile(env->dataFile(QStringLiteral("local_manage.json")),
                       QByteArray::fromStdString(ojson{{"list", list}}.dump()));
     }
+    // Loaded with every record in.
     std::unique_ptr<QLXLocalManage> loaded()
     {
         auto m = std::make_unique<QLXLocalManage>();
         m->load();
+        QTest::qWaitFor([&] { return m->isLoaded(); }, 20000);
         return m;
     }
     LocalNodePtr shown(QLXLocalManage &m, const QString &group, const QString &name = QString())
@@ -113,6 +129,14 @@ private:
                     return r;
         }
         return g;
+    }
+    // The visible copy of a group, a root or deeper.
+    LocalNodePtr shownGroup(QLXLocalManage &m, const QString &groupPath)
+    {
+        auto master = m.getNode(groupPath);
+        auto up = master ? master->parentNode() : nullptr;
+        return up ? m.getVisibleFileNode(QLXLocalManage::getNodeGroup(up.get()), master->name)
+                  : shown(m, groupPath);
     }
 
     std::unique_ptr<TestEnv> env;
@@ -279,8 +303,95 @@ void TstLocalManage::saveBeforeLoadWaitsForIt()
     QCOMPARE(readTestFile(rootFile), stored);
     QCOMPARE(m.writeCount(), 0);
     m.load();
-    QCOMPARE(m.writeCount(), 1);
+    QTRY_COMPARE(m.writeCount(), 1);
     QVERIFY(readTestFile(rootFile).contains("Site A"));
+}
+
+void TstLocalManage::treeShowsBeforeRecordsInSameOrderAndFailures()
+{
+    for (const char *name : {"f", "c", "a", "e"})
+        record({"Site A", name});
+    writeTestFile(QDir(store).filePath(QStringLiteral("Site A/d.tsv")), "AppName\tSLM\nnot a record\n");
+    record({"Site A", "Day 1", "b"});
+    writeRoots({"Site A"});
+    const bool wasOn = QLXLoggerManager::enabled();
+    QLXLoggerManager::setEnabled(true);
+    QStringList lines;
+    bool offThread = false;
+    QLXLoggerManager::setSink([&](QLXLogLevel, const QString &line) {
+        offThread = offThread || QThread::currentThread() != qApp->thread();
+        lines << line;
+    });
+
+    QLXLocalManage m;
+    m.load();
+    // Before any record is in, the tree shows every file that may be one.
+    const QStringList candidates{"Day 1", "a", "c", "d", "e", "f"};
+    QCOMPARE(childNames(m.localNodes.at(0)), candidates);
+    QCOMPARE(childNames(m.searchLocalNodes.at(0)), candidates);
+    QVERIFY(!m.isLoaded());
+    const auto shownA = m.getVisibleFileNode(QStringLiteral("Site A"), QStringLiteral("a"));
+    QVERIFY(shownA && !shownA->data && m.isParsing(shownA.get()));
+
+    QTRY_VERIFY_WITH_TIMEOUT(m.isLoaded(), 20000);
+    QLXLoggerManager::setSink(nullptr);
+    QLXLoggerManager::setEnabled(wasOn);
+    // The broken file is gone, the others keep their places and have their records.
+    QCOMPARE(childNames(m.localNodes.at(0)), (QStringList{"Day 1", "a", "c", "e", "f"}));
+    for (const auto &n : m.localNodes.at(0)->children)
+        QVERIFY(n->isFile() ? n->historyData() != nullptr : n->children.at(0)->historyData() != nullptr);
+    QVERIFY(shownA->historyData()); // a copy shown before its record came has it too
+    QVERIFY(!m.isParsing(shownA.get()));
+    QCOMPARE(childNames(m.searchLocalNodes.at(0)), (QStringList{"Day 1", "a", "c", "e", "f"}));
+    // The parser's word on the broken file reached the log, on the UI thread.
+    QVERIFY(!offThread);
+    QVERIFY2(std::any_of(lines.begin(), lines.end(),
+                         [](const QString &l) { return l.startsWith(QStringLiteral("load ")); }),
+             qPrintable(lines.join(QLatin1Char('\n'))));
+}
+
+void TstLocalManage::changesWhileParsingKeepRecordsAndChartLists()
+{
+    {
+        auto first = sampleTree();
+        auto *rec = first->getNode(join({"Site A", "Day 1"}))->children.at(0)->historyData();
+        static_cast<QLXSLMHistoryCfg *>(rec->historyCfg.get())->add();
+        first->syncToLocal();
+    }
+    const QString cfgFile = env->dataFile(QStringLiteral("nodes.json"));
+    const QByteArray stored = readTestFile(cfgFile);
+
+    QLXLocalManage m;
+    m.load();
+    Observable<QString> error;
+    auto a = m.getVisibleFileNode(join({"Site A", "Day 1"}), QStringLiteral("a"));
+    auto b = m.getVisibleFileNode(join({"Site A", "Day 1"}), QStringLiteral("b"));
+    QVERIFY(a && b && !a->data);
+    QVERIFY(m.moveFileNode(a.get(), shown(m, QStringLiteral("Site B")).get(), error));
+    QVERIFY(m.deleteNode(b.get(), error));
+    // Saving now would write the records' chart lists before they are read.
+    m.syncToLocal();
+    QCOMPARE(m.writeCount(), 0);
+    QCOMPARE(readTestFile(cfgFile), stored);
+
+    // The program ends: the save waits for the records and is written.
+    m.finishBeforeExit();
+    QVERIFY(m.isLoaded());
+    QCOMPARE(m.writeCount(), 1);
+    QCOMPARE(childNames(m.getNode(join({"Site A", "Day 1"}))), QStringList{});
+    QCOMPARE(childNames(m.localNodes.at(1)), (QStringList{"c", "a"}));
+    auto *moved = m.localNodes.at(1)->children.at(1)->historyData();
+    QVERIFY(moved);
+    QCOMPARE(moved->historyCfg->list.size(), 2);
+    const ojson nodes = ojson::parse(readTestFile(cfgFile).toStdString());
+    const std::string movedKey = qlxjson::toStd(join({store, "Site B", "a.tsv"}));
+    bool found = false;
+    for (const auto &entry : nodes)
+        if (entry.contains(movedKey)) {
+            const ojson cfg = ojson::parse(entry[movedKey].get<std::string>());
+            found = ojson::parse(cfg["data"].get<std::string>())["list"].size() == 2;
+        }
+    QVERIFY(found);
 }
 
 void TstLocalManage::addFolder()
@@ -452,6 +563,151 @@ void TstLocalManage::importFiles()
     errors.clear();
     QVERIFY(!m->addFileNodes(QStringLiteral("Site Z"), {outside + "/fresh.tsv"}, errors));
     QVERIFY(errors.empty());
+}
+
+void TstLocalManage::unreadableRootFileKeepsTheChartListsAtLoad()
+{
+    auto m = sampleTree();
+    static_cast<QLXSLMHistoryCfg *>(
+        m->getNode(join({"Site A", "Day 1"}))->children.at(0)->historyData()->historyCfg.get())
+        ->add();
+    m->syncToLocal();
+    const QString rootFile = env->dataFile(QStringLiteral("local_manage.json"));
+    const QString cfgFile = env->dataFile(QStringLiteral("nodes.json"));
+    const QByteArray nodes = readTestFile(cfgFile);
+    QVERIFY(nodes.contains("a.tsv"));
+    writeTestFile(rootFile, "{\"list\":[{\"name\"");
+
+    auto again = loaded();
+    QCOMPARE(again->localNodes.size(), 0);
+    // Right at the load, before any save can reach them.
+    QCOMPARE(readTestFile(rootFile + QStringLiteral(".bad")), QByteArray("{\"list\":[{\"name\""));
+    QCOMPARE(readTestFile(cfgFile + QStringLiteral(".bad")), nodes);
+    again->syncToLocal();
+    QCOMPARE(readTestFile(cfgFile), QByteArray("[]"));
+    QCOMPARE(readTestFile(cfgFile + QStringLiteral(".bad")), nodes);
+}
+
+void TstLocalManage::relativeRootPathIsSkippedAtLoad()
+{
+    record({"Site A", "a"});
+    record({"Site B", "c"});
+    const QByteArray list = QByteArray::fromStdString(ojson{
+        {"list",
+         {{{"name", "Site A"}, {"rootLocalPath", "store"}},
+          {{"name", "Site B"},
+           {"rootLocalPath", qlxjson::toStd(store)}}}}}.dump());
+    const QString rootFile = env->dataFile(QStringLiteral("local_manage.json"));
+    writeTestFile(rootFile, list);
+    // Where "store" would resolve: the load must not depend on it.
+    const QString cwd = QDir::currentPath();
+    QDir::setCurrent(env->docsDir());
+    auto m = loaded();
+    QDir::setCurrent(cwd);
+    QCOMPARE(m->localNodes.size(), 1);
+    QCOMPARE(m->localNodes.at(0)->name, QStringLiteral("Site B"));
+    QCOMPARE(readTestFile(rootFile + QStringLiteral(".bad")), list);
+}
+
+void TstLocalManage::newGroupNeverSharesOrHoldsAnothersFolder_data()
+{
+    QTest::addColumn<QString>("holding"); // below the documents folder
+    QTest::addColumn<QString>("name");
+    QTest::newRow("holds other groups' folders") << ""
+                                                 << "store";
+    QTest::newRow("inside another group's folder") << "store/Site A"
+                                                   << "x";
+    QTest::newRow("another group's folder through a link") << ""
+                                                           << "alias";
+    QTest::newRow("holds another group's folder through a link") << ""
+                                                                 << "linked";
+}
+
+void TstLocalManage::newGroupNeverSharesOrHoldsAnothersFolder()
+{
+    QFETCH(QString, holding);
+    QFETCH(QString, name);
+    auto m = sampleTree();
+    const QString docs = env->docsDir();
+    QVERIFY(QFile::link(QDir(store).filePath(QStringLiteral("Site A")),
+                        QDir(docs).filePath(QStringLiteral("alias"))));
+    QVERIFY(QFile::link(store, QDir(docs).filePath(QStringLiteral("linked"))));
+    auto node = std::make_shared<LocalNode>(name, QLXLocalNodeType::folder);
+    node->rootLocalPath = QDir(docs).filePath(holding);
+    Observable<QString> error;
+    QVERIFY(!m->addFolderNode(QString(), node, error));
+    QCOMPARE(error.value(), QStringLiteral("其他分组已包含该路径"));
+    QCOMPARE(m->localNodes.size(), 2);
+    QVERIFY(!QFileInfo::exists(QDir(store).filePath(QStringLiteral("Site A/x"))));
+}
+
+void TstLocalManage::renameOntoAnotherGroupIsRefused_data()
+{
+    QTest::addColumn<QString>("group"); // renamed
+    QTest::addColumn<QString>("newName");
+    // Found by its name, the other group would take this one's imports.
+    QTest::newRow("name of a root group in another folder") << "Site C"
+                                                            << "site a";
+    QTest::newRow("folder of a sibling gone from disk") << join({"Site A", "Day 1"}) << "Day 2";
+}
+
+void TstLocalManage::renameOntoAnotherGroupIsRefused()
+{
+    QFETCH(QString, group);
+    QFETCH(QString, newName);
+    auto m = sampleTree();
+    Observable<QString> error;
+    const QString other = QDir(env->docsDir()).filePath(QStringLiteral("other"));
+    QDir().mkpath(other);
+    auto siteC = std::make_shared<LocalNode>(QStringLiteral("Site C"), QLXLocalNodeType::folder);
+    siteC->rootLocalPath = other;
+    QVERIFY(m->addFolderNode(QString(), siteC, error));
+    QVERIFY(m->addFolderNode(QStringLiteral("Site A"),
+                             std::make_shared<LocalNode>(QStringLiteral("Day 2"), QLXLocalNodeType::folder),
+                             error));
+    QVERIFY(QDir(QDir(store).filePath(QStringLiteral("Site A/Day 2"))).removeRecursively());
+
+    auto target = m->getNode(group);
+    QVERIFY(target);
+    const QString folder = QLXLocalManage::getLocalPath(target.get());
+    auto copy = shownGroup(*m, group);
+    QVERIFY(copy);
+    QVERIFY(!m->changeNode(copy.get(), newName, error));
+    QCOMPARE(error.value(), QStringLiteral("分组名称已经存在"));
+    QCOMPARE(target->name, group.section(sep(), -1));
+    QVERIFY(QFileInfo(folder).isDir());
+}
+
+void TstLocalManage::deleteNeverFollowsALink_data()
+{
+    QTest::addColumn<QString>("group"); // its folder becomes a link to Site B's copy of it
+    QTest::addColumn<QString>("target");
+    QTest::newRow("root group") << "Site A"
+                                << "Site B";
+    QTest::newRow("sub-group") << join({"Site A", "Day 1"}) << "Site B/Day 1";
+}
+
+void TstLocalManage::deleteNeverFollowsALink()
+{
+    QFETCH(QString, group);
+    QFETCH(QString, target);
+    record({"Site B", "Day 1", "a"});
+    record({"Site B", "Day 1", "b"});
+    auto m = sampleTree(); // Site B > 'Day 1' > 'a', 'b', and 'c', like Site A
+    const QString folder = QLXLocalManage::getLocalPath(m->getNode(group).get());
+    const QString aside = QDir(env->docsDir()).filePath(QStringLiteral("aside"));
+    QVERIFY(QDir().rename(folder, aside));
+    QVERIFY(QFile::link(QDir(store).filePath(target), folder));
+
+    auto copy = shownGroup(*m, group);
+    Observable<QString> error;
+    QVERIFY(m->deleteNode(copy.get(), error));
+    QVERIFY(!QFileInfo(folder).isSymLink());
+    QVERIFY(!m->getNode(group));
+    // Site B's records are all still there, as the tree still lists them.
+    for (const char *kept : {"Site B/Day 1/a.tsv", "Site B/Day 1/b.tsv", "Site B/c.tsv"})
+        QVERIFY2(QFileInfo::exists(QDir(store).filePath(QString::fromUtf8(kept))), kept);
+    QCOMPARE(childNames(m->getNode(join({"Site B", "Day 1"}))), (QStringList{"a", "b"}));
 }
 
 QTEST_MAIN(TstLocalManage)

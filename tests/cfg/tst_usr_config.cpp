@@ -2,10 +2,12 @@
 #include "cfg/qlx_config.h"
 #include "cfg/qlx_json_utils.h"
 #include "cfg/qlx_local_file.h"
+#include "data/qlx_real_cfgs.h"
 #include "platform/registry.h"
 #include "support/started_task.h"
 #include "support/test_env.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -26,11 +28,14 @@ private Q_SLOTS:
     void burstOfChangesGivesOneWriteWithTheLastValues();
     void languageSwitchesLocaleAtOnce();
     void periodicSaveRewritesOnlyWhenOldEnough();
+    void periodicSaveComesAtTheSecondTickThoughTicksJitter_data();
+    void periodicSaveComesAtTheSecondTickThoughTicksJitter();
     void exitSaveWritesPendingSettingsAndRealCfg();
     void asTConversions();
     void localFileHandleIsShared();
     void realCfgLoadSkipsNullAndBrokenFiles();
     void realCfgRequestsInOneStepShareOneWrite();
+    void realCfgEntryLoadsWholeOrStaysAtDefaults();
 
 private:
     std::unique_ptr<TestEnv> env;
@@ -49,6 +54,8 @@ void TstUsrConfig::readRules_data()
     QTest::newRow("language true is invalid") << QByteArray(R"({"language":true})") << 0 << true;
     QTest::newRow("language null is invalid") << QByteArray(R"({"language":null})") << 0 << true;
     QTest::newRow("unknown language index") << QByteArray(R"({"language":7})") << 0 << true;
+    QTest::newRow("logLevel beyond any integer is invalid")
+        << QByteArray(R"({"logLevel":18446744073709551615,"language":1})") << 0 << true;
     QTest::newRow("not JSON") << QByteArray("{\"language\":1") << 0 << true;
     QTest::newRow("not an object") << QByteArray("[1,2]") << 0 << true;
     QTest::newRow("other keys ignored") << QByteArray(R"({"x":"y","theme":2})") << 0 << false;
@@ -130,6 +137,39 @@ void TstUsrConfig::periodicSaveRewritesOnlyWhenOldEnough()
     QCOMPARE(u.writeCount(), after);
 }
 
+void TstUsrConfig::periodicSaveComesAtTheSecondTickThoughTicksJitter_data()
+{
+    // When each tick of the 60 s timer arrives, in ms after it started.
+    QTest::addColumn<int>("firstTick");
+    QTest::addColumn<int>("secondTick");
+    QTest::newRow("on time") << 60000 << 120000;
+    QTest::newRow("both a little early") << 59970 << 119940;
+    QTest::newRow("first late, second on time") << 60040 << 120000;
+}
+
+void TstUsrConfig::periodicSaveComesAtTheSecondTickThoughTicksJitter()
+{
+    QFETCH(int, firstTick);
+    QFETCH(int, secondTick);
+    const QDateTime start(QDate(2024, 5, 1), QTime(10, 0));
+    QDateTime clock = start;
+    QLXUsrConfig::timing() = {10000, 60000, 60, [&clock] { return clock; }};
+    QVERIFY(writeTestFile(env->dataFile(QStringLiteral("usrConfig.cfg")), R"({"theme":1})"));
+    auto &u = *env->startConfig()->usrConfig;
+    QTimer *periodic = nullptr;
+    for (QTimer *t : u.findChildren<QTimer *>())
+        if (t->interval() == 60000)
+            periodic = t;
+    QVERIFY(periodic && periodic->isActive());
+
+    clock = start.addMSecs(firstTick);
+    QVERIFY(QMetaObject::invokeMethod(periodic, "timeout"));
+    QCOMPARE(u.writeCount(), 0); // the first tick only starts the clock
+    clock = start.addMSecs(secondTick);
+    QVERIFY(QMetaObject::invokeMethod(periodic, "timeout"));
+    QCOMPARE(u.writeCount(), 1);
+}
+
 void TstUsrConfig::exitSaveWritesPendingSettingsAndRealCfg()
 {
     QLXUsrConfig::timing() = {10000, 60000, 60};
@@ -174,9 +214,9 @@ void TstUsrConfig::localFileHandleIsShared()
     QCOMPARE(&QLXLocalFile::get(QStringLiteral("usrConfig.cfg")),
              &QLXLocalFile::get(QStringLiteral("usrConfig.cfg")));
     auto &f = QLXLocalFile::get(QStringLiteral("probe.txt"));
-    QString err;
+    FileIo::SaveError err;
     const auto ok = startTask(f.write(QStringLiteral("é"), &err));
-    QVERIFY2(ok->value_or(false), qPrintable(err));
+    QVERIFY2(ok->value_or(false), qPrintable(err.text));
     const auto text = startTask(f.readAsString());
     QCOMPARE(text->value_or(QString()), QStringLiteral("é"));
 }
@@ -202,6 +242,36 @@ void TstUsrConfig::realCfgRequestsInOneStepShareOneWrite()
     QTRY_VERIFY(*first && *second);
     QCOMPARE(store->writeCount(), 1);
     QVERIFY(!readTestFile(env->dataFile(QStringLiteral("realCfg.json"))).isEmpty());
+}
+
+void TstUsrConfig::realCfgEntryLoadsWholeOrStaysAtDefaults()
+{
+    QLXConfig *config = env->startConfig();
+    auto *store = config->qlxRealGlobalSetup.get();
+    const ojson defaults = store->toJson();
+    const QString path = env->dataFile(QStringLiteral("realCfg.json"));
+    const QString bad = path + QStringLiteral(".bad");
+
+    ojson file = defaults;
+    file["slm"]["charts"].push_back({{"list", {"LAeq"}}});
+    QVERIFY(writeTestFile(path, QByteArray::fromStdString(file.dump())));
+    store->load();
+    QCOMPARE(store->slmCfg->charts.size(), 2);
+    QVERIFY(!QFile::exists(bad)); // a clean load keeps no copy
+
+    // oct1's value tiles and first chart read well, its second chart does not.
+    file["oct1"]["DigitalCfg"] = {{"list", {"LCF"}}, {"chartType", 0}};
+    file["oct1"]["charts"] = {{{"list", {"LZF"}}, {"chartType", 1}}, {{"list", 5}}};
+    file["fft"]["charts"] = ojson::array({{{"list", {"Leq"}}, {"chartType", 3}}});
+    const QByteArray broken = QByteArray::fromStdString(file.dump());
+    QVERIFY(writeTestFile(path, broken));
+    store->load();
+    const ojson loaded = store->toJson();
+    QCOMPARE(loaded["oct1"].dump(), defaults["oct1"].dump());
+    QCOMPARE(loaded["slm"].dump(), file["slm"].dump());
+    QCOMPARE(loaded["fft"].dump(), file["fft"].dump());
+    // Kept right at the load: the next save writes oct1's defaults.
+    QCOMPARE(readTestFile(bad), broken);
 }
 
 QTEST_GUILESS_MAIN(TstUsrConfig)

@@ -25,7 +25,32 @@ ojson j(const char *text)
 {
     return ojson::parse(text);
 }
+
+// Adds one chart to a fresh list; gives the new chart as the list's watchers
+// saw it when the list announced it, and as it stands after the add.
+using AddProbe = std::function<std::pair<std::string, std::string>()>;
+
+template <class Cfg> AddProbe probe(QLXChartList Cfg::*list, std::function<void(Cfg &)> add)
+{
+    return [list, add] {
+        Cfg cfg;
+        QLXChartList &charts = cfg.*list;
+        std::string seen;
+        QObject context;
+        QObject::connect(charts.notifier(), &ObservableNotifier::changed, &context,
+                         [&] { seen = charts.at(charts.size() - 1)->toJson().dump(); });
+        add(cfg);
+        return std::make_pair(seen, charts.at(charts.size() - 1)->toJson().dump());
+    };
+}
+
+// The octave configuration has no default constructor.
+struct Oct3Cfg : QLXOctCfg
+{
+    Oct3Cfg() : QLXOctCfg(QStringLiteral("oct3")) {}
+};
 } // namespace
+Q_DECLARE_METATYPE(AddProbe)
 
 class TstChartCfgs : public QObject
 {
@@ -45,6 +70,8 @@ private Q_SLOTS:
     void brokenEntryLeavesOthersLoaded();
     void loadedStoreSavesWhatItRead();
     void addAndDeleteCharts();
+    void addedChartIsWholeWhenAnnounced_data();
+    void addedChartIsWholeWhenAnnounced();
     void fftAddChartKeys();
     void recordListLoadNotifiesOnce();
     void statisticsRecordChartTitles();
@@ -247,7 +274,8 @@ void TstChartCfgs::brokenEntryLeavesOthersLoaded()
     QLXRealGlobalSetup setup;
     setup.load();
     QCOMPARE(setup.slmCfg->getChartCfg(0)->listContent, QStringList{"LCF"});
-    QCOMPARE(setup.oct1Cfg->charts.size(), 2); // what was read before the failure
+    // Loaded whole or not at all: nothing of what was read before the failure.
+    QCOMPARE(setup.oct1Cfg->toJson(), QLXOctCfg(QStringLiteral("oct1")).toJson());
     QCOMPARE(setup.oct3Cfg->getChartCfg(0)->chartType, QLXChartType::bar);
     QCOMPARE(setup.statisticsCfg->toJson(), QLXStatisticsCfg().toJson());
     QCOMPARE(setup.fftCfg->getChartCfg(0)->listContent, QStringList{"LMin"});
@@ -307,6 +335,34 @@ void TstChartCfgs::addAndDeleteCharts()
     QCOMPARE(recSpy.count(), 2);
     QVERIFY(!rec.getChartCfg(1));
     QCOMPARE(rec.toString(), QStringLiteral(R"({"list":[{"list":["LAF"]}]})"));
+}
+
+void TstChartCfgs::addedChartIsWholeWhenAnnounced_data()
+{
+    QTest::addColumn<AddProbe>("add");
+    QTest::newRow("live band chart") << probe<Oct3Cfg>(&QLXRealCfg::charts,
+                                                       [](Oct3Cfg &c) { c.addChart(QLXChartType::bar); });
+    QTest::newRow("record band chart") << probe<QLXOctHistoryCfg>(
+        &QLXHistoryCfg::list, [](QLXOctHistoryCfg &c) { c.addChart(QLXChartType::bar); });
+    QTest::newRow("live SPL distribution") << probe<QLXStatisticsCfg>(
+        &QLXRealCfg::charts, [](QLXStatisticsCfg &c) { c.addChart(QLXChartType::stepArea, QLXLnType::sl); });
+    QTest::newRow("live statistics level-time") << probe<QLXStatisticsCfg>(
+        &QLXRealCfg::charts, [](QLXStatisticsCfg &c) { c.addChart(QLXChartType::line, QLXLnType::ln); });
+    QTest::newRow("record SPL distribution")
+        << probe<QLXStatisticsHistoryCfg>(&QLXHistoryCfg::list, [](QLXStatisticsHistoryCfg &c) {
+               c.addChart(QLXChartType::stepArea, QLXLnType::sl);
+           });
+    QTest::newRow("live spectrum") << probe<QLXFFTCfg>(&QLXRealCfg::charts,
+                                                       [](QLXFFTCfg &c) { c.addChart(QLXChartType::fft); });
+    QTest::newRow("record spectrum") << probe<QLXFFTHistoryCfg>(
+        &QLXHistoryCfg::list, [](QLXFFTHistoryCfg &c) { c.addChart(QLXChartType::fft); });
+}
+
+void TstChartCfgs::addedChartIsWholeWhenAnnounced()
+{
+    QFETCH(AddProbe, add);
+    const auto [seen, after] = add();
+    QCOMPARE(QString::fromStdString(seen), QString::fromStdString(after));
 }
 
 void TstChartCfgs::fftAddChartKeys()

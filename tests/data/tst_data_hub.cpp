@@ -2,8 +2,10 @@
 #include "cfg/qlx_config.h"
 #include "data/qlx_data.h"
 #include "data/qlx_device.h"
+#include "data/qlx_history_data.h"
 #include "data/slm/qlx_slm_real_sd_data.h"
 #include "platform/registry.h"
+#include "support/record_generator.h"
 #include "support/started_task.h"
 #include "support/test_env.h"
 
@@ -27,8 +29,13 @@ private Q_SLOTS:
     void search_data();
     void search();
     void searchReResolvesSelection();
+    void selectionOutlivesItsTree_data();
+    void selectionOutlivesItsTree();
+    void recordSearchKeepsTheTreesOwnParents();
     void recordsBranchRebuilds();
     void addressCheck();
+    void openedRecordShowsTheMetersOwnName_data();
+    void openedRecordShowsTheMetersOwnName();
 
 private:
     std::shared_ptr<QLXDevice> addMeter(const QString &name, const QString &sn, const QString &ip,
@@ -49,6 +56,13 @@ private:
             list.push_back(sd);
         }
         d->dataOf(app)->appSdData.assign(std::move(list));
+    }
+    static bool holds(const std::vector<QLXDeviceNodePtr> &nodes, const QLXDeviceNode *node)
+    {
+        for (const auto &n : nodes)
+            if (n.get() == node || holds(n->children, node))
+                return true;
+        return false;
     }
     static QStringList texts(const std::vector<QLXDeviceNodePtr> &nodes)
     {
@@ -85,7 +99,8 @@ void TstDataHub::treeOfAMeter()
     const auto &oct3 = branch->children[3];
     QCOMPARE(texts(oct3->children), (QStringList{QStringLiteral("r1"), QStringLiteral("r2")}));
     QVERIFY(oct3->children[0]->isRecord());
-    QCOMPARE(oct3->children[0]->parent, oct3.get());
+    QCOMPARE(oct3->children[0]->parentNode(), oct3);
+    QCOMPARE(oct3->children[0]->parentText(), oct3->text);
     QCOMPARE(oct3->children[0]->nextBrotherNode(), oct3->children[1]);
     QVERIFY(!oct3->children[1]->nextBrotherNode());
     QVERIFY(branch->children[0]->children.empty()); // no records: an empty folder
@@ -136,7 +151,7 @@ void TstDataHub::search()
         QCOMPARE(texts(branch->children), QStringList{QStringLiteral("频谱分析")});
         const auto &record = branch->children[0]->children.at(0);
         QCOMPARE(record->text, QStringLiteral("night-1"));
-        QCOMPARE(record->parent->text, QStringLiteral("频谱分析"));
+        QCOMPARE(record->parentText(), QStringLiteral("频谱分析"));
         QCOMPARE(hub->deviceNodes.at(1)->children[1]->children[4]->children.size(),
                  size_t(2)); // tree untouched
     }
@@ -158,6 +173,84 @@ void TstDataHub::searchReResolvesSelection()
     hub->searchText.set(QStringLiteral("Roof"));
     hub->updateSearch();
     QVERIFY(!hub->selectedNode.value());
+}
+
+void TstDataHub::selectionOutlivesItsTree_data()
+{
+    // The selected node stays held while the tree it came from is replaced;
+    // the next search still finds its place in the new tree.
+    QTest::addColumn<QString>("searchFirst");
+    QTest::addColumn<QList<int>>("path"); // child indexes from the second shown root
+    QTest::addColumn<QString>("replace");
+    QTest::addColumn<QString>("text");       // of the node selected after the search; "" for none
+    QTest::addColumn<QString>("parentText"); // and of its parent
+    QTest::newRow("live node, whole tree rebuilt")
+        << QString() << QList<int>{0} << "tree" << QStringLiteral("实时数据") << QStringLiteral("Yard SN02");
+    QTest::newRow("record, records branch rebuilt")
+        << QString() << QList<int>{1, 0, 1} << "branch" << QStringLiteral("b") << QStringLiteral("声级计");
+    QTest::newRow("live node of a search copy, search cleared")
+        << QStringLiteral("night") << QList<int>{0} << "search:" << QStringLiteral("实时数据")
+        << QStringLiteral("Yard SN02");
+    QTest::newRow("record under a search copy, other search")
+        << QStringLiteral("night") << QList<int>{1, 0, 0} << "search:day" << QString() << QString();
+    QTest::newRow("record under a search copy, search cleared")
+        << QStringLiteral("night") << QList<int>{1, 0, 0} << "search:" << QStringLiteral("night-1")
+        << QStringLiteral("频谱分析");
+}
+
+void TstDataHub::selectionOutlivesItsTree()
+{
+    QFETCH(QString, searchFirst);
+    QFETCH(QList<int>, path);
+    QFETCH(QString, replace);
+    QFETCH(QString, text);
+    QFETCH(QString, parentText);
+    addMeter(QStringLiteral("Roof"), QStringLiteral("SN01"), QStringLiteral("10.0.0.1"), true);
+    auto yard = addMeter(QStringLiteral("Yard"), QStringLiteral("SN02"), QStringLiteral("10.0.0.2"), true);
+    setRecords(yard.get(), QLXAppType::slm, {QStringLiteral("a"), QStringLiteral("b")});
+    setRecords(yard.get(), QLXAppType::fft, {QStringLiteral("night-1"), QStringLiteral("day-1")});
+    hub->updateDeviceNodes();
+    hub->searchText.set(searchFirst);
+    hub->updateSearch();
+    const auto &shown = hub->searchDeviceNodes.items();
+    QLXDeviceNodePtr node = shown.back();
+    for (int i : path)
+        node = node->children.at(size_t(i));
+    hub->selectedNode.set(node);
+    node.reset(); // only the selection holds it now
+
+    if (replace == QLatin1String("tree")) {
+        hub->updateDeviceNodes();
+    } else if (replace == QLatin1String("branch")) {
+        hub->updateDeviceHistoryNodes(yard.get());
+    } else {
+        hub->searchText.set(replace.mid(int(qstrlen("search:"))));
+    }
+    hub->updateSearch();
+    const auto selected = hub->selectedNode.value();
+    QCOMPARE(selected ? selected->text : QString(), text);
+    if (!selected)
+        return;
+    QCOMPARE(selected->parentText(), parentText);
+    QCOMPARE(selected->device.data(), yard.get());
+    QVERIFY(holds(hub->searchDeviceNodes.items(), selected.get())); // a node of the tree now shown
+}
+
+void TstDataHub::recordSearchKeepsTheTreesOwnParents()
+{
+    // The roots shown by a record search are copies, dropped at the next
+    // search; the tree's own record nodes must not be tied to them.
+    auto yard = addMeter(QStringLiteral("Yard"), QStringLiteral("SN02"), QStringLiteral("10.0.0.2"), true);
+    setRecords(yard.get(), QLXAppType::fft, {QStringLiteral("night-1"), QStringLiteral("day-1")});
+    hub->updateDeviceNodes();
+    const auto folder = hub->deviceNodes.at(0)->children[1]->children[4];
+    const auto night = folder->children[0];
+    for (const QString &text : {QStringLiteral("night"), QString()}) {
+        hub->searchText.set(text);
+        hub->updateSearch();
+        QCOMPARE(night->parentNode(), folder);
+        QCOMPARE(night->nextBrotherNode(), folder->children[1]);
+    }
 }
 
 void TstDataHub::recordsBranchRebuilds()
@@ -199,6 +292,34 @@ void TstDataHub::addressCheck()
     QVERIFY(!hub->isAddrExist(QStringLiteral("10.0.0.10")));
     QVERIFY(hub->hitTestLocalFileSelectedData());
     QVERIFY(hub->workSpaceViewType.value() == QLXWorkSpaceViewType::local);
+}
+
+void TstDataHub::openedRecordShowsTheMetersOwnName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("ordinary") << QStringLiteral("rec-01");
+    QTest::newRow("climbs out") << QStringLiteral("../../escape_traversal");
+    QTest::newRow("reserved device name") << QStringLiteral("CON");
+    QTest::newRow("slash and dots") << QStringLiteral("a/b.c");
+}
+
+void TstDataHub::openedRecordShowsTheMetersOwnName()
+{
+    QFETCH(QString, name);
+    auto d = addMeter(QStringLiteral("Roof"), QStringLiteral("SN01"), QStringLiteral("10.0.0.1"), true);
+    setRecords(d.get(), QLXAppType::slm, {name});
+    // Already in the device record cache, whose file name is escaped.
+    RecordSpec spec;
+    spec.app = QLXAppType::slm;
+    QVERIFY(RecordGenerator::write(d->getRealNodeHistoryFileName(QLXAppType::slm, name), spec));
+    hub->updateDeviceNodes();
+    const auto node = hub->deviceNodes.at(0)->children[1]->children[0]->children.at(0);
+    const auto opened = startTask(hub->hitTestRealViewSelectedData(node));
+    QTRY_VERIFY(opened->has_value());
+    QVERIFY(**opened);
+    auto *record = dynamic_cast<QLXHistoryData *>(d->historyData.value().get());
+    QVERIFY(record);
+    QCOMPARE(record->shortName(), name);
 }
 
 QTEST_GUILESS_MAIN(TstDataHub)

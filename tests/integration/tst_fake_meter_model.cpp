@@ -43,14 +43,20 @@ private Q_SLOTS:
     void connectsListsAndOpensRecords_data();
     void connectsListsAndOpensRecords();
     void liveFramesAndRunControl();
+    void readsRepliesOfEitherStyle_data();
+    void readsRepliesOfEitherStyle();
     void deleteAndCalibration();
     void discoveryDatagram();
     void refusesOtherAddresses();
 
 private:
+    // Puts a meter with these options in place of the one init started.
+    bool replaceMeter(const FakeMeter::Options &options);
     // A managed meter at 127.0.0.1, connected and with its record lists read.
     QLXDevice *addConnectedMeter();
     QLXDeviceNodePtr recordNode(QLXDevice *device, QLXAppType app, const QString &name) const;
+    // Opens a record node as the device tree does; true when it opened.
+    bool openRecord(QLXDeviceNodePtr node);
 
     std::unique_ptr<TestEnv> m_env;
     std::unique_ptr<FakeMeter> m_meter;
@@ -80,6 +86,16 @@ void TstFakeMeterModel::init()
     m_config = m_env->startConfig();
     m_hub = Registry::put(std::make_unique<QLXData>());
     Registry::lazyPut<QLXNetworkController>([] { return std::make_unique<QLXNetworkController>(); });
+}
+
+bool TstFakeMeterModel::replaceMeter(const FakeMeter::Options &options)
+{
+    m_meter = std::make_unique<FakeMeter>(options);
+    if (!m_meter->start())
+        return false;
+    QLXDevice::timing().streamPort = m_meter->streamPort();
+    QLXHttpDevice::timing().port = m_meter->httpPort();
+    return true;
 }
 
 void TstFakeMeterModel::cleanup()
@@ -126,6 +142,12 @@ QLXDeviceNodePtr TstFakeMeterModel::recordNode(QLXDevice *device, QLXAppType app
     return nullptr;
 }
 
+bool TstFakeMeterModel::openRecord(QLXDeviceNodePtr node)
+{
+    const auto opened = startTask(m_hub->hitTestRealViewSelectedData(std::move(node)));
+    return QTest::qWaitFor([opened] { return opened->has_value(); }, kWaitMs) && **opened;
+}
+
 void TstFakeMeterModel::connectsListsAndOpensRecords_data()
 {
     QTest::addColumn<QLXAppType>("app");
@@ -154,9 +176,7 @@ void TstFakeMeterModel::connectsListsAndOpensRecords()
                                            .arg(m_meter->sn(), qlxapp::cacheFolder(app), record.name));
     QVERIFY(!QFile::exists(path));
 
-    auto opened = startTask(m_hub->hitTestRealViewSelectedData(node));
-    QTRY_VERIFY_WITH_TIMEOUT(opened->has_value(), kWaitMs);
-    QVERIFY(**opened);
+    QVERIFY(openRecord(node));
     QCOMPARE(m_meter->requestCount(kInfoPath.toByteArray()), 1);
     QCOMPARE(readTestFile(path), FakeMeter::recordText(record));
     const auto shown = d->historyData.value();
@@ -166,9 +186,7 @@ void TstFakeMeterModel::connectsListsAndOpensRecords()
 
     // A second open comes from memory: the same record, no new request.
     d->historyData.set(nullptr);
-    opened = startTask(m_hub->hitTestRealViewSelectedData(node));
-    QTRY_VERIFY_WITH_TIMEOUT(opened->has_value(), kWaitMs);
-    QVERIFY(**opened);
+    QVERIFY(openRecord(node));
     QCOMPARE(d->historyData.value(), shown);
     QCOMPARE(m_meter->requestCount(kInfoPath.toByteArray()), 1);
 }
@@ -196,6 +214,45 @@ void TstFakeMeterModel::liveFramesAndRunControl()
     QVERIFY(**ok);
     QTRY_COMPARE_WITH_TIMEOUT(d->appType.value(), QLXAppType::fft, kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(isConnected(*d), kWaitMs);
+}
+
+void TstFakeMeterModel::readsRepliesOfEitherStyle_data()
+{
+    QTest::addColumn<bool>("fieldsInData");
+    QTest::newRow("fields beside result") << false;
+    QTest::newRow("fields inside data") << true;
+}
+
+void TstFakeMeterModel::readsRepliesOfEitherStyle()
+{
+    QFETCH(bool, fieldsInData);
+    FakeMeter::Options options = m_meter->options();
+    options.httpPort = 0;
+    options.streamPort = 0;
+    options.liveIntervalMs = 0; // only the status reply can tell the app
+    options.app = QLXAppType::statistic;
+    options.fieldsInData = fieldsInData;
+    QVERIFY(replaceMeter(options));
+    QLXDevice *d = addConnectedMeter();
+    QVERIFY(d);
+
+    QCOMPARE(d->sensitivity.value(), 3.16);
+    QCOMPARE(d->appType.value(), QLXAppType::statistic);
+    QStringList pagesAskedFor;
+    for (const auto &r : m_meter->http().requests())
+        if (r.path == "Q7400/api/data/v1/historylist")
+            for (const auto &[key, value] : r.queryItems())
+                if (key == QLatin1String("app"))
+                    pagesAskedFor << value;
+    QCOMPARE(pagesAskedFor, QStringList{QStringLiteral("STATISTICS")});
+    QCOMPARE(d->statisticsData->sdList.items.size(), int(m_meter->records(QLXAppType::statistic).size()));
+    QTRY_COMPARE_WITH_TIMEOUT(d->statisticsData->testModeCfg.lafLimit, 80.0, kWaitMs); // the last query
+
+    const FakeMeterRecord &record = m_meter->records(QLXAppType::statistic).at(0);
+    const auto node = recordNode(d, QLXAppType::statistic, record.name);
+    QVERIFY(node);
+    QVERIFY(openRecord(node));
+    QVERIFY(d->historyData.value());
 }
 
 void TstFakeMeterModel::deleteAndCalibration()

@@ -11,6 +11,7 @@
 #include "platform/file_io.h"
 #include "platform/registry.h"
 #include "platform/ui_hooks.h"
+#include "support/small_fs.h"
 #include "support/test_env.h"
 #include "support/test_http_server.h"
 
@@ -30,6 +31,12 @@ namespace {
 TestHttpResponse reply(int status, const char *body)
 {
     return TestHttpResponse::json(QByteArray(body), status);
+}
+
+// The same reply from a meter that carries its fields inside "data".
+TestHttpResponse inData(int status, const char *body)
+{
+    return TestHttpResponse::json(TestHttpResponse::fieldsInData(QByteArray(body)), status);
 }
 
 const char *kSlmItem = R"({"name":"r1","StartTime":"2024-01-01 10:00:00","StopTime":"2024-01-01 10:10:00",
@@ -72,6 +79,7 @@ private Q_SLOTS:
     void sdPage_data();
     void sdPage();
     void sdPageLateReplyForLeftAppIsDropped();
+    void sdPageLateReplyToAnOlderQueryIsDropped();
     void appSdData_data();
     void appSdData();
     void allSdDataAsksEveryAppInOrder();
@@ -79,12 +87,14 @@ private Q_SLOTS:
     void download();
     void downloadOfHostileNameStaysInCache();
     void downloadRefusesPathOutsideCache();
+    void downloadOntoAFullDiskLeavesNoCutOffRecord();
     void postRequestsAreExact_data();
     void postRequestsAreExact();
     void postFailures_data();
     void postFailures();
     void setStateErrorText_data();
     void setStateErrorText();
+    void testModeApplied_data();
     void testModeApplied();
     void testModeFailures_data();
     void testModeFailures();
@@ -172,6 +182,13 @@ void TstHttpOperations::sysInfo_data()
         << reply(500, R"({"message":"busy"})") << false << 0.0 << sn << QStringList{"busy"};
     QTest::newRow("status 500 without message")
         << reply(500, R"({"msg":"busy"})") << false << 0.0 << sn << QStringList();
+    QTest::newRow("fields inside data") << inData(200, R"({"result":0,"sensitivity":"45.123456","sn":"SN9"})")
+                                        << true << 45.123456 << "SN9" << QStringList();
+    QTest::newRow("top level before data")
+        << reply(200, R"({"result":0,"sn":"SN7","data":{"sn":"SN9","sensitivity":"2"}})") << true << 2.0
+        << "SN7" << QStringList();
+    QTest::newRow("status 500 message inside data")
+        << inData(500, R"({"message":"busy"})") << false << 0.0 << sn << QStringList{"busy"};
 }
 
 void TstHttpOperations::sysInfo()
@@ -207,6 +224,10 @@ void TstHttpOperations::deviceStatus_data()
     QTest::newRow("status 500 toasts msg")
         << reply(500, R"({"msg":"MENU app"})") << false << 0 << 0 << QStringList{"失败，请切换到测量界面"};
     QTest::newRow("status 500 not JSON") << reply(500, "oops") << false << 0 << 0 << QStringList();
+    QTest::newRow("fields inside data")
+        << inData(200, R"({"result":0,"status":1,"app":"STATISTICS"})") << true << 1 << 1 << QStringList();
+    QTest::newRow("status 500 msg inside data")
+        << inData(500, R"({"msg":"MENU app"})") << false << 0 << 0 << QStringList{"失败，请切换到测量界面"};
 }
 
 void TstHttpOperations::deviceStatus()
@@ -280,8 +301,11 @@ void TstHttpOperations::sdPage_data()
     QTest::newRow("missing data") << QLXAppType::slm << reply(200, R"({"result":0})") << false
                                   << R"(missing key "data")" << QStringList{R"(missing key "data")"} << 99
                                   << 7 << old << old;
-    QTest::newRow("status 404") << QLXAppType::slm << reply(404, R"({"msg":"x"})") << false << QString()
+    QTest::newRow("status 404") << QLXAppType::slm << reply(404, R"({"msg":"x"})") << false << "HTTP 404"
                                 << none << 99 << 7 << old << old;
+    QTest::newRow("refusal without a reason")
+        << QLXAppType::slm << reply(200, R"({"result":1,"msg":""})") << false << QStringLiteral("连接超时")
+        << none << 99 << 7 << old << old;
     QTest::newRow("not JSON") << QLXAppType::slm << reply(200, "[1,2]") << false
                               << "reply is not a JSON object" << QStringList{"reply is not a JSON object"}
                               << 99 << 7 << old << old;
@@ -349,6 +373,27 @@ void TstHttpOperations::sdPageLateReplyForLeftAppIsDropped()
     QCOMPARE(m_device->slmData->sdList.total.value(), 0);
     QCOMPARE(m_device->slmData->sdList.page.value(), 0);
     QVERIFY(m_device->statisticsData->sdList.items.isEmpty());
+    QVERIFY(m_toasts.isEmpty());
+}
+
+void TstHttpOperations::sdPageLateReplyToAnOlderQueryIsDropped()
+{
+    // Page 2 is answered slowly; page 0, asked for after it, at once.
+    m_server->setHandler([](const TestHttpRequest &r) -> std::optional<TestHttpResponse> {
+        TestHttpResponse page = reply(200, pageBody(12, {kSlmItem}).constData());
+        if (r.queryItems().value(4).second == QLatin1String("2"))
+            page.delayMs = 150;
+        return page;
+    });
+    const QLXErrorText olderText = makeErrorText();
+    auto older = http().querySDData(m_device.get(), 2, olderText);
+    QVERIFY(m_server->waitForRequests(1));
+    QVERIFY(QCoro::waitFor(http().querySDData(m_device.get(), 0, makeErrorText())));
+    QCOMPARE(m_device->slmData->sdList.page.value(), 0);
+    // Dropped without a text: nothing failed that the asker should show or undo.
+    QCOMPARE(QCoro::waitFor(std::move(older)), false);
+    QCOMPARE(olderText->value(), QString());
+    QCOMPARE(m_device->slmData->sdList.page.value(), 0);
     QVERIFY(m_toasts.isEmpty());
 }
 
@@ -447,6 +492,10 @@ void TstHttpOperations::download_data()
     QTest::newRow("status 500") << reply(500, R"({"msg":"x"})") << false << QString() << QByteArray();
     QTest::newRow("not JSON") << reply(200, "AppName\tSLM") << false << "reply is not a JSON object"
                               << QByteArray();
+    QTest::newRow("tsv inside data") << inData(200, R"({"result":0,"tsv":"AppName\tSLM"})") << true
+                                     << QString() << QByteArray("AppName\tSLM");
+    QTest::newRow("MENU app inside data") << reply(200, R"({"result":1,"data":{"msg":"MENU app"}})") << false
+                                          << QStringLiteral("失败，请切换到测量界面") << QByteArray();
 }
 
 void TstHttpOperations::download()
@@ -489,6 +538,24 @@ void TstHttpOperations::downloadOfHostileNameStaysInCache()
     QCOMPARE(QFileInfo(path).absolutePath(), QDir(cache).filePath("SN001/SLM"));
     QCOMPARE(readTestFile(path), QByteArray("record ") + name.toUtf8());
     QCOMPARE(QDir(QDir(cache).filePath("SN001/SLM")).entryList(QDir::Files).size(), 1);
+}
+
+void TstHttpOperations::downloadOntoAFullDiskLeavesNoCutOffRecord()
+{
+    SmallFileSystem fs;
+    REQUIRE_SMALL_FS(fs);
+    AppPaths::setAppDataDir(fs.path());
+    const QString path = m_device->getRealNodeHistoryFileName(QLXAppType::slm, QStringLiteral("rec 1"));
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QVERIFY(fs.fill());
+    m_server->setRoute(
+        "GET", "Q7400/api/data/v1/historyInfo",
+        reply(200, R"({"result":0,"tsv":"AppName\tSLM\nTestStartTime\t2024-01-01 10:00:00"})"));
+    const QLXErrorText errorText = makeErrorText();
+    QVERIFY(!QCoro::waitFor(
+        http().downLoadSDFile(m_device.get(), QLXAppType::slm, path, QStringLiteral("rec 1"), errorText)));
+    QCOMPARE(errorText->value(), QStringLiteral("文件加载失败: 无法保存文件 rec 1.tsv: 磁盘空间不足"));
+    QVERIFY(!QFileInfo::exists(path));
 }
 
 void TstHttpOperations::downloadRefusesPathOutsideCache()
@@ -625,6 +692,8 @@ void TstHttpOperations::setStateErrorText_data()
     QTest::newRow("not JSON") << reply(200, "ok") << "reply is not a JSON object";
     QTest::newRow("status 500 leaves it empty") << reply(500, R"({"msg":"testing"})") << QString();
     QTest::newRow("no answer") << TestHttpResponse::silent() << QStringLiteral("连接超时");
+    QTest::newRow("msg inside data") << reply(200, R"({"result":1,"data":{"msg":"battery low"}})")
+                                     << "battery low";
 }
 
 void TstHttpOperations::setStateErrorText()
@@ -641,10 +710,18 @@ void TstHttpOperations::setStateErrorText()
 
 // --- Test modes ---
 
-void TstHttpOperations::testModeApplied()
+void TstHttpOperations::testModeApplied_data()
 {
+    QTest::addColumn<QByteArray>("body");
     const QByteArray body = R"({"result":0,"SLM":)" + testModeEntry(R"("1")", "65.5") + R"(,"1/3 OCT":)" +
                             testModeEntry(nullptr, "80", "4") + "}";
+    QTest::newRow("apps beside result") << body;
+    QTest::newRow("apps inside data") << TestHttpResponse::fieldsInData(body);
+}
+
+void TstHttpOperations::testModeApplied()
+{
+    QFETCH(QByteArray, body);
     m_server->setRoute("GET", "Q7400/api/app/v1/gettestmode", TestHttpResponse::json(body));
     m_device->oct3Data->testMode.set(QLXTestMode::timing);
     QVERIFY(QCoro::waitFor(http().queryTestMode(m_device.get())));

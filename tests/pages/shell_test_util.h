@@ -96,8 +96,7 @@ struct MeterTree
                                          QLXLocalNodeType kind = QLXLocalNodeType::folder)
     {
         auto n = std::make_shared<QLXDeviceNode>(type, device.get(), text, kind);
-        n->parent = parent.get();
-        parent->children.push_back(n);
+        parent->appendChild(n);
         return n;
     }
 };

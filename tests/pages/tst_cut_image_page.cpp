@@ -1,8 +1,11 @@
 // The picture saver: what the PNG chart picture holds, and when it is written.
+#include "pages/common/qlx_chart_conventions.h"
 #include "pages/qlx_cut_image_page.h"
 #include "platform/ui/qlx_overlay.h"
+#include "support/small_fs.h"
 #include "support/test_env.h"
 #include "utils/kit_test_util.h"
+#include "utils/widgets/qlx_qcustomplot.h"
 #include "utils/widgets/qlx_text.h"
 
 #include <QDir>
@@ -86,6 +89,48 @@ private Q_SLOTS:
         QVERIFY(page->cover()->isVisible());
     }
 
+    void legendShowsWholeBelowTheCaption_data()
+    {
+        QTest::addColumn<bool>("ownItems");
+        QTest::newRow("kit legend") << false;
+        QTest::newRow("own legend items") << true;
+    }
+
+    void legendShowsWholeBelowTheCaption()
+    {
+        QFETCH(bool, ownItems);
+        TestEnv env;
+        env.startTranslations();
+        KitWindow w;
+        auto *plot = new QCustomPlot();
+        qlxchart::styleChartArea(plot);
+        qlxchart::styleDateTimeAxis(plot->xAxis);
+        qlxchart::styleNumericAxis(plot->yAxis, QStringLiteral("dB"), true);
+        for (int k = 0; k < 3; ++k)
+            qlxchart::addLineSeries(plot, QStringLiteral("LAF%1").arg(k), qlxchart::seriesColor(k), {0, 10},
+                                    {40.0 + k, 50.0 + k});
+        ownItems ? qlxchart::ownItemLegend(plot) : qlxchart::kitLegend(plot);
+        plot->xAxis->setRange(0, 10);
+        plot->yAxis->setRange(0, 100);
+        const QString path = env.docsDir() + QStringLiteral("/legend.png");
+        int done = 0;
+        auto *page = new QLXCutImagePage([&] { ++done; }, 300, 650, path, plot, QStringLiteral("SPL"),
+                                         QStringLiteral("SN1"), QStringLiteral("r"), w.window.get());
+        page->resize(650, 300);
+        page->show();
+        QVERIFY(QTest::qWaitFor([&] { return done == 1; }, 2000));
+        QImage img;
+        QVERIFY(img.load(path));
+        // The legend, in picture rows, lies below the 50-row caption and is drawn.
+        const QRect legend = plot->legend->outerRect().translated(plot->mapTo(page->pictureArea(), QPoint()));
+        QVERIFY2(legend.top() >= 50 && legend.height() >= 10,
+                 qPrintable(QStringLiteral("%1 %2").arg(legend.top()).arg(legend.height())));
+        bool drawn = false;
+        for (int x = legend.left(); x <= legend.right() && !drawn; ++x)
+            drawn = img.pixelColor(x, legend.center().y()) != QColor(Qt::white);
+        QVERIFY(drawn);
+    }
+
     void replacesAnExistingFileAndShowsAnEmptyShortName()
     {
         TestEnv env;
@@ -134,23 +179,41 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(path));
     }
 
-    void failedWriteLeavesTheDialogOpen()
+    void failedWriteClosesTheDialogAndSaysWhy_data()
     {
+        QTest::addColumn<bool>("readOnlyDisk"); // else a file where the folder should be
+        QTest::addColumn<QString>("message");
+        QTest::newRow("folder cannot be made") << false << QStringLiteral("无法保存文件 c.png: 文件夹不存在");
+        QTest::newRow("read-only disk") << true << QStringLiteral("无法保存文件 c.png: 磁盘为只读");
+    }
+
+    void failedWriteClosesTheDialogAndSaysWhy()
+    {
+        QFETCH(bool, readOnlyDisk);
+        QFETCH(QString, message);
         TestEnv env;
         env.startTranslations();
+        SmallFileSystem fs;
+        QString folder = env.docsDir() + QStringLiteral("/file");
+        if (readOnlyDisk) {
+            REQUIRE_SMALL_FS(fs);
+            QVERIFY(fs.makeReadOnly());
+            folder = fs.path();
+        } else {
+            QVERIFY(writeTestFile(folder, "x"));
+        }
         KitWindow w;
-        // A file where the folder should be: the write cannot succeed.
-        const QString blocker = env.docsDir() + QStringLiteral("/file");
-        QVERIFY(writeTestFile(blocker, "x"));
         int done = 0;
-        auto *page = new QLXCutImagePage([&] { ++done; }, 300, 650, blocker + QStringLiteral("/c.png"),
+        auto *page = new QLXCutImagePage([&] { ++done; }, 300, 650, folder + QStringLiteral("/c.png"),
                                          new SolidChart(), QStringLiteral("SPL"), QStringLiteral("SN"),
                                          QStringLiteral("r"), w.window.get());
         page->resize(650, 300);
         page->show();
-        QTest::qWait(150);
-        QCOMPARE(done, 0);
-        QCOMPARE(readTestFile(blocker), QByteArray("x"));
+        // Never left on "saving": the dialog closes and a toast tells why.
+        QTRY_COMPARE(done, 1);
+        QCOMPARE(w.overlay->currentToastText(), message);
+        QCOMPARE(w.overlay->currentToastDuration(), 5000);
+        QVERIFY(!QFile::exists(folder + QStringLiteral("/c.png")));
     }
 };
 

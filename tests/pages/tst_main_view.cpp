@@ -3,6 +3,7 @@
 #include "pages/shell_test_util.h"
 
 #include "card/qlx_main_menu_button.h"
+#include "cfg/local_files/qlx_local_manage.h"
 #include "cfg/qlx_real_global_setup.h"
 #include "data/cfg/qlx_fft_cfg.h"
 #include "data/cfg/qlx_fft_history_cfg.h"
@@ -10,15 +11,21 @@
 #include "data/cfg/qlx_slm_cfg.h"
 #include "data/cfg/qlx_slm_history_cfg.h"
 #include "data/cfg/qlx_statistics_history_cfg.h"
+#include "data/qlx_history_data.h"
+#include "main/qlx_start_up.h"
 #include "pages/qlx_about_popup.h"
 #include "pages/qlx_blank_page.h"
 #include "pages/qlx_main_view.h"
+#include "platform/registry.h"
+#include "support/record_generator.h"
+#include "utils/button/qlx_elevated_button.h"
 #include "utils/button/qlx_icon_button.h"
 #include "utils/kit_test_util.h"
 #include "utils/widgets/qlx_modal_win_widget.h"
 #include "utils/widgets/qlx_text.h"
 #include "utils/widgets/qlx_tooltip.h"
 
+#include <QDir>
 #include <QTest>
 
 Q_DECLARE_METATYPE(QLXMainPageKind)
@@ -272,6 +279,59 @@ private Q_SLOTS:
                  (QList<QLXAppType>{QLXAppType::statistic, QLXAppType::statistic, QLXAppType::slm}));
     }
 
+    // A local record file chosen while its record is still parsed: the
+    // loading layer until it is in, then its page; or, when the file turns
+    // out broken, no selection and the load failure.
+    void localRecordChosenBeforeItsParse_data()
+    {
+        QTest::addColumn<bool>("broken");
+        QTest::newRow("record") << false;
+        QTest::newRow("broken file") << true;
+    }
+    void localRecordChosenBeforeItsParse()
+    {
+        QFETCH(bool, broken);
+        ShellEnv s;
+        RecordingParts parts;
+        QLXShellParts::instance().describeRecord = [](const QLXBaseData &d) -> std::optional<QLXRecordView> {
+            auto *r = dynamic_cast<const QLXHistoryData *>(&d);
+            if (!r)
+                return std::nullopt;
+            return QLXRecordView{r->appType, r->historyCfg, std::nullopt};
+        };
+        KitWindow w;
+        const QString store = QDir(s.env.docsDir()).filePath(QStringLiteral("store"));
+        const QString file = QDir(store).filePath(QStringLiteral("Site/a.tsv"));
+        QVERIFY(broken ? writeTestFile(file, "AppName\tSLM\nnot a record\n")
+                       : RecordGenerator::write(file, RecordSpec()));
+        const ojson roots{{"list", {{{"name", "Site"}, {"rootLocalPath", qlxjson::toStd(store)}}}}};
+        QVERIFY(writeTestFile(s.env.dataFile(QStringLiteral("local_manage.json")),
+                              QByteArray::fromStdString(roots.dump())));
+        QLXLocalManage &tree = *s.config->qlxLocalManage;
+        QLXMainViewPage view;
+        tree.load();
+        // Chosen at once: its record can reach the UI thread only after this step.
+        auto node = tree.getVisibleFileNode(QStringLiteral("Site"), QStringLiteral("a"));
+        QVERIFY(node && tree.isParsing(node.get()));
+        s.hub->selectedLocalNode.set(node);
+        s.hub->hitTestLocalFileSelectedData();
+        view.rebuild();
+        QCOMPARE(view.pageKind(), QLXMainPageKind::blank);
+        QVERIFY(w.overlay->isLoading());
+
+        QTRY_VERIFY_WITH_TIMEOUT(tree.isLoaded(), 20000);
+        QTRY_VERIFY(!w.overlay->isLoading());
+        if (broken) {
+            QVERIFY(!s.hub->selectedLocalNode.value());
+            QCOMPARE(view.pageKind(), QLXMainPageKind::blank);
+            QCOMPARE(w.overlay->currentToastText(), QStringLiteral("文件加载失败"));
+        } else {
+            QTRY_COMPARE(view.pageKind(), QLXMainPageKind::historyPage);
+            QVERIFY(parts.historyArgs.last().data);
+            QCOMPARE(parts.historyArgs.last().data, node->master()->data);
+        }
+    }
+
     void addChartActions()
     {
         ShellEnv s;
@@ -322,6 +382,9 @@ private Q_SLOTS:
         parts.dialogArgs.last().onConfirm();
         QCOMPARE(statList->list.size(), 2);
         QCOMPARE(statList->getChartCfg(1)->chartType, QLXChartType::stepArea);
+        // The chart takes the record's own kind, so the report's pages name it as the cover does.
+        QCOMPARE(statList->getChartCfg(1)->qlxLnType, QLXLnType::sl);
+        QCOMPARE(statList->getChartTitle(1), QStringLiteral("声压级分布"));
     }
 
     void topBarAndAboutPopup()
@@ -361,6 +424,47 @@ private Q_SLOTS:
         QCOMPARE(opened, (QList<QUrl>{QUrl(QStringLiteral("https://www.morvane.example/zh")),
                                       QUrl(QStringLiteral("https://www.morvane.example/en"))}));
         QLXAboutPopup::openUrl() = [](const QUrl &) {};
+
+        // The click that closes the pop-up still switches the tab beneath it.
+        clickOn(view->dataTab());
+        QCOMPARE(s.usr().mainViewIndex.value(), 0);
+        clickOn(view->aboutButton());
+        QVERIFY(w.overlay->hasPopup());
+        clickOn(view->deviceTab());
+        QVERIFY(!w.overlay->hasPopup());
+        QCOMPARE(s.usr().mainViewIndex.value(), 1);
+    }
+
+    void aboutButtonLabelFits_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("zh") << QStringLiteral("zh_CN");
+        QTest::newRow("en") << QStringLiteral("en_US");
+    }
+
+    void aboutButtonLabelFits()
+    {
+        QFETCH(QString, locale);
+        ShellEnv s;
+        KitWindow w;
+        // The application's fonts for the language, as at start-up.
+        const QFont appFont = QApplication::font();
+        registerUiFonts();
+        s.usr().language.set(locale == QLatin1String("en_US") ? 1 : 0);
+        themeDarkData();
+        Registry::locale().set(locale);
+        auto *view = new QLXMainViewPage(w.window.get());
+        view->resize(w.window->size());
+        view->show();
+        QApplication::processEvents();
+        clickOn(view->aboutButton());
+        auto *button = w.overlay->findChild<QLXElevatedButton *>(QStringLiteral("aboutSiteButton"));
+        QVERIFY(button);
+        QCOMPARE(button->shownText(), button->labelText());
+        QVERIFY(button->width() >= 200);
+        auto *popup = w.overlay->findChild<QWidget *>(QStringLiteral("aboutPopup"));
+        QVERIFY(QRect(popup->mapTo(w.window.get(), QPoint()), popup->size()).right() <= w.window->width());
+        QApplication::setFont(appFont);
     }
 };
 

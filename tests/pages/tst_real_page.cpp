@@ -27,6 +27,7 @@
 
 using RB = QLXRealPage::RunButton;
 Q_DECLARE_METATYPE(QList<QLXRealPage::RunButton>)
+Q_DECLARE_METATYPE(TestHttpResponse)
 
 class TstRealPage : public QObject, public MeterServerFixture
 {
@@ -45,6 +46,7 @@ private Q_SLOTS:
     void switchWhileTestingStopsFirst_data();
     void switchWhileTestingStopsFirst();
     void closingTheSwitchDialogRefuses();
+    void switchDialogIsNotUnderTheAppList();
     void testModeSettingsButton();
 
 private:
@@ -299,16 +301,20 @@ void TstRealPage::switchFailureShowsTheRunningApp()
 
 void TstRealPage::switchWhileTestingStopsFirst_data()
 {
-    QTest::addColumn<int>("stopStatus");
-    QTest::newRow("stop accepted") << 200;
-    QTest::newRow("stop failed") << 500;
+    QTest::addColumn<TestHttpResponse>("stopReply");
+    QTest::addColumn<QString>("toast"); // empty: the stop went through and the switch follows
+    QTest::newRow("stop accepted") << TestHttpResponse::json(R"({"result":0})") << QString();
+    QTest::newRow("stop refused busy")
+        << TestHttpResponse::json(R"({"result":1,"msg":"busy"})") << QStringLiteral("busy");
+    QTest::newRow("stop failed HTTP 500")
+        << TestHttpResponse::json(R"({"result":0})", 500) << QStringLiteral("控制App失败");
 }
 
 void TstRealPage::switchWhileTestingStopsFirst()
 {
-    QFETCH(int, stopStatus);
-    server->setRoute("POST", "Q7400/api/data/v1/state",
-                     TestHttpResponse::json(R"({"result":0})", stopStatus));
+    QFETCH(TestHttpResponse, stopReply);
+    QFETCH(QString, toast);
+    server->setRoute("POST", "Q7400/api/data/v1/state", stopReply);
     meter->deviceStatus.set(QLXDeviceStatus::running);
     QLXRealPage *page = showPage();
 
@@ -322,15 +328,23 @@ void TstRealPage::switchWhileTestingStopsFirst()
     QTest::qWait(50);
     QVERIFY(server->requests().isEmpty());
 
-    // "确定": the stop goes out first, the switch after it, whatever the stop gave.
+    // "确定": the stop goes out first and the switch only after the meter stopped.
     pick(page->appSelectBox(), 4);
     QTRY_VERIFY(confirmDialog());
     clickOn(confirmDialog()->findChild<QLXElevatedButton *>(QStringLiteral("confirmButton")));
-    QVERIFY(server->waitForRequests(2));
-    QCOMPARE(targets(), (QList<QByteArray>{"POST /Q7400/api/data/v1/state?state=0",
-                                           "POST /Q7400/api/app/v1/changeApp?app=FFT"}));
     QTRY_VERIFY(!kw->overlay->isPanelOpen(QLXToastUtil::confirmKey()));
-    QCOMPARE(kw->overlay->currentToastText(), QString());
+    if (toast.isEmpty()) {
+        QVERIFY(server->waitForRequests(2));
+        QCOMPARE(targets(), (QList<QByteArray>{"POST /Q7400/api/data/v1/state?state=0",
+                                               "POST /Q7400/api/app/v1/changeApp?app=FFT"}));
+        QCOMPARE(kw->overlay->currentToastText(), QString());
+    } else {
+        // The meter's reason is shown and the running app stays chosen.
+        QTRY_COMPARE(kw->overlay->currentToastText(), toast);
+        QCOMPARE(page->appSelectBox()->shownChoice(), QStringLiteral("声级计"));
+        QTest::qWait(100); // a switch would have followed the stop at once
+        QCOMPARE(targets(), QList<QByteArray>{"POST /Q7400/api/data/v1/state?state=0"});
+    }
 }
 
 void TstRealPage::closingTheSwitchDialogRefuses()
@@ -339,8 +353,11 @@ void TstRealPage::closingTheSwitchDialogRefuses()
     QLXRealPage *page = showPage();
     pick(page->appSelectBox(), 1);
     QTRY_VERIFY(confirmDialog());
-    clickOn(confirmDialog()->closeButton());
+    QPointer<QLXModalWinWidget> dialog = confirmDialog();
+    clickOn(dialog->closeButton());
     QTRY_VERIFY(!kw->overlay->isPanelOpen(QLXToastUtil::confirmKey()));
+    // Gone for good: the dialog answers "no" as it goes.
+    QTRY_VERIFY(!dialog);
     // The selector is answered and takes the next pick.
     meter->deviceStatus.set(QLXDeviceStatus::idle);
     QTest::qWait(20);
@@ -348,6 +365,20 @@ void TstRealPage::closingTheSwitchDialogRefuses()
     pick(page->appSelectBox(), 1);
     QVERIFY(server->waitForRequests(1));
     QCOMPARE(targets(), QList<QByteArray>{"POST /Q7400/api/app/v1/changeApp?app=STATISTICS"});
+}
+
+void TstRealPage::switchDialogIsNotUnderTheAppList()
+{
+    meter->deviceStatus.set(QLXDeviceStatus::running);
+    QLXRealPage *page = showPage();
+    pick(page->appSelectBox(), 2);
+    QTRY_VERIFY(confirmDialog());
+    // The list closed before the question opened, so nothing lies over it.
+    QVERIFY(!kw->overlay->hasPopup());
+    QVERIFY(!page->appSelectBox()->isOpen());
+    clickOn(confirmDialog()->findChild<QLXElevatedButton *>(QStringLiteral("cancelButton")));
+    QTRY_VERIFY(!kw->overlay->isPanelOpen(QLXToastUtil::confirmKey()));
+    QCOMPARE(page->appSelectBox()->shownChoice(), QStringLiteral("声级计"));
 }
 
 void TstRealPage::testModeSettingsButton()

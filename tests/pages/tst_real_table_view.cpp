@@ -6,16 +6,21 @@
 #include "cfg/devices/qlx_device_node.h"
 #include "data/qlx_data.h"
 #include "data/qlx_device.h"
+#include "main/qlx_shell_wiring.h"
 #include "network_device/qlx_http_device.h"
 #include "network_device/qlx_network_controller.h"
 #include "pages/SLM/realPage/qlx_slm_real_table_view.h"
+#include "pages/qlx_real_page.h"
+#include "pages/qlx_shell_parts.h"
 #include "pages/statistic/realPage/qlx_statistics_real_table_view.h"
 #include "platform/registry.h"
+#include "support/frame_builder.h"
 #include "support/meter_server_fixture.h"
 #include "support/test_env.h"
 #include "support/test_http_server.h"
 #include "utils/widgets/qlx_table_pager_indicator.h"
 
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <nlohmann/json.hpp>
 
@@ -81,6 +86,7 @@ private Q_SLOTS:
     void pageWrittenByTheMeterNeedsNoQuery();
     void statisticsRowsWithTheSlmPage();
     void detailLinkOpensTheRecordNode();
+    void appSwitchOpensTheNewAppsFirstPage();
 
 private:
     template <class T> T *showTable();
@@ -110,6 +116,7 @@ void TstRealTableView::init()
 void TstRealTableView::cleanup()
 {
     kw.reset();
+    QLXShellParts::reset();
     stopServer();
     env.reset();
 }
@@ -175,6 +182,11 @@ void TstRealTableView::pagesThroughTheMetersList()
     QVERIFY(qAbs(cells[4]->parentWidget()->width() / width - 0.55 / 8) < 0.01);
     QVERIFY(t->height() >= 380);
 
+    // The first display asks for page 0, and again once the first reply told
+    // the page count; the tap's request comes after both.
+    QVERIFY(server->waitForRequests(2));
+    QCOMPARE(pagesAsked(), QStringList(2, QStringLiteral("app=SLM&limit=5&page=0")));
+
     // The third page: page 2 with five a page; the reply of two records shows two rows.
     const int before = server->requests().size();
     tapPage(t, QStringLiteral("3"));
@@ -215,7 +227,8 @@ void TstRealTableView::failedQueryKeepsRowsAndGoesBack_data()
         << QByteArray(R"({"result":2,"msg":"MENU app"})") << 200 << "失败，请切换到测量界面";
     QTest::newRow("record without its id")
         << QByteArray(R"({"result":0,"data":{"total":12,"list":[{"name":"x"}]}})") << 200 << "";
-    QTest::newRow("http error") << QByteArray("{}") << 500 << "";
+    QTest::newRow("http error") << QByteArray("{}") << 500 << "HTTP 500";
+    QTest::newRow("refused without a reason") << QByteArray(R"({"result":1,"msg":""})") << 200 << "连接超时";
 }
 
 void TstRealTableView::failedQueryKeepsRowsAndGoesBack()
@@ -226,7 +239,7 @@ void TstRealTableView::failedQueryKeepsRowsAndGoesBack()
     auto *t = showTable<QLXSlmRealTableView>();
     QTRY_COMPARE(t->pager()->totalPages(), 3);
     QTRY_COMPARE(t->rowWidgets().size(), 5);
-    QTest::qWait(20);
+    QVERIFY(server->waitForRequests(2)); // the start-up queries are out
     const QStringList first = QLXRealTableView::cellTexts(t->rowWidgets()[0]);
     fake.failWith = reply;
     fake.failStatus = status;
@@ -345,6 +358,41 @@ void TstRealTableView::detailLinkOpensTheRecordNode()
     meter->appType.set(QLXAppType::fft);
     clickOn(QLXRealTableView::detailLink(t->rowWidgets()[1]));
     QCOMPARE(jumps.size(), 1);
+}
+
+void TstRealTableView::appSwitchOpensTheNewAppsFirstPage()
+{
+    nlohmann::ordered_json fft = nlohmann::ordered_json::array();
+    for (int i = 101; i <= 107; ++i)
+        fft.push_back(slmRecord(i));
+    fake.records["FFT"] = fft;
+    installShellParts();
+    auto *page = qobject_cast<QLXRealPage *>(QLXShellParts::instance().realPage(meter.get()));
+    QVERIFY(page);
+    kw->window->layout()->addWidget(page);
+    page->show();
+    kw->overlay->raise();
+    const auto table = [page] { return page->realDataView()->findChild<QLXRealTableView *>(); };
+    QTRY_VERIFY(table() && table()->pager()->totalPages() == 3);
+    // The table stands at the foot of the data view's scrolling column.
+    auto *column = qobject_cast<QScrollArea *>(page->realDataView());
+    QVERIFY(column);
+    column->ensureWidgetVisible(table()->pager());
+    tapPage(table(), QStringLiteral("3"));
+    QTRY_COMPARE(table()->rowWidgets().size(), 2);
+    QCOMPARE(meter->slmData->sdList.page.value(), 2);
+
+    // The meter's next frame is of the app picked in the selector.
+    const int before = int(server->requests().size());
+    meter->onBytesReceived(framebuilder::liveValues(QStringLiteral("FFT"), {{"LAF", 50.0}}, 0));
+    QCOMPARE(meter->appType.value(), QLXAppType::fft);
+    QVERIFY(server->waitForRequests(before + 1));
+    QCOMPARE(pagesAsked().at(before), QStringLiteral("app=FFT&limit=5&page=0"));
+    QTRY_COMPARE(table()->pager()->totalPages(), 2);
+    QTRY_COMPARE(QLXRealTableView::cellTexts(table()->rowWidgets().value(0)).value(0),
+                 QStringLiteral("rec-101"));
+    QCOMPARE(meter->slmData->sdList.page.value(), 0);
+    QVERIFY(table()->pager()->cells()[1]->cell().selected);
 }
 
 QTEST_MAIN(TstRealTableView)

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
+#include <functional>
 
 // A writer at 72 dpi for font metrics, as the document uses while saving.
 struct PdfMetrics
@@ -68,6 +69,59 @@ inline QList<QStringList> tableRows(const QLXPdfNode &node)
         rows << cells;
     }
     return rows;
+}
+
+inline void forEachNode(const QLXPdfNode &node, const std::function<void(const QLXPdfNode &)> &fn)
+{
+    if (!node)
+        return;
+    fn(node);
+    node->forEachChild([&fn](const QLXPdfNode &c) { forEachNode(c, fn); });
+}
+
+// After a painting: every text, and every filled box, of a table cell that
+// reaches beyond the cell's lines, as "row,column: text".
+inline QStringList cellOverflows(const QLXPdfNode &root)
+{
+    QStringList out;
+    std::vector<std::shared_ptr<QLXPdfTable>> tables;
+    collectTables(root, tables);
+    for (const auto &t : tables) {
+        const auto colW = t->columnWidths();
+        const auto rowH = t->rowHeights();
+        double y = t->paintedRect().top();
+        for (size_t r = 0; r < t->rows.size(); ++r) {
+            double x = t->paintedRect().left();
+            for (size_t c = 0; c < colW.size(); ++c) {
+                const QRectF cell(x, y, colW[c], rowH[r]);
+                x += colW[c];
+                if (c >= t->rows[r].size())
+                    continue;
+                forEachNode(t->rows[r][c], [&](const QLXPdfNode &n) {
+                    const auto *text = dynamic_cast<const QLXPdfTextSpan *>(n.get());
+                    const auto *box = dynamic_cast<const QLXPdfBox *>(n.get());
+                    if (text ? text->text.isEmpty() : !(box && box->fill))
+                        return;
+                    const QRectF rect = n->paintedRect();
+                    if (!cell.adjusted(-0.01, -0.01, 0.01, 0.01).contains(rect))
+                        out << QStringLiteral("%1,%2: %3 (%4,%5 %6x%7 in %8,%9 %10x%11)")
+                                   .arg(r)
+                                   .arg(c)
+                                   .arg(text ? text->text : QStringLiteral("(box)"))
+                                   .arg(rect.x())
+                                   .arg(rect.y())
+                                   .arg(rect.width())
+                                   .arg(rect.height())
+                                   .arg(cell.x())
+                                   .arg(cell.y())
+                                   .arg(cell.width())
+                                   .arg(cell.height());
+                });
+            }
+            y += rowH[r];
+        }
+    }
+    return out;
 }
 
 inline bool havePoppler()

@@ -9,6 +9,7 @@
 #include "data/fft/qlx_fft_history_data.h"
 #include "data/octave/qlx_oct_history_data.h"
 #include "data/qlx_history_factory.h"
+#include "data/slm/qlx_slm_history_data.h"
 #include "pages/common/pdf/qlx_pdf_chart_container.h"
 #include "pages/common/pdf/qlx_pdf_chart_page.h"
 #include "pages/common/pdf/qlx_pdf_home.h"
@@ -106,6 +107,8 @@ private Q_SLOTS:
     void noiseDataRows();
     void infoTableAndTitle();
     void chartBlocks();
+    void cellTextsStayInTheirCells_data();
+    void cellTextsStayInTheirCells();
 };
 
 void TstPdfReport::tableColumnWidths()
@@ -406,6 +409,96 @@ void TstPdfReport::chartBlocks()
     QCOMPARE(textsOf(first), (QStringList{"3.LAF 声压级分布", "", "4.LAF ", "", "5.LAF LN分布", ""}));
     QCOMPARE(textsOf(laidOut(std::make_shared<QLXPdfChartContainer>(cfg, 4))),
              (QStringList{"6.LAF ", "", "7.LAF ", ""}));
+}
+
+void TstPdfReport::cellTextsStayInTheirCells_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("block");
+    QTest::addColumn<bool>("ordinary"); // every cell text fits at its own size
+    for (int language : {0, 1}) {
+        const char *tag = language ? "en" : "zh";
+        QTest::addRow("%s fft table", tag) << language << "fft table" << true;
+        QTest::addRow("%s oct 6 keys", tag) << language << "oct 6 keys" << !language;
+        QTest::addRow("%s oct 9 keys", tag) << language << "oct 9 keys" << false;
+        QTest::addRow("%s noise data", tag) << language << "noise data" << true;
+        QTest::addRow("%s cover", tag) << language << "cover" << true;
+        QTest::addRow("%s cover, 100-character names", tag) << language << "long names" << false;
+    }
+}
+
+void TstPdfReport::cellTextsStayInTheirCells()
+{
+    QFETCH(int, language);
+    QFETCH(QString, block);
+    QFETCH(bool, ordinary);
+    setLanguage(language ? QLXLanguageType::englishUS : QLXLanguageType::chineseSimplified);
+    const QStringList octKeys = {"LAeq", "LAFMax", "LAFMin", "LASMax", "LASMin",
+                                 "LCeq", "LCFMax", "LZeq",   "LZFMax"};
+    // 100 characters without a break, and 100 with spaces.
+    const QString longName = language ? QString(100, QLatin1Char('W')) : QString(100, QChar(0x58F0));
+    QString longModel = language ? QStringLiteral("Sound level meter model ") : QStringLiteral("声级计型号");
+    longModel = longModel.repeated(100 / longModel.size() + 1).left(100);
+    RecordSpec spec;
+    QLXPdfNode content;
+    std::shared_ptr<QLXHistoryData> rec;
+    if (block == QLatin1String("fft table")) {
+        spec.app = QLXAppType::fft;
+        spec.fftBins = 2000;
+        auto fft = record<QLXFFTHistoryData>(spec);
+        QVERIFY(fft);
+        content = std::make_shared<QLXFFTPdfTablePage>(
+            fft, std::make_shared<QLXFFTChartCfg>(QStringList{"Lp"}), 3, 19);
+    } else if (block.startsWith(QLatin1String("oct"))) {
+        spec.app = QLXAppType::oct3;
+        auto oct = record<QLXOctHistoryData>(spec);
+        QVERIFY(oct);
+        const QStringList keys = octKeys.mid(0, block == QLatin1String("oct 6 keys") ? 6 : 9);
+        content = std::make_shared<QLXOctPdfTablePage>(
+            oct, std::make_shared<QLXOctChartCfg>(keys, QLXChartType::bar), 3, 19);
+    } else if (block == QLatin1String("noise data")) {
+        spec.app = QLXAppType::statistic;
+        rec = record<QLXHistoryData>(spec);
+        QVERIFY(rec);
+        content = std::make_shared<QLXPdfNoiseDataPage>(rec, 19);
+    } else {
+        rec = record<QLXSLMHistoryData>(spec);
+        QVERIFY(rec);
+        if (block == QLatin1String("long names")) {
+            rec->deviceName = longModel;
+            rec->path = m_dir.filePath(longName + QStringLiteral(".tsv"));
+        }
+        content = std::make_shared<QLXPdfHome>(rec, std::make_shared<QLXSLMHistoryCfg>(), QString());
+    }
+    QLXPdfDocument doc;
+    doc.addPage(std::make_shared<QLXPdfReportStyle>(content));
+    QVERIFY(!doc.save().isEmpty());
+    const QStringList overflows = cellOverflows(doc.pages().front());
+    QVERIFY2(overflows.isEmpty(), qPrintable(overflows.join(QStringLiteral("; "))));
+
+    std::vector<std::shared_ptr<QLXPdfTable>> tables;
+    collectTables(doc.pages().front(), tables);
+    QVERIFY(!tables.empty());
+    for (const auto &t : tables)
+        for (const auto &row : t->rows)
+            for (size_t c = 0; c < row.size(); ++c)
+                forEachNode(row[c], [&](const QLXPdfNode &n) {
+                    const auto *text = dynamic_cast<const QLXPdfTextSpan *>(n.get());
+                    if (!text)
+                        return;
+                    QVERIFY2(text->shownFontSize() >= qlxpdfcells::kCellFontFloor, qPrintable(text->text));
+                    const bool whole = text->shownText() == text->text;
+                    if (ordinary) {
+                        QVERIFY2(whole && text->shownFontSize() == text->style.fontSize,
+                                 qPrintable(text->text));
+                    } else if (text->text == longName || text->text == longModel) {
+                        // Smallest size, then cut.
+                        QCOMPARE(text->shownFontSize(), qlxpdfcells::kCellFontFloor);
+                        QVERIFY(text->shownText().endsWith(QChar(0x2026)));
+                    } else if (block == QLatin1String("long names") && c % 2 == 0) {
+                        QVERIFY2(whole, qPrintable(text->shownText())); // the labels stay whole
+                    }
+                });
 }
 
 QTEST_MAIN(TstPdfReport)

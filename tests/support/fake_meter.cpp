@@ -79,6 +79,7 @@ FakeMeter::FakeMeter(Options options, QObject *parent) : QObject(parent), m_opti
     for (int i = 0; i < 3; ++i)
         m_calibrations.append({i + 1, 3.1 + 0.03 * i,
                                QStringLiteral("2024-02-%1 09:00:00").arg(i + 1, 2, 10, QLatin1Char('0'))});
+    m_app = m_options.app;
     m_http.setHandler([this](const TestHttpRequest &r) { return handle(r); });
     m_liveTimer.setInterval(m_options.liveIntervalMs);
     connect(&m_liveTimer, &QTimer::timeout, this, &FakeMeter::sendLiveFrame);
@@ -207,6 +208,14 @@ void FakeMeter::sendLiveFrame()
 }
 
 std::optional<TestHttpResponse> FakeMeter::handle(const TestHttpRequest &request)
+{
+    std::optional<TestHttpResponse> response = answer(request);
+    if (response && m_options.fieldsInData)
+        response->body = TestHttpResponse::fieldsInData(response->body);
+    return response;
+}
+
+std::optional<TestHttpResponse> FakeMeter::answer(const TestHttpRequest &request)
 {
     QMap<QString, QString> query;
     for (const auto &[k, v] : request.queryItems())

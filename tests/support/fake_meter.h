@@ -48,6 +48,10 @@ public:
         // Discovery datagrams go to this port on 127.0.0.1; 0 sends none.
         quint16 discoveryPort = 9040;
         int discoveryIntervalMs = 1000;
+        QLXAppType app = QLXAppType::slm; // the measuring app it runs at start
+        // Replies as {"result":0,"msg":"","data":{...}} instead of with the
+        // fields beside "result".
+        bool fieldsInData = false;
     };
 
     explicit FakeMeter(Options options, QObject *parent = nullptr);
@@ -80,6 +84,7 @@ private:
     using json = nlohmann::ordered_json;
 
     std::optional<TestHttpResponse> handle(const TestHttpRequest &request);
+    std::optional<TestHttpResponse> answer(const TestHttpRequest &request);
     json listEntry(QLXAppType app, const FakeMeterRecord &record, bool withValues) const;
     TestHttpResponse historyList(const QMap<QString, QString> &query);
     TestHttpResponse historyAll(const QMap<QString, QString> &query);

@@ -6,6 +6,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -229,4 +230,25 @@ void TestHttpServer::respond(QTcpSocket *socket, const TestHttpResponse &respons
     out += response.body;
     socket->write(out);
     socket->disconnectFromHost();
+}
+
+QByteArray TestHttpResponse::fieldsInData(const QByteArray &topLevel)
+{
+    using json = nlohmann::ordered_json;
+    const json in = json::parse(topLevel.cbegin(), topLevel.cend(), nullptr, false);
+    if (!in.is_object() || in.contains("data"))
+        return topLevel;
+    json out = json::object();
+    json data = json::object();
+    for (auto it = in.begin(); it != in.end(); ++it) {
+        if (it.key() == "result" || it.key() == "msg")
+            out[it.key()] = it.value();
+        else
+            data[it.key()] = it.value();
+    }
+    if (!out.contains("msg"))
+        out["msg"] = "";
+    out["data"] = std::move(data);
+    const std::string text = out.dump();
+    return QByteArray(text.data(), qsizetype(text.size()));
 }

@@ -43,6 +43,10 @@ struct TestHttpResponse
     int delayMs = 0;
 
     static TestHttpResponse json(QByteArray body, int status = 200) { return {status, std::move(body)}; }
+    // The same JSON reply as a meter that carries its fields inside "data"
+    // writes it: every key but "result" and "msg" moves into a "data" object;
+    // a reply that already has "data", or is no JSON object, stays as it is.
+    static QByteArray fieldsInData(const QByteArray &topLevel);
     static TestHttpResponse silent()
     {
         TestHttpResponse r;

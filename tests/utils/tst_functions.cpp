@@ -96,6 +96,12 @@ void TstFunctions::stringAsFixed_data()
     QTest::newRow("NaN") << QStringLiteral("NaN") << QStringLiteral("NaN");
     QTest::newRow("large") << QStringLiteral("1e21") << QStringLiteral("1e+21");
     QTest::newRow("below large") << QStringLiteral("123456789.96") << QStringLiteral("123456790.0");
+    QTest::newRow("quarter at 1e15") << QStringLiteral("1000000000000000.25")
+                                     << QStringLiteral("1000000000000000.3");
+    QTest::newRow("negative quarter above 2e15")
+        << QStringLiteral("-2000000000000000.75") << QStringLiteral("-2000000000000000.8");
+    QTest::newRow("half above 2^51") << QStringLiteral("2251799813685248.5")
+                                     << QStringLiteral("2251799813685248.5");
 }
 
 void TstFunctions::stringAsFixed()

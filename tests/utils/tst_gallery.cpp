@@ -5,10 +5,16 @@
 
 #include "cfg/qlx_config.h"
 #include "cfg/qlx_usr_config.h"
+#include "data/slm/qlx_slm_history_data.h"
 #include "main/qlx_start_up.h"
+#include "pages/common/qlx_chart_conventions.h"
+#include "pages/common/qlx_history_info_view.h"
+#include "pages/qlx_about_popup.h"
+#include "pages/qlx_cut_image_page.h"
 #include "platform/registry.h"
 #include "platform/ui_hooks.h"
 #include "report/qlx_report_data.h"
+#include "support/record_generator.h"
 #include "support/test_env.h"
 #include "utils/button/qlx_atlas_card_box.h"
 #include "utils/button/qlx_elevated_button.h"
@@ -18,6 +24,7 @@
 #include "utils/range_selector/range_selector.h"
 #include "utils/split_view/split_view.h"
 #include "utils/widgets/qlx_input_boxes.h"
+#include "utils/widgets/qlx_qcustomplot.h"
 #include "utils/widgets/qlx_select_box.h"
 #include "utils/widgets/qlx_style.h"
 #include "utils/widgets/qlx_table_pager_indicator.h"
@@ -32,6 +39,26 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+namespace {
+// The UI in `language` as the start-up sets it up; gives the pictures' tag.
+QString useLanguage(TestEnv &env, int language)
+{
+    QLXConfig *config = env.startConfig();
+    env.startTranslations();
+    config->usrConfig->language.set(language);
+    Registry::locale().set(language ? QStringLiteral("en_US") : QStringLiteral("zh_CN"));
+    themeDarkData();
+    return language ? QStringLiteral("en") : QStringLiteral("zh");
+}
+
+QString galleryDir()
+{
+    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/gallery");
+    QDir().mkpath(dir);
+    return dir;
+}
+} // namespace
+
 class TstGallery : public QObject
 {
     Q_OBJECT
@@ -39,6 +66,8 @@ private Q_SLOTS:
     void initTestCase() { registerUiFonts(); }
     void render_data();
     void render();
+    void screens_data() { render_data(); }
+    void screens();
 };
 
 void TstGallery::render_data()
@@ -52,14 +81,8 @@ void TstGallery::render()
 {
     QFETCH(int, language);
     TestEnv env;
-    QLXConfig *config = env.startConfig();
-    env.startTranslations();
-    config->usrConfig->language.set(language);
-    Registry::locale().set(language ? QStringLiteral("en_US") : QStringLiteral("zh_CN"));
-    themeDarkData();
-    const QString tag = language ? QStringLiteral("en") : QStringLiteral("zh");
-    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/gallery");
-    QDir().mkpath(dir);
+    const QString tag = useLanguage(env, language);
+    const QString dir = galleryDir();
 
     KitWindow kw(QSize(1400, 860));
     auto *page = new QWidget(kw.window.get());
@@ -223,6 +246,111 @@ void TstGallery::render()
     QVERIFY(kw.window->grab().save(QStringLiteral("%1/loading_%2.png").arg(dir, tag)));
     closeLoading();
     QVERIFY(QFileInfo::exists(controls));
+}
+
+namespace {
+// A level-time chart of three curves over `span` seconds, as the record charts draw one.
+QCustomPlot *levelTimePlot(double span, double perHundred = qlxchart::kDefaultMaxLabels)
+{
+    auto *plot = new QCustomPlot();
+    qlxchart::styleChartArea(plot);
+    qlxchart::styleDateTimeAxis(plot->xAxis, perHundred);
+    qlxchart::styleNumericAxis(plot->yAxis, QStringLiteral("dB"), true);
+    const double t0 = 1709287203; // 2024-03-01 10:00:03
+    for (int k = 0; k < 3; ++k) {
+        QVector<double> keys, values;
+        for (int i = 0; i <= 200; ++i) {
+            keys << t0 + span * i / 200;
+            values << 50 + 8 * std::sin(i / 15.0 + k) + 5 * k;
+        }
+        qlxchart::addLineSeries(plot, QStringList{"LAF", "LAS", "LCF"}[k], qlxchart::seriesColor(k), keys,
+                                values);
+    }
+    qlxchart::kitLegend(plot);
+    plot->xAxis->setRange(t0, t0 + span);
+    plot->yAxis->setRange(30, 80);
+    return plot;
+}
+} // namespace
+
+// Record and live charts, the saved chart picture, the time-window ticker
+// and the about pop-up: the places where texts must keep apart and fit.
+void TstGallery::screens()
+{
+    QFETCH(int, language);
+    TestEnv env;
+    const QString tag = useLanguage(env, language);
+    const QString dir = galleryDir();
+
+    // Time axes: a 5 s and a 40 s record, a live minute, a day at two widths.
+    KitWindow charts(QSize(1320, 640));
+    const struct
+    {
+        double span;
+        QRect at;
+        double density;
+    } axes[] = {{5, {0, 0, 650, 300}, 3},
+                {40, {660, 0, 650, 300}, 3},
+                {60, {0, 320, 650, 300}, 2},
+                {86400, {660, 320, 420, 300}, 3},
+                {86400, {1090, 320, 230, 300}, 3}};
+    for (const auto &a : axes) {
+        QCustomPlot *plot = levelTimePlot(a.span, a.density);
+        plot->setParent(charts.window.get());
+        plot->setGeometry(a.at);
+        plot->show();
+        plot->replot();
+    }
+    QApplication::processEvents();
+    QVERIFY(charts.window->grab().save(QStringLiteral("%1/time_axes_%2.png").arg(dir, tag)));
+
+    // The saved picture of a record chart, legend included.
+    KitWindow saver;
+    QLXCutImagePage::captureDelayMs() = 20;
+    const QString picture = QStringLiteral("%1/saved_picture_%2.png").arg(dir, tag);
+    int saved = 0;
+    auto *page = new QLXCutImagePage([&] { ++saved; }, 300, 650, picture, levelTimePlot(600),
+                                     QStringLiteral("声压级"), QStringLiteral("QLX7400-0001"),
+                                     QStringLiteral("2024-03-01 10-00-03"), saver.window.get());
+    page->resize(650, 300);
+    page->show();
+    QVERIFY(QTest::qWaitFor([&] { return saved == 1; }, 5000));
+
+    // The ticker under the range selector: handles close together, at two widths.
+    RecordSpec spec;
+    spec.rows = 3601;
+    const QString recordPath = env.dataDir() + QStringLiteral("/ticker.tsv");
+    QVERIFY(RecordGenerator::write(recordPath, spec));
+    KitWindow tickers(QSize(920, 750));
+    const struct
+    {
+        int width;
+        double start, end;
+    } windows[] = {{900, 0.25, 0.5}, {900, 0.48, 0.49}, {900, 0.2, 0.99}, {300, 0.3, 0.34}};
+    int y = 0;
+    for (const auto &wnd : windows) {
+        auto rec = std::make_shared<QLXSLMHistoryData>(QStringLiteral("ticker"), spec.sn, recordPath,
+                                                       QLXAppType::slm);
+        QVERIFY(rec->loadFile(recordPath));
+        auto *info = new QLXHistoryInfoView(rec, tickers.window.get());
+        info->setGeometry(10, y, wnd.width, 180);
+        info->show();
+        QApplication::processEvents();
+        info->rangeSelector()->setRange(wnd.start, wnd.end);
+        info->_onChartRangeChange(wnd.start, wnd.end);
+        y += 184;
+    }
+    QApplication::processEvents();
+    QVERIFY(tickers.window->grab(QRect(0, 0, 920, y)).save(QStringLiteral("%1/ticker_%2.png").arg(dir, tag)));
+
+    // The about pop-up.
+    KitWindow about(QSize(400, 160));
+    auto *anchor = new QWidget(about.window.get());
+    anchor->setGeometry(340, 10, 24, 24);
+    anchor->show();
+    QLXAboutPopup::show(anchor);
+    QApplication::processEvents();
+    QVERIFY(about.window->grab().save(QStringLiteral("%1/about_%2.png").arg(dir, tag)));
 }
 
 QTEST_MAIN(TstGallery)

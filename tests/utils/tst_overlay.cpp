@@ -16,6 +16,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+Q_DECLARE_METATYPE(QLXOverlay::PopupClicks)
+
 class TstOverlay : public QObject
 {
     Q_OBJECT
@@ -26,6 +28,7 @@ private Q_SLOTS:
     void toastReplacedAndGoneAfterDuration();
     void toastHookTranslates();
     void loadingSwallowsClicks();
+    void popupClosesOnOutsideClick_data();
     void popupClosesOnOutsideClick();
     void errorListHookOpensDialog();
 };
@@ -136,8 +139,19 @@ void TstOverlay::loadingSwallowsClicks()
     QCOMPARE(clicked.count(), 1);
 }
 
+void TstOverlay::popupClosesOnOutsideClick_data()
+{
+    QTest::addColumn<QLXOverlay::PopupClicks>("clicks");
+    QTest::addColumn<bool>("insideCloses");
+    QTest::addColumn<int>("clicksBelow");
+    QTest::newRow("swallows clicks") << QLXOverlay::PopupClicks::swallow << false << 0;
+    QTest::newRow("lets the click beside it through") << QLXOverlay::PopupClicks::passBelow << true << 1;
+}
+
 void TstOverlay::popupClosesOnOutsideClick()
 {
+    QFETCH(QLXOverlay::PopupClicks, clicks);
+    QFETCH(bool, insideCloses);
     TestEnv env;
     KitWindow kw;
     auto *anchor = new QWidget(kw.window.get());
@@ -148,19 +162,25 @@ void TstOverlay::popupClosesOnOutsideClick()
     below->show();
     kw.overlay->raise();
     QSignalSpy clicked(below, &QPushButton::clicked);
-    auto *content = new QWidget();
-    content->setFixedSize(120, 50);
     int closed = 0;
-    kw.overlay->showPopup(anchor, content, [&] { ++closed; });
+    const auto open = [&] {
+        auto *content = new QWidget();
+        content->setFixedSize(120, 50);
+        kw.overlay->showPopup(
+            anchor, content, [&] { ++closed; }, 4, 150, clicks);
+        return content->mapTo(kw.window.get(), QPoint(0, 0));
+    };
     // Below the anchor, centred under it, 4 px away.
-    const QPoint tl = content->mapTo(kw.window.get(), QPoint(0, 0));
+    const QPoint tl = open();
     QCOMPARE(tl, QPoint(100 + (200 - 120) / 2, 144));
-    clickAt(kw.window.get(), tl + QPoint(5, 5)); // inside: stays
-    QVERIFY(kw.overlay->hasPopup());
-    clickAt(kw.window.get(), QPoint(620, 610)); // outside: closes, click not passed on
+    clickAt(kw.window.get(), tl + QPoint(5, 5)); // inside
+    QCOMPARE(kw.overlay->hasPopup(), !insideCloses);
+    if (insideCloses)
+        open();
+    clickAt(kw.window.get(), QPoint(620, 610)); // outside: closes
     QVERIFY(!kw.overlay->hasPopup());
-    QCOMPARE(closed, 1);
-    QCOMPARE(clicked.count(), 0);
+    QCOMPARE(closed, insideCloses ? 2 : 1);
+    QTEST(int(clicked.count()), "clicksBelow");
 }
 
 void TstOverlay::errorListHookOpensDialog()

@@ -43,6 +43,7 @@ private Q_SLOTS:
     void bandKeepsWidthAndStops();
     void newRangeEndsDrag();
     void curvePolygons();
+    void denseCurveKeepsSpikesInFewPoints();
     void curveDrawnOncePerDataAndSize();
 };
 
@@ -133,6 +134,39 @@ void TstRangeSelector::curvePolygons()
     QVERIFY(polys[1].contains(QPointF(300, 50)));
     QVERIFY(RangeSelectorPainter::curvePath({}, 4, 400, 50).isEmpty());
     QVERIFY(RangeSelectorPainter::curvePath({1, 2}, 0, 400, 50).isEmpty());
+}
+
+// A day of samples over a few hundred pixels: a handful of points per pixel
+// column, and no spike lost, in the line or in the area under it.
+void TstRangeSelector::denseCurveKeepsSpikesInFewPoints()
+{
+    const int n = 20000;
+    const double w = 200, h = 50;
+    std::vector<double> data(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        data[size_t(i)] = 30.0 + (i * 7919) % 11; // levels that change every second
+    data[7777] = 2;                               // a loud spike: near the top
+    data[12345] = 49;                             // a quiet one: near the bottom
+    data[15000] = std::nan("");                   // a gap splits the run
+    const double step = w / n;
+
+    const auto line = RangeSelectorPainter::curvePath(data, n, w, h).toSubpathPolygons();
+    QCOMPARE(line.size(), qsizetype(2));
+    qsizetype points = 0;
+    for (const QPolygonF &poly : line)
+        points += poly.size();
+    QVERIFY2(points <= 4 * qsizetype(w) + 8, qPrintable(QString::number(points)));
+    QVERIFY(line[0].contains(QPointF(step * 7777, 2)));
+    QVERIFY(line[0].contains(QPointF(step * 12345, 49)));
+    QCOMPARE(line[1].first(), QPointF(step * 15001, h));
+
+    const auto area = RangeSelectorPainter::areaPath(data, n, w, h).toSubpathPolygons();
+    QCOMPARE(area.size(), qsizetype(2));
+    QCOMPARE(area[0].boundingRect().top(), 2.0);
+    QVERIFY(area[0].boundingRect().right() >= step * 14999 - 1e-9);
+    // Left to right without turning back, so it never crosses itself.
+    for (qsizetype i = 2; i + 1 < area[0].size(); ++i)
+        QVERIFY(area[0][i].x() >= area[0][i - 1].x());
 }
 
 void TstRangeSelector::curveDrawnOncePerDataAndSize()

@@ -2,6 +2,7 @@
 
 #include "kit_test_util.h"
 
+#include "platform/registry.h"
 #include "support/test_env.h"
 #include "utils/button/qlx_elevated_button.h"
 #include "utils/button/qlx_icon_button.h"
@@ -47,6 +48,8 @@ private Q_SLOTS:
     void firstOfDuplicates();
     void longListScrolls();
     void disabledIgnoresClicks();
+    void placeholderInTheUiLanguage_data();
+    void placeholderInTheUiLanguage();
 };
 
 void TstSelectBox::pickReportsAndHighlights()
@@ -96,14 +99,18 @@ void TstSelectBox::vetoKeepsChoice()
     o.items = QStringList{QStringLiteral("SLM"), QStringLiteral("FFT")};
     o.value = QStringLiteral("SLM");
     QList<int> asked;
-    o.onWillChange = [&asked, answer](int i, QString) -> QCoro::Task<bool> {
+    QList<bool> listShownWhenAsked;
+    o.onWillChange = [&](int i, QString) -> QCoro::Task<bool> {
         asked << i;
+        listShownWhenAsked << f.kw.overlay->hasPopup();
         co_return answer;
     };
     auto *b = f.box(o);
     clickOn(b->frame());
     clickOn(f.rows(b)[1]);
     QCOMPARE(asked, QList<int>{1});
+    // The question may open a dialog: the list is gone before it is asked.
+    QCOMPARE(listShownWhenAsked, QList<bool>{false});
     QVERIFY(!b->isOpen());
     QCOMPARE(b->shownChoice(), answer ? QStringLiteral("FFT") : QStringLiteral("SLM"));
     QCOMPARE(f.changes.size(), answer ? 1 : 0);
@@ -170,6 +177,26 @@ void TstSelectBox::disabledIgnoresClicks()
     QCOMPARE(b->shownText()->text(), QStringLiteral("a"));
     const QImage img = b->frame()->grab().toImage();
     QCOMPARE(QColor(img.pixel(img.width() / 2, img.height() - 3)).rgb(), QColor(0xE6, 0xE6, 0xE6).rgb());
+}
+
+void TstSelectBox::placeholderInTheUiLanguage_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("zh") << QStringLiteral("zh_CN") << QStringLiteral("请选择");
+    QTest::newRow("en") << QStringLiteral("en_US") << QStringLiteral("Please select");
+}
+
+void TstSelectBox::placeholderInTheUiLanguage()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, shown);
+    Fixture f;
+    Registry::locale().set(locale);
+    QLXSelectBoxOptions o;
+    o.items = QStringList{QStringLiteral("a")};
+    auto *b = f.box(o);
+    QCOMPARE(b->shownText()->text(), shown);
 }
 
 QTEST_MAIN(TstSelectBox)

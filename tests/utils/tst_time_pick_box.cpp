@@ -2,6 +2,7 @@
 
 #include "kit_test_util.h"
 
+#include "platform/registry.h"
 #include "support/test_env.h"
 #include "utils/button/qlx_elevated_button.h"
 #include "utils/widgets/qlx_time_pick_box.h"
@@ -34,6 +35,8 @@ private Q_SLOTS:
     void turnedWheelsStore();
     void cancelOrOutsideKeepsOld_data();
     void cancelOrOutsideKeepsOld();
+    void unitsInTheUiLanguage_data();
+    void unitsInTheUiLanguage();
 };
 
 void TstTimePickBox::okWithoutTurning()
@@ -87,6 +90,29 @@ void TstTimePickBox::cancelOrOutsideKeepsOld()
     QVERIFY(!f.box->isOpen());
     QCOMPARE(f.value.value(), old);
     QCOMPARE(f.box->shownText(), QStringLiteral("08:09:10"));
+}
+
+void TstTimePickBox::unitsInTheUiLanguage_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QStringList>("units");
+    QTest::newRow("zh") << QStringLiteral("zh_CN") << QStringList{"时", "分", "秒"};
+    QTest::newRow("en") << QStringLiteral("en_US") << QStringList{"h", "min", "s"};
+}
+
+void TstTimePickBox::unitsInTheUiLanguage()
+{
+    QFETCH(QString, locale);
+    QFETCH(QStringList, units);
+    Fixture f(QDateTime(QDate(1970, 1, 1), QTime(1, 2, 3)));
+    Registry::locale().set(locale);
+    clickOn(f.box);
+    QWidget *panel = f.box->wheels().first()->parentWidget();
+    QStringList shown;
+    for (const QLXText *t : panel->findChildren<QLXText *>())
+        if (t->text() != QStringLiteral(":"))
+            shown << t->text();
+    QCOMPARE(shown, units);
 }
 
 QTEST_MAIN(TstTimePickBox)

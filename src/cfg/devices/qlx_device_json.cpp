@@ -1,6 +1,7 @@
 // A meter's entry in "devices.json".
 #include "data/qlx_device.h"
 
+#include <climits>
 #include <stdexcept>
 
 namespace {
@@ -33,7 +34,12 @@ std::unique_ptr<QLXDevice> QLXDevice::loadJson(const ojson &entry)
 {
     if (!entry.is_object())
         throw std::runtime_error("devices.json: a meter entry is not an object");
-    auto isInt = [](const ojson &v) { return v.is_number_integer(); };
+    // An integer the field cannot hold counts as the wrong type.
+    auto isInt = [](const ojson &v) {
+        if (v.is_number_unsigned())
+            return v.get<unsigned long long>() <= (unsigned long long)INT_MAX;
+        return v.is_number_integer() && v.get<long long>() >= INT_MIN && v.get<long long>() <= INT_MAX;
+    };
     auto isString = [](const ojson &v) { return v.is_string(); };
     auto isBool = [](const ojson &v) { return v.is_boolean(); };
     const long long model = readKey<long long>(entry, "deviceModel", 0, isInt);

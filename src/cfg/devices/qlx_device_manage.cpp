@@ -4,6 +4,7 @@
 #include "data/qlx_device.h"
 #include "platform/app_paths.h"
 #include "platform/file_io.h"
+#include "utils/qlx_functions.h"
 #include "utils/qlx_logger.h"
 
 #include <QDir>
@@ -38,19 +39,31 @@ QCoro::Task<void> QLXDeviceManage::load()
     const auto bytes = FileIo::readFile(path, &err);
     const ojson root = bytes ? ojson::parse(bytes->constBegin(), bytes->constEnd(), nullptr, false) : ojson();
     if (!root.is_object() || !root.contains("list") || !root["list"].is_array()) {
-        // Keep the user's file: the first save would otherwise replace it.
-        qlxlog::info(QStringLiteral("devices.json unreadable (%1): kept as devices.json.bad").arg(err));
-        m_keepBadFile = true;
+        keepUnreadFile(path, err.isEmpty() ? QStringLiteral("not a meter list") : err);
         co_return;
     }
+    int skipped = 0;
     for (const ojson &entry : root["list"]) {
         if (entry.is_null())
             continue;
-        tryCatch([&] { addDevice(std::shared_ptr<QLXDevice>(QLXDevice::loadJson(entry))); });
+        skipped += !tryCatch([&] { addDevice(std::shared_ptr<QLXDevice>(QLXDevice::loadJson(entry))); });
     }
+    if (skipped)
+        keepUnreadFile(path, QStringLiteral("%1 meter entries skipped").arg(skipped));
     onChanged();
     if (auto *hub = QLXData::to())
         hub->selectFirstRootIfNone();
+}
+
+void QLXDeviceManage::keepUnreadFile(const QString &path, const QString &why)
+{
+    // The next save writes only the meters in memory: what could not be read
+    // is kept beside it, and the user is told.
+    const bool kept = FileIo::keepBadCopy(path);
+    qlxlog::warning(QStringLiteral("devices.json: %1; %2")
+                        .arg(why, kept ? QStringLiteral("kept as devices.json.bad")
+                                       : QStringLiteral("could not keep a copy")));
+    QLXFunctions::showToast(QStringLiteral("部分设备未能读取，原文件已保存为 devices.json.bad"), 5000);
 }
 
 ojson QLXDeviceManage::toJson() const
@@ -79,18 +92,12 @@ void QLXDeviceManage::writeNow()
         m_rerun = false;
         isWriting = true;
         const QString path = getDeviceFileName();
-        if (m_keepBadFile && QFileInfo::exists(path)) {
-            const QString bad = path + QStringLiteral(".bad");
-            QFile::remove(bad);
-            QFile::rename(path, bad);
-        }
-        m_keepBadFile = false;
-        QString error;
+        FileIo::SaveError error;
         const QByteArray text = QByteArray::fromStdString(toJson().dump());
-        if (FileIo::saveToFile(path, text, &error))
+        if (FileIo::saveToFile(path, text, &error, FileIo::SaveMode::durable))
             ++m_writeCount;
         else
-            qlxlog::info(QStringLiteral("devices.json save failed: %1").arg(error));
+            QLXFunctions::showSaveError(path, error);
         isWriting = false;
     } while (m_rerun);
 }

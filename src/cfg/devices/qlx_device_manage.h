@@ -57,7 +57,7 @@ public:
 
 private:
     void writeNow();
+    void keepUnreadFile(const QString &path, const QString &why);
     bool m_rerun = false;
-    bool m_keepBadFile = false;
     int m_writeCount = 0;
 };

@@ -40,17 +40,26 @@ std::shared_ptr<QLXDeviceNode> QLXDeviceNode::copy() const
 
 std::shared_ptr<QLXDeviceNode> QLXDeviceNode::nextBrotherNode() const
 {
-    if (!parent)
+    const auto up = parentNode();
+    if (!up)
         return nullptr;
-    const auto &siblings = parent->children;
+    const auto &siblings = up->children;
     for (size_t i = 0; i < siblings.size(); ++i)
         if (siblings[i].get() == this)
             return i + 1 < siblings.size() ? siblings[i + 1] : nullptr;
     return nullptr;
 }
 
+QString QLXDeviceNode::parentText() const
+{
+    const auto up = parentNode();
+    return up ? up->text : m_parentText;
+}
+
 void QLXDeviceNode::appendChild(std::shared_ptr<QLXDeviceNode> child)
 {
-    child->parent = this;
+    child->parent = weak_from_this();
+    child->m_parentText = text;
+    child->hasParent = true;
     children.push_back(std::move(child));
 }

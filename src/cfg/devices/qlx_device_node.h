@@ -23,7 +23,7 @@ enum class QLXWorkSpaceViewType { real, local };
 QString toString(QLXRealViewType t);      // "QLXRealViewType.none" ...
 QString toString(QLXWorkSpaceViewType t); // "QLXWorkSpaceViewType.real" ...
 
-class QLXDeviceNode
+class QLXDeviceNode : public std::enable_shared_from_this<QLXDeviceNode>
 {
 public:
     QLXDeviceNode(QLXRealViewType viewType, QLXDevice *device, QString text,
@@ -37,14 +37,25 @@ public:
     std::shared_ptr<QLXSdData> sdData;
     Observable<bool> isExpanded{true};
     std::vector<std::shared_ptr<QLXDeviceNode>> children;
-    QLXDeviceNode *parent = nullptr;
+    // A node outlives its tree when something keeps it (the selection, an
+    // open under way, a page): so the link up is weak, and what the node needs
+    // of its parent (the app folder's text, that it had one) is kept by value.
+    std::weak_ptr<QLXDeviceNode> parent;
+    bool hasParent = false;
 
+    std::shared_ptr<QLXDeviceNode> parentNode() const { return parent.lock(); }
+    // The parent's text; once the parent is gone, the text it had when linked.
+    QString parentText() const;
     // A deep copy; the copies' parent links point inside the copy.
     std::shared_ptr<QLXDeviceNode> copy() const;
     std::shared_ptr<QLXDeviceNode> nextBrotherNode() const;
+    // Links the child to this node; this node must be held by a shared_ptr.
     void appendChild(std::shared_ptr<QLXDeviceNode> child);
     bool isRecord() const
     {
         return viewType == QLXRealViewType::history && qlxLocalNodeType == QLXLocalNodeType::file;
     }
+
+private:
+    QString m_parentText;
 };

@@ -3,6 +3,7 @@
 #include "cfg/qlx_local_file.h"
 #include "data/qlx_data.h"
 #include "data/qlx_history_data.h"
+#include "data/qlx_record_loader.h"
 #include "platform/file_io.h"
 #include "report/qlx_report_data.h"
 #include "utils/qlx_functions.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QTimer>
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -148,20 +150,51 @@ QString dumpCompact(const ojson &j)
     return qlxjson::toQString(j.dump(-1, ' ', false, ojson::error_handler_t::replace));
 }
 
-// Moves a stored file that could not be read aside before the first save
-// replaces it, so nothing the user had is silently overwritten.
+// Keeps a stored file that did not load cleanly beside it, before the first
+// save replaces it, so nothing the user had is silently overwritten.
 void keepBadFile(const QString &path)
 {
     if (!QFileInfo::exists(path))
         return;
-    const QString bad = path + QStringLiteral(".bad");
-    QFile::remove(bad);
-    if (!QFile::rename(path, bad))
+    if (FileIo::keepBadCopy(path))
+        qlxlog::warning(QStringLiteral("local files: %1 kept as .bad").arg(path));
+    else
         qlxlog::error(QStringLiteral("local files: cannot keep unreadable %1").arg(path));
+}
+
+// A folder as the file system names it, for telling whether two groups share
+// or nest folders: links resolved, letter case folded where it does not count.
+QString folderKey(const QString &path)
+{
+    const QFileInfo info(path);
+    QString key = info.canonicalFilePath();
+    if (key.isEmpty()) { // not made yet: its parent as named, then its own name
+        const QString parent = QFileInfo(info.absolutePath()).canonicalFilePath();
+        key = parent.isEmpty() ? QDir::cleanPath(info.absoluteFilePath())
+                               : parent + QLatin1Char('/') + info.fileName();
+    }
+#ifdef Q_OS_WIN
+    key = key.toLower();
+#endif
+    return key;
+}
+
+bool sameOrInside(const QString &key, const QString &folder)
+{
+    return key == folder || key.startsWith(folder + QLatin1Char('/'));
+}
+
+// A link (or junction) where a group's folder should be: removed as a link,
+// never followed.
+bool isLink(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isSymbolicLink() || info.isJunction();
 }
 } // namespace
 
 QLXLocalManage::QLXLocalManage() = default;
+QLXLocalManage::~QLXLocalManage() = default;
 
 QString QLXLocalManage::separator()
 {
@@ -242,6 +275,16 @@ bool QLXLocalManage::checkDirectoryNesting(const QString &path) const
         found = found || own == wanted || (!n->isFile() && isPathInside(own, wanted));
     });
     return found;
+}
+
+bool QLXLocalManage::overlapsGroup(const QString &folder) const
+{
+    // Every group lies inside its root's folder, so the roots tell it all.
+    const QString key = folderKey(folder);
+    return std::any_of(localNodes.begin(), localNodes.end(), [&](const LocalNodePtr &root) {
+        const QString other = folderKey(getLocalPath(root.get()));
+        return sameOrInside(key, other) || sameOrInside(other, key);
+    });
 }
 
 bool QLXLocalManage::isRoot(const LocalNode *node) const
@@ -346,9 +389,14 @@ bool QLXLocalManage::addFolderNode(const QString &parentGroupPath, const LocalNo
         return true;
     }
     const QString folder = node->rootLocalPath + separator() + node->name;
-    if (node->rootLocalPath.isEmpty() || !isDir(node->rootLocalPath) ||
-        !isPathInside(node->rootLocalPath, folder)) {
+    if (node->rootLocalPath.isEmpty() || QDir::isRelativePath(node->rootLocalPath) ||
+        !isDir(node->rootLocalPath) || !isPathInside(node->rootLocalPath, folder)) {
         error.set(createFailed);
+        return false;
+    }
+    // Deleting either group would take the other's records with it.
+    if (overlapsGroup(folder)) {
+        error.set(QStringLiteral("其他分组已包含该路径"));
         return false;
     }
     fs::create_directory(fsPath(folder), ec); // an existing folder is taken over
@@ -383,7 +431,9 @@ bool QLXLocalManage::changeNode(LocalNode *node, const QString &newName, Observa
         return false;
     }
     const QString newFolder = oldFolder.left(oldFolder.size() - group->name.size()) + newName;
-    if (exists(newFolder)) {
+    const auto up = group->parentNode();
+    const QString newGroupPath = up ? getNodeGroup(up.get()) + separator() + newName : newName;
+    if (exists(newFolder) || sharesGroup(group, newGroupPath, newFolder)) {
         error.set(QStringLiteral("分组名称已经存在"));
         return false;
     }
@@ -396,6 +446,21 @@ bool QLXLocalManage::changeNode(LocalNode *node, const QString &newName, Observa
     group->name = newName;
     updateSearchNode();
     return true;
+}
+
+bool QLXLocalManage::sharesGroup(const LocalNode *group, const QString &groupPath,
+                                 const QString &folder) const
+{
+    // Another group by that path would take this one's imports (groups are
+    // found by path), and one on that folder would share its records.
+    const QString key = folderKey(folder);
+    bool found = false;
+    forEachNode(localNodes.items(), [&](const LocalNodePtr &n) {
+        if (found || n.get() == group || n->isFile())
+            return;
+        found = sameNoCase(getNodeGroup(n.get()), groupPath) || folderKey(getLocalPath(n.get())) == key;
+    });
+    return found;
 }
 
 bool QLXLocalManage::deleteNode(LocalNode *node, Observable<QString> &error)
@@ -425,13 +490,18 @@ bool QLXLocalManage::deleteNode(LocalNode *node, Observable<QString> &error)
         error.set(QStringLiteral("系统找不到指定的文件"));
         return false;
     }
-    const auto shown = node->children; // what the current search shows
+    // What a link points to belongs to someone else: only the link goes.
+    const bool link = isLink(folder);
+    const auto shown = link ? std::vector<LocalNodePtr>() : node->children; // what the current search shows
     for (const auto &child : shown)
         if (!deleteNode(child.get(), error))
             return false;
     if (!isDir(folder))
         return false;
-    fs::remove_all(fsPath(folder), ec);
+    if (link)
+        fs::remove(fsPath(folder), ec);
+    else
+        fs::remove_all(fsPath(folder), ec); // never follows the links inside
     if (ec) {
         qlxlog::error(QStringLiteral("local files: delete %1: %2").arg(folder, fsMessage(ec)));
         return false;
@@ -565,18 +635,120 @@ QString QLXLocalManage::getConfig() const
 
 QCoro::Task<void> QLXLocalManage::load()
 {
-    if (m_loaded)
+    if (m_loadStarted)
         co_return;
+    m_loadStarted = true;
     const QString rootFile = co_await getRootFileName();
     const QString cfgFile = co_await getCfgFileName();
     loadRoot(rootFile);
     loadNodesConfig(cfgFile);
     updateSearchNode();
+    finishLoadWhenParsed();
+}
+
+void QLXLocalManage::finishLoadWhenParsed()
+{
+    if (m_loaded || !m_parsing.isEmpty())
+        return;
+    m_storedCfg.clear();
     m_loaded = true;
     if (m_saveAfterLoad) {
         m_saveAfterLoad = false;
         syncToLocal();
     }
+}
+
+void QLXLocalManage::startParse(const LocalNodePtr &node, const QString &path, const QString &cfgKey)
+{
+    if (!m_loader)
+        m_loader = std::make_unique<QLXRecordLoader>();
+    LocalNode *master = node.get();
+    const QString name = node->name;
+    Parsing parsing;
+    parsing.node = node;
+    parsing.path = path;
+    parsing.cfgKey = cfgKey;
+    parsing.ticket = m_loader->start(
+        [name, path] { return LocalNode::parseRecord(name, path); },
+        [this, master](std::shared_ptr<QLXHistoryData> record) { recordParsed(master, std::move(record)); });
+    m_parsing.insert(master, parsing);
+}
+
+void QLXLocalManage::recordParsed(LocalNode *master, std::shared_ptr<QLXHistoryData> record)
+{
+    const auto it = m_parsing.find(master);
+    if (it == m_parsing.end())
+        return;
+    const Parsing parsing = it.value();
+    m_parsing.erase(it);
+    if (!isRoot(getRootNode(master))) {
+        finishLoadWhenParsed(); // deleted meanwhile
+        return;
+    }
+    if (record) {
+        applyStoredCfg(*record, parsing.cfgKey);
+        master->data = std::move(record);
+        showRecord(master);
+    } else {
+        const QString now = getLocalPath(master);
+        if (now != parsing.path && exists(now)) {
+            startParse(parsing.node, now, parsing.cfgKey); // moved while it was read
+            return;
+        }
+        // A file that does not parse is no part of the tree; it stays on disk.
+        if (auto parent = master->parentNode())
+            parent->removeChild(master);
+        auto *hub = QLXData::to();
+        if (hub && hub->selectedLocalNode.value() && hub->selectedLocalNode.value()->master() == master) {
+            hub->selectedLocalNode.set(nullptr);
+            QLXFunctions::showToast(QStringLiteral("文件加载失败"));
+        }
+        updateSearchNode();
+    }
+    finishLoadWhenParsed();
+}
+
+// The shown copies and the selection take the record that came after them,
+// and the rows show its kind, once for a burst of records.
+void QLXLocalManage::showRecord(LocalNode *master)
+{
+    forEachNode(searchLocalNodes, [&](const LocalNodePtr &c) {
+        if (c->source.get() == master)
+            c->data = master->data;
+    });
+    auto *hub = QLXData::to();
+    const LocalNodePtr selected = hub ? hub->selectedLocalNode.value() : nullptr;
+    if (selected && selected->master() == master) {
+        selected->data = master->data;
+        hub->selectedLocalNode.refresh();
+    }
+    if (m_rowsRefreshQueued)
+        return;
+    m_rowsRefreshQueued = true;
+    QTimer::singleShot(0, treeChanged.notifier(), [this] {
+        m_rowsRefreshQueued = false;
+        treeChanged.set(!treeChanged.value());
+    });
+}
+
+bool QLXLocalManage::isParsing(LocalNode *node) const
+{
+    return node && m_parsing.contains(node->master());
+}
+
+void QLXLocalManage::hurry(LocalNode *node)
+{
+    if (!node || !m_loader)
+        return;
+    const auto it = m_parsing.constFind(node->master());
+    if (it != m_parsing.constEnd())
+        m_loader->hurry(it->ticket);
+}
+
+void QLXLocalManage::finishBeforeExit()
+{
+    if (m_saveAfterLoad && m_loader)
+        m_loader->finishAll();
 }
 
 void QLXLocalManage::loadRoot(const QString &path)
@@ -589,6 +761,7 @@ void QLXLocalManage::loadRoot(const QString &path)
     if (!j.is_object() || !j.contains("list") || !j["list"].is_array()) {
         qlxlog::error(QStringLiteral("local files: %1 unreadable %2").arg(path, err));
         m_keepBadRootFile = true;
+        keepBadFile(path);
         return;
     }
     for (const ojson &element : j["list"]) {
@@ -606,6 +779,11 @@ void QLXLocalManage::loadRoot(const QString &path)
                 m_keepBadRootFile = true;
                 throw std::invalid_argument("local_manage.json: a group name that is no folder name");
             }
+            // A relative folder would depend on where the program was started.
+            if (QDir::isRelativePath(holding) && !holding.isEmpty()) {
+                m_keepBadRootFile = true;
+                throw std::invalid_argument("local_manage.json: a relative rootLocalPath");
+            }
             if (holding.isEmpty() || !isDir(holding + separator() + name))
                 return; // the folder is gone: the group goes with it
             auto node = std::make_shared<LocalNode>(name, QLXLocalNodeType::folder);
@@ -614,6 +792,8 @@ void QLXLocalManage::loadRoot(const QString &path)
             enumChildNode(node, holding);
         });
     }
+    if (m_keepBadRootFile)
+        keepBadFile(path);
 }
 
 void QLXLocalManage::enumChildNode(const LocalNodePtr &group, const QString &holdingFolder)
@@ -644,8 +824,8 @@ void QLXLocalManage::enumChildNode(const LocalNodePtr &group, const QString &hol
             continue;
         auto node = std::make_shared<LocalNode>(name, QLXLocalNodeType::file);
         group->insertChild(int(group->children.size()), node);
-        if (!node->loadDataFromFile(getLocalPath(node.get())))
-            group->removeChild(node.get());
+        const QString path = getLocalPath(node.get());
+        startParse(node, path, path);
     }
 }
 
@@ -653,15 +833,17 @@ void QLXLocalManage::loadNodesConfig(const QString &path)
 {
     if (!QFileInfo::exists(path))
         return;
+    // With groups left unread, their chart lists would be gone at the next save.
+    m_keepBadCfgFile = m_keepBadRootFile;
     QString err;
     const auto bytes = FileIo::readFile(path, &err);
     const ojson j = bytes ? ojson::parse(bytes->constBegin(), bytes->constEnd(), nullptr, false) : ojson();
     if (!j.is_array()) {
         qlxlog::error(QStringLiteral("local files: %1 unreadable %2").arg(path, err));
-        m_keepBadCfgFile = true;
+        keepBadFile(path);
         return;
     }
-    QHash<QString, std::vector<std::string>> byKey;
+    // Kept until every record is in: each takes its lists when it arrives.
     for (const ojson &element : j) {
         if (!element.is_object()) {
             m_keepBadCfgFile = true;
@@ -669,21 +851,24 @@ void QLXLocalManage::loadNodesConfig(const QString &path)
         }
         for (auto it = element.begin(); it != element.end(); ++it)
             if (it.value().is_string())
-                byKey[qlxjson::toQString(it.key())].push_back(it.value().get<std::string>());
+                m_storedCfg[qlxjson::toQString(it.key())].push_back(it.value().get<std::string>());
     }
-    forEachNode(localNodes.items(), [&](const LocalNodePtr &n) {
-        auto *record = n->historyData();
-        const auto found = byKey.constFind(getLocalPath(n.get()));
-        if (!record || found == byKey.constEnd())
-            return;
-        for (const std::string &text : *found) {
-            tryCatch([&] {
-                const ojson cfg = ojson::parse(text, nullptr, false);
-                if (cfg.is_object() && cfg.contains("data") && cfg["data"].is_string())
-                    record->load(qlxjson::toQString(cfg["data"].get<std::string>()));
-            });
-        }
-    });
+    if (m_keepBadCfgFile)
+        keepBadFile(path);
+}
+
+void QLXLocalManage::applyStoredCfg(QLXHistoryData &record, const QString &cfgKey) const
+{
+    const auto found = m_storedCfg.constFind(cfgKey);
+    if (found == m_storedCfg.constEnd())
+        return;
+    for (const std::string &text : *found) {
+        tryCatch([&] {
+            const ojson cfg = ojson::parse(text, nullptr, false);
+            if (cfg.is_object() && cfg.contains("data") && cfg["data"].is_string())
+                record.load(qlxjson::toQString(cfg["data"].get<std::string>()));
+        });
+    }
 }
 
 QCoro::Task<void> QLXLocalManage::syncToLocal()
@@ -714,15 +899,11 @@ QCoro::Task<void> QLXLocalManage::syncToLocal()
 
 void QLXLocalManage::writeToFile(const QString &rootFile, const QString &cfgFile)
 {
-    if (m_keepBadRootFile)
-        keepBadFile(rootFile);
-    if (m_keepBadCfgFile)
-        keepBadFile(cfgFile);
-    m_keepBadRootFile = m_keepBadCfgFile = false;
-    QString error;
-    if (!FileIo::saveToFile(rootFile, dumpCompact(toJson()).toUtf8(), &error))
-        qlxlog::error(QStringLiteral("local files: write %1: %2").arg(rootFile, error));
-    if (!FileIo::saveToFile(cfgFile, getConfig().toUtf8(), &error))
-        qlxlog::error(QStringLiteral("local files: write %1: %2").arg(cfgFile, error));
+    FileIo::SaveError error;
+    const auto durable = FileIo::SaveMode::durable;
+    if (!FileIo::saveToFile(rootFile, dumpCompact(toJson()).toUtf8(), &error, durable))
+        QLXFunctions::showSaveError(rootFile, error);
+    else if (!FileIo::saveToFile(cfgFile, getConfig().toUtf8(), &error, durable))
+        QLXFunctions::showSaveError(cfgFile, error);
     ++m_writeCount;
 }

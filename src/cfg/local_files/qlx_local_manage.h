@@ -10,29 +10,43 @@
 #include "platform/observable.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <string>
 #include <vector>
 
 using LocalNodePtr = std::shared_ptr<LocalNode>;
+
+class QLXRecordLoader;
 
 class QLXLocalManage
 {
 public:
     QLXLocalManage();
+    ~QLXLocalManage();
 
     ObservableList<LocalNodePtr> localNodes;    // the master roots, in the order added
     std::vector<LocalNodePtr> searchLocalNodes; // visible copies of the roots; one list for the run
     bool isWriting = false;
-    Observable<bool> treeChanged{false}; // flipped after every rebuild of the copies
+    Observable<bool> treeChanged{false}; // flipped after every rebuild of the copies, and when records came
 
     // The folder separator of local paths: text joins, as the stored keys use them.
     static QString separator();
 
+    // Shows the groups and record files at once; the records are parsed on
+    // a thread pool and join their nodes as they come (isLoaded() then).
     QCoro::Task<void> load();
     QCoro::Task<void> syncToLocal();
     bool isLoaded() const { return m_loaded; }
+    // The record of this file node (master or copy) is still being parsed.
+    bool isParsing(LocalNode *node) const;
+    // Parses this node's record before the others still waiting.
+    void hurry(LocalNode *node);
+    // Waits for the parses of the load when a save waits for them, so a
+    // change made meanwhile is written before the program ends.
+    void finishBeforeExit();
     int writeCount() const { return m_writeCount; }
 
     static QCoro::Task<QString> getRootFileName();
@@ -48,6 +62,8 @@ public:
     LocalNodePtr getNode(const QString &groupPath) const;
     QStringList getAllGroup() const;
     bool checkDirectoryNesting(const QString &path) const;
+    // True when the folder is, lies inside or holds the folder of a group.
+    bool overlapsGroup(const QString &folder) const;
     bool isRoot(const LocalNode *node) const;
     static LocalNodePtr getNextNode(LocalNode *node);
     LocalNodePtr getVisibleFileNode(const QString &groupPath, const QString &name) const;
@@ -68,13 +84,32 @@ private:
     void loadRoot(const QString &path);
     void loadNodesConfig(const QString &path);
     void enumChildNode(const LocalNodePtr &group, const QString &holdingFolder);
+    void startParse(const LocalNodePtr &node, const QString &path, const QString &cfgKey);
+    void recordParsed(LocalNode *master, std::shared_ptr<QLXHistoryData> record);
+    void applyStoredCfg(QLXHistoryData &record, const QString &cfgKey) const;
+    void showRecord(LocalNode *master);
+    void finishLoadWhenParsed();
     void writeToFile(const QString &rootFile, const QString &cfgFile);
     LocalNodePtr sharedOf(LocalNode *master) const;
+    bool sharesGroup(const LocalNode *group, const QString &groupPath, const QString &folder) const;
 
+    struct Parsing
+    {
+        LocalNodePtr node; // kept alive while its parse runs, even when deleted from the tree
+        quint64 ticket = 0;
+        QString path;   // the file the parse reads
+        QString cfgKey; // its local path at the load, the key of its stored chart lists
+    };
+
+    bool m_loadStarted = false;
+    bool m_rowsRefreshQueued = false;
     bool m_loaded = false;
     bool m_saveAfterLoad = false;
     bool m_rerun = false;
     bool m_keepBadRootFile = false;
     bool m_keepBadCfgFile = false;
     int m_writeCount = 0;
+    QHash<LocalNode *, Parsing> m_parsing;                // masters whose record is on its way
+    QHash<QString, std::vector<std::string>> m_storedCfg; // "nodes.json" until every record is in
+    std::unique_ptr<QLXRecordLoader> m_loader;            // last: gone first, with its workers
 };

@@ -9,7 +9,11 @@ LocalNode::LocalNode(QString name, QLXLocalNodeType type) : name(std::move(name)
 
 QLXHistoryData *LocalNode::historyData() const
 {
-    return dynamic_cast<QLXHistoryData *>(data.get());
+    // Through the master: a copy made before the record came has it too.
+    const LocalNode *m = this;
+    while (m->source)
+        m = m->source.get();
+    return dynamic_cast<QLXHistoryData *>(m->data.get());
 }
 
 std::shared_ptr<LocalNode> LocalNode::copy() const
@@ -65,9 +69,18 @@ bool LocalNode::contains(const QString &childName) const
 
 bool LocalNode::loadDataFromFile(const QString &path)
 {
+    auto record = parseRecord(name, path);
+    if (!record)
+        return false;
+    data = std::move(record);
+    return true;
+}
+
+std::shared_ptr<QLXHistoryData> LocalNode::parseRecord(const QString &name, const QString &path)
+{
     const auto app = QLXBaseData::loadAppType(path);
     if (!app)
-        return false;
+        return nullptr;
     auto record = qlxCreateHistoryData(*app, name, QString(), path);
     bool ok = false;
     try {
@@ -75,10 +88,7 @@ bool LocalNode::loadDataFromFile(const QString &path)
     } catch (...) {
         ok = false;
     }
-    if (!ok)
-        return false;
-    data = std::move(record);
-    return true;
+    return ok ? record : nullptr;
 }
 
 ojson LocalNode::toJson() const

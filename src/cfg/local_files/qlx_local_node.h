@@ -47,6 +47,9 @@ public:
     bool contains(const QString &childName) const;
     // Parses the record file at `path` into `data`; `data` stays as it was on failure.
     bool loadDataFromFile(const QString &path);
+    // The record of the file at `path` for a node named `name`; null when it
+    // does not parse. Touches nothing shared, so a loader thread may run it.
+    static std::shared_ptr<QLXHistoryData> parseRecord(const QString &name, const QString &path);
 
     // A root group's entry in "local_manage.json".
     ojson toJson() const;

@@ -12,9 +12,17 @@ std::shared_ptr<QLXSLMChartCfg> addSlmChart(QLXChartList &list)
     return c;
 }
 
-std::shared_ptr<QLXOctChartCfg> addOctChart(QLXChartList &list)
+std::shared_ptr<QLXOctChartCfg> addOctChart(QLXChartList &list, QLXChartType chartType)
 {
-    auto c = std::make_shared<QLXOctChartCfg>(QStringList{QStringLiteral("LAF")}, QLXChartType::line);
+    auto c = std::make_shared<QLXOctChartCfg>(QStringList{QStringLiteral("LAF")}, chartType);
+    list.append(c);
+    return c;
+}
+
+std::shared_ptr<QLXStatisticsChartCfg> addStatisticsChart(QLXChartList &list, QLXChartType chartType,
+                                                          QLXLnType lnType)
+{
+    auto c = std::make_shared<QLXStatisticsChartCfg>(QStringList{QStringLiteral("LAF")}, chartType, lnType);
     list.append(c);
     return c;
 }

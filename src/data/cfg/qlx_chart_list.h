@@ -16,8 +16,14 @@ using QLXChartList = ObservableList<std::shared_ptr<QLXSLMChartCfg>>;
 namespace qlxcharts {
 // Appends and gives ["LAF"].
 std::shared_ptr<QLXSLMChartCfg> addSlmChart(QLXChartList &list);
-// Appends and gives ["LAF"], `line`.
-std::shared_ptr<QLXOctChartCfg> addOctChart(QLXChartList &list);
+// Every add builds the chart whole before it joins the list: the list's
+// watchers rebuild at once and read the chart's type as it is then.
+
+// Appends and gives ["LAF"] of `chartType` (`line` unless given).
+std::shared_ptr<QLXOctChartCfg> addOctChart(QLXChartList &list, QLXChartType chartType = QLXChartType::line);
+// Appends and gives ["LAF"] of `chartType` and the distribution kind `lnType`.
+std::shared_ptr<QLXStatisticsChartCfg> addStatisticsChart(QLXChartList &list, QLXChartType chartType,
+                                                          QLXLnType lnType);
 // Appends and gives ["Lp"] for an `fft` chart, ["LAF"] otherwise.
 std::shared_ptr<QLXFFTChartCfg> addFftChart(QLXChartList &list, QLXChartType chartType);
 // Removes the chart at `index`; an index outside the list changes nothing.

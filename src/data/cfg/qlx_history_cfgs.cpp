@@ -53,9 +53,7 @@ std::shared_ptr<QLXStatisticsChartCfg> statisticsRecordDefault()
 
 std::shared_ptr<QLXStatisticsChartCfg> QLXStatisticsHistoryCfg::add()
 {
-    auto c = statisticsRecordDefault();
-    list.append(c);
-    return c;
+    return qlxcharts::addStatisticsChart(list, QLXChartType::line, QLXLnType::ln);
 }
 
 void QLXStatisticsHistoryCfg::load(const ojson &map)

@@ -15,9 +15,7 @@ public:
     std::shared_ptr<QLXOctChartCfg> add() { return qlxcharts::addOctChart(charts); }
     std::shared_ptr<QLXOctChartCfg> addChart(QLXChartType chartType)
     {
-        auto c = add();
-        c->chartType = chartType;
-        return c;
+        return qlxcharts::addOctChart(charts, chartType);
     }
     std::shared_ptr<QLXOctChartCfg> getChartCfg(int index) const
     {

@@ -11,9 +11,7 @@ public:
     std::shared_ptr<QLXOctChartCfg> add() { return qlxcharts::addOctChart(list); }
     std::shared_ptr<QLXOctChartCfg> addChart(QLXChartType chartType)
     {
-        auto c = add();
-        c->chartType = chartType;
-        return c;
+        return qlxcharts::addOctChart(list, chartType);
     }
     std::shared_ptr<QLXOctChartCfg> getChartCfg(int index) const
     {

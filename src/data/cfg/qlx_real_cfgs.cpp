@@ -111,9 +111,7 @@ QLXStatisticsCfg::QLXStatisticsCfg()
 
 std::shared_ptr<QLXStatisticsChartCfg> QLXStatisticsCfg::add()
 {
-    auto c = distributionChart();
-    charts.append(c);
-    return c;
+    return qlxcharts::addStatisticsChart(charts, QLXChartType::stepArea, QLXLnType::ln);
 }
 
 void QLXStatisticsCfg::loadJson(const ojson &value)

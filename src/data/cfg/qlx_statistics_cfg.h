@@ -16,10 +16,7 @@ public:
     std::shared_ptr<QLXStatisticsChartCfg> add();
     std::shared_ptr<QLXStatisticsChartCfg> addChart(QLXChartType chartType, QLXLnType lnType)
     {
-        auto c = add();
-        c->chartType = chartType;
-        c->qlxLnType = lnType;
-        return c;
+        return qlxcharts::addStatisticsChart(charts, chartType, lnType);
     }
     // Every key is optional; a missing one leaves its part as it was.
     void loadJson(const ojson &value) override;

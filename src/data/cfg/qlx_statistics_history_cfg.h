@@ -9,12 +9,11 @@ public:
     QLXStatisticsHistoryCfg() { add(); }
 
     std::shared_ptr<QLXStatisticsChartCfg> add();
-    // The distribution kind stays `ln`.
-    std::shared_ptr<QLXStatisticsChartCfg> addChart(QLXChartType chartType)
+    // A chart added to a record's list takes the record's own distribution
+    // kind, so the report names it as the record does.
+    std::shared_ptr<QLXStatisticsChartCfg> addChart(QLXChartType chartType, QLXLnType lnType = QLXLnType::ln)
     {
-        auto c = add();
-        c->chartType = chartType;
-        return c;
+        return qlxcharts::addStatisticsChart(list, chartType, lnType);
     }
     std::shared_ptr<QLXStatisticsChartCfg> getChartCfg(int index) const
     {

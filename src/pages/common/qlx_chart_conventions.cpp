@@ -4,7 +4,9 @@
 #include "utils/widgets/qlx_qcustomplot.h"
 #include "utils/widgets/qlx_text.h"
 
+#include <QDateTime>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QPointer>
 #include <algorithm>
 #include <cmath>
@@ -15,11 +17,32 @@ namespace {
 
 const QColor kGridColor = QColor::fromRgba(0x33000000);
 
+// Time ticks land on whole seconds, minutes, hours and days: the labels
+// show whole seconds, and a 2.5 s step would read 05, 07, 10, 12.
+constexpr double kTimeSteps[] = {1,   2,   5,    10,   15,   30,    60,    120,   300,
+                                 600, 900, 1800, 3600, 7200, 10800, 21600, 43200, 86400};
+constexpr double kDay = 86400;
+
+// The smallest whole-unit step that is at least `ideal` seconds.
+double wholeTimeStep(double ideal)
+{
+    for (double step : kTimeSteps)
+        if (step >= ideal)
+            return step;
+    return std::ceil(ideal / kDay) * kDay;
+}
+
+// Space kept free between two neighbouring labels, in pixels.
+constexpr double kNumericLabelGap = 2;
+constexpr double kTimeLabelGap = 12;
+
 // A ticker that keeps to a label density per 100 px of its axis, hides the
 // labels that would overlap the one before, and writes numbers with at most
 // three decimals (date-time tickers keep their own format).
 template <class Base> class QLXAxisTicker : public Base
 {
+    static constexpr bool isTime = std::is_base_of_v<QCPAxisTickerDateTime, Base>;
+
 public:
     QLXAxisTicker(QCPAxis *axis, double maxLabelsPer100Px) : m_axis(axis), m_maxLabels(maxLabelsPer100Px)
     {
@@ -36,6 +59,18 @@ public:
         const int length = m_axis->orientation() == Qt::Horizontal ? m_axis->axisRect()->width()
                                                                    : m_axis->axisRect()->height();
         const int maxCount = std::max(1, int(std::floor(length / 100.0 * m_maxLabels)));
+        if constexpr (isTime) {
+            // As many labels as fit side by side with a gap, within the density.
+            const double label =
+                QFontMetricsF(m_axis->tickLabelFont()).horizontalAdvance(QStringLiteral("88:88:88"));
+            const int fitting = int(std::floor((length + kTimeLabelGap) / (label + kTimeLabelGap)));
+            m_timeLabels = std::max(1, std::min(maxCount, fitting));
+            // Hours and days count from local midnight.
+            const QDateTime at = QDateTime::fromMSecsSinceEpoch(qint64(range.lower * 1000), Qt::LocalTime);
+            this->setTickOrigin(-double(at.offsetFromUtc()));
+            Base::generate(range, locale, formatChar, precision, ticks, subTicks, tickLabels);
+            return;
+        }
         // The ticker rounds its step to readable values and may overshoot the
         // count asked for: ask for fewer until the labels keep the density.
         for (int asked = maxCount; asked >= 1; --asked) {
@@ -51,16 +86,22 @@ public:
 protected:
     double getTickStep(const QCPRange &range) override
     {
-        const double step = Base::getTickStep(range);
-        // Time labels show whole seconds: a finer step would repeat a label.
-        if constexpr (std::is_base_of_v<QCPAxisTickerDateTime, Base>)
-            return std::max(step, 1.0);
-        return step;
+        if constexpr (isTime) {
+            // n labels need n - 1 steps over the range; one label needs a step
+            // longer than the range.
+            const double ideal = m_timeLabels > 1 ? range.size() / (m_timeLabels - 1) : range.size() * 1.001;
+            const double step = wholeTimeStep(ideal);
+            // Day steps keep their time of day across a change of summer time.
+            this->mDateStrategy = step >= kDay ? Base::dsUniformTimeInDay : Base::dsNone;
+            return step;
+        } else {
+            return Base::getTickStep(range);
+        }
     }
 
     QString getTickLabel(double tick, const QLocale &locale, QChar formatChar, int precision) override
     {
-        if constexpr (std::is_base_of_v<QCPAxisTickerDateTime, Base>)
+        if constexpr (isTime)
             return Base::getTickLabel(tick, locale, formatChar, precision);
         else
             return formatValue(tick);
@@ -74,6 +115,7 @@ protected:
             return labels;
         const QFontMetrics fm(m_axis->tickLabelFont());
         const bool horizontal = m_axis->orientation() == Qt::Horizontal;
+        const double gap = isTime ? kTimeLabelGap : kNumericLabelGap;
         bool haveLast = false;
         double lastEnd = 0; // far edge of the last label kept, in pixels along the axis
         for (int i = 0; i < labels.size(); ++i) {
@@ -83,7 +125,7 @@ protected:
             const double half = horizontal ? fm.horizontalAdvance(labels[i]) / 2.0 : fm.height() / 2.0;
             // Pixels grow rightwards on x and downwards on y, so compare in axis direction.
             const double lo = horizontal ? centre - half : -centre - half;
-            if (haveLast && lo < lastEnd + 2) {
+            if (haveLast && lo < lastEnd + gap) {
                 labels[i].clear();
                 continue;
             }
@@ -96,6 +138,7 @@ protected:
 private:
     QPointer<QCPAxis> m_axis;
     double m_maxLabels;
+    int m_timeLabels = 1;
 };
 
 void styleAxisCommon(QCPAxis *axis, bool valueAxis)
@@ -120,11 +163,16 @@ void styleAxisCommon(QCPAxis *axis, bool valueAxis)
     }
 }
 
-void styleNumericLabels(QCPAxis *axis, const QString &title)
+void styleTickLabels(QCPAxis *axis)
 {
     const QLXTextStyle st = QLXText::getChartAxisLabelStyle();
     axis->setTickLabelFont(st.font());
     axis->setTickLabelColor(st.color);
+}
+
+void styleNumericLabels(QCPAxis *axis, const QString &title)
+{
+    styleTickLabels(axis);
     setAxisTitle(axis, title);
 }
 
@@ -263,6 +311,8 @@ void styleDateTimeAxis(QCPAxis *axis, double maxLabelsPer100Px)
     ticker->setDateTimeSpec(Qt::LocalTime);
     axis->setTicker(QSharedPointer<QCPAxisTicker>(ticker));
     styleAxisCommon(axis, false);
+    // The same small grey labels as the level axis beside it.
+    styleTickLabels(axis);
 }
 
 QCPGraph *addLineSeries(QCustomPlot *plot, const QString &name, const QColor &color,

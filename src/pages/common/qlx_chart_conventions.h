@@ -55,9 +55,10 @@ void styleNumericAxis(QCPAxis *axis, const QString &title, bool valueAxis,
 void styleLog10Axis(QCPAxis *axis, const QString &title, bool valueAxis,
                     double maxLabelsPer100Px = kDefaultMaxLabels);
 
-// A date-time x axis: ticks labelled "HH:mm:ss" at an interval the ticker
-// chooses, the kit's default label style, no grid; the range follows the
-// data unless the caller sets one afterwards.
+// A date-time x axis: ticks labelled "HH:mm:ss" on whole seconds, minutes,
+// hours or days, as many as fit with a gap between labels (and within the
+// density), labels in the chart axis label style, no grid; the range follows
+// the data unless the caller sets one afterwards.
 void styleDateTimeAxis(QCPAxis *axis, double maxLabelsPer100Px = kDefaultMaxLabels);
 
 // Sets the title text of an axis in the chart axis label style (the caller

@@ -84,9 +84,13 @@ void addSeries(QCustomPlot *plot, const QLXHistSeriesList &series)
             QCPGraph *g = qlxchart::addLineSeries(plot, s.name, s.color, s.keys, s.values);
             // Stroking a 2 px antialiased line through thousands of points
             // takes the raster engine some 50 ms per day-long curve; a curve
-            // that dense is a solid band anyway, so it is drawn without.
-            if (s.values.size() > kDenseLinePoints)
+            // that dense is a solid band anyway, so it is drawn without. As
+            // one polyline, levels that jump every second cost it seconds
+            // more; drawn segment by segment they cost milliseconds.
+            if (s.values.size() > kDenseLinePoints) {
                 g->setAntialiased(false);
+                plot->setPlottingHint(QCP::phFastPolylines, true);
+            }
             break;
         }
         case QLXHistSeries::Kind::bar: {
@@ -212,8 +216,10 @@ void writeCsv(const QString &path, const QLXHistCsv &csv)
         QString error;
         const bool ok = co_await QLXFunctions::saveToString(path, csv.firstTitle, csv.rowLabels, csv.titles,
                                                             csv.columns, &error);
-        if (!ok)
+        if (!ok) {
             qlxlog::error(QStringLiteral("chart data not written to %1: %2").arg(path, error));
+            QLXFunctions::showToast(error, 5000);
+        }
     }(path, csv);
 }
 

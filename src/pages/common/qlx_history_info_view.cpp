@@ -11,10 +11,21 @@
 #include <QHBoxLayout>
 #include <QResizeEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace {
 const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+constexpr int kTickerMargin = 10;
+constexpr int kLabelTop = 5;
+constexpr int kLabelGap = 8; // free space kept between two ticker labels
+
+// Whether two labels come closer than the gap.
+bool crowd(const QWidget *a, const QWidget *b)
+{
+    return !a->isHidden() && !b->isHidden() &&
+           a->geometry().adjusted(-kLabelGap, 0, kLabelGap, 0).intersects(b->geometry());
+}
 
 const QList<double> *lafValues(const QLXHistoryData &data)
 {
@@ -34,11 +45,11 @@ QLXText *infoText(const QString &label, const QString &value, QWidget *parent)
     return t;
 }
 
-QLXText *tickerText(QWidget *parent, Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop)
+QLXText *tickerText(QWidget *parent)
 {
     QLXTextStyle s = QLXText::textStyle12w400();
     s.color = qlxstyle::black70;
-    auto *t = new QLXText(QString(), s, align, parent);
+    auto *t = new QLXText(QString(), s, Qt::AlignLeft | Qt::AlignTop, parent);
     t->setTextFormat(Qt::PlainText);
     return t;
 }
@@ -67,7 +78,7 @@ QLXHistoryInfoView::QLXHistoryInfoView(std::shared_ptr<QLXHistoryData> data, QWi
     m_ticker->setFixedHeight(kTickerHeight);
     m_leftEnd = tickerText(m_ticker);
     m_leftEnd->setObjectName(QStringLiteral("tickerLeftEnd"));
-    m_rightEnd = tickerText(m_ticker, Qt::AlignRight | Qt::AlignTop);
+    m_rightEnd = tickerText(m_ticker);
     m_rightEnd->setObjectName(QStringLiteral("tickerRightEnd"));
     m_startLabel = tickerText(m_ticker);
     m_startLabel->setObjectName(QStringLiteral("tickerStartTime"));
@@ -184,22 +195,47 @@ void QLXHistoryInfoView::layoutOverview()
     m_selector->setRange(m_data->rangeStart.value(), m_data->rangeEnd.value());
     m_selector->setData(int(std::min<qint64>(count, INT_MAX)), m_samples);
     m_ticker->setGeometry(0, boxH, w, kTickerHeight);
-    const int inner = std::max(0, w - 20);
     m_leftEnd->setKey(trimShortTime(m_data->rangeStartText.value()));
-    m_leftEnd->setGeometry(10, 5, inner, kTickerHeight - 5);
+    m_leftEnd->adjustSize();
+    m_leftEnd->move(kTickerMargin, kLabelTop);
     m_rightEnd->setKey(trimShortTime(m_data->rangeStopText.value()));
-    m_rightEnd->setGeometry(10, 5, inner, kTickerHeight - 5);
+    m_rightEnd->adjustSize();
+    m_rightEnd->move(std::max(kTickerMargin, w - kTickerMargin - m_rightEnd->width()), kLabelTop);
     placeMovingLabels();
 }
 
 void QLXHistoryInfoView::placeMovingLabels()
 {
     const int w = m_overview->width();
-    auto place = [this, w](QLXText *label, double fraction, const QString &text) {
-        label->setKey(trimShortTime(text));
-        label->adjustSize();
-        label->move(10 + int(fraction * w), 5);
-    };
-    place(m_startLabel, m_data->rangeStart.value(), m_data->rangeStartText.value());
-    place(m_endLabel, m_data->rangeEnd.value(), m_data->rangeStopText.value());
+    const int lo = kTickerMargin;
+    const int hi = std::max(lo, w - kTickerMargin);
+    m_startLabel->setKey(trimShortTime(m_data->rangeStartText.value()));
+    m_startLabel->adjustSize();
+    m_endLabel->setKey(trimShortTime(m_data->rangeStopText.value()));
+    m_endLabel->adjustSize();
+    const int ws = m_startLabel->width();
+    const int we = m_endLabel->width();
+    // Each label starts at its handle, kept inside the strip.
+    auto inStrip = [lo, hi](int x, int width) { return std::max(lo, std::min(x, hi - width)); };
+    int xs = inStrip(lo + int(m_data->rangeStart.value() * w), ws);
+    int xe = inStrip(lo + int(m_data->rangeEnd.value() * w), we);
+    // Handles close together: the end label steps aside to the right, and
+    // where the strip ends the start label steps back to the left.
+    if (xe < xs + ws + kLabelGap) {
+        xe = xs + ws + kLabelGap;
+        if (xe + we > hi) {
+            xe = hi - we;
+            xs = std::max(lo, xe - kLabelGap - ws);
+        }
+    }
+    m_startLabel->move(xs, kLabelTop);
+    m_endLabel->move(xe, kLabelTop);
+    // A strip too narrow for both keeps the start time.
+    m_endLabel->setVisible(xe >= xs + ws + kLabelGap);
+    // The record's end times give way to the window's.
+    m_leftEnd->show();
+    m_rightEnd->show();
+    m_leftEnd->setVisible(!crowd(m_leftEnd, m_startLabel) && !crowd(m_leftEnd, m_endLabel));
+    m_rightEnd->setVisible(!crowd(m_rightEnd, m_startLabel) && !crowd(m_rightEnd, m_endLabel) &&
+                           !crowd(m_rightEnd, m_leftEnd));
 }

@@ -21,21 +21,20 @@
 
 #include <QPointer>
 #include <exception>
-#ifdef Q_OS_WIN
-#include <windows.h>
-#endif
 
 namespace {
 constexpr double kRowHeight = 19;
 constexpr int kToastMs = 5000;
 
-QLXReportWriteError pathError(const QString &message)
+// The user is told, in the UI language, which file was not written and why.
+QLXReportWriteError pathError(const QString &path, const FileIo::SaveError &error)
 {
     QLXReportWriteError e;
-    e.message = message;
+    e.message = QLXFunctions::saveErrorText(path, error);
     e.pathAccess = true;
 #ifdef Q_OS_WIN
-    e.osErrorCode = int(GetLastError());
+    if (error.code.category() == std::system_category())
+        e.osErrorCode = error.code.value();
 #endif
     return e;
 }
@@ -332,12 +331,14 @@ QCoro::Task<void> QLXHistoryReportExport::writeDocument(QString path, const QLXP
     // list cannot change while the document is made.
     QString error;
     const QByteArray bytes = document.save(&error);
+    FileIo::SaveError saveError;
     if (bytes.isEmpty()) {
-        _showExportError(QLXReportWriteError{error, false, 0});
+        saveError.text = error;
+        _showExportError(QLXReportWriteError{QLXFunctions::saveErrorText(path, saveError), false, 0});
         co_return;
     }
-    if (!FileIo::saveToFile(path, bytes, &error))
-        _showExportError(pathError(error));
+    if (!FileIo::saveToFile(path, bytes, &saveError))
+        _showExportError(pathError(path, saveError));
     co_return;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // Keeps a live chart's trackball in place while data streams in: the chart
-// is rebuilt on every live-values frame, so after each live-data event, while
+// is redrawn as live-values frames arrive, so after each live-data event, while
 // the pointer is over the chart, the trackball is shown again at the data
 // point index it last stood on (an index, not a time: the data moves under
 // it). Subscribes to the data hub's live-data bus when the chart view is

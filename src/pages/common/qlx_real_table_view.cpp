@@ -335,10 +335,10 @@ QCoro::Task<void> QLXRealTableView::query(int page, int previous)
     bool ok = false;
     if (auto *http = httpClient(); http && device)
         ok = co_await http->querySDData(device, page, error);
-    if (ok || !self || !device)
+    // No text: the reply was dropped (another app, a later query) and its
+    // page is no longer ours to put back.
+    if (ok || !self || !device || error->value().isEmpty())
         co_return;
     device->slmData->sdList.page.set(previous);
-    // A refused status leaves no text; an empty toast would say nothing.
-    if (!error->value().isEmpty())
-        QLXFunctions::showToast(error->value());
+    QLXFunctions::showToast(error->value());
 }

@@ -133,7 +133,8 @@ void QLXLocalAddFolder::confirm()
     const QString parent = parentGroup.value();
     if (parent.isEmpty()) {
         const QString path = storagePath.value();
-        if (path.isEmpty() || !QFileInfo(path).isDir()) {
+        // A relative folder would mean another place each time the program starts.
+        if (path.isEmpty() || QDir::isRelativePath(path) || !QFileInfo(path).isDir()) {
             QLXFunctions::showToast(QStringLiteral("无效的存储路径"));
             return;
         }

@@ -328,6 +328,10 @@ QCoro::Task<bool> openTestModeSetting(QLXDevice *device)
     QLXOverlay *overlay = QLXOverlay::of();
     if (!overlay)
         co_return false;
+    // A second tap answered after the first: the panel already open stays,
+    // with what was entered in it, instead of a second one over it.
+    if (overlay->isPanelOpen(QLXTestModeSetting::panelKey()))
+        co_return true;
     const QLXAppType app = device->appType.value();
     const TestModeCfg cfg = device->dataOf(app)->testModeCfg;
     QLXOverlay::PanelOptions opt;

@@ -14,6 +14,28 @@ double finiteOr(double v, double fallback)
 {
     return std::isfinite(v) ? v : fallback;
 }
+
+// Widths that together fit `width`: every width above a common cap is cut
+// to it, the narrower ones stay.
+std::vector<double> capWidest(const std::vector<double> &widths, double width)
+{
+    std::vector<double> sorted(widths);
+    std::sort(sorted.begin(), sorted.end());
+    double rest = width;
+    double cap = width;
+    for (size_t i = 0; i < sorted.size(); ++i) {
+        const double share = rest / double(sorted.size() - i);
+        if (sorted[i] >= share) {
+            cap = share;
+            break;
+        }
+        rest -= sorted[i];
+    }
+    std::vector<double> out(widths);
+    for (double &w : out)
+        w = std::min(w, cap);
+    return out;
+}
 } // namespace
 
 // ---- composite
@@ -29,7 +51,7 @@ QSizeF QLXPdfComposite::layout(const QLXPdfContext &ctx, double maxW, double max
 void QLXPdfComposite::paint(QPainter &p, QPointF at) const
 {
     if (m_root)
-        m_root->paint(p, at);
+        m_root->paintAt(p, at);
 }
 
 double QLXPdfComposite::naturalWidth(const QLXPdfContext &ctx)
@@ -41,14 +63,19 @@ double QLXPdfComposite::naturalWidth(const QLXPdfContext &ctx)
 
 // ---- text
 
-QFont QLXPdfTextSpan::font() const
+QFont QLXPdfTextSpan::fontOfSize(double pointSize) const
 {
     QFont f;
     if (!style.family.isEmpty()) {
         f.setFamilies({style.family});
     }
-    f.setPointSizeF(style.fontSize);
+    f.setPointSizeF(pointSize);
     return f;
+}
+
+QFont QLXPdfTextSpan::font() const
+{
+    return fontOfSize(style.fontSize);
 }
 
 QSizeF QLXPdfTextSpan::layout(const QLXPdfContext &ctx, double maxW, double maxH)
@@ -56,7 +83,26 @@ QSizeF QLXPdfTextSpan::layout(const QLXPdfContext &ctx, double maxW, double maxH
     Q_UNUSED(maxH);
     const QFontMetricsF fm(font(), ctx.device);
     const double natural = fm.horizontalAdvance(text);
-    m_wrapped = std::isfinite(maxW) && natural > maxW + 0.01;
+    const bool tooWide = std::isfinite(maxW) && natural > maxW + 0.01;
+    m_shownSize = style.fontSize;
+    m_shown = text;
+    m_wrapped = false;
+    if (tooWide && fitFloor) {
+        const double floor = std::min(*fitFloor, style.fontSize);
+        double pt = std::max(floor, style.fontSize * maxW / natural);
+        QFontMetricsF sm(fontOfSize(pt), ctx.device);
+        // Advances do not scale exactly with the size: step down until it fits.
+        while (pt > floor && sm.horizontalAdvance(text) > maxW + 0.01) {
+            pt = std::max(floor, pt - 0.25);
+            sm = QFontMetricsF(fontOfSize(pt), ctx.device);
+        }
+        m_shownSize = pt;
+        if (sm.horizontalAdvance(text) > maxW + 0.01)
+            m_shown = sm.elidedText(text, Qt::ElideRight, std::max(0.0, maxW));
+        size = QSizeF(std::min(std::max(0.0, maxW), sm.horizontalAdvance(m_shown)), sm.height());
+        return size;
+    }
+    m_wrapped = tooWide;
     if (!m_wrapped) {
         size = QSizeF(natural, fm.height());
     } else {
@@ -69,13 +115,14 @@ QSizeF QLXPdfTextSpan::layout(const QLXPdfContext &ctx, double maxW, double maxH
 void QLXPdfTextSpan::paint(QPainter &p, QPointF at) const
 {
     p.save();
-    p.setFont(font());
+    p.setFont(fontOfSize(m_shownSize > 0 ? m_shownSize : style.fontSize));
     const QColor c = style.color.value_or(QColor(Qt::black));
     p.setPen(QColor::fromRgbF(c.redF(), c.greenF(), c.blueF()));
     const int flags =
         int(align & Qt::AlignHorizontal_Mask) | Qt::AlignTop | (m_wrapped ? Qt::TextWordWrap : 0);
     // A little slack so rounding never drops the last glyph.
-    p.drawText(QRectF(at, QSizeF(size.width() + (m_wrapped ? 0 : 1), size.height() + 1)), flags, text);
+    p.drawText(QRectF(at, QSizeF(size.width() + (m_wrapped ? 0 : 1), size.height() + 1)), flags,
+               m_shownSize > 0 ? m_shown : text);
     p.restore();
 }
 
@@ -124,7 +171,7 @@ void QLXPdfBox::paint(QPainter &p, QPointF at) const
         p.save();
         p.setClipRect(outer, Qt::IntersectClip);
     }
-    child->paint(p, QPointF(x, y));
+    child->paintAt(p, QPointF(x, y));
     if (clip)
         p.restore();
 }
@@ -200,7 +247,7 @@ void QLXPdfFlexLine::paint(QPainter &p, QPointF at) const
 {
     for (size_t i = 0; i < children.size() && i < m_offsets.size(); ++i)
         if (children[i])
-            children[i]->paint(p, at + m_offsets[i]);
+            children[i]->paintAt(p, at + m_offsets[i]);
 }
 
 // ---- stack
@@ -238,7 +285,7 @@ void QLXPdfStack::paint(QPainter &p, QPointF at) const
     if (clip)
         p.setClipRect(QRectF(at, size), Qt::IntersectClip);
     for (const auto &e : m_children)
-        e.node->paint(p, at + e.offset);
+        e.node->paintAt(p, at + e.offset);
     p.restore();
 }
 
@@ -265,6 +312,9 @@ void QLXPdfImage::paint(QPainter &p, QPointF at) const
                         at.y() + (size.height() - fitted.height()) / 2, fitted.width(), fitted.height());
     p.save();
     p.setRenderHint(QPainter::SmoothPixmapTransform);
+    // Chart pictures hold thin lines and small labels: keep every pixel
+    // instead of the writer's default JPEG.
+    p.setRenderHint(QPainter::LosslessImageRendering);
     p.drawImage(target, m_image);
     p.restore();
 }
@@ -302,6 +352,8 @@ QSizeF QLXPdfTable::layout(const QLXPdfContext &ctx, double maxW, double maxH)
         const double spare = std::max(0.0, width - fixedSum);
         for (size_t c = 0; c < n; ++c)
             m_colW[c] = cols[c].kind == Column::fraction ? spare * cols[c].value / fractionSum : base[c];
+    } else if (widestGiveWay && fixedSum > width) {
+        m_colW = capWidest(base, width);
     } else if (fixedSum > 0) {
         for (size_t c = 0; c < n; ++c)
             m_colW[c] = base[c] * width / fixedSum;
@@ -326,7 +378,7 @@ void QLXPdfTable::paint(QPainter &p, QPointF at) const
         double x = at.x();
         for (size_t c = 0; c < m_colW.size(); ++c) {
             if (c < rows[r].size() && rows[r][c])
-                rows[r][c]->paint(p, QPointF(x, y));
+                rows[r][c]->paintAt(p, QPointF(x, y));
             x += m_colW[c];
         }
         y += m_rowH[r];
@@ -380,7 +432,7 @@ QByteArray QLXPdfDocument::save(QString *error) const
             if (!m_pages[i])
                 continue;
             m_pages[i]->layout(ctx, kPdfPageWidth, kPdfPageHeight);
-            m_pages[i]->paint(painter, QPointF(0, 0));
+            m_pages[i]->paintAt(painter, QPointF(0, 0));
         }
         painter.end();
     }

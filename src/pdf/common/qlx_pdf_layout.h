@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QImage>
 #include <QMarginsF>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 #include <functional>
@@ -39,6 +40,14 @@ public:
     virtual QSizeF layout(const QLXPdfContext &ctx, double maxW, double maxH) = 0;
     // Paints at `at` (its top-left corner) with the size of the last layout.
     virtual void paint(QPainter &p, QPointF at) const = 0;
+    // Paints and remembers where: containers paint their children this way.
+    void paintAt(QPainter &p, QPointF at) const
+    {
+        m_paintedAt = at;
+        paint(p, at);
+    }
+    // The box the element took in the last painting.
+    QRectF paintedRect() const { return QRectF(m_paintedAt, size); }
     // The width it takes when nothing limits it (content-sized table columns).
     virtual double naturalWidth(const QLXPdfContext &ctx) { return layout(ctx, kPdfInf, kPdfInf).width(); }
     // Visits the direct children (after a layout for built elements).
@@ -46,6 +55,9 @@ public:
 
     QSizeF size;
     int flex = 0; // > 0: shares the room left over in a row or column
+
+private:
+    mutable QPointF m_paintedAt;
 };
 
 // An element that builds its tree when it is laid out.
@@ -77,6 +89,8 @@ struct QLXPdfTextStyle
 };
 
 // One span of text; wraps at word breaks when it is wider than its room.
+// With a fit floor it keeps to one line instead: a text too wide for its room
+// is drawn smaller, down to the floor, and then cut with "…".
 class QLXPdfTextSpan : public QLXPdfWidget
 {
 public:
@@ -87,13 +101,20 @@ public:
     QSizeF layout(const QLXPdfContext &ctx, double maxW, double maxH) override;
     void paint(QPainter &p, QPointF at) const override;
     QFont font() const;
+    // As the last layout drew it: the font size and the (possibly cut) text.
+    double shownFontSize() const { return m_shownSize; }
+    const QString &shownText() const { return m_shown; }
 
     QString text;
     QLXPdfTextStyle style;
     Qt::Alignment align;
+    std::optional<double> fitFloor; // smallest font size of a one-line fitted text
 
 private:
+    QFont fontOfSize(double pointSize) const;
     bool m_wrapped = false;
+    double m_shownSize = 0;
+    QString m_shown;
 };
 
 // A box: optional requested size (limited to its room; kPdfInf fills it),
@@ -205,6 +226,8 @@ private:
 // A table as wide as its room. Column widths start fixed, fractional or as
 // wide as the widest cell; fixed and content widths are then scaled in
 // proportion to fill the width, fractions share what fixed columns leave.
+// With `widestGiveWay`, columns that are together too wide for the room are
+// narrowed from the widest down instead, so short columns keep their width.
 class QLXPdfTable : public QLXPdfWidget
 {
 public:
@@ -213,6 +236,7 @@ public:
         enum Kind { fixed, fraction, content } kind = fraction;
         double value = 1;
     };
+    bool widestGiveWay = false;
     QSizeF layout(const QLXPdfContext &ctx, double maxW, double maxH) override;
     void paint(QPainter &p, QPointF at) const override;
     void forEachChild(const std::function<void(const QLXPdfNode &)> &fn) const override

@@ -14,9 +14,16 @@ QLXPdfNode tableCell(QLXPdfNode content, double rowHeight)
     return cell;
 }
 
+std::shared_ptr<QLXPdfText> cellText(const QString &text, const QLXPdfTextStyle &style, Qt::Alignment align)
+{
+    auto t = std::make_shared<QLXPdfText>(text, style, align);
+    t->fitFloor = kCellFontFloor;
+    return t;
+}
+
 QLXPdfNode paddedText(const QString &text, const QLXPdfTextStyle &style, Qt::Alignment align)
 {
-    auto b = qlxpdf::box(std::make_shared<QLXPdfText>(text, style, align));
+    auto b = qlxpdf::box(cellText(text, style, align));
     b->padding = QMarginsF(8, 4, 8, 4);
     return b;
 }

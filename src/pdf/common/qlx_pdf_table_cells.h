@@ -5,10 +5,19 @@
 
 #include <QStringList>
 
+class QLXPdfText;
+
 namespace qlxpdfcells {
+// Cell texts stay on their one line: a text too wide for its cell is drawn
+// smaller, down to this size, and then cut with "…".
+inline constexpr double kCellFontFloor = 7;
+
+// The translated text of a cell, fitted to its cell as above.
+std::shared_ptr<QLXPdfText> cellText(const QString &text, const QLXPdfTextStyle &style,
+                                     Qt::Alignment align = Qt::AlignLeft);
 // A cell `rowHeight` high, as wide as its column, its content centred.
 QLXPdfNode tableCell(QLXPdfNode content, double rowHeight);
-// Text with inner margins of 8 left and right and 4 top and bottom.
+// A cell text with inner margins of 8 left and right and 4 top and bottom.
 QLXPdfNode paddedText(const QString &text, const QLXPdfTextStyle &style, Qt::Alignment align = Qt::AlignLeft);
 // A head cell: the text centred in the heading style.
 QLXPdfNode headCell(const QString &text, double rowHeight);

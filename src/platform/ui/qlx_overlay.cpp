@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <utility>
 
 namespace {
 bool g_animations = true;
@@ -69,6 +70,9 @@ public:
     QPointer<QWidget> content;
     QPointer<QWidget> anchor;
     int gap = 4;
+    // A pop-up that closes at any click and lets clicks beside it reach the
+    // screen below, instead of swallowing them.
+    bool passClicks = false;
     std::function<void()> onClosed;
 
     void open()
@@ -123,16 +127,54 @@ protected:
     void mousePressEvent(QMouseEvent *e) override
     {
         e->accept();
+        const bool inside = content && content->geometry().contains(e->position().toPoint());
+        if (m_kind == Popup && passClicks) {
+            close(); // leaves this layer out of the window's routing
+            if (!inside)
+                forwardBelow(e);
+            return;
+        }
         // A click beside a pop-up closes it; beside a dialog it does nothing.
-        if (m_kind == Popup && !(content && content->geometry().contains(e->position().toPoint())))
+        if (m_kind == Popup && !inside)
             close();
     }
-    void mouseReleaseEvent(QMouseEvent *e) override { e->accept(); }
+    void mouseMoveEvent(QMouseEvent *e) override
+    {
+        e->accept();
+        if (m_below)
+            forwardTo(m_below, e);
+    }
+    void mouseReleaseEvent(QMouseEvent *e) override
+    {
+        e->accept();
+        // The press went below, so the rest of the click goes there too.
+        if (QPointer<QWidget> below = std::exchange(m_below, nullptr))
+            forwardTo(below, e);
+    }
     void mouseDoubleClickEvent(QMouseEvent *e) override { e->accept(); }
     void wheelEvent(QWheelEvent *e) override { e->accept(); }
     void keyPressEvent(QKeyEvent *e) override { e->accept(); }
 
 private:
+    void forwardBelow(QMouseEvent *e)
+    {
+        QWidget *win = window();
+        const QPoint at = mapTo(win, e->position().toPoint());
+        QWidget *below = win->childAt(at);
+        m_below = below ? below : win;
+        if (m_below != this)
+            forwardTo(m_below, e);
+        else
+            m_below = nullptr;
+    }
+    void forwardTo(QWidget *target, QMouseEvent *e)
+    {
+        const QPoint at = target->mapFromGlobal(e->globalPosition().toPoint());
+        QMouseEvent copy(e->type(), QPointF(at), e->scenePosition(), e->globalPosition(), e->button(),
+                         e->buttons(), e->modifiers(), e->pointingDevice());
+        QApplication::sendEvent(target, &copy);
+    }
+
     void placeContent()
     {
         if (!content)
@@ -196,6 +238,7 @@ private:
     qreal m_progress = 0;
     bool m_closing = false;
     QPointer<QVariantAnimation> m_anim;
+    QPointer<QWidget> m_below; // receives the rest of a click that closed a passClicks pop-up
 };
 
 QLXOverlay::QLXOverlay(QWidget *window) : QWidget(window), m_window(window)
@@ -446,11 +489,12 @@ bool QLXOverlay::isLoading() const
 }
 
 QLXOverlay::Closer QLXOverlay::showPopup(QWidget *anchor, QWidget *content, std::function<void()> onClosed,
-                                         int gap, int animationMs)
+                                         int gap, int animationMs, PopupClicks clicks)
 {
     auto *layer = new QLXOverlayLayer(this, QLXOverlayLayer::Popup, Qt::transparent, animationMs);
     layer->anchor = anchor;
     layer->gap = gap;
+    layer->passClicks = clicks == PopupClicks::passBelow;
     layer->onClosed = std::move(onClosed);
     content->setParent(layer);
     content->adjustSize();

@@ -61,11 +61,13 @@ public:
     Closer showLoading(const QString &key);
     bool isLoading() const;
 
-    // A pop-up below `anchor`, centred under it, `gap` pixels away; the screen
-    // below takes no clicks and a click outside closes it. `onClosed` runs
-    // whenever it closes (through the closer or by a click outside).
+    // A pop-up below `anchor`, centred under it, `gap` pixels away. With
+    // `swallow` the screen below takes no clicks and a click outside closes
+    // it; with `passBelow` any click closes it and a click outside still
+    // reaches what lies beneath. `onClosed` runs whenever it closes.
+    enum class PopupClicks { swallow, passBelow };
     Closer showPopup(QWidget *anchor, QWidget *content, std::function<void()> onClosed = {}, int gap = 4,
-                     int animationMs = 150);
+                     int animationMs = 150, PopupClicks clicks = PopupClicks::swallow);
     bool hasPopup() const;
 
 protected:

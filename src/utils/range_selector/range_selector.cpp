@@ -2,7 +2,9 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 bool RangeSelectorData::moveHead(double f)
 {
@@ -39,31 +41,103 @@ bool RangeSelectorData::move(double f)
     return true;
 }
 
-QPainterPath RangeSelectorPainter::curvePath(const std::vector<double> &data, int count, double w, double h)
+namespace {
+// One pixel column of a run of samples: its first and last sample and those
+// with the lowest and the highest value.
+struct Column
+{
+    size_t first, low, high, last;
+};
+
+// Walks the runs of samples that are not NaN column by column; `column` gets
+// each column, `runEnd` follows each run.
+template <class ColumnFn, class RunEndFn>
+void forEachColumn(const std::vector<double> &data, double step, ColumnFn column, RunEndFn runEnd)
+{
+    long x = -1;
+    Column c{};
+    auto flush = [&] {
+        if (x >= 0)
+            column(c);
+        x = -1;
+    };
+    for (size_t i = 0; i < data.size(); ++i) {
+        if (std::isnan(data[i])) {
+            flush();
+            runEnd();
+            continue;
+        }
+        const long at = long(std::floor(step * double(i)));
+        if (at != x) {
+            flush();
+            x = at;
+            c = Column{i, i, i, i};
+            continue;
+        }
+        if (data[i] < data[c.low])
+            c.low = i;
+        if (data[i] > data[c.high])
+            c.high = i;
+        c.last = i;
+    }
+    flush();
+    runEnd();
+}
+
+void closeOnBottom(QPainterPath &path, QPolygonF &run, double h)
+{
+    if (run.isEmpty())
+        return;
+    QPolygonF poly;
+    poly << QPointF(run.first().x(), h) << run << QPointF(run.last().x(), h);
+    path.addPolygon(poly);
+    path.closeSubpath();
+    run.clear();
+}
+
+// One polygon per run, closed on the bottom edge, through the points that
+// `add` puts into the run for each of its columns.
+template <class AddFn>
+QPainterPath runPolygons(const std::vector<double> &data, int count, double w, double h, AddFn add)
 {
     QPainterPath path;
     if (data.empty() || count <= 0)
         return path;
     const double step = w / count;
     QPolygonF run;
-    auto close = [&] {
-        if (run.isEmpty())
-            return;
-        QPolygonF poly;
-        poly << QPointF(run.first().x(), h) << run << QPointF(run.last().x(), h);
-        path.addPolygon(poly);
-        path.closeSubpath();
-        run.clear();
-    };
-    for (size_t i = 0; i < data.size(); ++i) {
-        if (std::isnan(data[i])) {
-            close();
-            continue;
-        }
-        run << QPointF(step * double(i), data[i]);
-    }
-    close();
+    forEachColumn(
+        data, step, [&](const Column &c) { add(run, c, step); }, [&] { closeOnBottom(path, run, h); });
     return path;
+}
+} // namespace
+
+// A day holds tens of thousands of samples for a few hundred pixel columns:
+// a column's first, lowest, highest and last sample, in their order, draw
+// the same line (every spike included) as all of them.
+QPainterPath RangeSelectorPainter::curvePath(const std::vector<double> &data, int count, double w, double h)
+{
+    return runPolygons(data, count, w, h, [&](QPolygonF &run, const Column &c, double step) {
+        const size_t picks[] = {c.first, std::min(c.low, c.high), std::max(c.low, c.high), c.last};
+        size_t previous = SIZE_MAX;
+        for (const size_t i : picks)
+            if (i != previous) {
+                run << QPointF(step * double(i), data[i]);
+                previous = i;
+            }
+    });
+}
+
+// Under a column of many samples the curve is a band the line covers; the
+// area reaches up to the band's top (the smallest y), flat across the column,
+// so it never crosses itself, which keeps its fill cheap.
+QPainterPath RangeSelectorPainter::areaPath(const std::vector<double> &data, int count, double w, double h)
+{
+    return runPolygons(data, count, w, h, [&](QPolygonF &run, const Column &c, double step) {
+        const double top = data[c.low];
+        run << QPointF(step * double(c.first), top);
+        if (c.last != c.first)
+            run << QPointF(step * double(c.last), top);
+    });
 }
 
 RangeSelector::RangeSelector(double height, double start, double end,
@@ -131,7 +205,10 @@ void RangeSelector::buildBackground()
     const QPainterPath curve = RangeSelectorPainter::curvePath(m_data, m_count, w, h);
     if (!curve.isEmpty()) {
         p.setClipRect(QRectF(0, 0, w, h));
-        p.fillPath(curve, m_colors.backgroundColor);
+        // Its edge lies under the antialiased line.
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.fillPath(RangeSelectorPainter::areaPath(m_data, m_count, w, h), m_colors.backgroundColor);
+        p.setRenderHint(QPainter::Antialiasing, true);
         QColor line = m_colors.backgroundColor;
         line.setAlphaF(0.8);
         p.setPen(QPen(line, 0));

@@ -50,8 +50,11 @@ private:
 class RangeSelectorPainter
 {
 public:
-    // One polygon per run of samples that are not NaN, closed on the bottom edge.
+    // One polygon per run of samples that are not NaN, closed on the bottom
+    // edge; a few points per pixel column however many samples it holds.
     static QPainterPath curvePath(const std::vector<double> &data, int count, double w, double h);
+    // The area under that curve, for its fill.
+    static QPainterPath areaPath(const std::vector<double> &data, int count, double w, double h);
     static QRectF handleBar(double x, double h) { return QRectF(x - 5, h * 0.2, 10, h * 0.6); }
 };
 

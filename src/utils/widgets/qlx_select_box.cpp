@@ -230,6 +230,8 @@ QCoro::Task<void> QLXSelectBox::pick(int index, QString item)
     QPointer<QLXSelectBox> self(this);
     if (m_o.onWillChange) {
         m_picking = true;
+        // The answer may come from a dialog: the list must not lie over it.
+        closePopup();
         const bool ok = co_await m_o.onWillChange(index, item);
         if (!self)
             co_return;

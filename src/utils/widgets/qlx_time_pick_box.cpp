@@ -124,7 +124,7 @@ void QLXTimePickBox::open()
         };
         m_wheels << w;
         wheelsRow->addWidget(w);
-        // The unit keys pass the lookup; the tables hold none, so both languages show them as they are.
+        // The unit keys pass the lookup, so each language shows its own units.
         wheelsRow->addWidget(new QLXText(unitKey, unit, Qt::AlignCenter, panel));
         if (colon)
             wheelsRow->addWidget(new QLXText(QStringLiteral(":"), unit, Qt::AlignCenter, panel));

@@ -89,6 +89,7 @@ private Q_SLOTS:
     void settingsConfirmRedraws();
     void deleteAndMissingEntry();
     void pageWindowReachesTheChart();
+    void failedCsvWriteIsShownAsAToast();
 
 private:
     QLXSlmHistoryChartView *show(std::shared_ptr<QLXSLMHistoryData> d, std::shared_ptr<QLXSLMHistoryCfg> cfg,
@@ -348,6 +349,17 @@ void TstSlmHistoryChart::pageWindowReachesTheChart()
     QCOMPARE(v->chart()->xAxis->range().upper, key(50));
     QCOMPARE(v->series().first().values.first(), 65.0);
     QCOMPARE(v->chart()->graph(0)->dataCount(), 26);
+}
+
+void TstSlmHistoryChart::failedCsvWriteIsShownAsAToast()
+{
+    auto *v = show(record({{"LAF", ramp(4)}}), chartOf({"LAF"}));
+    // A file where the folder should be: the data cannot be written.
+    const QString blocker = QDir(env->dataDir()).filePath(QStringLiteral("plain"));
+    QVERIFY(writeTestFile(blocker, "x"));
+    v->_onSaveCsv(blocker + QStringLiteral("/out.csv"));
+    QTRY_COMPARE(kw->overlay->currentToastText(), QStringLiteral("无法保存文件 out.csv: 文件夹不存在"));
+    QCOMPARE(kw->overlay->currentToastDuration(), 5000);
 }
 
 QTEST_MAIN(TstSlmHistoryChart)

@@ -165,7 +165,7 @@ void TstSlmRealView::chartSeriesKeepTheirColourSlots()
     plot->graph(1)->setVisible(false);
     setCurve(meter.get(), QStringLiteral("LAS"), {50, 51, 52, 53});
     tick(meter.get());
-    QCOMPARE(plot->graph(1)->data()->size(), 4);
+    QTRY_COMPARE(plot->graph(1)->data()->size(), 4);
     QVERIFY(!plot->graph(1)->visible());
 
     // The settings dialog writes the keys back and redraws the chart.

@@ -198,10 +198,20 @@ void TstChartConventions::axisLabelsKeepDensityAndNeverOverlap_data()
     QTest::addColumn<bool>("dateTime");
     QTest::addColumn<double>("perHundred");
     QTest::addColumn<int>("width");
-    QTest::newRow("numeric 2/100") << false << 2.0 << 600;
-    QTest::newRow("numeric default") << false << 3.0 << 600;
-    QTest::newRow("time 2/100") << true << 2.0 << 600;
-    QTest::newRow("time crowded") << true << 10.0 << 300;
+    QTest::addColumn<double>("span"); // seconds of a time axis
+    QTest::newRow("numeric 2/100") << false << 2.0 << 600 << 0.0;
+    QTest::newRow("numeric default") << false << 3.0 << 600 << 0.0;
+    QTest::newRow("time 2/100") << true << 2.0 << 600 << 60.0;
+    QTest::newRow("time crowded") << true << 10.0 << 300 << 60.0;
+    // Time ticks on whole units, labels a gap apart at every width.
+    QTest::newRow("5 s record, 650 px") << true << 3.0 << 650 << 5.0;
+    QTest::newRow("5 s record, 300 px") << true << 3.0 << 300 << 5.0;
+    QTest::newRow("40 s record") << true << 3.0 << 650 << 40.0;
+    QTest::newRow("10 min") << true << 3.0 << 650 << 600.0;
+    QTest::newRow("1 h") << true << 3.0 << 650 << 3600.0;
+    QTest::newRow("24 h, 250 px") << true << 3.0 << 250 << 86400.0;
+    QTest::newRow("24 h, 650 px") << true << 3.0 << 650 << 86400.0;
+    QTest::newRow("24 h, 1800 px") << true << 3.0 << 1800 << 86400.0;
 }
 
 void TstChartConventions::axisLabelsKeepDensityAndNeverOverlap()
@@ -209,10 +219,12 @@ void TstChartConventions::axisLabelsKeepDensityAndNeverOverlap()
     QFETCH(bool, dateTime);
     QFETCH(double, perHundred);
     QFETCH(int, width);
+    QFETCH(double, span);
     auto plot = makePlot(QSize(width, 300));
+    const double t0 = 1700000003; // on no whole minute
     if (dateTime) {
         qlxchart::styleDateTimeAxis(plot->xAxis, perHundred);
-        plot->xAxis->setRange(1700000000, 1700000060);
+        plot->xAxis->setRange(t0, t0 + span);
     } else {
         qlxchart::styleNumericAxis(plot->xAxis, QStringLiteral("Hz"), false, perHundred);
         plot->xAxis->setRange(0, 0.7);
@@ -220,9 +232,22 @@ void TstChartConventions::axisLabelsKeepDensityAndNeverOverlap()
     qlxchart::styleNumericAxis(plot->yAxis, QStringLiteral("dB"), true);
     plot->yAxis->setRange(0, 100);
     plot->replot();
+    plot->replot(); // the second pass ticks over the laid-out axis
     const QVector<double> ticks = plot->xAxis->tickVector();
     const QVector<QString> labels = plot->xAxis->tickVectorLabels();
     const QFontMetrics fm(plot->xAxis->tickLabelFont());
+    if (dateTime) {
+        // Labels in the level axis's style; ticks on whole seconds, minutes, hours.
+        QCOMPARE(plot->xAxis->tickLabelFont().pixelSize(), 12);
+        QCOMPARE(plot->xAxis->tickLabelColor().rgba(), plot->yAxis->tickLabelColor().rgba());
+        const QList<double> steps = {1,   2,   5,    10,   15,   30,    60,    120,   300,
+                                     600, 900, 1800, 3600, 7200, 10800, 21600, 43200, 86400};
+        const double step = ticks.size() > 1 ? ticks[1] - ticks[0] : 1;
+        QVERIFY2(steps.contains(step), qPrintable(QString::number(step)));
+        for (double t : ticks)
+            QVERIFY2(std::fmod(t, step) == 0, qPrintable(QString::number(t, 'f', 3))); // TZ=UTC
+    }
+    const double minGap = dateTime ? 8 : 0;
     double lastRight = -1e9;
     int shown = 0;
     for (int i = 0; i < labels.size(); ++i) {
@@ -231,14 +256,14 @@ void TstChartConventions::axisLabelsKeepDensityAndNeverOverlap()
         ++shown;
         const double c = plot->xAxis->coordToPixel(ticks[i]);
         const double w = fm.horizontalAdvance(labels[i]);
-        QVERIFY2(c - w / 2 >= lastRight, qPrintable(labels[i]));
+        QVERIFY2(c - w / 2 - lastRight >= minGap, qPrintable(labels[i]));
         lastRight = c + w / 2;
         if (dateTime)
             QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$")).match(labels[i]).hasMatch());
         else
             QVERIFY(labels[i].section(QLatin1Char('.'), 1).size() <= 3);
     }
-    QVERIFY(shown >= 1);
+    QVERIFY(shown >= (dateTime && width >= 300 ? 2 : 1));
     const double length = plot->xAxis->axisRect()->width();
     QVERIFY2(shown <= int(length / 100 * perHundred), qPrintable(QString::number(shown)));
     // The value axis keeps the default density of 3 per 100 px.

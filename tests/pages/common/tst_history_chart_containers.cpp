@@ -31,6 +31,7 @@ private Q_SLOTS:
     void emptyListAndRebuilds();
     void octaveRows_data();
     void octaveRows();
+    void bandChartAddedToAShownGridIsABandChart();
     void wrongKindGivesNothing();
 
 private:
@@ -171,6 +172,18 @@ void TstHistoryChartContainers::octaveRows()
     QList<int> gotTops;
     QCOMPARE(shapes(c, &gotTops), expected);
     QCOMPARE(gotTops, tops);
+}
+
+void TstHistoryChartContainers::bandChartAddedToAShownGridIsABandChart()
+{
+    auto data = std::make_shared<QLXOctHistoryData>("r", "SN", "", QLXAppType::oct3);
+    auto cfg = std::make_shared<QLXOctHistoryCfg>();
+    auto *c = show(QLXHistoryChartContainerBase::create(QLXAppType::oct3, data, cfg));
+    QVERIFY(c);
+    QCOMPARE(shapes(c), QStringList{"F318"});
+    cfg->addChart(QLXChartType::bar); // as the chart-type dialog's confirm does
+    settle();
+    QCOMPARE(shapes(c), (QStringList{"F318", "F468"}));
 }
 
 void TstHistoryChartContainers::wrongKindGivesNothing()

@@ -82,6 +82,8 @@ private Q_SLOTS:
     void windowTimes_data();
     void windowTimes();
     void overviewDrivesTheWindow();
+    void tickerLabelsKeepApart_data();
+    void tickerLabelsKeepApart();
     void addChartAndReportButtons();
     void deleteFlow_data();
     void deleteFlow();
@@ -285,6 +287,62 @@ void TstHistoryPage::windowTimes()
     QCOMPARE(startLabel->x(), 10 + int(start * info->width()));
     if (rows == 1)
         QVERIFY(info->samples().size() == 1); // drawn over a count of 0: nothing on screen
+}
+
+void TstHistoryPage::tickerLabelsKeepApart_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<double>("start");
+    QTest::addColumn<double>("end");
+    QTest::addColumn<bool>("atHandles"); // far apart: each label starts at its handle
+    QTest::newRow("apart") << 900 << 0.25 << 0.5 << true;
+    QTest::newRow("handles close") << 900 << 0.4 << 0.41 << false;
+    QTest::newRow("narrowest window at the end") << 900 << 0.99 << 1.0 << false;
+    QTest::newRow("narrowest window at the start") << 900 << 0.0 << 0.01 << false;
+    QTest::newRow("end handle near the end") << 900 << 0.3 << 0.97 << false;
+    QTest::newRow("start handle near the start") << 900 << 0.03 << 0.5 << false;
+    QTest::newRow("whole record") << 900 << 0.0 << 1.0 << false;
+    QTest::newRow("small screen") << 160 << 0.2 << 0.6 << false;
+    QTest::newRow("tiny screen") << 90 << 0.5 << 0.51 << false;
+}
+
+void TstHistoryPage::tickerLabelsKeepApart()
+{
+    QFETCH(int, width);
+    QFETCH(double, start);
+    QFETCH(double, end);
+    QFETCH(bool, atHandles);
+    RecordSpec spec;
+    spec.rows = 3601;
+    auto rec = makeRecord(spec);
+    QVERIFY(rec);
+    auto *info = new QLXHistoryInfoView(rec, kw->window.get());
+    info->resize(width, 200);
+    info->show();
+    QCoreApplication::processEvents();
+    info->_onChartRangeChange(start, end);
+    auto *ticker = info->findChild<QWidget *>(QStringLiteral("historyTimeTicker"));
+    QVERIFY(ticker);
+    QList<QWidget *> shown;
+    for (const char *name : {"tickerStartTime", "tickerEndTime", "tickerLeftEnd", "tickerRightEnd"}) {
+        auto *label = ticker->findChild<QLXText *>(QString::fromLatin1(name));
+        QVERIFY(label);
+        if (label->isVisibleTo(ticker)) {
+            shown << label;
+            QVERIFY2(label->x() >= 0 && label->geometry().right() < width, name);
+        }
+    }
+    // The window's start time always shows.
+    QVERIFY(shown.contains(ticker->findChild<QLXText *>(QStringLiteral("tickerStartTime"))));
+    for (int i = 0; i < shown.size(); ++i)
+        for (int j = i + 1; j < shown.size(); ++j)
+            QVERIFY2(!shown[i]->geometry().adjusted(-4, 0, 4, 0).intersects(shown[j]->geometry()),
+                     qPrintable(shown[i]->objectName() + QStringLiteral(" / ") + shown[j]->objectName()));
+    if (atHandles) {
+        QCOMPARE(shown.size(), 4);
+        QCOMPARE(shown[0]->x(), 10 + int(start * width));
+        QCOMPARE(shown[1]->x(), 10 + int(end * width));
+    }
 }
 
 void TstHistoryPage::overviewDrivesTheWindow()

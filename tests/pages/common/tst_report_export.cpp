@@ -17,6 +17,7 @@
 #include "platform/ui_hooks.h"
 #include "report/qlx_report_data.h"
 #include "support/record_generator.h"
+#include "support/small_fs.h"
 #include "support/test_env.h"
 #include "utils/button/qlx_icon_button.h"
 #include "utils/kit_test_util.h"
@@ -146,6 +147,9 @@ private Q_SLOTS:
     void captureStoresPictures();
     void exportFlow();
     void exportErrors();
+    void oneFontForBothScripts_data();
+    void oneFontForBothScripts();
+    void chartPicturesAreLossless();
 };
 
 void TstReportExport::packing_data()
@@ -384,18 +388,96 @@ void TstReportExport::exportErrors()
     auto r = record(QLXAppType::slm);
     QVERIFY(r);
     QLXHistoryReportExport exporter(r, r->historyCfg, QLXAppType::slm);
-    // A folder that cannot be made: the write fails with the system's text.
+    // A folder that cannot be made: the toast names the file and why, in the UI language.
     writeTestFile(m_dir.filePath(QStringLiteral("plain")), "x");
     exporter.createPdf(m_dir.filePath(QStringLiteral("plain/report.pdf")));
-    QCOMPARE(m_toasts.size(), 1);
-    QVERIFY(!m_toasts.first().isEmpty());
+    QCOMPARE(m_toasts, QStringList{QStringLiteral("无法保存文件 report.pdf: 文件夹不存在")});
     QCOMPARE(m_toastMs.first(), 5000);
+    QLXConfig::to()->usrConfig->language.set(1);
+    exporter.createPdf(m_dir.filePath(QStringLiteral("plain/report.pdf")));
+    QCOMPARE(m_toasts.last(), QStringLiteral("Could not save file report.pdf: the folder does not exist"));
+    QLXConfig::to()->usrConfig->language.set(0);
+    // A full disk: the report that was there before stays whole.
+    SmallFileSystem fs;
+    if (fs.isMounted()) {
+        const QString path = fs.filePath(QStringLiteral("report.pdf"));
+        QVERIFY(writeTestFile(path, "%PDF-1.4 an older report"));
+        QVERIFY(fs.fill());
+        exporter.createPdf(path);
+        QCOMPARE(m_toasts.last(), QStringLiteral("无法保存文件 report.pdf: 磁盘空间不足"));
+        QCOMPARE(readTestFile(path), QByteArray("%PDF-1.4 an older report"));
+    }
     // A file held open by another program.
     QLXHistoryReportExport::_showExportError({QStringLiteral("sharing violation"), true, 32});
     QCOMPARE(m_toasts.last(), QStringLiteral("文件被占用,无法导出报告"));
     QLXHistoryReportExport::_showExportError({QStringLiteral("denied"), true, 5});
     QCOMPARE(m_toasts.last(), QStringLiteral("denied"));
     QCOMPARE(m_toastMs.last(), 5000);
+}
+
+void TstReportExport::oneFontForBothScripts_data()
+{
+    QTest::addColumn<QLXAppType>("app");
+    QTest::addColumn<int>("language");
+    for (QLXAppType app : kAllAppTypes)
+        for (int language : {0, 1})
+            QTest::addRow("%s %s", qPrintable(qlxapp::cfgKey(app)), language ? "en" : "zh")
+                << app << language;
+}
+
+void TstReportExport::oneFontForBothScripts()
+{
+    QFETCH(QLXAppType, app);
+    QFETCH(int, language);
+    QLXConfig::to()->usrConfig->language.set(language);
+    auto r = record(app);
+    QVERIFY(r);
+    // A spectrum chart where the kind has one, so its table is printed too.
+    const QLXChartType first = app == QLXAppType::fft                               ? QLXChartType::fft
+                               : app == QLXAppType::oct1 || app == QLXAppType::oct3 ? QLXChartType::bar
+                                                                                    : QLXChartType::line;
+    setCharts(*r->historyCfg, app, {first, QLXChartType::line});
+    QLXHistoryReportExport exporter(r, r->historyCfg, app);
+    const QString path = m_dir.filePath(QStringLiteral("fonts.pdf"));
+    exporter.createPdf(path);
+    const QString pdf = QString::fromLatin1(readTestFile(path));
+    // Chinese, Latin letters and digits on every page come from one embedded font.
+    QCOMPARE(pdf.count(QRegularExpression(QStringLiteral("/Type\\s*/FontDescriptor"))), 1);
+    if (!havePoppler())
+        return;
+    QProcess fonts;
+    fonts.start(QStringLiteral("pdffonts"), {path});
+    QVERIFY(fonts.waitForFinished(10000));
+    const QStringList lines =
+        QString::fromUtf8(fonts.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 3); // two head lines and the one font
+}
+
+void TstReportExport::chartPicturesAreLossless()
+{
+    auto r = record(QLXAppType::slm);
+    QVERIFY(r);
+    setCharts(*r->historyCfg, QLXAppType::slm, {QLXChartType::line});
+    // Hairlines and small text, which a lossy encoding smears.
+    QImage chart(650, 200, QImage::Format_ARGB32);
+    chart.fill(Qt::white);
+    {
+        QPainter p(&chart);
+        for (int x = 0; x < 650; x += 7)
+            p.drawLine(x, 0, x, 199);
+        p.drawText(QPointF(20, 100), QStringLiteral("10:00:05 LAF 45.3 dB"));
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(chart.save(&buffer, "PNG"));
+    r->historyCfg->list.at(0)->imageBytes = png;
+    QLXHistoryReportExport exporter(r, r->historyCfg, QLXAppType::slm);
+    const QString path = m_dir.filePath(QStringLiteral("pictures.pdf"));
+    exporter.createPdf(path);
+    const QByteArray pdf = readTestFile(path);
+    QVERIFY(pdf.contains("/Subtype /Image"));
+    QVERIFY(!pdf.contains("/DCTDecode"));
 }
 
 QTEST_MAIN(TstReportExport)

@@ -316,6 +316,9 @@ void TstDevicePage::countersFollowTheStreams()
     QTRY_COMPARE(cards->connectedCard()->countText(), QStringLiteral("1"));
     QWidget *row = rowOf(page->listPage(), QStringLiteral("ON"));
     QCOMPARE(cellText(row, "statusText"), QStringLiteral("已连接"));
+    // No listener any more: the 20 ms reconnect cannot bring the count back
+    // to 1 between two looks of the wait below.
+    meter.stopListening();
     meter.closeClients();
     QTRY_COMPARE(cards->connectedCard()->countText(), QStringLiteral("0"));
     QCOMPARE(cellText(row, "statusText"), QStringLiteral("已断开"));

@@ -78,6 +78,8 @@ private Q_SLOTS:
     void cleanup();
 
     void spectrumChartSeriesAndAxes();
+    void spectrumColumnsKeepEveryBinsExtremes_data();
+    void spectrumColumnsKeepEveryBinsExtremes();
     void lineChartKeepsColourSlotsOfMissingKeys();
     void spectraWaitForTheNextLiveFrame();
     void trackballComesBackAfterLiveData();
@@ -192,8 +194,55 @@ void TstFftRealChart::spectrumChartSeriesAndAxes()
     // Without any drawable key: axes only.
     cfg->listContent.clear();
     tick(meter.get());
-    QCOMPARE(plot->plottableCount(), 0);
+    QTRY_COMPARE(plot->plottableCount(), 0);
     QCOMPARE(plot->yAxis->range(), QCPRange(-20, 120));
+}
+
+void TstFftRealChart::spectrumColumnsKeepEveryBinsExtremes_data()
+{
+    QTest::addColumn<int>("from"); // bins from..to take `level`, the others 40 dB
+    QTest::addColumn<int>("to");
+    QTest::addColumn<double>("level");
+    QTest::addColumn<double>("probeHz");
+    QTest::addColumn<double>("probeDb");
+    QTest::addColumn<bool>("painted");
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("one-bin spike among dozens per column")
+        << 12000 << 12000 << 100.0 << 12000.0 << 95.0 << true;
+    QTest::newRow("the spike stays in its column") << 12000 << 12000 << 100.0 << 12300.0 << 95.0 << false;
+    QTest::newRow("one-bin dip below the base line") << 6000 << 6000 << -15.0 << 6000.0 << -10.0 << true;
+    QTest::newRow("the dip stays in its column") << 6000 << 6000 << -15.0 << 6300.0 << -10.0 << false;
+    QTest::newRow("NaN bins leave a gap") << 3000 << 4000 << nan << 3500.0 << 20.0 << false;
+    QTest::newRow("a level far off the axis fills the column")
+        << 9000 << 9000 << 1e300 << 9000.0 << 115.0 << true;
+}
+
+void TstFftRealChart::spectrumColumnsKeepEveryBinsExtremes()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(double, level);
+    QFETCH(double, probeHz);
+    QFETCH(double, probeDb);
+    QFETCH(bool, painted);
+    setSpectrum(meter.get(), QStringLiteral("Lp"), 24000, 40);
+    QLXSeriesCurve *lp = meter->fftData->getSeries(QStringLiteral("Lp"));
+    QList<double> ys = lp->yValues;
+    for (int bin = from; bin <= to; ++bin)
+        ys[bin - 1] = level;
+    lp->setData(lp->xValues, ys);
+    fft->addChart(QLXChartType::fft);
+    QCustomPlot *plot = show(0)->plot();
+    // The levels of every bin stay readable, whatever the painting merged.
+    QCOMPARE(plot->plottable(0)->interface1D()->dataCount(), 24000);
+    QCOMPARE(plot->plottable(0)->interface1D()->dataMainValue(from - 1), level);
+
+    const QImage img = plot->toPixmap(plot->width(), plot->height()).toImage();
+    const int x = int(plot->xAxis->coordToPixel(probeHz)), y = int(plot->yAxis->coordToPixel(probeDb));
+    bool found = false;
+    for (int dx = -1; dx <= 1; ++dx)
+        found |= img.pixelColor(x + dx, y) == QColor::fromRgba(0xFF5B8FF9);
+    QCOMPARE(found, painted);
 }
 
 void TstFftRealChart::lineChartKeepsColourSlotsOfMissingKeys()
@@ -233,10 +282,12 @@ void TstFftRealChart::spectraWaitForTheNextLiveFrame()
     QCoreApplication::processEvents();
     QCOMPARE(level(), 50.0);
     tick(meter.get());
-    QCOMPARE(level(), 70.0);
+    QTRY_COMPARE(level(), 70.0);
     // A series hidden through the legend stays hidden while frames arrive.
     v->plot()->plottable(0)->setVisible(false);
+    setSpectrum(meter.get(), QStringLiteral("Lp"), 100, 80);
     tick(meter.get());
+    QTRY_COMPARE(level(), 80.0);
     QCOMPARE(v->plot()->plottableCount(), 1);
     QVERIFY(!v->plot()->plottable(0)->visible());
 }

@@ -7,6 +7,7 @@
 #include "pages/local/qlx_local_file_page.h"
 #include "pages/local/qlx_local_folder_dialogs.h"
 #include "platform/registry.h"
+#include "platform/ui/qlx_assets.h"
 #include "platform/ui_hooks.h"
 #include "support/record_generator.h"
 #include "support/test_env.h"
@@ -54,6 +55,7 @@ private Q_SLOTS:
     void cleanup();
 
     void rowsOpenSelectAndSurviveSearch();
+    void rowsShowTheRecordKindOnceParsed();
     void importNeedsAGroup();
     void dialogsPresetTheSelectedGroup();
     void deleteSelectsTheNextFile();
@@ -84,6 +86,7 @@ private:
         writeTestFile(env->dataFile(QStringLiteral("local_manage.json")),
                       QByteArray::fromStdString(ojson{{"list", list}}.dump()));
         tree().load();
+        QTRY_VERIFY_WITH_TIMEOUT(tree().isLoaded(), 20000);
     }
     QLXLocalFilePage *makePage()
     {
@@ -186,6 +189,38 @@ void TstLocalFilePage::rowsOpenSelectAndSurviveSearch()
     // The selected copy is stale now: no row is highlighted, the record stays.
     QVERIFY(!row(QStringLiteral("a"))->isSelected());
     QVERIFY(hub->selectedLocalNode.value()->data);
+}
+
+// The rows come before the records; a row learns its record's kind (its
+// icon) when the record is in.
+void TstLocalFilePage::rowsShowTheRecordKindOnceParsed()
+{
+    RecordSpec spec;
+    spec.app = QLXAppType::fft;
+    spec.rows = 3;
+    RecordGenerator::write(QDir(store).filePath(QStringLiteral("Site F/spectra.tsv")), spec);
+    const ojson list{{{"name", "Site F"}, {"rootLocalPath", qlxjson::toStd(store)}}};
+    writeTestFile(env->dataFile(QStringLiteral("local_manage.json")),
+                  QByteArray::fromStdString(ojson{{"list", list}}.dump()));
+    makePage();
+    tree().load();
+    // Opened at once: its record can come only after this step.
+    page->onToggle(tree().searchLocalNodes.at(0));
+    page->repaintTree();
+    QVERIFY(row(QStringLiteral("spectra")));
+    QVERIFY(!tree().isLoaded());
+    QTRY_VERIFY_WITH_TIMEOUT(tree().isLoaded(), 20000);
+    auto icon = [this]() -> QImage {
+        for (auto *l : row(QStringLiteral("spectra"))->findChildren<QLabel *>())
+            if (l->size() == QSize(16, 16))
+                return l->pixmap().toImage();
+        return QImage();
+    };
+    const QImage fft = QLXAssets::pixmap(QStringLiteral("images/fft.png"), QSize(16, 16), Qt::white,
+                                         page->devicePixelRatioF())
+                           .toImage();
+    QVERIFY(!fft.isNull());
+    QTRY_COMPARE(icon(), fft);
 }
 
 void TstLocalFilePage::importNeedsAGroup()
@@ -307,7 +342,7 @@ void TstLocalFilePage::newGroupChecks_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("parent");
-    QTest::addColumn<QString>("storage"); // "store", "group", "missing", "" (none)
+    QTest::addColumn<QString>("storage"); // "store", "group", "above", "relative", "missing", "" (none)
     QTest::addColumn<QString>("toastText");
     QTest::newRow("blanks") << "   "
                             << "Site B"
@@ -337,6 +372,14 @@ void TstLocalFilePage::newGroupChecks_data()
                                         << ""
                                         << "group"
                                         << "其他分组已包含该路径";
+    QTest::newRow("folder holds the groups") << "store"
+                                             << ""
+                                             << "above"
+                                             << "其他分组已包含该路径";
+    QTest::newRow("relative storage folder") << "New"
+                                             << ""
+                                             << "relative"
+                                             << "无效的存储路径";
     QTest::newRow("root exists") << "site a"
                                  << ""
                                  << "store"
@@ -364,9 +407,11 @@ void TstLocalFilePage::newGroupChecks()
     QTest::keyClicks(add->form()->nameBox()->field(), name);
     QCOMPARE(add->groupName.value(), name);
     if (!storage.isEmpty()) {
-        const QString path = storage == QLatin1String("store")   ? store
-                             : storage == QLatin1String("group") ? store + sep() + QStringLiteral("Site B")
-                                                                 : store + QStringLiteral("/nope");
+        const QString path = storage == QLatin1String("store")      ? store
+                             : storage == QLatin1String("group")    ? store + sep() + QStringLiteral("Site B")
+                             : storage == QLatin1String("above")    ? QFileInfo(store).absolutePath()
+                             : storage == QLatin1String("relative") ? QStringLiteral(".")
+                                                                    : store + QStringLiteral("/nope");
         QTest::keyClicks(add->form()->storageBox()->field(), path);
     }
     clickOn(add->findChild<QLXElevatedButton *>(QStringLiteral("confirmButton")));

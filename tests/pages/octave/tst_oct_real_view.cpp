@@ -21,6 +21,7 @@
 #include "pages/octave/realPage/qlx_oct_real_table_page.h"
 #include "pages/qlx_real_chart_container.h"
 #include "pages/qlx_real_data_views.h"
+#include "pages/qlx_real_page.h"
 #include "pages/qlx_shell_parts.h"
 #include "platform/registry.h"
 #include "support/live_view_fixture.h"
@@ -85,6 +86,8 @@ private Q_SLOTS:
     void thirdOctavePagesPerChart();
     void wideTablesScrollInTheirArea();
     void chartTypeDialogAddsToTheCurrentBands();
+    void bandChartAddedAfterAnAppSwitchShowsItsBands_data();
+    void bandChartAddedAfterAnAppSwitchShowsItsBands();
     void deleteAndSettingsSave();
 
 private:
@@ -267,6 +270,45 @@ void TstOctRealView::chartTypeDialogAddsToTheCurrentBands()
     QVERIFY(qobject_cast<QLXOctChartType *>(body.get()));
     QCOMPARE(QLXOctChartType::barPicture(QLXAppType::oct1), QStringLiteral("images/chart_oct1.png"));
     QCOMPARE(QLXOctChartType::barPicture(QLXAppType::oct3), QStringLiteral("images/chart_oct3.png"));
+}
+
+void TstOctRealView::bandChartAddedAfterAnAppSwitchShowsItsBands_data()
+{
+    QTest::addColumn<QLXAppType>("from");
+    QTest::newRow("from SLM") << QLXAppType::slm;
+    QTest::newRow("from FFT") << QLXAppType::fft;
+}
+
+void TstOctRealView::bandChartAddedAfterAnAppSwitchShowsItsBands()
+{
+    QFETCH(QLXAppType, from);
+    meter->appType.set(from);
+    auto *page = show(qobject_cast<QLXRealPage *>(QLXShellParts::instance().realPage(meter.get())));
+    QVERIFY(page);
+    // The meter reports its new app, as after a switch in the selector.
+    meter->appType.set(QLXAppType::oct3);
+    auto *view = qobject_cast<QLXOctRealDataView *>(page->realDataView());
+    QVERIFY(view);
+    QLXOctCfg *cfg = setup()->oct3Cfg.get();
+    const int before = cfg->charts.size();
+
+    clickOn(view->chartHeader()->button());
+    auto *dialog = kw->overlay->panelContent(QStringLiteral("chart_setting"))->findChild<QLXOctChartType *>();
+    QVERIFY(dialog);
+    clickOn(dialog->barCard());
+    clickOn(dialog->confirmButton());
+    QCOMPARE(cfg->charts.size(), before + 1);
+    QCOMPARE(cfg->getChartCfg(before)->chartType, QLXChartType::bar);
+
+    // Drawn as bands with their table, in a row of its own at the 1/3 height.
+    QLXRealChartContainer *grid = view->chartContainer();
+    auto *added = qobject_cast<QLXOctRealChartView *>(grid->chartViewAt(before));
+    QVERIFY(added);
+    QVERIFY(added->isBandChart());
+    QVERIFY(added->table());
+    const auto cells = grid->layoutFor(1300);
+    QCOMPARE(cells.last().chartIndex, before);
+    QCOMPARE(cells.last().rect, QRect(0, cells.last().rect.y(), 1300, 468));
 }
 
 void TstOctRealView::deleteAndSettingsSave()

@@ -286,7 +286,7 @@ void TstStatisticsRealDataView::distributionSeriesSkipMissingKeys()
     // The kind of the distributions follows the chart's qlxLnType.
     c->qlxLnType = QLXLnType::sl;
     meter->realDataTick.set(!meter->realDataTick.value());
-    QCOMPARE(namesOf(chartViews().at(0)->plot()), QStringList{QStringLiteral("LAFSL")});
+    QTRY_COMPARE(namesOf(chartViews().at(0)->plot()), QStringList{QStringLiteral("LAFSL")});
 }
 
 void TstStatisticsRealDataView::levelTimeChartFollowsTheTick()
@@ -308,8 +308,8 @@ void TstStatisticsRealDataView::levelTimeChartFollowsTheTick()
     meter->slmData->getSeries(QStringLiteral("LAF"))->addData(QDateTime::currentDateTime(), 60);
     meter->realDataTick.set(!meter->realDataTick.value());
     // Redrawn in place: the same frame and plot, the new point drawn.
+    QTRY_COMPARE(seriesOf(plot)[1].points, 6);
     QCOMPARE(chart->plot(), plot);
-    QCOMPARE(seriesOf(plot)[1].points, 6);
     QVERIFY(!plot->graph(0)->visible());
     QVERIFY(plot->graph(1)->visible());
 }

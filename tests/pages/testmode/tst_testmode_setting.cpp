@@ -93,6 +93,7 @@ private Q_SLOTS:
     void cleanup();
 
     void opensOnlyForAConnectedMeterWithReadModes();
+    void secondTapAnsweredLateKeepsTheOpenPanel();
     void formFollowsTheMode();
     void checksAndWhatIsSent_data();
     void checksAndWhatIsSent();
@@ -210,6 +211,21 @@ void TstTestModeSetting::opensOnlyForAConnectedMeterWithReadModes()
     clickOn(window->closeButton());
     QVERIFY(!kw->overlay->isPanelOpen(QLXTestModeSetting::panelKey()));
     QVERIFY(server->requests().isEmpty());
+}
+
+void TstTestModeSetting::secondTapAnsweredLateKeepsTheOpenPanel()
+{
+    QLXTestModeSetting *dialog = openDialog();
+    QVERIFY(dialog);
+    QPointer<QWidget> panel = kw->overlay->panelContent(QLXTestModeSetting::panelKey());
+    chooseMode(dialog, QLXTestMode::auto_);
+    // The answer to a second tap comes while the first panel is open: it is
+    // asked for, but no second panel goes over the first.
+    QVERIFY(QCoro::waitFor(openTestModeSetting(meter.get())));
+    QCOMPARE(paths(), QList<QByteArray>{"GET /Q7400/api/app/v1/gettestmode"});
+    QCOMPARE(kw->overlay->openPanelKeys(), QStringList{QLXTestModeSetting::panelKey()});
+    QCOMPARE(kw->overlay->panelContent(QLXTestModeSetting::panelKey()), panel.data());
+    QCOMPARE(dialog->chosenMode.value(), QLXTestMode::auto_);
 }
 
 void TstTestModeSetting::formFollowsTheMode()

@@ -13,9 +13,21 @@
 
 namespace qlxreal {
 
+void setUpLivePainting(QCustomPlot *plot)
+{
+    // A 2 px smoothed polyline costs the raster engine tens of milliseconds
+    // (its stroker joins every vertex); segment by segment it is a
+    // millisecond, which a chart redrawn for every frame needs.
+    plot->setPlottingHint(QCP::phFastPolylines, true);
+    // Painted with the window's next paint, together with everything else
+    // that changed, not at once on its own.
+    plot->setPlottingHint(QCP::phImmediateRefresh, false);
+}
+
 void setUpLevelPlot(QCustomPlot *plot)
 {
     qlxchart::styleChartArea(plot);
+    setUpLivePainting(plot);
     qlxchart::styleDateTimeAxis(plot->xAxis, qlxchart::kSparseMaxLabels);
     qlxchart::styleNumericAxis(plot->yAxis, QStringLiteral("dB"), true);
 }

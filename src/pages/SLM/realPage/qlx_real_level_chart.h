@@ -23,6 +23,9 @@ enum class LevelLegend {
 
 // Axes, area and legend of a level-time plot; call once per plot.
 void setUpLevelPlot(QCustomPlot *plot);
+// Painting fit for a chart redrawn for every frame: lines drawn segment by
+// segment, and the widget painted with the window's next paint.
+void setUpLivePainting(QCustomPlot *plot);
 // Replaces the series by the curves of `keys` (a key without a curve draws
 // nothing and keeps its colour slot), ranges the axes to the data and
 // replots. Series that the legend hid stay hidden when their key remains.

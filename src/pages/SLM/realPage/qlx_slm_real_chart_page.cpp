@@ -7,6 +7,7 @@
 #include "pages/SLM/realPage/qlx_real_level_chart.h"
 #include "pages/SLM/realPage/qlx_real_view_actions.h"
 #include "pages/common/qlx_chart_style.h"
+#include "pages/common/qlx_live_redraw.h"
 #include "utils/widgets/qlx_qcustomplot.h"
 
 #include <QVBoxLayout>
@@ -37,8 +38,9 @@ QLXSlmRealChartView::QLXSlmRealChartView(QLXDevice *device, int chartIndex, QWid
     col->addWidget(m_frame);
 
     rebuildChart();
+    m_redraw = new QLXLiveRedraw(this, [this] { rebuildChart(); });
     if (m_device)
-        ever(m_device->realDataTick, this, [this] { rebuildChart(); });
+        ever(m_device->realDataTick, this, [this] { m_redraw->request(); });
 }
 
 QCustomPlot *QLXSlmRealChartView::plot() const

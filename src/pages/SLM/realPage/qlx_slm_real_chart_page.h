@@ -1,7 +1,8 @@
 #pragma once
 // One live SLM level-time chart in the chart grid: the level curves of the
 // keys of the chart configuration at `chartIndex` of the "slm" live view,
-// framed with its settings and delete buttons, redrawn on every live frame.
+// framed with its settings and delete buttons, redrawn after live frames at
+// most once per screen frame.
 
 #include <QPointer>
 #include <QWidget>
@@ -10,6 +11,7 @@
 class QCustomPlot;
 class QLXChartStyle;
 class QLXDevice;
+class QLXLiveRedraw;
 class QLXRealChartRegion;
 class QLXSLMChartCfg;
 
@@ -38,4 +40,5 @@ private:
     int m_chartIndex;
     QLXChartStyle *m_frame = nullptr;
     QLXRealChartRegion *m_region = nullptr;
+    QLXLiveRedraw *m_redraw = nullptr;
 };

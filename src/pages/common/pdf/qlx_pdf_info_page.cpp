@@ -2,6 +2,7 @@
 
 #include "data/qlx_history_data.h"
 #include "pdf/common/qlx_pdf_style.h"
+#include "pdf/common/qlx_pdf_table_cells.h"
 #include "pdf/common/qlx_pdf_text.h"
 #include "utils/qlx_functions.h"
 
@@ -18,6 +19,8 @@ QLXPdfNode QLXPdfInfoPage::_createTable() const
     auto table = std::make_shared<QLXPdfTable>();
     table->borderColor = Qt::white;
     table->borderWidth = 0;
+    // A long name or model narrows its own column first, so the labels stay whole.
+    table->widestGiveWay = true;
     table->columns.assign(4, QLXPdfTable::Column{QLXPdfTable::Column::content, 0});
     const QLXHistoryData *d = data.get();
     auto field = [d](auto member) { return d ? member(*d) : QString(); };
@@ -39,7 +42,7 @@ QLXPdfNode QLXPdfInfoPage::_createTable() const
 QLXPdfNode QLXPdfInfoPage::_tableCell(const QString &text, const QLXPdfTextStyle &style) const
 {
     // A white box as wide as its text on a dark cell: the grey shows beside it.
-    auto inner = qlxpdf::box(std::make_shared<QLXPdfText>(text, style));
+    auto inner = qlxpdf::box(qlxpdfcells::cellText(text, style));
     inner->height = rowHeight;
     inner->fill = QColor(Qt::white);
     inner->padding = QMarginsF(8, 4, 8, 4);

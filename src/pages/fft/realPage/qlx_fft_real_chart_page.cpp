@@ -12,6 +12,7 @@
 #include "pages/common/qlx_chart_style.h"
 #include "pages/common/qlx_chart_trackball.h"
 #include "pages/common/qlx_live_chart_tracker.h"
+#include "pages/common/qlx_live_redraw.h"
 #include "pages/fft/qlx_fft_chart_setting.h"
 #include "pages/fft/qlx_spectrum_bars.h"
 #include "platform/ui/qlx_overlay.h"
@@ -40,8 +41,42 @@ bool isSpectrum(const QLXFFTChartCfg &cfg)
     return cfg.chartType == QLXChartType::fft;
 }
 
+struct FoundSpectrum
+{
+    const QLXSeriesCurve *curve;
+    QColor color;
+};
+
+// The bars already on the plot fit the spectra found: same series, same
+// colours, in order. Then only their levels change.
+bool sameSeries(QCustomPlot *plot, const QList<FoundSpectrum> &found)
+{
+    if (plot->plottableCount() != found.size())
+        return false;
+    for (int i = 0; i < found.size(); ++i) {
+        auto *bars = dynamic_cast<QLXSpectrumBars *>(plot->plottable(i));
+        if (!bars || bars->name() != found[i].curve->name || bars->brush().color() != found[i].color)
+            return false;
+    }
+    return true;
+}
+
 void drawSpectrumSeries(QCustomPlot *plot, QLXDevice *device, const QStringList &keys)
 {
+    const QLXFFTData *fft = device ? device->fftData.get() : nullptr;
+    QList<FoundSpectrum> found;
+    for (int i = 0; i < keys.size(); ++i)
+        if (const QLXSeriesCurve *c = fft ? fft->getSeries(keys[i]) : nullptr)
+            found.append({c, qlxchart::seriesColor(i)});
+    // Frame after frame the series stay and only their bins change; the
+    // legend, the bar group and what the legend hid stay as they are.
+    if (sameSeries(plot, found)) {
+        for (int i = 0; i < found.size(); ++i)
+            static_cast<QLXSpectrumBars *>(plot->plottable(i))
+                ->setSpectrum(found[i].curve->xValues, found[i].curve->yValues);
+        plot->replot();
+        return;
+    }
     QSet<QString> hidden;
     for (int i = 0; i < plot->plottableCount(); ++i)
         if (!plot->plottable(i)->visible())
@@ -49,27 +84,17 @@ void drawSpectrumSeries(QCustomPlot *plot, QLXDevice *device, const QStringList 
     plot->clearPlottables();
     // The bar groups of the last draw are the plot's children; drop them too.
     qDeleteAll(plot->findChildren<QCPBarsGroup *>(QString(), Qt::FindDirectChildrenOnly));
-
-    const QLXFFTData *fft = device ? device->fftData.get() : nullptr;
-    QList<const QLXSeriesCurve *> found;
-    QList<int> positions;
-    for (int i = 0; i < keys.size(); ++i)
-        if (const QLXSeriesCurve *c = fft ? fft->getSeries(keys[i]) : nullptr) {
-            found << c;
-            positions << i;
-        }
     if (!found.isEmpty()) {
         // The series of one bin stand side by side, touching.
         auto *group = new QCPBarsGroup(plot);
         group->setSpacingType(QCPBarsGroup::stAbsolute);
         group->setSpacing(0);
         const double each = kSpectrumBarWidth / found.size();
-        for (int k = 0; k < found.size(); ++k) {
-            const QLXSeriesCurve *c = found[k];
-            QCPBars *bars = qlxspectrum::addSpectrumBars(plot, c->name, qlxchart::seriesColor(positions[k]),
-                                                         c->xValues, c->yValues, each);
+        for (const FoundSpectrum &f : std::as_const(found)) {
+            QCPBars *bars = qlxspectrum::addSpectrumBars(plot, f.curve->name, f.color, f.curve->xValues,
+                                                         f.curve->yValues, each);
             bars->setBarsGroup(group);
-            bars->setVisible(!hidden.contains(c->name));
+            bars->setVisible(!hidden.contains(f.curve->name));
         }
     }
     QLXLegend::qlxLegend(plot);
@@ -82,10 +107,15 @@ void QLXFFTRealChartView::setUpChart(QCustomPlot *plot, QLXChartType type)
 {
     if (type == QLXChartType::fft) {
         qlxchart::styleChartArea(plot);
+        qlxreal::setUpLivePainting(plot);
         qlxchart::styleNumericAxis(plot->xAxis, QStringLiteral("Hz"), false, qlxchart::kSparseMaxLabels);
         qlxchart::styleNumericAxis(plot->yAxis, QStringLiteral("dB"), true);
         plot->xAxis->setRange(0, kMaxHz);
         plot->yAxis->setRange(kMinDb, kMaxDb);
+        // One paint buffer instead of two: the trackball's layer is redrawn
+        // with the rest anyway, and every buffer is cleared and painted per frame.
+        if (QCPLayer *overlay = plot->layer(QStringLiteral("overlay")))
+            overlay->setMode(QCPLayer::lmLogical);
     } else {
         qlxreal::setUpLevelPlot(plot);
     }
@@ -137,8 +167,9 @@ QLXFFTRealChartView::QLXFFTRealChartView(QLXDevice *device, int chartIndex, QWid
     refresh();
     if (m_cfg)
         ever(m_cfg->charts, this, [this] { refresh(); });
+    m_redraw = new QLXLiveRedraw(this, [this] { refresh(); });
     if (m_device)
-        ever(m_device->realDataTick, this, [this] { refresh(); });
+        ever(m_device->realDataTick, this, [this] { m_redraw->request(); });
 }
 
 std::shared_ptr<QLXFFTChartCfg> QLXFFTRealChartView::chartCfg() const

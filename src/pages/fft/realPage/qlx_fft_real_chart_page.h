@@ -2,9 +2,9 @@
 // One live chart of the FFT view: the meter's overall levels over time
 // (chart type `line`) or its FFT spectra "Lp", "Leq", "LMax", "LMin" as bars
 // over frequency (`fft`), in the chart frame with settings and delete.
-// Its series are redrawn after every live-values frame of the meter; the
-// trackball, the pointer flag and the live-data subscription live as long
-// as the view.
+// Its series are redrawn after live-values frames of the meter, at most once
+// per screen frame; the trackball, the pointer flag and the live-data
+// subscription live as long as the view.
 
 #include "data/qlx_chart_type.h"
 
@@ -20,6 +20,7 @@ class QLXDevice;
 class QLXFFTCfg;
 class QLXFFTChartCfg;
 class QLXLiveChartTracker;
+class QLXLiveRedraw;
 class QLXRealChartRegion;
 
 class QLXFFTRealChartView : public QWidget
@@ -60,5 +61,6 @@ private:
     QLXFFTCfg *m_cfg = nullptr;
     QLXRealChartRegion *m_region = nullptr;
     QLXChartStyle *m_frame = nullptr;
+    QLXLiveRedraw *m_redraw = nullptr;
     std::optional<bool> m_spectrumAxes; // the kind the plot's axes are set up for
 };

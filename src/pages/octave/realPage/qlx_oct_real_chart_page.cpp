@@ -8,6 +8,7 @@
 #include "pages/SLM/realPage/qlx_real_view_actions.h"
 #include "pages/common/qlx_chart_conventions.h"
 #include "pages/common/qlx_chart_style.h"
+#include "pages/common/qlx_live_redraw.h"
 #include "pages/octave/realPage/qlx_oct_real_table_page.h"
 #include "utils/widgets/qlx_legend.h"
 #include "utils/widgets/qlx_qcustomplot.h"
@@ -23,6 +24,7 @@ constexpr int kTableAreaMaxW = 500;
 void setUpBandPlot(QCustomPlot *plot)
 {
     qlxchart::styleChartArea(plot);
+    qlxreal::setUpLivePainting(plot);
     qlxchart::styleLog10Axis(plot->xAxis, QStringLiteral("Hz"), false, qlxchart::kSparseMaxLabels);
     qlxchart::styleNumericAxis(plot->yAxis, QStringLiteral("dB"), true);
     plot->xAxis->setRange(20, 20000);
@@ -97,8 +99,9 @@ QLXOctRealChartView::QLXOctRealChartView(QLXDevice *device, int chartIndex, QWid
     col->addWidget(m_frame);
 
     rebuildChart();
+    m_redraw = new QLXLiveRedraw(this, [this] { rebuildChart(); });
     if (m_device)
-        ever(m_device->realDataTick, this, [this] { rebuildChart(); });
+        ever(m_device->realDataTick, this, [this] { m_redraw->request(); });
     if (m_octCfg)
         ever(m_octCfg->charts, this, [this] { rebuildChart(); });
 }

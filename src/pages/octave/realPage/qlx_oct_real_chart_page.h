@@ -12,6 +12,7 @@
 class QCustomPlot;
 class QLXChartStyle;
 class QLXDevice;
+class QLXLiveRedraw;
 class QLXOctCfg;
 class QLXOctChartCfg;
 class QLXOctRealTableView;
@@ -59,4 +60,5 @@ private:
     QWidget *m_tableBox = nullptr;
     QScrollArea *m_tableArea = nullptr;
     QLXOctRealTableView *m_table = nullptr;
+    QLXLiveRedraw *m_redraw = nullptr;
 };

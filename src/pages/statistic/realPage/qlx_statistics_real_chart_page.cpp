@@ -4,9 +4,11 @@
 #include "cfg/qlx_real_global_setup.h"
 #include "data/cfg/qlx_statistics_cfg.h"
 #include "data/qlx_device.h"
+#include "pages/SLM/realPage/qlx_real_level_chart.h"
 #include "pages/common/qlx_chart_style.h"
 #include "pages/common/qlx_chart_trackball.h"
 #include "pages/common/qlx_live_chart_tracker.h"
+#include "pages/common/qlx_live_redraw.h"
 #include "pages/statistic/qlx_statistics_charts.h"
 #include "pages/statistic/qlx_statistics_dialogs.h"
 #include "utils/widgets/qlx_qcustomplot.h"
@@ -36,8 +38,9 @@ QLXStatisticsRealChartView::QLXStatisticsRealChartView(QLXDevice *device, int ch
     m_trackball = new QLXChartTrackball(nullptr, this);
     m_tracker = new QLXLiveChartTracker(this, m_trackball);
 
+    m_redraw = new QLXLiveRedraw(this, [this] { rebuild(); });
     if (m_device)
-        ever(m_device->realDataTick, this, [this] { rebuild(); });
+        ever(m_device->realDataTick, this, [this] { m_redraw->request(); });
     if (m_statisticsCfg)
         ever(m_statisticsCfg->charts, this, [this] { rebuild(); });
     rebuild();
@@ -103,6 +106,7 @@ QCustomPlot *QLXStatisticsRealChartView::_chartWidget(bool distribution) const
 {
     auto *plot = new QCustomPlot;
     plot->setNoAntialiasingOnDrag(true);
+    qlxreal::setUpLivePainting(plot);
     if (distribution)
         qlxstatchart::styleDistributionChart(plot);
     else

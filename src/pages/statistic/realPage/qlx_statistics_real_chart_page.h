@@ -1,8 +1,9 @@
 #pragma once
 // One chart of the live statistics chart grid, in the chart frame: the
 // meter's live level distributions (a `stepArea` chart) or its levels and
-// statistics values over time (any other chart type). Redrawn after every
-// live-values frame; its trackball stays in place while data arrives.
+// statistics values over time (any other chart type). Redrawn after
+// live-values frames, at most once per screen frame; its trackball stays in
+// place while data arrives.
 
 #include <QPointer>
 #include <QWidget>
@@ -14,6 +15,7 @@ class QLXChartStyle;
 class QLXChartTrackball;
 class QLXDevice;
 class QLXLiveChartTracker;
+class QLXLiveRedraw;
 class QLXStatisticsCfg;
 class QLXStatisticsChartCfg;
 
@@ -50,6 +52,7 @@ private:
     QLXStatisticsCfg *m_statisticsCfg = nullptr;
     QLXChartTrackball *m_trackball = nullptr;
     QLXLiveChartTracker *m_tracker = nullptr;
+    QLXLiveRedraw *m_redraw = nullptr;
     QPointer<QLXChartStyle> m_frame;
     QPointer<QCustomPlot> m_plot;
     std::optional<bool> m_distribution; // kind of the frame shown

@@ -1,0 +1,269 @@
+// Click to drawn chart for a day-long record of every kind, the first open
+// in a fresh process: a record file of the local files tree parsed at the
+// start, one just imported, and a meter's record from the device tree whose
+// file is already in the device record cache. The time runs from the click
+// to the end of the first paint of every chart the page shows.
+
+#include "app_child.h"
+#include "cfg/devices/qlx_device_manage.h"
+#include "cfg/local_files/qlx_local_manage.h"
+#include "cfg/qlx_config.h"
+#include "data/qlx_data.h"
+#include "data/qlx_device.h"
+#include "main/qlx_start_up.h"
+#include "network_device/qlx_http_device.h"
+#include "pages/local/qlx_local_file_page.h"
+#include "pages/local/qlx_tree_tile.h"
+#include "pages/qlx_main_view.h"
+#include "support/fake_meter.h"
+#include "utils/button/qlx_icon_button.h"
+#include "utils/widgets/qlx_qcustomplot.h"
+
+#include <QTest>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+#include <memory>
+#include <set>
+
+namespace {
+const QString kName = QStringLiteral("day");
+const QString kGroup = QStringLiteral("Site");
+
+enum class Way { local, import, meter };
+const char *wayName(Way w)
+{
+    return w == Way::local ? "local" : w == Way::import ? "import" : "meter";
+}
+
+// Ends the click's clock once every chart that the record page shows on
+// screen has finished its first paint.
+class DrawnProbe : public QObject
+{
+public:
+    DrawnProbe(QWidget *window, double clickedAt) : m_window(window), m_clickedAt(clickedAt)
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            if (auto *plot = qobject_cast<QCustomPlot *>(o)) {
+                m_painted.insert(plot);
+                // After the paint has returned.
+                QTimer::singleShot(0, this, [this] { check(); });
+            }
+        return false;
+    }
+
+private:
+    void check()
+    {
+        if (m_done)
+            return;
+        auto *view = m_window->findChild<QLXMainViewPage *>();
+        if (!view || view->pageKind() != QLXMainPageKind::historyPage || !view->currentPage())
+            return;
+        int shown = 0;
+        for (QCustomPlot *plot : view->currentPage()->findChildren<QCustomPlot *>()) {
+            if (!plot->isVisible() || plot->visibleRegion().isEmpty())
+                continue;
+            ++shown;
+            if (!m_painted.count(plot))
+                return;
+        }
+        if (shown == 0)
+            return;
+        m_done = true;
+        appchild::report("open", appchild::nowMs() - m_clickedAt);
+        appchild::report("charts", shown);
+        m_window->close();
+    }
+
+    QWidget *m_window;
+    double m_clickedAt;
+    std::set<QObject *> m_painted;
+    bool m_done = false;
+};
+
+std::unique_ptr<DrawnProbe> g_probe;
+
+void clickRow(QWidget *row)
+{
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(8, row->height() / 2));
+}
+
+QLXLocalManage &tree()
+{
+    return *QLXConfig::to()->qlxLocalManage;
+}
+
+// Runs `fn` once `ready` holds, checking every 20 ms.
+void when(std::function<bool()> ready, std::function<void()> fn)
+{
+    if (ready()) {
+        // Let what the last step queued settle first, as a user's pause would.
+        QTimer::singleShot(300, qApp, fn);
+        return;
+    }
+    QTimer::singleShot(20, qApp, [ready, fn] { when(ready, fn); });
+}
+
+void openLocal(QWidget *window)
+{
+    when([] { return tree().isLoaded(); },
+         [window] {
+             auto *panel = window->findChild<QLXLocalFilePage *>();
+             TreeTile *group = panel ? panel->tileNamed(kGroup) : nullptr;
+             if (!group || !group->chevron())
+                 return;
+             clickRow(group->chevron());
+             when([panel] { return panel->tileNamed(kName) != nullptr; },
+                  [window, panel] {
+                      g_probe = std::make_unique<DrawnProbe>(window, appchild::nowMs());
+                      clickRow(panel->tileNamed(kName));
+                  });
+         });
+}
+
+void importThenOpen(QWidget *window, const QString &file)
+{
+    when([] { return tree().isLoaded(); },
+         [window, file] {
+             std::vector<QLXErrorCode> errors;
+             if (!tree().addFileNodes(kGroup, {file}, errors) || !errors.empty())
+                 return;
+             openLocal(window);
+         });
+}
+
+void openFromMeter(QWidget *window, QLXAppType app, const QString &file)
+{
+    FakeMeter::Options options;
+    options.address = QHostAddress::LocalHost;
+    options.httpPort = 0;
+    options.streamPort = 0;
+    options.recordsPerApp = 1;
+    options.liveIntervalMs = 0;
+    options.discoveryPort = 0;
+    auto *meter = new FakeMeter(options, qApp);
+    if (!meter->start())
+        return;
+    QLXDevice::timing() = {100, 10000, meter->streamPort()};
+    QLXHttpDevice::timing().port = meter->httpPort();
+    const QString name = meter->records(app).value(0).name;
+    when([] { return tree().isLoaded(); },
+         [window, meter, app, name, file] {
+             auto device = std::make_shared<QLXDevice>(QLXDeviceModel::devQlx7400, meter->sn(),
+                                                       QLXDeviceConnectMethod::newWork, true,
+                                                       QStringLiteral("127.0.0.1"));
+             QLXDevice *d = device.get();
+             QLXConfig::to()->qlxDeviceManage->addDevice(device);
+             QLXConfig::to()->qlxDeviceManage->onChanged();
+             // The day-long file is in the record cache already: no download.
+             const QString cached = d->getRealNodeHistoryFileName(app, name);
+             QDir().mkpath(QFileInfo(cached).path());
+             QFile::copy(file, cached);
+             auto node = [d, app, name]() -> std::shared_ptr<QLXDeviceNode> {
+                 for (const auto &root : QLXData::to()->deviceNodes)
+                     if (root->device == d && root->children.size() > 1)
+                         for (const auto &folder : root->children[1]->children)
+                             if (folder->text == qlxapp::viewName(app))
+                                 for (const auto &n : folder->children)
+                                     if (n->text == name)
+                                         return n;
+                 return nullptr;
+             };
+             when(
+                 [meter, node] {
+                     return meter->requestCount("Q7400/api/app/v1/gettestmode") > 0 && node() != nullptr;
+                 },
+                 [window, node] {
+                     g_probe = std::make_unique<DrawnProbe>(window, appchild::nowMs());
+                     // As a record table's detail link opens it in the device tree.
+                     QLXData::to()->jumpEventBus.fire(node().get());
+                 });
+         });
+}
+
+int runChild(int argc, char **argv)
+{
+    const QLXAppType app = QLXAppType(QByteArray(argv[2]).toInt());
+    const QByteArray way = argv[3];
+    const QString file = QString::fromLocal8Bit(argv[4]);
+    return runApplication(argc, argv, [app, way, file](QWidget *window) {
+        QTimer::singleShot(120000, qApp, [] { QCoreApplication::exit(1); });
+        if (way == "local")
+            openLocal(window);
+        else if (way == "import")
+            importThenOpen(window, file);
+        else
+            openFromMeter(window, app, file);
+    });
+}
+
+// The day-long record file of each kind, written once per run.
+const QString &recordFile(QLXAppType app)
+{
+    static QTemporaryDir dir;
+    static std::map<QLXAppType, QString> files;
+    QString &f = files[app];
+    if (f.isEmpty()) {
+        f = dir.filePath(qlxapp::cacheFolder(app) + QStringLiteral("/") + kName + QStringLiteral(".tsv"));
+        QDir().mkpath(QFileInfo(f).path());
+        RecordGenerator::write(f, appchild::daySpec(app));
+    }
+    return f;
+}
+
+void BM_OpenRecord(benchmark::State &state)
+{
+    const auto app = QLXAppType(state.range(0));
+    const auto way = Way(state.range(1));
+    state.SetLabel(std::string(qlxapp::deviceName(app).toStdString()) + " " + wayName(way));
+    const QString &file = recordFile(app);
+    double charts = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        appchild::Home home;
+        home.writeRoots({kGroup});
+        if (way == Way::local)
+            QFile::copy(
+                file,
+                QDir(home.store()).filePath(kGroup + QStringLiteral("/") + kName + QStringLiteral(".tsv")));
+        const auto f = home.run(appchild::self(), {QStringLiteral("--child"), QString::number(int(app)),
+                                                   QString::fromLatin1(wayName(way)), file});
+        if (!f.contains(QStringLiteral("open"))) {
+            state.SkipWithError("the child did not report");
+            return;
+        }
+        state.SetIterationTime(f[QStringLiteral("open")] / 1e3);
+        charts += f[QStringLiteral("charts")];
+        ++runs;
+    }
+    state.counters["charts"] = charts / runs;
+}
+
+void kinds(benchmark::internal::Benchmark *b)
+{
+    for (int way : {int(Way::local), int(Way::import), int(Way::meter)})
+        for (QLXAppType app :
+             {QLXAppType::slm, QLXAppType::statistic, QLXAppType::oct1, QLXAppType::oct3, QLXAppType::fft})
+            b->Args({int(app), way});
+}
+} // namespace
+
+BENCHMARK(BM_OpenRecord)
+    ->ArgNames({"app", "way"})
+    ->Apply(kinds)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    if (argc > 4 && qstrcmp(argv[1], "--child") == 0)
+        return runChild(argc, argv);
+    return appchild::runBenchmarks(argc, argv);
+}

@@ -1,0 +1,132 @@
+// Start-up with day-long local records against a start without any, each
+// in a fresh process: how long after its start the window answers a request
+// posted with its first frame ("answer", the manual time), the longest the
+// UI thread was away until every record was in, and the UI thread's CPU time
+// by then.
+
+#include "app_child.h"
+#include "cfg/local_files/qlx_local_manage.h"
+#include "cfg/qlx_config.h"
+#include "main/qlx_start_up.h"
+
+#include <QTimer>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+namespace {
+
+// Watches the window from its first painted frame: a request posted then
+// is answered once the UI thread is free again, after the ready steps that
+// the frame starts.
+class StartProbe : public QObject
+{
+public:
+    explicit StartProbe(QWidget *window) : m_window(window) { window->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint && !m_last) {
+            m_last = appchild::nowMs();
+            appchild::report("first_frame", m_last);
+            QTimer::singleShot(1, this, [] { appchild::report("answer", appchild::nowMs()); });
+            connect(&m_tick, &QTimer::timeout, this, [this] { tick(); });
+            m_tick.start(5);
+        }
+        return false;
+    }
+
+private:
+    void tick()
+    {
+        const double now = appchild::nowMs();
+        m_maxGap = std::max(m_maxGap, now - m_last);
+        m_last = now;
+        auto *config = QLXConfig::to();
+        if (!m_loadedAt && config && config->qlxLocalManage && config->qlxLocalManage->isLoaded()) {
+            m_loadedAt = now;
+            m_cpu = appchild::threadCpuMs();
+        }
+        // A little longer, for what the last record brings with it.
+        if (m_loadedAt && now - m_loadedAt > 300) {
+            m_tick.stop();
+            appchild::report("records_in", m_loadedAt);
+            appchild::report("max_stall", m_maxGap);
+            appchild::report("ui_cpu", m_cpu);
+            m_window->close();
+        }
+    }
+
+    QWidget *m_window;
+    QTimer m_tick;
+    double m_last = 0;
+    double m_maxGap = 0;
+    double m_loadedAt = 0;
+    double m_cpu = 0;
+};
+
+// Four kinds of day-long record, about 100 MB together.
+appchild::Home &homeWith(int records)
+{
+    static std::map<int, std::unique_ptr<appchild::Home>> homes;
+    auto &home = homes[records];
+    if (!home) {
+        home = std::make_unique<appchild::Home>();
+        if (records > 0) {
+            home->writeRoots({QStringLiteral("Site")});
+            const QLXAppType kinds[] = {QLXAppType::slm, QLXAppType::oct1, QLXAppType::oct3, QLXAppType::fft};
+            for (int i = 0; i < records; ++i) {
+                const QLXAppType app = kinds[i % 4];
+                const QString path = QDir(home->store()).filePath(QStringLiteral("Site/day%1.tsv").arg(i));
+                RecordGenerator::write(path, appchild::daySpec(app, quint32(42 + i)));
+            }
+        }
+    }
+    return *home;
+}
+
+void BM_StartupAnswer(benchmark::State &state)
+{
+    const appchild::Home &home = homeWith(int(state.range(0)));
+    double frame = 0, afterFrame = 0, recordsIn = 0, stall = 0, cpu = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        const auto f = home.run(appchild::self(), {QStringLiteral("--child")});
+        if (!f.contains(QStringLiteral("answer")) || !f.contains(QStringLiteral("records_in"))) {
+            state.SkipWithError("the child did not report");
+            return;
+        }
+        const double spawn = f[QStringLiteral("spawn")];
+        state.SetIterationTime((f[QStringLiteral("answer")] - spawn) / 1e3);
+        frame += f[QStringLiteral("first_frame")] - spawn;
+        afterFrame += f[QStringLiteral("answer")] - f[QStringLiteral("first_frame")];
+        recordsIn += f[QStringLiteral("records_in")] - spawn;
+        stall += f[QStringLiteral("max_stall")];
+        cpu += f[QStringLiteral("ui_cpu")];
+        ++runs;
+    }
+    state.counters["first_frame_ms"] = frame / runs;
+    state.counters["answer_after_frame_ms"] = afterFrame / runs;
+    state.counters["records_in_ms"] = recordsIn / runs;
+    state.counters["max_ui_stall_ms"] = stall / runs;
+    state.counters["ui_cpu_ms"] = cpu / runs;
+}
+} // namespace
+
+BENCHMARK(BM_StartupAnswer)
+    ->ArgName("records")
+    ->Arg(0)
+    ->Arg(4)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    if (argc > 1 && qstrcmp(argv[1], "--child") == 0) {
+        std::unique_ptr<StartProbe> probe;
+        return runApplication(argc, argv,
+                              [&probe](QWidget *window) { probe = std::make_unique<StartProbe>(window); });
+    }
+    return appchild::runBenchmarks(argc, argv);
+}

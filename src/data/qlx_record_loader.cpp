@@ -1,0 +1,132 @@
+#include "data/qlx_record_loader.h"
+
+#include "data/qlx_history_data.h"
+#include "platform/observable.h"
+
+#include <QCoro/QCoroSignal>
+
+#include <QRunnable>
+#include <QThread>
+#include <algorithm>
+
+class QLXRecordLoader::Job : public QRunnable
+{
+public:
+    Job(QLXRecordLoader *owner, quint64 ticket, Parse parse)
+        : m_owner(owner), m_ticket(ticket), m_parse(std::move(parse))
+    {
+        setAutoDelete(false); // the loader owns its jobs
+    }
+
+    void run() override
+    {
+        try {
+            m_result = m_parse();
+        } catch (...) {
+            m_result = nullptr; // a parse that throws is a file that does not parse
+        }
+        m_parse = nullptr; // what it captured goes with the worker's part
+        m_owner->finished(this);
+    }
+
+    quint64 ticket() const { return m_ticket; }
+    std::shared_ptr<QLXHistoryData> takeResult() { return std::move(m_result); }
+
+private:
+    QLXRecordLoader *m_owner;
+    quint64 m_ticket;
+    Parse m_parse;
+    std::shared_ptr<QLXHistoryData> m_result;
+};
+
+QLXRecordLoader::QLXRecordLoader()
+{
+    // Leave a core to the UI thread; a few day-long records at once are
+    // enough to keep the rest busy without piling up memory.
+    m_pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 4));
+}
+
+QLXRecordLoader::~QLXRecordLoader()
+{
+    m_pool.clear();
+    m_pool.waitForDone();
+}
+
+quint64 QLXRecordLoader::start(Parse parse, Done done)
+{
+    const quint64 ticket = m_next++;
+    auto job = std::make_unique<Job>(this, ticket, std::move(parse));
+    Job *raw = job.get();
+    m_jobs.emplace(ticket, Entry{std::move(job), std::move(done)});
+    m_pool.start(raw);
+    return ticket;
+}
+
+QCoro::Task<std::shared_ptr<QLXHistoryData>> QLXRecordLoader::parsed(Parse parse)
+{
+    struct Wait
+    {
+        ObservableNotifier done;
+        std::shared_ptr<QLXHistoryData> record;
+        bool finished = false;
+    };
+    auto wait = std::make_shared<Wait>();
+    start(std::move(parse), [wait](std::shared_ptr<QLXHistoryData> record) {
+        wait->record = std::move(record);
+        wait->finished = true;
+        wait->done.notify();
+    });
+    if (!wait->finished)
+        co_await qCoro(&wait->done, &ObservableNotifier::changed);
+    co_return std::move(wait->record);
+}
+
+void QLXRecordLoader::hurry(quint64 ticket)
+{
+    const auto it = m_jobs.find(ticket);
+    if (it != m_jobs.end() && m_pool.tryTake(it->second.job.get()))
+        m_pool.start(it->second.job.get(), 1);
+}
+
+void QLXRecordLoader::finished(Job *job)
+{
+    std::lock_guard lock(m_mutex);
+    m_finished.push_back(job->ticket());
+    if (m_deliveryPosted)
+        return;
+    m_deliveryPosted = true;
+    QMetaObject::invokeMethod(
+        &m_context, [this] { deliver(); }, Qt::QueuedConnection);
+}
+
+void QLXRecordLoader::deliver()
+{
+    std::vector<quint64> tickets;
+    {
+        std::lock_guard lock(m_mutex);
+        tickets.swap(m_finished);
+        m_deliveryPosted = false;
+    }
+    for (const quint64 ticket : tickets) {
+        const auto it = m_jobs.find(ticket);
+        if (it == m_jobs.end())
+            continue;
+        Entry entry = std::move(it->second);
+        m_jobs.erase(it);
+        if (entry.done)
+            entry.done(entry.job->takeResult());
+    }
+}
+
+void QLXRecordLoader::finishAll()
+{
+    while (!m_jobs.empty()) {
+        m_pool.waitForDone();
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_finished.empty())
+                return; // nothing left that could finish
+        }
+        deliver();
+    }
+}

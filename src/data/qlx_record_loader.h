@@ -1,0 +1,64 @@
+#pragma once
+// Parses record files on a thread pool, one task per file, several at a
+// time. A task makes its record object and fills it on its worker; the
+// finished record reaches the caller on the UI thread whole, so nothing that
+// the UI thread shares is touched by a worker.
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QThreadPool>
+#include <QtGlobal>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class QLXHistoryData;
+
+class QLXRecordLoader
+{
+public:
+    // Runs on a worker: the parsed record, or null when the file does not parse.
+    using Parse = std::function<std::shared_ptr<QLXHistoryData>()>;
+    // Runs on the UI thread with what the parse gave.
+    using Done = std::function<void(std::shared_ptr<QLXHistoryData>)>;
+
+    QLXRecordLoader();
+    // Drops the parses not started yet and waits for the running ones; no
+    // done step runs after this.
+    ~QLXRecordLoader();
+    QLXRecordLoader(const QLXRecordLoader &) = delete;
+    QLXRecordLoader &operator=(const QLXRecordLoader &) = delete;
+
+    // Queues `parse`; `done` follows on the UI thread. The ticket names the task.
+    quint64 start(Parse parse, Done done);
+    // `parse` on the pool, awaited on the UI thread.
+    QCoro::Task<std::shared_ptr<QLXHistoryData>> parsed(Parse parse);
+    // Puts a task that has not started yet before all others (a record the
+    // user waits for).
+    void hurry(quint64 ticket);
+    // Waits for every task, also those their done steps start, and runs the
+    // done steps now.
+    void finishAll();
+    // Tasks whose done step has not run yet.
+    int pending() const { return int(m_jobs.size()); }
+
+private:
+    class Job;
+    struct Entry
+    {
+        std::unique_ptr<Job> job;
+        Done done;
+    };
+    void finished(Job *job);
+    void deliver();
+
+    QThreadPool m_pool;
+    QObject m_context; // lives on the UI thread; deliveries are queued to it
+    std::map<quint64, Entry> m_jobs;
+    quint64 m_next = 1;
+    std::mutex m_mutex; // guards the two below, which workers write
+    std::vector<quint64> m_finished;
+    bool m_deliveryPosted = false;
+};

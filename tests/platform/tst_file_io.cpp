@@ -1,0 +1,127 @@
+// The one file writer on a real small disk: a save that cannot be written
+// leaves the old file as it was and says why, in the user's language.
+#include "cfg/qlx_config.h"
+#include "platform/file_io.h"
+#include "support/small_fs.h"
+#include "support/test_env.h"
+#include "utils/qlx_functions.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+Q_DECLARE_METATYPE(FileIo::SaveMode)
+
+namespace {
+enum class Fault { fullDisk, fillsUpWhileWriting, readOnlyDisk };
+} // namespace
+Q_DECLARE_METATYPE(Fault)
+
+class TstFileIo : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        env = std::make_unique<TestEnv>();
+        env->startTranslations();
+    }
+    void cleanup() { env.reset(); }
+
+    void failedSaveKeepsTheOldFile_data();
+    void failedSaveKeepsTheOldFile();
+    void folderWithoutWritePermission();
+    void failureTextFallsBackToTheSystemsWords();
+
+private:
+    std::unique_ptr<TestEnv> env;
+};
+
+void TstFileIo::failedSaveKeepsTheOldFile_data()
+{
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<FileIo::SaveMode>("mode");
+    QTest::addColumn<QString>("message");
+    const QString full = QStringLiteral("无法保存文件 usrConfig.cfg: 磁盘空间不足");
+    const QString readOnly = QStringLiteral("无法保存文件 usrConfig.cfg: 磁盘为只读");
+    // Sizes the fault was seen with: kept in the write buffer, and beyond it.
+    QTest::newRow("full disk, 37 bytes") << Fault::fullDisk << 37 << FileIo::SaveMode::plain << full;
+    QTest::newRow("full disk, 819 bytes, synced")
+        << Fault::fullDisk << 819 << FileIo::SaveMode::durable << full;
+    QTest::newRow("full disk, 9000 bytes") << Fault::fullDisk << 9000 << FileIo::SaveMode::plain << full;
+    QTest::newRow("disk fills up while writing 200 KiB")
+        << Fault::fillsUpWhileWriting << 200 * 1024 << FileIo::SaveMode::durable << full;
+    QTest::newRow("read-only disk, 37 bytes")
+        << Fault::readOnlyDisk << 37 << FileIo::SaveMode::plain << readOnly;
+    QTest::newRow("read-only disk, 200 KiB")
+        << Fault::readOnlyDisk << 200 * 1024 << FileIo::SaveMode::durable << readOnly;
+}
+
+void TstFileIo::failedSaveKeepsTheOldFile()
+{
+    QFETCH(Fault, fault);
+    QFETCH(int, size);
+    QFETCH(FileIo::SaveMode, mode);
+    SmallFileSystem fs;
+    REQUIRE_SMALL_FS(fs);
+    const QString path = fs.filePath(QStringLiteral("usrConfig.cfg"));
+    const QByteArray old = R"({"logLevel":0,"language":1,"theme":0})";
+    QVERIFY(FileIo::saveToFile(path, old));
+    if (fault == Fault::fullDisk)
+        QVERIFY(fs.fill());
+    if (fault == Fault::readOnlyDisk)
+        QVERIFY(fs.makeReadOnly());
+    const QStringList before = QDir(fs.path()).entryList(QDir::Files | QDir::Hidden);
+
+    FileIo::SaveError error;
+    QVERIFY(!FileIo::saveToFile(path, QByteArray(size, 'n'), &error, mode));
+    QCOMPARE(readTestFile(path), old);
+    // No temporary file is left behind either.
+    QCOMPARE(QDir(fs.path()).entryList(QDir::Files | QDir::Hidden), before);
+    QTEST(QLXFunctions::saveErrorText(path, error), "message");
+}
+
+void TstFileIo::folderWithoutWritePermission()
+{
+    const QString folder = QDir(env->docsDir()).filePath(QStringLiteral("locked"));
+    const QString path = QDir(folder).filePath(QStringLiteral("report.pdf"));
+    QVERIFY(writeTestFile(path, "old"));
+    QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    QFile probe(QDir(folder).filePath(QStringLiteral("probe")));
+    if (probe.open(QIODevice::WriteOnly)) { // root writes anyway
+        probe.remove();
+        QFile::setPermissions(folder,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QSKIP("this user may write into any folder");
+    }
+    FileIo::SaveError error;
+    QVERIFY(!FileIo::saveToFile(path, QByteArray(5000, 'n'), &error));
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QCOMPARE(readTestFile(path), QByteArray("old"));
+    QCOMPARE(QLXFunctions::saveErrorText(path, error),
+             QStringLiteral("无法保存文件 report.pdf: 没有写入权限"));
+}
+
+void TstFileIo::failureTextFallsBackToTheSystemsWords()
+{
+    // A folder that cannot be made because a file has its name.
+    QVERIFY(writeTestFile(QDir(env->docsDir()).filePath(QStringLiteral("plain")), "x"));
+    const QString path = QDir(env->docsDir()).filePath(QStringLiteral("plain/chart.csv"));
+    FileIo::SaveError error;
+    QVERIFY(!FileIo::saveToFile(path, "a,b", &error));
+    QCOMPARE(QLXFunctions::saveErrorText(path, error),
+             QStringLiteral("无法保存文件 chart.csv: 文件夹不存在"));
+    env->startConfig()->usrConfig->language.set(1);
+    QCOMPARE(QLXFunctions::saveErrorText(path, error),
+             QStringLiteral("Could not save file chart.csv: the folder does not exist"));
+    // A reason we have no words of our own for is given as the system gave it.
+    FileIo::SaveError other;
+    other.code = std::make_error_code(std::errc::too_many_files_open);
+    other.text = QStringLiteral("Too many open files");
+    QCOMPARE(QLXFunctions::saveErrorText(path, other),
+             QStringLiteral("Could not save file chart.csv: Too many open files"));
+}
+
+QTEST_GUILESS_MAIN(TstFileIo)
+#include "tst_file_io.moc"

@@ -4,6 +4,7 @@
 #include "cfg/qlx_local_file.h"
 #include "data/qlx_real_cfgs.h"
 #include "platform/registry.h"
+#include "support/started_task.h"
 #include "support/test_env.h"
 
 #include <QFile>
@@ -214,12 +215,10 @@ void TstUsrConfig::localFileHandleIsShared()
              &QLXLocalFile::get(QStringLiteral("usrConfig.cfg")));
     auto &f = QLXLocalFile::get(QStringLiteral("probe.txt"));
     FileIo::SaveError err;
-    bool ok = false;
-    [&]() -> QCoro::Task<void> { ok = co_await f.write(QStringLiteral("é"), &err); }();
-    QVERIFY2(ok, qPrintable(err.text));
-    QString text;
-    [&]() -> QCoro::Task<void> { text = co_await f.readAsString(); }();
-    QCOMPARE(text, QStringLiteral("é"));
+    const auto ok = startTask(f.write(QStringLiteral("é"), &err));
+    QVERIFY2(ok->value_or(false), qPrintable(err.text));
+    const auto text = startTask(f.readAsString());
+    QCOMPARE(text->value_or(QString()), QStringLiteral("é"));
 }
 
 void TstUsrConfig::realCfgLoadSkipsNullAndBrokenFiles()
@@ -238,14 +237,9 @@ void TstUsrConfig::realCfgRequestsInOneStepShareOneWrite()
 {
     QLXConfig *config = env->startConfig();
     auto *store = config->qlxRealGlobalSetup.get();
-    int done = 0;
-    auto save = [&]() -> QCoro::Task<void> {
-        co_await store->syncToLocal();
-        ++done;
-    };
-    save();
-    save();
-    QTRY_COMPARE(done, 2);
+    const auto first = startTask(store->syncToLocal());
+    const auto second = startTask(store->syncToLocal());
+    QTRY_VERIFY(*first && *second);
     QCOMPARE(store->writeCount(), 1);
     QVERIFY(!readTestFile(env->dataFile(QStringLiteral("realCfg.json"))).isEmpty());
 }

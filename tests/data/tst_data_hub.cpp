@@ -6,6 +6,7 @@
 #include "data/slm/qlx_slm_real_sd_data.h"
 #include "platform/registry.h"
 #include "support/record_generator.h"
+#include "support/started_task.h"
 #include "support/test_env.h"
 
 #include <QSignalSpy>
@@ -276,20 +277,11 @@ void TstDataHub::recordsBranchRebuilds()
     QVERIFY(!refreshed[1]);
 
     // After a delete the follower is selected; after the last one, nothing.
-    // The values go in as parameters: a temporary lambda's captures are gone
-    // once the coroutine first waits.
-    bool done = false;
-    const auto rebuild = [](QLXData *h, QLXDevice *device, QString selectName,
-                            bool *finished) -> QCoro::Task<void> {
-        co_await h->updateDeviceAppHistoryNodes(device, QLXAppType::slm, selectName);
-        *finished = true;
-    };
-    rebuild(hub, d.get(), QStringLiteral("c"), &done);
-    QTRY_VERIFY(done);
+    auto done = startTask(hub->updateDeviceAppHistoryNodes(d.get(), QLXAppType::slm, QStringLiteral("c")));
+    QTRY_VERIFY(*done);
     QCOMPARE(hub->selectedNode.value()->text, QStringLiteral("c"));
-    done = false;
-    rebuild(hub, d.get(), QString(), &done);
-    QTRY_VERIFY(done);
+    done = startTask(hub->updateDeviceAppHistoryNodes(d.get(), QLXAppType::slm, QString()));
+    QTRY_VERIFY(*done);
     QVERIFY(!hub->selectedNode.value());
 }
 
@@ -322,14 +314,9 @@ void TstDataHub::openedRecordShowsTheMetersOwnName()
     QVERIFY(RecordGenerator::write(d->getRealNodeHistoryFileName(QLXAppType::slm, name), spec));
     hub->updateDeviceNodes();
     const auto node = hub->deviceNodes.at(0)->children[1]->children[0]->children.at(0);
-    bool opened = false;
-    bool done = false;
-    [&]() -> QCoro::Task<void> {
-        opened = co_await hub->hitTestRealViewSelectedData(node);
-        done = true;
-    }();
-    QTRY_VERIFY(done);
-    QVERIFY(opened);
+    const auto opened = startTask(hub->hitTestRealViewSelectedData(node));
+    QTRY_VERIFY(opened->has_value());
+    QVERIFY(**opened);
     auto *record = dynamic_cast<QLXHistoryData *>(d->historyData.value().get());
     QVERIFY(record);
     QCOMPARE(record->shortName(), name);

@@ -14,6 +14,7 @@
 #include "platform/registry.h"
 #include "support/fake_meter.h"
 #include "support/frame_builder.h"
+#include "support/started_task.h"
 #include "support/test_env.h"
 
 #include <QDir>
@@ -143,17 +144,8 @@ QLXDeviceNodePtr TstFakeMeterModel::recordNode(QLXDevice *device, QLXAppType app
 
 bool TstFakeMeterModel::openRecord(QLXDeviceNodePtr node)
 {
-    struct Outcome
-    {
-        bool opened = false;
-        bool done = false;
-    };
-    auto outcome = std::make_shared<Outcome>(); // outlives a wait that gives up
-    [](QLXData *hub, QLXDeviceNodePtr n, std::shared_ptr<Outcome> o) -> QCoro::Task<void> {
-        o->opened = co_await hub->hitTestRealViewSelectedData(n);
-        o->done = true;
-    }(m_hub, std::move(node), outcome);
-    return QTest::qWaitFor([outcome] { return outcome->done; }, kWaitMs) && outcome->opened;
+    const auto opened = startTask(m_hub->hitTestRealViewSelectedData(std::move(node)));
+    return QTest::qWaitFor([opened] { return opened->has_value(); }, kWaitMs) && **opened;
 }
 
 void TstFakeMeterModel::connectsListsAndOpensRecords_data()
@@ -206,27 +198,20 @@ void TstFakeMeterModel::liveFramesAndRunControl()
     QTRY_VERIFY_WITH_TIMEOUT(!d->getLatestRealData(QStringLiteral("LAF")).isEmpty(), kWaitMs);
 
     auto *http = QLXNetworkController::to()->httpDevice.get();
-    bool done = false;
-    bool ok = false;
-    [&]() -> QCoro::Task<void> {
-        ok = co_await http->setState(d, QLXDeviceStatus::running, makeErrorText());
-        done = true;
-    }();
-    QTRY_VERIFY_WITH_TIMEOUT(done, kWaitMs);
-    QVERIFY(ok);
+    auto ok = startTask(http->setState(d, QLXDeviceStatus::running, makeErrorText()));
+    QTRY_VERIFY_WITH_TIMEOUT(ok->has_value(), kWaitMs);
+    QVERIFY(**ok);
     QCOMPARE(m_meter->status(), 1);
     // The status frame after run control reaches the model.
     QTRY_COMPARE_WITH_TIMEOUT(d->deviceStatus.value(), QLXDeviceStatus::running, kWaitMs);
 
     // Apps change only when not measuring; the FFT app streams its spectra.
-    done = false;
-    [&]() -> QCoro::Task<void> {
+    ok = startTask([](QLXHttpDevice *http, QLXDevice *d) -> QCoro::Task<bool> {
         co_await http->setState(d, QLXDeviceStatus::idle, makeErrorText());
-        ok = co_await http->switchApp(d, QLXAppType::fft);
-        done = true;
-    }();
-    QTRY_VERIFY_WITH_TIMEOUT(done, kWaitMs);
-    QVERIFY(ok);
+        co_return co_await http->switchApp(d, QLXAppType::fft);
+    }(http, d));
+    QTRY_VERIFY_WITH_TIMEOUT(ok->has_value(), kWaitMs);
+    QVERIFY(**ok);
     QTRY_COMPARE_WITH_TIMEOUT(d->appType.value(), QLXAppType::fft, kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(isConnected(*d), kWaitMs);
 }
@@ -277,34 +262,32 @@ void TstFakeMeterModel::deleteAndCalibration()
     auto *http = QLXNetworkController::to()->httpDevice.get();
     const QString gone = m_meter->records(QLXAppType::oct3).at(0).name;
     const int before = int(m_meter->records(QLXAppType::oct3).size());
-    bool done = false;
-    bool ok = false;
     const QString oct3 = qlxapp::deviceName(QLXAppType::oct3);
     const QList<int> ids{1};
     const QStringList names{gone};
-    [&]() -> QCoro::Task<void> {
-        ok = co_await http->deleteHistory(d, oct3, ids, names);
-        if (ok)
+    auto ok = startTask([](QLXHttpDevice *http, QLXDevice *d, QString oct3, QList<int> ids,
+                           QStringList names) -> QCoro::Task<bool> {
+        const bool deleted = co_await http->deleteHistory(d, oct3, ids, names);
+        if (deleted)
             co_await http->queryAppSDData(d, QLXAppType::oct3);
-        done = true;
-    }();
-    QTRY_VERIFY_WITH_TIMEOUT(done, kWaitMs);
-    QVERIFY(ok);
+        co_return deleted;
+    }(http, d, oct3, ids, names));
+    QTRY_VERIFY_WITH_TIMEOUT(ok->has_value(), kWaitMs);
+    QVERIFY(**ok);
     QCOMPARE(int(m_meter->records(QLXAppType::oct3).size()), before - 1);
     QCOMPARE(int(d->getAppSdData(QLXAppType::oct3).size()), before - 1);
     for (const auto &sd : d->getAppSdData(QLXAppType::oct3).items())
         QVERIFY(sd->name != gone);
 
-    done = false;
     const QList<int> calibrationIds{2};
-    [&]() -> QCoro::Task<void> {
-        ok = co_await http->queryCalibrationRecords(d);
-        ok = ok && co_await http->deleteCalibrationRecords(d, calibrationIds);
+    ok = startTask([](QLXHttpDevice *http, QLXDevice *d, QList<int> ids) -> QCoro::Task<bool> {
+        bool ok = co_await http->queryCalibrationRecords(d);
+        ok = ok && co_await http->deleteCalibrationRecords(d, ids);
         ok = ok && co_await http->queryCalibrationRecords(d);
-        done = true;
-    }();
-    QTRY_VERIFY_WITH_TIMEOUT(done, kWaitMs);
-    QVERIFY(ok);
+        co_return ok;
+    }(http, d, calibrationIds));
+    QTRY_VERIFY_WITH_TIMEOUT(ok->has_value(), kWaitMs);
+    QVERIFY(**ok);
     QCOMPARE(int(m_hub->calibrationRecords.size()), 2);
     for (const auto &c : m_hub->calibrationRecords.items())
         QVERIFY(c->id != 2);

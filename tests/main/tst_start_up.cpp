@@ -7,6 +7,7 @@
 #include "network_device/qlx_network_controller.h"
 #include "platform/registry.h"
 #include "report/qlx_report_data.h"
+#include "support/started_task.h"
 #include "support/test_env.h"
 #include "utils/qlx_logger.h"
 
@@ -38,12 +39,8 @@ private Q_SLOTS:
         TestEnv env;
         QLXUsrConfig::timing() = {50, 60000, 60};
         QVERIFY(writeTestFile(env.dataFile(QStringLiteral("usrConfig.cfg")), R"({"language":1})"));
-        bool done = false;
-        [&]() -> QCoro::Task<void> {
-            co_await initServices();
-            done = true;
-        }();
-        QVERIFY(done);
+        const auto done = startTask(initServices());
+        QVERIFY(*done);
         QVERIFY(Registry::find<QLXLoggerManager>());
         QVERIFY(Registry::find<QLXConfig>());
         QVERIFY(Registry::find<QLXData>());

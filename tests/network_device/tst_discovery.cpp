@@ -4,6 +4,7 @@
 #include "network_device/qlx_network_controller.h"
 #include "network_device/qlx_udp_listen.h"
 #include "platform/registry.h"
+#include "support/started_task.h"
 #include "support/test_env.h"
 
 #include <QTest>
@@ -76,10 +77,9 @@ private Q_SLOTS:
         auto *controller = QLXNetworkController::to();
         controller->udpDevices.append(
             std::make_shared<QLXUdpData>(QStringLiteral("old"), QStringLiteral("t"), QStringLiteral("x")));
-        bool listening = false;
         QLXUdpListen listen;
-        [&]() -> QCoro::Task<void> { listening = co_await listen.startListen(); }();
-        QVERIFY(listening);
+        const auto listening = startTask(listen.startListen());
+        QVERIFY(listening->value_or(false));
         QVERIFY(controller->isScanning.value());
         QCOMPARE(controller->udpDevices.size(), 0); // the last scan's list is gone
 
@@ -111,10 +111,9 @@ private Q_SLOTS:
         QUdpSocket holder;
         QVERIFY(holder.bind(QHostAddress::AnyIPv4, 0)); // exclusive: no sharing
         QLXUdpListen::timing().port = holder.localPort();
-        bool listening = true;
         QLXUdpListen listen;
-        [&]() -> QCoro::Task<void> { listening = co_await listen.startListen(); }();
-        QVERIFY(!listening);
+        const auto listening = startTask(listen.startListen());
+        QVERIFY(!listening->value_or(true));
         QVERIFY(!QLXNetworkController::to()->isScanning.value());
     }
 

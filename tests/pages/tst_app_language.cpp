@@ -6,6 +6,7 @@
 #include "main/qlx_start_up.h"
 #include "pages/qlx_home_page.h"
 #include "pages/qlx_work_page.h"
+#include "support/started_task.h"
 #include "support/test_env.h"
 #include "utils/widgets/qlx_text.h"
 
@@ -18,7 +19,7 @@ private Q_SLOTS:
     void liveSwitchCarriesTheFontFamily()
     {
         TestEnv env;
-        [&]() -> QCoro::Task<void> { co_await initServices(); }();
+        startTask(initServices());
         MyApp app;
         std::unique_ptr<QLXAppWindow> window(static_cast<QLXAppWindow *>(app.build()));
         setDesktopWindow(window.get());

@@ -16,6 +16,7 @@
 #include "pages/qlx_main_view.h"
 #include "pages/qlx_work_page.h"
 #include "platform/ui/qlx_ui_hooks_install.h"
+#include "support/started_task.h"
 #include "utils/button/qlx_icon_button.h"
 #include "utils/kit_test_util.h"
 #include "utils/split_view/split_view.h"
@@ -136,7 +137,7 @@ private Q_SLOTS:
         QVERIFY(sh.realCfg().contains("LCpeak"));
         // The next start reads what was saved.
         QLXRealGlobalSetup next;
-        [&]() -> QCoro::Task<void> { co_await next.load(); }();
+        startTask(next.load());
         QTRY_VERIFY(next.slmCfg->slmHistoryCfg->list.size() == 2);
     }
 

@@ -1,6 +1,7 @@
 // The window's file dialogs give what the user picked, and nothing when cancelled.
 #include "kit_test_util.h"
 #include "platform/ui_hooks.h"
+#include "support/started_task.h"
 
 #include <QCoro/QCoroTask>
 #include <QFile>
@@ -45,24 +46,16 @@ void TstFileDialogs::givesThePickedPath()
     if (kind == 1)
         writeFile(file);
 
-    QString picked;
-    QStringList pickedList;
-    bool done = false;
-    auto run = [&]() -> QCoro::Task<> {
-        FileDialogs *d = FileDialogs::instance();
-        const QString title = QStringLiteral("Pick");
-        const QString name = QStringLiteral("name.pdf");
-        const QString ext = QStringLiteral("pdf");
-        const QStringList exts{ext};
-        if (kind == 0)
-            picked = co_await d->saveFile(title, name, ext);
-        else if (kind == 1)
-            pickedList = co_await d->openFiles(exts);
-        else
-            picked = co_await d->chooseFolder(title);
-        done = true;
-    };
-    run();
+    FileDialogs *d = FileDialogs::instance();
+    const QString title = QStringLiteral("Pick");
+    std::shared_ptr<std::optional<QString>> picked;
+    std::shared_ptr<std::optional<QStringList>> pickedList;
+    if (kind == 0)
+        picked = startTask(d->saveFile(title, QStringLiteral("name.pdf"), QStringLiteral("pdf")));
+    else if (kind == 1)
+        pickedList = startTask(d->openFiles({QStringLiteral("pdf")}));
+    else
+        picked = startTask(d->chooseFolder(title));
 
     QFileDialog *dlg = nullptr;
     QTRY_VERIFY((dlg = kw.window->findChild<QFileDialog *>()) && dlg->isVisible());
@@ -76,9 +69,9 @@ void TstFileDialogs::givesThePickedPath()
         QMetaObject::invokeMethod(dlg, "accept");
     else
         dlg->reject();
-    QTRY_VERIFY(done);
+    QTRY_VERIFY(picked ? picked->has_value() : pickedList->has_value());
 
-    const QString got = kind == 1 ? pickedList.value(0) : picked;
+    const QString got = picked ? **picked : (**pickedList).value(0);
     QCOMPARE(got, accept ? target : QString());
     // The dialog is gone afterwards.
     QTRY_VERIFY(!kw.window->findChild<QFileDialog *>());

@@ -1,5 +1,6 @@
 // The shared number, label, name and file helpers.
 #include "platform/ui_hooks.h"
+#include "support/started_task.h"
 #include "support/test_env.h"
 #include "utils/qlx_functions.h"
 
@@ -209,10 +210,9 @@ void TstFunctions::saveFilePicker()
         {"", ""}};
     for (const auto &c : cases) {
         fake->chosen = QString::fromUtf8(c.first);
-        QString result = QStringLiteral("unset");
-        const QString name = QStringLiteral("噪声报告-a/b.pdf"), ext = QStringLiteral("pdf");
-        [&]() -> QCoro::Task<void> { result = co_await QLXFunctions::saveFilePicker(name, ext); }();
-        QCOMPARE(result, QString::fromUtf8(c.second));
+        const auto result = startTask(
+            QLXFunctions::saveFilePicker(QStringLiteral("噪声报告-a/b.pdf"), QStringLiteral("pdf")));
+        QCOMPARE(result->value_or(QStringLiteral("unset")), QString::fromUtf8(c.second));
     }
     QCOMPARE(fake->seenName, QStringLiteral("噪声报告-a_b.pdf"));
     QCOMPARE(fake->seenTitle, QStringLiteral("保存"));
@@ -226,17 +226,12 @@ void TstFunctions::openFilePickerHandsOverInOrder()
     dialogs->files = {QStringLiteral("/a.tsv"), QStringLiteral("/b.tsv")};
     FileDialogs::install(std::move(dialogs));
     QStringList seen;
-    bool done = false;
-    const QStringList exts{QStringLiteral("tsv")};
     auto collect = [&](QString p) -> QCoro::Task<void> {
         seen << p;
         co_return;
     };
-    [&]() -> QCoro::Task<void> {
-        co_await QLXFunctions::openFilePicker(collect, exts);
-        done = true;
-    }();
-    QVERIFY(done);
+    const auto done = startTask(QLXFunctions::openFilePicker(collect, {QStringLiteral("tsv")}));
+    QVERIFY(*done);
     QCOMPARE(seen, (QStringList{QStringLiteral("/a.tsv"), QStringLiteral("/b.tsv")}));
     FileDialogs::install(nullptr);
 }
@@ -245,20 +240,15 @@ void TstFunctions::csvFile()
 {
     TestEnv env;
     const QString path = env.dataFile(QStringLiteral("chart.csv"));
-    bool ok = false;
-    const QString time = QStringLiteral("Time"), freq = QStringLiteral("Frequency(Hz)");
     const QStringList labels{QStringLiteral("10:00:00"), QStringLiteral("10:00:01")};
-    const QStringList titles{QStringLiteral("LAF")}, commaTitle{QStringLiteral("a,b")};
     const std::vector<std::vector<double>> columns{{45.25, NAN}}, emptyColumn{{}};
-    [&]() -> QCoro::Task<void> {
-        ok = co_await QLXFunctions::saveToString(path, time, labels, titles, columns);
-    }();
-    QVERIFY(ok);
+    auto ok = startTask(
+        QLXFunctions::saveToString(path, QStringLiteral("Time"), labels, {QStringLiteral("LAF")}, columns));
+    QVERIFY(ok->value_or(false));
     QCOMPARE(readTestFile(path), QByteArray("Time,LAF\n10:00:00,45.3\n10:00:01,NaN"));
-    [&]() -> QCoro::Task<void> {
-        ok = co_await QLXFunctions::saveToString(path, freq, {}, commaTitle, emptyColumn);
-    }();
-    QVERIFY(ok);
+    ok = startTask(QLXFunctions::saveToString(path, QStringLiteral("Frequency(Hz)"), {},
+                                              {QStringLiteral("a,b")}, emptyColumn));
+    QVERIFY(ok->value_or(false));
     QCOMPARE(readTestFile(path), QByteArray("Frequency(Hz),a,b"));
 }
 
@@ -266,15 +256,12 @@ void TstFunctions::csvShortColumnWritesNothing()
 {
     TestEnv env;
     const QString path = env.dataFile(QStringLiteral("short.csv"));
-    bool ok = true;
     QString error;
-    const QString time = QStringLiteral("Time");
-    const QStringList labels{QStringLiteral("a"), QStringLiteral("b")}, titles{QStringLiteral("LAF")};
     const std::vector<std::vector<double>> columns{{1.0}};
-    [&]() -> QCoro::Task<void> {
-        ok = co_await QLXFunctions::saveToString(path, time, labels, titles, columns, &error);
-    }();
-    QVERIFY(!ok);
+    const auto ok = startTask(QLXFunctions::saveToString(path, QStringLiteral("Time"),
+                                                         {QStringLiteral("a"), QStringLiteral("b")},
+                                                         {QStringLiteral("LAF")}, columns, &error));
+    QVERIFY(!ok->value_or(true));
     QVERIFY(!error.isEmpty());
     QVERIFY(!QFile::exists(path));
 }

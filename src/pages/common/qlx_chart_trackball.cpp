@@ -163,6 +163,7 @@ void QLXChartTrackball::setPlot(QCustomPlot *plot)
         return;
     if (m_plot) {
         m_plot->removeEventFilter(this);
+        disconnect(m_plot, &QObject::destroyed, this, nullptr);
         // The line and tip belong to the old plot; the new one gets its own.
         if (m_line)
             m_plot->removeItem(m_line);
@@ -172,11 +173,17 @@ void QLXChartTrackball::setPlot(QCustomPlot *plot)
     m_line = nullptr;
     m_tip = nullptr;
     m_plot = plot;
+    m_plotObject = plot;
     m_shown = false;
     m_dragging = false;
     if (m_plot) {
         m_plot->installEventFilter(this);
         m_plot->setMouseTracking(true);
+        connect(m_plot, &QObject::destroyed, this, [this] {
+            m_plotObject = nullptr;
+            m_shown = false;
+            m_dragging = false;
+        });
     }
 }
 
@@ -315,7 +322,9 @@ double QLXChartTrackball::linePixelX() const
 
 bool QLXChartTrackball::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != m_plot)
+    // The plot's base destructor still delivers events (a leave, for one);
+    // by then it is no QCustomPlot any more and must not be touched.
+    if (watched != m_plotObject || !qobject_cast<QCustomPlot *>(watched))
         return false;
     switch (event->type()) {
     case QEvent::MouseButtonPress: {

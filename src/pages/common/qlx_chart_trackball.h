@@ -60,6 +60,10 @@ private:
     void place(double key, int index);
 
     QPointer<QCustomPlot> m_plot;
+    // The same object, for comparing with event targets: while the plot is
+    // being destroyed it is no longer a QCustomPlot, and m_plot may not be
+    // read as one.
+    QObject *m_plotObject = nullptr;
     QPointer<QCPItemLine> m_line;
     QPointer<QLXTrackballTip> m_tip;
     bool m_shown = false;

@@ -118,6 +118,7 @@ private Q_SLOTS:
     void legendAboveAndToggles_data();
     void legendAboveAndToggles();
     void trackballClickReportsIndexAndGroupsSeries();
+    void plotDeletedUnderThePointerIsNotRedrawn();
     void liveReShowOnlyWhilePointerOver();
     void subscriptionStartsAtFirstShowAndEndsWithView();
 
@@ -394,6 +395,23 @@ void TstChartConventions::trackballClickReportsIndexAndGroupsSeries()
     sendLeave(c.plot);
     QVERIFY(!c.trackball->isShown());
     QCOMPARE(c.trackball->index(), -1);
+}
+
+void TstChartConventions::plotDeletedUnderThePointerIsNotRedrawn()
+{
+    // A chart replaced while the pointer rests on it: the dying plot still
+    // gets a leave, which must not redraw what is half torn down.
+    LiveChart c;
+    c.view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(c.view.get()));
+    const QPoint at = c.plot->axisRect()->rect().center();
+    QTest::mouseMove(c.plot, at);
+    QTest::mouseClick(c.plot, Qt::LeftButton, {}, at);
+    QVERIFY(c.trackball->isShown());
+    delete c.plot;
+    QVERIFY(!c.trackball->plot());
+    QVERIFY(!c.trackball->isShown());
+    QVERIFY(!c.trackball->showAtIndex(0));
 }
 
 void TstChartConventions::liveReShowOnlyWhilePointerOver()

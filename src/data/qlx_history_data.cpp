@@ -71,6 +71,15 @@ QString QLXHistoryData::shortName() const
 QStringList QLXHistoryData::getLastValues(const QStringList &keys, const QString &timeText) const
 {
     QStringList out;
+    for (const std::optional<double> &v : getLastNumbers(keys, timeText))
+        out.append(v ? QLXFunctions::formatFixed1(*v) : QString());
+    return out;
+}
+
+QList<std::optional<double>> QLXHistoryData::getLastNumbers(const QStringList &keys,
+                                                            const QString &timeText) const
+{
+    QList<std::optional<double>> out;
     if (keys.isEmpty())
         return out;
     QLXRecordTimeParser parser;
@@ -87,7 +96,7 @@ QStringList QLXHistoryData::getLastValues(const QStringList &keys, const QString
                 break;
             }
         if (!ms || !curve || curve->values.isEmpty()) {
-            out.append(QString());
+            out.append(std::nullopt);
             continue;
         }
         const void *axis = curve->times.storage().get();
@@ -96,10 +105,10 @@ QStringList QLXHistoryData::getLastValues(const QStringList &keys, const QString
             lastIndex = curve->times.indexOf(*ms);
         }
         if (lastIndex < 0 || lastIndex >= curve->values.size()) {
-            out.append(QString());
+            out.append(std::nullopt);
             continue;
         }
-        out.append(QLXFunctions::formatFixed1(curve->values[lastIndex]));
+        out.append(curve->values[lastIndex]);
     }
     return out;
 }

@@ -67,6 +67,8 @@ public:
     // with one decimal ("NaN" for a gap); "" when the key, the time or the
     // point is missing. A time that does not parse matches nothing.
     QStringList getLastValues(const QStringList &keys, const QString &timeText) const;
+    // The same values as numbers (NaN for a gap); nothing where the text is "".
+    QList<std::optional<double>> getLastNumbers(const QStringList &keys, const QString &timeText) const;
 
     // The name a meter gave a downloaded record; empty for a record file.
     // Its cache file name is escaped, so it is the one to show.

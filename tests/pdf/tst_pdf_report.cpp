@@ -29,6 +29,8 @@
 
 #include <QPainter>
 #include <QtTest>
+#include <cmath>
+#include <optional>
 
 namespace {
 // Remembers the room its parent gave it.
@@ -107,6 +109,9 @@ private Q_SLOTS:
     void noiseDataRows();
     void infoTableAndTitle();
     void chartBlocks();
+    void noiseDataValues_data();
+    void noiseDataValues();
+    void recordDataIsNeverTranslated();
     void cellTextsStayInTheirCells_data();
     void cellTextsStayInTheirCells();
 };
@@ -224,7 +229,7 @@ void TstPdfReport::fftTable()
     auto chart = std::make_shared<QLXFFTChartCfg>(QStringList{"Leq", "Lp", "LMax"}, QLXChartType::fft);
     auto page = laidOut(std::make_shared<QLXFFTPdfTablePage>(fft, chart, 5, 19));
     // All three keys head the block; the levels are the first key's.
-    QVERIFY(textsOf(page).first().startsWith(QStringLiteral("5.Leq,Lp,LMax ")));
+    QVERIFY(textsOf(page).first().startsWith(QStringLiteral("5.Leq, Lp, LMax ")));
     const auto rows = tableRows(page);
     QCOMPARE(rows.size(), 11);
     QCOMPARE(rows[0], (QStringList{"频率 (Hz)", "声压级 (dB)", "频率 (Hz)", "声压级 (dB)", "频率 (Hz)",
@@ -248,15 +253,16 @@ void TstPdfReport::fftTableEdges()
     QVERIFY(fft);
     auto shortSpectrum = tableRows(laidOut(std::make_shared<QLXFFTPdfTablePage>(
         fft, std::make_shared<QLXFFTChartCfg>(QStringList{"Lp"}), 3, 19)));
-    QVERIFY(!shortSpectrum[4][3].isEmpty());  // 500 Hz
-    QCOMPARE(shortSpectrum[5][3], QString()); // 600 Hz lies beyond the last bin
+    QVERIFY(!shortSpectrum[4][3].isEmpty());                   // 500 Hz
+    QCOMPARE(shortSpectrum[5][3], qlxpdfcells::kMissingValue); // 600 Hz lies beyond the last bin
     QCOMPARE(shortSpectrum[5][2], QStringLiteral("600"));
-    // A key that names no spectrum: labels without levels.
+    // A key that names no spectrum: labels with every level missing.
     auto none = tableRows(laidOut(std::make_shared<QLXFFTPdfTablePage>(
         fft, std::make_shared<QLXFFTChartCfg>(QStringList{"LAF"}), 3, 19)));
     QCOMPARE(none.size(), 11);
     for (int r = 1; r < 11; ++r)
-        QCOMPARE(none[r][1] + none[r][3] + none[r][5], QString());
+        QCOMPARE(none[r][1] + none[r][3], qlxpdfcells::kMissingValue.repeated(2));
+    QCOMPARE(none[10][5], QString()); // no frequency there, so nothing is missing
     // No key at all: the head row alone.
     QCOMPARE(tableRows(laidOut(std::make_shared<QLXFFTPdfTablePage>(fft, std::make_shared<QLXFFTChartCfg>(),
                                                                     3, 19)))
@@ -281,7 +287,7 @@ void TstPdfReport::octTable()
     oct->rangeStopText.set(RecordGenerator::rowTimeText(spec, 2));
     auto chart = std::make_shared<QLXOctChartCfg>(QStringList{"LAeq", "LXX", "LAFMin"}, QLXChartType::bar);
     auto page = laidOut(std::make_shared<QLXOctPdfTablePage>(oct, chart, 4, 19));
-    QVERIFY(textsOf(page).first().startsWith(QStringLiteral("4.LAeq,LXX,LAFMin ")));
+    QVERIFY(textsOf(page).first().startsWith(QStringLiteral("4.LAeq, LXX, LAFMin ")));
     const auto rows = tableRows(page);
     const QList<double> bands = RecordGenerator::bandFrequencies(QLXAppType::oct1);
     QCOMPARE(rows.size(), bands.size() + 1);
@@ -293,7 +299,7 @@ void TstPdfReport::octTable()
     for (int b = 0; b < bands.size(); ++b) {
         QCOMPARE(rows[b + 1][0], qlxpdfcells::frequencyLabel(bands[b]));
         QCOMPARE(rows[b + 1][1], QLXFunctions::formatFixed1(laeq->curve.yValues[b]));
-        QCOMPARE(rows[b + 1][2], QString());
+        QCOMPARE(rows[b + 1][2], qlxpdfcells::kMissingValue); // no spectrum of that key
         QCOMPARE(rows[b + 1][3], QLXFunctions::formatFixed1(lafmin->curve.yValues[b]));
     }
 }
@@ -340,17 +346,21 @@ void TstPdfReport::noiseDataRows()
     QCOMPARE(table.size(), rows + 1);
     QCOMPARE(table[0], (QStringList{"参数", "声压级", "参数", "声压级", "参数", "声压级"}));
     const auto keys = QLXPdfNoiseDataPage::rowKeys(app);
+    int missing = 0;
     for (int i = 0; i < rows; ++i) {
-        const QStringList values = r->getLastValues(keys[i], r->rangeStopText.value());
+        const auto values = r->getLastNumbers(keys[i], r->rangeStopText.value());
         for (int k = 0; k < 3; ++k) {
             QCOMPARE(table[i + 1][2 * k], keys[i][k]);
-            QCOMPARE(table[i + 1][2 * k + 1], values[k].isEmpty() ? QString() : values[k] + " dB");
+            QCOMPARE(table[i + 1][2 * k + 1], QLXPdfNoiseDataPage::valueText(keys[i][k], values[k]));
+            missing += table[i + 1][2 * k + 1] == qlxpdfcells::kMissingValue;
         }
     }
-    // A quantity the record lacks leaves its value empty; a gap shows NaN.
+    // A gap or a quantity the record lacks is marked, never "NaN".
     const QString all = textsOf(block).join(QLatin1Char('\n'));
+    QVERIFY(!all.contains(QStringLiteral("NaN")));
+    QVERIFY(missing > 0);
     if (app == QLXAppType::slm)
-        QVERIFY(!table[1][1].isEmpty());
+        QVERIFY(table[1][1].endsWith(QStringLiteral(" dB")));
     if (app != QLXAppType::statistic)
         QVERIFY(!all.contains(QStringLiteral("LAF 5")));
     else
@@ -390,9 +400,30 @@ void TstPdfReport::chartBlocks()
     auto withPicture = std::make_shared<QLXSLMChartCfg>(QStringList{"LAF", "LCF"});
     withPicture->imageBytes = pngOf(QSize(650, 200));
     auto block = laidOut(std::make_shared<QLXPdfChartPage>(7, QStringLiteral("LN分布"), withPicture));
-    QCOMPARE(textsOf(block), QStringList{"7.LAF,LCF LN分布"});
+    QCOMPARE(textsOf(block), QStringList{"7.LAF, LCF LN分布"});
     QCOMPARE(block->size.width(), QLXPdfReportStyle::contentWidth());
     QVERIFY(block->size.height() > 200);
+    // Every level key of a chart: the heading breaks between keys within the page.
+    QStringList keys;
+    for (const QString &w : {"A", "C", "Z"})
+        for (const QString &q : {"F", "S", "I", "FMax", "SMax", "IMax", "FMin", "SMin", "IMin"})
+            keys << "L" + w + q;
+    keys = keys.mid(0, 24) << "LAeq"
+                           << "LAE";
+    auto all =
+        laidOut(std::make_shared<QLXPdfChartPage>(4, QString(), std::make_shared<QLXSLMChartCfg>(keys)));
+    const QLXPdfNode heading = std::static_pointer_cast<QLXPdfComposite>(all)->root();
+    QLXPdfTextSpan *span = nullptr;
+    forEachNode(all, [&](const QLXPdfNode &n) {
+        if (!span)
+            span = dynamic_cast<QLXPdfTextSpan *>(n.get());
+    });
+    QVERIFY(span && heading);
+    QVERIFY(span->size.width() <= QLXPdfReportStyle::contentWidth());
+    QVERIFY(span->shownLines().size() > 1);
+    for (const QString &line : span->shownLines())
+        QVERIFY2(!line.startsWith(QLatin1Char(',')) && !line.endsWith(QLatin1String("L")), qPrintable(line));
+    QCOMPARE(span->shownLines().join(QLatin1Char(' ')), "4." + keys.join(", "));
     // Nothing captured and no keys: the heading alone.
     auto bare = laidOut(std::make_shared<QLXPdfChartPage>(3, QString(), std::make_shared<QLXSLMChartCfg>()));
     QCOMPARE(textsOf(bare), (QStringList{"3. ", ""}));
@@ -411,6 +442,48 @@ void TstPdfReport::chartBlocks()
              (QStringList{"6.LAF ", "", "7.LAF ", ""}));
 }
 
+void TstPdfReport::noiseDataValues_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<std::optional<double>>("value");
+    QTest::addColumn<QString>("text");
+    const double nan = std::nan("");
+    QTest::newRow("level") << "LAeq" << std::optional(45.26) << "45.3 dB";
+    QTest::newRow("gap") << "LAeq" << std::optional(nan) << "\u2014";
+    QTest::newRow("quantity the record lacks") << "LAIMax" << std::optional<double>() << "\u2014";
+    QTest::newRow("exposure keeps its digits") << "EA" << std::optional(0.0013) << "0.0013 Pa\u00B2\u00B7h";
+    QTest::newRow("small exposure") << "EA" << std::optional(0.000015) << "0.000015 Pa\u00B2\u00B7h";
+    QTest::newRow("exposure gap") << "EA" << std::optional(nan) << "\u2014";
+    QTest::newRow("no quantity") << "" << std::optional<double>() << "";
+}
+
+void TstPdfReport::noiseDataValues()
+{
+    QFETCH(QString, key);
+    QFETCH(std::optional<double>, value);
+    QFETCH(QString, text);
+    QCOMPARE(QLXPdfNoiseDataPage::valueText(key, value), text);
+}
+
+void TstPdfReport::recordDataIsNeverTranslated()
+{
+    // A record named like a label of the report prints its name, in either language.
+    setLanguage(QLXLanguageType::englishUS);
+    RecordSpec spec;
+    spec.app = QLXAppType::fft;
+    auto r = record<QLXHistoryData>(spec, QStringLiteral("页脚"));
+    QVERIFY(r);
+    r->deviceName = QStringLiteral("公司名称");
+    r->sn = QStringLiteral("声级计");
+    const auto rows = tableRows(laidOut(std::make_shared<QLXPdfInfoPage>(r, 19)));
+    QCOMPARE(rows[0], (QStringList{"Instrument Model", "公司名称", "Test Name", "页脚"}));
+    QCOMPARE(rows[1], (QStringList{"Serial Number", "声级计", "Test Mode", "FFT"}));
+    // Quantity keys and their heads neither.
+    auto chart = std::make_shared<QLXOctChartCfg>(QStringList{"频率"}, QLXChartType::bar);
+    QCOMPARE(textsOf(laidOut(std::make_shared<QLXPdfChartPage>(3, QString(), chart))).first(),
+             QStringLiteral("3.频率 "));
+}
+
 void TstPdfReport::cellTextsStayInTheirCells_data()
 {
     QTest::addColumn<int>("language");
@@ -421,6 +494,7 @@ void TstPdfReport::cellTextsStayInTheirCells_data()
         QTest::addRow("%s fft table", tag) << language << "fft table" << true;
         QTest::addRow("%s oct 6 keys", tag) << language << "oct 6 keys" << !language;
         QTest::addRow("%s oct 9 keys", tag) << language << "oct 9 keys" << false;
+        QTest::addRow("%s oct 12 keys", tag) << language << "oct 12 keys" << false;
         QTest::addRow("%s noise data", tag) << language << "noise data" << true;
         QTest::addRow("%s cover", tag) << language << "cover" << true;
         QTest::addRow("%s cover, 100-character names", tag) << language << "long names" << false;
@@ -433,8 +507,8 @@ void TstPdfReport::cellTextsStayInTheirCells()
     QFETCH(QString, block);
     QFETCH(bool, ordinary);
     setLanguage(language ? QLXLanguageType::englishUS : QLXLanguageType::chineseSimplified);
-    const QStringList octKeys = {"LAeq", "LAFMax", "LAFMin", "LASMax", "LASMin",
-                                 "LCeq", "LCFMax", "LZeq",   "LZFMax"};
+    const QStringList octKeys = {"LAeq",   "LAFMax", "LAFMin", "LASMax", "LASMin", "LCeq",
+                                 "LCFMax", "LZeq",   "LZFMax", "LCFMin", "LZFMin", "LZSMax"};
     // 100 characters without a break, and 100 with spaces.
     const QString longName = language ? QString(100, QLatin1Char('W')) : QString(100, QChar(0x58F0));
     QString longModel = language ? QStringLiteral("Sound level meter model ") : QStringLiteral("声级计型号");
@@ -450,10 +524,10 @@ void TstPdfReport::cellTextsStayInTheirCells()
         content = std::make_shared<QLXFFTPdfTablePage>(
             fft, std::make_shared<QLXFFTChartCfg>(QStringList{"Lp"}), 3, 19);
     } else if (block.startsWith(QLatin1String("oct"))) {
-        spec.app = QLXAppType::oct3;
+        spec.app = block == QLatin1String("oct 12 keys") ? QLXAppType::oct1 : QLXAppType::oct3;
         auto oct = record<QLXOctHistoryData>(spec);
         QVERIFY(oct);
-        const QStringList keys = octKeys.mid(0, block == QLatin1String("oct 6 keys") ? 6 : 9);
+        const QStringList keys = octKeys.mid(0, block.mid(4).split(QLatin1Char(' ')).first().toInt());
         content = std::make_shared<QLXOctPdfTablePage>(
             oct, std::make_shared<QLXOctChartCfg>(keys, QLXChartType::bar), 3, 19);
     } else if (block == QLatin1String("noise data")) {
@@ -487,16 +561,21 @@ void TstPdfReport::cellTextsStayInTheirCells()
                     if (!text)
                         return;
                     QVERIFY2(text->shownFontSize() >= qlxpdfcells::kCellFontFloor, qPrintable(text->text));
-                    const bool whole = text->shownText() == text->text;
+                    // Nothing is ever cut: the lines hold every character.
+                    QCOMPARE(text->shownText().remove(QLatin1Char(' ')),
+                             QString(text->text).remove(QLatin1Char(' ')));
                     if (ordinary) {
-                        QVERIFY2(whole && text->shownFontSize() == text->style.fontSize,
+                        QVERIFY2(text->shownLines().size() == 1 &&
+                                     text->shownFontSize() == text->style.fontSize,
                                  qPrintable(text->text));
                     } else if (text->text == longName || text->text == longModel) {
-                        // Smallest size, then cut.
-                        QCOMPARE(text->shownFontSize(), qlxpdfcells::kCellFontFloor);
-                        QVERIFY(text->shownText().endsWith(QChar(0x2026)));
+                        QVERIFY(text->shownLines().size() > 2); // wrapped in a taller row
+                        QVERIFY(t->rowHeights().at(size_t(&row - t->rows.data())) > 2 * 19);
+                    } else if (block == QLatin1String("oct 12 keys") && language && t->rows.front() == row) {
+                        // Headings wrap between their words.
+                        QCOMPARE(text->shownLines().join(QLatin1Char(' ')), text->text);
                     } else if (block == QLatin1String("long names") && c % 2 == 0) {
-                        QVERIFY2(whole, qPrintable(text->shownText())); // the labels stay whole
+                        QCOMPARE(text->shownLines().size(), 1); // the labels stay on one line
                     }
                 });
 }

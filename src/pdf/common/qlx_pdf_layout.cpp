@@ -1,11 +1,14 @@
 #include "pdf/common/qlx_pdf_layout.h"
 
 #include <QBuffer>
+#include <QDataStream>
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPicture>
+#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 
@@ -61,6 +64,13 @@ double QLXPdfComposite::naturalWidth(const QLXPdfContext &ctx)
     return m_root ? m_root->naturalWidth(ctx) : 0;
 }
 
+double QLXPdfComposite::minWidth(const QLXPdfContext &ctx)
+{
+    if (!m_root)
+        m_root = build();
+    return m_root ? m_root->minWidth(ctx) : 0;
+}
+
 // ---- text
 
 QFont QLXPdfTextSpan::fontOfSize(double pointSize) const
@@ -78,51 +88,125 @@ QFont QLXPdfTextSpan::font() const
     return fontOfSize(style.fontSize);
 }
 
+std::vector<QLXPdfTextSpan::Line> QLXPdfTextSpan::breakLines(const QLXPdfContext &ctx, double pointSize,
+                                                             double maxW, bool anywhere) const
+{
+    std::vector<Line> lines;
+    QTextLayout layout(text, fontOfSize(pointSize), ctx.device);
+    QTextOption option;
+    option.setWrapMode(anywhere ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    const double width = std::isfinite(maxW) ? std::max(0.0, maxW) : 1e9;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        Line l;
+        l.start = line.textStart();
+        l.length = line.textLength();
+        l.width = line.naturalTextWidth();
+        lines.push_back(l);
+    }
+    layout.endLayout();
+    // Spaces at a break belong to neither line.
+    for (Line &l : lines)
+        while (l.length > 0 && text.at(l.start + l.length - 1).isSpace())
+            --l.length;
+    return lines;
+}
+
+double QLXPdfTextSpan::widestWord(const QLXPdfContext &ctx, double pointSize) const
+{
+    // Laid out at no width, every line holds one unbreakable piece.
+    double widest = 0;
+    for (const Line &l : breakLines(ctx, pointSize, 0, false))
+        widest = std::max(widest, l.width);
+    return widest;
+}
+
+double QLXPdfTextSpan::minWidth(const QLXPdfContext &ctx)
+{
+    return widestWord(ctx, fitFloor ? std::min(*fitFloor, style.fontSize) : style.fontSize);
+}
+
 QSizeF QLXPdfTextSpan::layout(const QLXPdfContext &ctx, double maxW, double maxH)
 {
     Q_UNUSED(maxH);
-    const QFontMetricsF fm(font(), ctx.device);
-    const double natural = fm.horizontalAdvance(text);
-    const bool tooWide = std::isfinite(maxW) && natural > maxW + 0.01;
-    m_shownSize = style.fontSize;
-    m_shown = text;
-    m_wrapped = false;
-    if (tooWide && fitFloor) {
-        const double floor = std::min(*fitFloor, style.fontSize);
-        double pt = std::max(floor, style.fontSize * maxW / natural);
-        QFontMetricsF sm(fontOfSize(pt), ctx.device);
-        // Advances do not scale exactly with the size: step down until it fits.
-        while (pt > floor && sm.horizontalAdvance(text) > maxW + 0.01) {
+    const double room = std::isfinite(maxW) ? std::max(0.0, maxW) + 0.01 : kPdfInf;
+    const double floor = fitFloor ? std::min(*fitFloor, style.fontSize) : style.fontSize;
+    auto advance = [&](double pt) {
+        return QFontMetricsF(fontOfSize(pt), ctx.device).horizontalAdvance(text);
+    };
+    // Advances do not scale exactly with the size: step down until it fits.
+    auto largestFitting = [&](const std::function<double(double)> &widthAt) -> std::optional<double> {
+        double pt = style.fontSize;
+        if (widthAt(pt) <= room)
+            return pt;
+        if (floor >= pt)
+            return std::nullopt;
+        pt = std::max(floor, std::floor(pt * room / widthAt(pt) * 4) / 4);
+        while (widthAt(pt) > room) {
+            if (pt <= floor)
+                return std::nullopt;
             pt = std::max(floor, pt - 0.25);
-            sm = QFontMetricsF(fontOfSize(pt), ctx.device);
         }
-        m_shownSize = pt;
-        if (sm.horizontalAdvance(text) > maxW + 0.01)
-            m_shown = sm.elidedText(text, Qt::ElideRight, std::max(0.0, maxW));
-        size = QSizeF(std::min(std::max(0.0, maxW), sm.horizontalAdvance(m_shown)), sm.height());
-        return size;
-    }
-    m_wrapped = tooWide;
-    if (!m_wrapped) {
-        size = QSizeF(natural, fm.height());
+        return pt;
+    };
+    const bool hasBreaks = text.contains(QLatin1Char('\n'));
+    double pt = style.fontSize;
+    bool anywhere = false;
+    if (!hasBreaks && advance(pt) <= room) {
+        // One line at its own size.
+    } else if (auto one = hasBreaks ? std::nullopt : largestFitting(advance)) {
+        pt = *one; // one line, a little smaller
+    } else if (auto words = largestFitting([&](double s) { return widestWord(ctx, s); })) {
+        pt = *words; // wrapped between whole words
     } else {
-        const QRectF r = fm.boundingRect(QRectF(0, 0, maxW, 1e6), Qt::TextWordWrap | align, text);
-        size = QSizeF(maxW, r.height());
+        pt = floor; // a word wider than the room: broken inside it
+        anywhere = true;
     }
+    m_shownSize = pt;
+    m_lines = breakLines(ctx, pt, room, anywhere);
+    const QFontMetricsF fm(fontOfSize(pt), ctx.device);
+    m_lineHeight = fm.height();
+    m_ascent = fm.ascent();
+    double widest = 0;
+    for (const Line &l : m_lines)
+        widest = std::max(widest, l.width);
+    const double w = m_lines.size() > 1 && std::isfinite(maxW) ? std::max(0.0, maxW) : widest;
+    for (Line &l : m_lines) {
+        if (align & Qt::AlignHCenter)
+            l.x = (w - l.width) / 2;
+        else if (align & Qt::AlignRight)
+            l.x = w - l.width;
+        else
+            l.x = 0;
+    }
+    size = QSizeF(w, m_lineHeight * double(std::max<size_t>(1, m_lines.size())));
     return size;
+}
+
+QStringList QLXPdfTextSpan::shownLines() const
+{
+    QStringList out;
+    for (const Line &l : m_lines)
+        out << text.mid(l.start, l.length);
+    return out;
 }
 
 void QLXPdfTextSpan::paint(QPainter &p, QPointF at) const
 {
+    if (m_lines.empty() || text.isEmpty())
+        return;
     p.save();
     p.setFont(fontOfSize(m_shownSize > 0 ? m_shownSize : style.fontSize));
     const QColor c = style.color.value_or(QColor(Qt::black));
     p.setPen(QColor::fromRgbF(c.redF(), c.greenF(), c.blueF()));
-    const int flags =
-        int(align & Qt::AlignHorizontal_Mask) | Qt::AlignTop | (m_wrapped ? Qt::TextWordWrap : 0);
-    // A little slack so rounding never drops the last glyph.
-    p.drawText(QRectF(at, QSizeF(size.width() + (m_wrapped ? 0 : 1), size.height() + 1)), flags,
-               m_shownSize > 0 ? m_shown : text);
+    double y = at.y() + m_ascent;
+    for (const Line &l : m_lines) {
+        if (l.length > 0)
+            p.drawText(QPointF(at.x() + l.x, y), text.mid(l.start, l.length));
+        y += m_lineHeight;
+    }
     p.restore();
 }
 
@@ -144,8 +228,18 @@ QSizeF QLXPdfBox::layout(const QLXPdfContext &ctx, double maxW, double maxH)
     double bh = h.value_or(cs.height() + padding.top() + padding.bottom());
     bw = finiteOr(bw, cs.width() + padding.left() + padding.right());
     bh = finiteOr(bh, cs.height() + padding.top() + padding.bottom());
+    if (minHeight)
+        bh = std::max({bh, *minHeight, cs.height() + padding.top() + padding.bottom()});
     size = QSizeF(bw + margin.left() + margin.right(), bh + margin.top() + margin.bottom());
     return size;
+}
+
+double QLXPdfBox::minWidth(const QLXPdfContext &ctx)
+{
+    const double outside = margin.left() + margin.right();
+    if (width && std::isfinite(*width))
+        return *width + outside;
+    return (child ? child->minWidth(ctx) : 0) + padding.left() + padding.right() + outside;
 }
 
 void QLXPdfBox::paint(QPainter &p, QPointF at) const
@@ -291,31 +385,76 @@ void QLXPdfStack::paint(QPainter &p, QPointF at) const
 
 // ---- image
 
+namespace {
+// A vector drawing: this tag, its width and height in points, then the
+// recorded painter commands.
+const QByteArray kVectorTag = QByteArrayLiteral("QLXVPIC1");
+} // namespace
+
 QLXPdfImage::QLXPdfImage(const QByteArray &bytes)
 {
-    if (!bytes.isEmpty())
-        m_image.loadFromData(bytes);
+    if (bytes.isEmpty())
+        return;
+    if (qlxpdf::isVectorPicture(bytes)) {
+        QDataStream in(bytes.mid(kVectorTag.size()));
+        double w = 0, h = 0;
+        QByteArray commands;
+        in >> w >> h >> commands;
+        auto picture = std::make_unique<QPicture>();
+        if (in.status() == QDataStream::Ok && w > 0 && h > 0 && !commands.isEmpty())
+            picture->setData(commands.constData(), uint(commands.size()));
+        if (!picture->isNull()) {
+            m_vector = std::move(picture);
+            m_vectorSize = QSizeF(w, h);
+        }
+        return;
+    }
+    m_image.loadFromData(bytes);
+}
+
+QLXPdfImage::~QLXPdfImage() = default;
+
+QSizeF QLXPdfImage::pictureSize() const
+{
+    return m_vector ? m_vectorSize : QSizeF(m_image.size());
 }
 
 QSizeF QLXPdfImage::layout(const QLXPdfContext &, double maxW, double maxH)
 {
-    size = QSizeF(finiteOr(maxW, m_image.width()), finiteOr(maxH, m_image.height()));
+    const QSizeF own = pictureSize();
+    size = QSizeF(finiteOr(maxW, own.width()), finiteOr(maxH, own.height()));
     return size;
 }
 
 void QLXPdfImage::paint(QPainter &p, QPointF at) const
 {
-    if (m_image.isNull() || size.isEmpty())
+    if (isNull() || size.isEmpty())
         return;
-    const QSizeF fitted = QSizeF(m_image.size()).scaled(size, Qt::KeepAspectRatio);
+    const QSizeF own = pictureSize();
+    if (own.isEmpty())
+        return;
+    const QSizeF fitted = own.scaled(size, Qt::KeepAspectRatio);
     const QRectF target(at.x() + (size.width() - fitted.width()) / 2,
                         at.y() + (size.height() - fitted.height()) / 2, fitted.width(), fitted.height());
     p.save();
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    // Chart pictures hold thin lines and small labels: keep every pixel
-    // instead of the writer's default JPEG.
-    p.setRenderHint(QPainter::LosslessImageRendering);
-    p.drawImage(target, m_image);
+    if (m_vector) {
+        p.setClipRect(target, Qt::IntersectClip);
+        p.translate(target.topLeft());
+        p.scale(fitted.width() / own.width(), fitted.height() / own.height());
+        // Playback scales by the device's resolution over the recording's;
+        // the drawing is in points whatever the device, so undo that.
+        if (QPaintDevice *device = p.device();
+            device && device->logicalDpiX() > 0 && device->logicalDpiY() > 0)
+            p.scale(double(m_vector->logicalDpiX()) / device->logicalDpiX(),
+                    double(m_vector->logicalDpiY()) / device->logicalDpiY());
+        p.drawPicture(QPointF(0, 0), *m_vector);
+    } else {
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        // Chart pictures hold thin lines and small labels: keep every pixel
+        // instead of the writer's default JPEG.
+        p.setRenderHint(QPainter::LosslessImageRendering);
+        p.drawImage(target, m_image);
+    }
     p.restore();
 }
 
@@ -330,19 +469,24 @@ QSizeF QLXPdfTable::layout(const QLXPdfContext &ctx, double maxW, double maxH)
     std::vector<Column> cols(columns.begin(), columns.end());
     cols.resize(n);
 
-    std::vector<double> base(n, 0.0);
+    std::vector<double> base(n, 0.0), least(n, 0.0);
     double fixedSum = 0, fractionSum = 0;
+    bool allContent = true;
     for (size_t c = 0; c < n; ++c) {
         if (cols[c].kind == Column::fraction) {
             fractionSum += cols[c].value;
             continue;
         }
         if (cols[c].kind == Column::fixed) {
-            base[c] = cols[c].value;
+            base[c] = least[c] = cols[c].value;
+            allContent = false;
         } else {
             for (const auto &r : rows)
-                if (c < r.size() && r[c])
+                if (c < r.size() && r[c]) {
                     base[c] = std::max(base[c], r[c]->naturalWidth(ctx));
+                    least[c] = std::max(least[c], r[c]->minWidth(ctx));
+                }
+            least[c] = std::min(least[c], base[c]);
         }
         fixedSum += base[c];
     }
@@ -354,16 +498,35 @@ QSizeF QLXPdfTable::layout(const QLXPdfContext &ctx, double maxW, double maxH)
             m_colW[c] = cols[c].kind == Column::fraction ? spare * cols[c].value / fractionSum : base[c];
     } else if (widestGiveWay && fixedSum > width) {
         m_colW = capWidest(base, width);
+    } else if (allContent && fixedSum > width) {
+        // Too wide: every column keeps room for its widest word where it can,
+        // and gives up what its longer texts would take beyond that in
+        // proportion, so their texts wrap instead.
+        double leastSum = 0;
+        for (double v : least)
+            leastSum += v;
+        const double stretch = fixedSum - leastSum;
+        for (size_t c = 0; c < n; ++c)
+            m_colW[c] =
+                leastSum <= width
+                    ? least[c] + (stretch > 0 ? (base[c] - least[c]) * (width - leastSum) / stretch : 0)
+                    : least[c] * width / leastSum;
     } else if (fixedSum > 0) {
         for (size_t c = 0; c < n; ++c)
             m_colW[c] = base[c] * width / fixedSum;
     }
 
+    // A cell whose text wraps makes its whole row taller; then every cell is
+    // laid out again at the row's height, so fills and centring take it all.
     m_rowH.assign(rows.size(), 0.0);
-    for (size_t r = 0; r < rows.size(); ++r)
-        for (size_t c = 0; c < rows[r].size(); ++c)
+    for (size_t r = 0; r < rows.size(); ++r) {
+        for (size_t c = 0; c < rows[r].size() && c < n; ++c)
             if (rows[r][c])
                 m_rowH[r] = std::max(m_rowH[r], rows[r][c]->layout(ctx, m_colW[c], kPdfInf).height());
+        for (size_t c = 0; c < rows[r].size() && c < n; ++c)
+            if (rows[r][c])
+                rows[r][c]->layout(ctx, m_colW[c], m_rowH[r]);
+    }
     double h = 0;
     for (double v : m_rowH)
         h += v;
@@ -484,5 +647,23 @@ QLXPdfNode expanded(QLXPdfNode child)
 QColor rgb(double r, double g, double b)
 {
     return QColor::fromRgbF(r, g, b);
+}
+
+QByteArray vectorPicture(QSizeF size, const std::function<bool(QPaintDevice &)> &draw)
+{
+    if (size.isEmpty() || !draw)
+        return {};
+    QPicture picture;
+    if (!draw(picture) || picture.isNull())
+        return {};
+    QByteArray bytes = kVectorTag;
+    QDataStream out(&bytes, QIODevice::Append);
+    out << size.width() << size.height() << QByteArray(picture.data(), qsizetype(picture.size()));
+    return out.status() == QDataStream::Ok ? bytes : QByteArray();
+}
+
+bool isVectorPicture(const QByteArray &bytes)
+{
+    return bytes.startsWith(kVectorTag);
 }
 } // namespace qlxpdf

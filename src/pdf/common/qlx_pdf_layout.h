@@ -19,6 +19,7 @@
 
 class QPainter;
 class QPaintDevice;
+class QPicture;
 
 inline constexpr double kPdfInf = std::numeric_limits<double>::infinity();
 inline constexpr double kPdfPageWidth = 595.2755905511812;  // A4 in points
@@ -50,6 +51,9 @@ public:
     QRectF paintedRect() const { return QRectF(m_paintedAt, size); }
     // The width it takes when nothing limits it (content-sized table columns).
     virtual double naturalWidth(const QLXPdfContext &ctx) { return layout(ctx, kPdfInf, kPdfInf).width(); }
+    // The narrowest width it can take without breaking a word (wrapping
+    // texts); its natural width for elements that cannot wrap.
+    virtual double minWidth(const QLXPdfContext &ctx) { return naturalWidth(ctx); }
     // Visits the direct children (after a layout for built elements).
     virtual void forEachChild(const std::function<void(const QLXPdfNode &)> &fn) const { Q_UNUSED(fn); }
 
@@ -67,6 +71,7 @@ public:
     QSizeF layout(const QLXPdfContext &ctx, double maxW, double maxH) override;
     void paint(QPainter &p, QPointF at) const override;
     double naturalWidth(const QLXPdfContext &ctx) override;
+    double minWidth(const QLXPdfContext &ctx) override;
     void forEachChild(const std::function<void(const QLXPdfNode &)> &fn) const override
     {
         if (m_root)
@@ -88,9 +93,11 @@ struct QLXPdfTextStyle
     std::optional<QColor> color; // RGB only; none: black
 };
 
-// One span of text; wraps at word breaks when it is wider than its room.
-// With a fit floor it keeps to one line instead: a text too wide for its room
-// is drawn smaller, down to the floor, and then cut with "…".
+// One span of text. Nothing of it is ever cut: a text wider than its room
+// wraps onto more lines, at word breaks where it can and anywhere in a word
+// only when a single word is wider than the room. With a fit floor it is
+// drawn smaller first, down to the floor: on one line when that is enough,
+// else at the largest size whose words all fit, wrapping between them.
 class QLXPdfTextSpan : public QLXPdfWidget
 {
 public:
@@ -100,21 +107,34 @@ public:
     }
     QSizeF layout(const QLXPdfContext &ctx, double maxW, double maxH) override;
     void paint(QPainter &p, QPointF at) const override;
+    double minWidth(const QLXPdfContext &ctx) override;
     QFont font() const;
-    // As the last layout drew it: the font size and the (possibly cut) text.
+    // As the last layout drew it: the font size and the lines.
     double shownFontSize() const { return m_shownSize; }
-    const QString &shownText() const { return m_shown; }
+    QStringList shownLines() const;
+    // Every line together: the whole text when nothing was lost.
+    QString shownText() const { return shownLines().join(QString()); }
 
     QString text;
     QLXPdfTextStyle style;
     Qt::Alignment align;
-    std::optional<double> fitFloor; // smallest font size of a one-line fitted text
+    std::optional<double> fitFloor; // smallest font size a text is drawn at to fit
 
 private:
+    struct Line
+    {
+        int start = 0, length = 0;
+        double x = 0, width = 0;
+    };
     QFont fontOfSize(double pointSize) const;
-    bool m_wrapped = false;
+    // The lines of the text at `pointSize` within `maxW`; words are broken
+    // only when `anywhere`.
+    std::vector<Line> breakLines(const QLXPdfContext &ctx, double pointSize, double maxW,
+                                 bool anywhere) const;
+    double widestWord(const QLXPdfContext &ctx, double pointSize) const;
     double m_shownSize = 0;
-    QString m_shown;
+    double m_lineHeight = 0, m_ascent = 0;
+    std::vector<Line> m_lines;
 };
 
 // A box: optional requested size (limited to its room; kPdfInf fills it),
@@ -130,7 +150,10 @@ public:
             fn(child);
     }
 
+    double minWidth(const QLXPdfContext &ctx) override;
+
     std::optional<double> width, height;
+    std::optional<double> minHeight; // the box grows past it for a taller child
     QMarginsF padding, margin;
     std::optional<QColor> fill;
     Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop;
@@ -209,18 +232,26 @@ private:
     std::vector<Entry> m_children;
 };
 
-// A PNG (or any Qt image) scaled to fit its room with its aspect ratio kept,
-// centred; nothing when the bytes are no picture.
+// A picture scaled to fit its room with its aspect ratio kept, centred:
+// a PNG (or any Qt image), or a vector drawing made by
+// qlxpdf::vectorPicture, which the writer keeps as lines, shapes and text;
+// nothing when the bytes are neither.
 class QLXPdfImage : public QLXPdfWidget
 {
 public:
     explicit QLXPdfImage(const QByteArray &bytes);
+    ~QLXPdfImage() override;
     QSizeF layout(const QLXPdfContext &ctx, double maxW, double maxH) override;
     void paint(QPainter &p, QPointF at) const override;
-    bool isNull() const { return m_image.isNull(); }
+    bool isNull() const { return m_image.isNull() && !m_vector; }
+    bool isVector() const { return bool(m_vector); }
+    // The size of the picture itself (pixels, or points of a vector drawing).
+    QSizeF pictureSize() const;
 
 private:
     QImage m_image;
+    std::unique_ptr<QPicture> m_vector;
+    QSizeF m_vectorSize;
 };
 
 // A table as wide as its room. Column widths start fixed, fractional or as
@@ -284,4 +315,10 @@ std::shared_ptr<QLXPdfFlexLine> row(std::vector<QLXPdfNode> children,
 // Takes its share of the room left over (flex 1).
 QLXPdfNode expanded(QLXPdfNode child);
 QColor rgb(double r, double g, double b);
+// The bytes of a vector drawing of `size` points for QLXPdfImage: `draw`
+// paints it from (0, 0) with a painter of its own on the recording device
+// (one device unit a point); nothing when it returns false.
+QByteArray vectorPicture(QSizeF size, const std::function<bool(QPaintDevice &)> &draw);
+// Whether `bytes` hold such a drawing.
+bool isVectorPicture(const QByteArray &bytes);
 } // namespace qlxpdf

@@ -22,7 +22,7 @@ QLXPdfNode QLXPdfHome::build()
     if (historyCfg && historyCfg->list.size() > 0)
         chartBlock = std::make_shared<QLXPdfChartPage>(2, chartTitle, historyCfg->list.at(0));
     else
-        chartBlock = std::make_shared<QLXPdfText>(QString(), QLXPdfStyle::getBaseInfoStyle());
+        chartBlock = std::make_shared<QLXPdfTextSpan>(QString(), QLXPdfStyle::getBaseInfoStyle());
 
     auto inner = qlxpdf::column({_titleWidget(), qlxpdf::gap(6), std::make_shared<QLXPdfInfoPage>(data, 19),
                                  qlxpdf::gap(16), std::make_shared<QLXPdfNoiseDataPage>(data, 19),

@@ -3,7 +3,6 @@
 #include "data/qlx_history_data.h"
 #include "pdf/common/qlx_pdf_style.h"
 #include "pdf/common/qlx_pdf_table_cells.h"
-#include "pdf/common/qlx_pdf_text.h"
 #include "utils/qlx_functions.h"
 
 QLXPdfNode QLXPdfInfoPage::build()
@@ -29,7 +28,7 @@ QLXPdfNode QLXPdfInfoPage::_createTable() const
         {_titleCell(QStringLiteral("仪器型号")), _rowCell(field([](auto &r) { return r.deviceName; })),
          _titleCell(QStringLiteral("测试名称")), _rowCell(field([](auto &r) { return r.shortName(); }))},
         {_titleCell(QStringLiteral("仪器序列号")), _rowCell(field([](auto &r) { return r.sn; })),
-         _titleCell(QStringLiteral("测试方式")), _rowCell(app)},
+         _titleCell(QStringLiteral("测试方式")), _labelCell(app, QLXPdfStyle::getContentCellStyle())},
         {_titleCell(QStringLiteral("校准时间")), _rowCell(field([](auto &r) { return r.calDate; })),
          _titleCell(QStringLiteral("测试时间")), _rowCell(field([](auto &r) { return r.testStartTime; }))},
         {_titleCell(QStringLiteral("灵敏度级")),
@@ -39,29 +38,38 @@ QLXPdfNode QLXPdfInfoPage::_createTable() const
     return table;
 }
 
-QLXPdfNode QLXPdfInfoPage::_tableCell(const QString &text, const QLXPdfTextStyle &style) const
+QLXPdfNode QLXPdfInfoPage::_tableCell(QLXPdfNode text) const
 {
-    // A white box as wide as its text on a dark cell: the grey shows beside it.
-    auto inner = qlxpdf::box(qlxpdfcells::cellText(text, style));
-    inner->height = rowHeight;
+    // A white box as wide as its text on a dark cell: the grey shows beside
+    // it. A value too long for its column wraps and makes the row taller.
+    auto inner = qlxpdf::box(std::move(text));
+    inner->height = kPdfInf;
+    inner->minHeight = rowHeight;
     inner->fill = QColor(Qt::white);
     inner->padding = QMarginsF(8, 4, 8, 4);
     inner->align = Qt::AlignLeft | Qt::AlignVCenter;
     auto cell = qlxpdf::box(inner);
     cell->width = kPdfInf;
-    cell->height = rowHeight;
+    cell->height = kPdfInf;
+    cell->minHeight = rowHeight;
     const QLXPdfColor grey = QLXFunctions::convertColorToPdfColor(0xFF575B5F);
     cell->fill = qlxpdf::rgb(grey.red, grey.green, grey.blue);
     cell->align = Qt::AlignCenter;
     return cell;
 }
 
-QLXPdfNode QLXPdfInfoPage::_titleCell(const QString &text) const
+QLXPdfNode QLXPdfInfoPage::_labelCell(const QString &key, const QLXPdfTextStyle &style) const
 {
-    return _tableCell(text, QLXPdfStyle::getTitleBoldStyle());
+    return _tableCell(qlxpdfcells::labelText(key, style));
+}
+
+QLXPdfNode QLXPdfInfoPage::_titleCell(const QString &key) const
+{
+    return _labelCell(key, QLXPdfStyle::getTitleBoldStyle());
 }
 
 QLXPdfNode QLXPdfInfoPage::_rowCell(const QString &text) const
 {
-    return _tableCell(text, QLXPdfStyle::getContentCellStyle());
+    // Record data prints as it stands: a record may be named like a label.
+    return _tableCell(qlxpdfcells::dataText(text, QLXPdfStyle::getContentCellStyle()));
 }

@@ -24,7 +24,8 @@ protected:
 
 private:
     QLXPdfNode _createTable() const;
-    QLXPdfNode _tableCell(const QString &text, const QLXPdfTextStyle &style) const;
-    QLXPdfNode _titleCell(const QString &text) const;
+    QLXPdfNode _tableCell(QLXPdfNode text) const;
+    QLXPdfNode _labelCell(const QString &key, const QLXPdfTextStyle &style) const;
+    QLXPdfNode _titleCell(const QString &key) const;
     QLXPdfNode _rowCell(const QString &text) const;
 };

@@ -5,6 +5,10 @@
 #include "pdf/common/qlx_pdf_table_cells.h"
 #include "pdf/common/qlx_pdf_text.h"
 #include "report/qlx_report_data.h"
+#include "utils/qlx_functions.h"
+
+#include <QLocale>
+#include <cmath>
 
 QList<QStringList> QLXPdfNoiseDataPage::rowKeys(QLXAppType app)
 {
@@ -56,9 +60,22 @@ QLXPdfNode QLXPdfNoiseDataPage::_createTable() const
     return table;
 }
 
+QString QLXPdfNoiseDataPage::valueText(const QString &key, std::optional<double> value)
+{
+    if (key.isEmpty())
+        return QString();
+    if (!value || std::isnan(*value))
+        return qlxpdfcells::kMissingValue;
+    // EA is a sound exposure, not a level: every digit the meter wrote, in its unit.
+    if (key == QLatin1String("EA"))
+        return QString::number(*value, 'f', QLocale::FloatingPointShortest) +
+               QStringLiteral(" Pa\u00B2\u00B7h");
+    return QLXFunctions::formatFixed1(*value) + QStringLiteral(" dB");
+}
+
 std::vector<QLXPdfNode> QLXPdfNoiseDataPage::_addRow(const QStringList &keys) const
 {
-    const QStringList values = data->getLastValues(keys, data->rangeStopText.value());
+    const auto values = data->getLastNumbers(keys, data->rangeStopText.value());
     std::vector<QLXPdfNode> row;
     for (int i = 0; i < keys.size(); ++i) {
         // _rowCell: the quantity, left-aligned in the heading style.
@@ -66,10 +83,9 @@ std::vector<QLXPdfNode> QLXPdfNoiseDataPage::_addRow(const QStringList &keys) co
             qlxpdfcells::paddedText(keys[i], QLXPdfStyle::getTitleBoldStyle()), rowHeight);
         std::static_pointer_cast<QLXPdfBox>(quantity)->align = Qt::AlignLeft | Qt::AlignVCenter;
         row.push_back(quantity);
-        // _centerCell: the value with its unit, or nothing.
-        const QString value =
-            i < values.size() && !values[i].isEmpty() ? values[i] + QStringLiteral(" dB") : QString();
-        row.push_back(qlxpdfcells::valueCell(value, rowHeight));
+        // _centerCell: the value with its unit, the missing mark, or nothing.
+        row.push_back(qlxpdfcells::valueCell(valueText(keys[i], i < values.size() ? values[i] : std::nullopt),
+                                             rowHeight));
     }
     return row;
 }

@@ -7,6 +7,7 @@
 
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 class QLXHistoryData;
 
@@ -23,6 +24,10 @@ public:
 
     // The quantity rows the record's app prints, three keys each ("" for none).
     static QList<QStringList> rowKeys(QLXAppType app);
+    // What the value cell of `key` prints: the level with " dB", EA with its
+    // own unit, the missing mark for a gap or a quantity the record lacks,
+    // nothing beside an empty quantity.
+    static QString valueText(const QString &key, std::optional<double> value);
 
 protected:
     QLXPdfNode build() override;

@@ -4,7 +4,6 @@
 #include "data/fft/qlx_fft_history_data.h"
 #include "pdf/common/qlx_pdf_table_cells.h"
 #include "report/qlx_report_data.h"
-#include "utils/qlx_functions.h"
 
 QLXFFTPdfTablePage::QLXFFTPdfTablePage(std::shared_ptr<QLXFFTHistoryData> data,
                                        std::shared_ptr<QLXSLMChartCfg> chartCfg, int number, double rowHeight)
@@ -23,14 +22,14 @@ const QList<double> &QLXFFTPdfTablePage::reportFrequencies()
 QString QLXFFTPdfTablePage::findFFTValue(const QLXSeriesCurve *spectrum, double hz)
 {
     if (!spectrum)
-        return QString();
+        return qlxpdfcells::kMissingValue;
     const auto &points = spectrum->points;
     for (qsizetype i = 0; i < points.size(); ++i) {
         const QPointF p = points.at(i);
         if (p.x() == hz)
-            return QLXFunctions::formatFixed1(p.y());
+            return qlxpdfcells::levelText(p.y());
     }
-    return QString();
+    return qlxpdfcells::kMissingValue;
 }
 
 QLXPdfNode QLXFFTPdfTablePage::build()

@@ -4,7 +4,6 @@
 #include "data/octave/qlx_oct_history_data.h"
 #include "pdf/common/qlx_pdf_table_cells.h"
 #include "report/qlx_report_data.h"
-#include "utils/qlx_functions.h"
 
 #include <cmath>
 
@@ -39,7 +38,7 @@ std::vector<QLXPdfNode> QLXOctPdfTablePage::_titleWidgetList() const
     std::vector<QLXPdfNode> row{qlxpdfcells::headCell(QStringLiteral("频率 (Hz)"), rowHeight)};
     if (chartCfg)
         for (const QString &key : chartCfg->listContent)
-            row.push_back(qlxpdfcells::headCell(key + QStringLiteral(" (dB)"), rowHeight));
+            row.push_back(qlxpdfcells::dataHeadCell(key + QStringLiteral(" (dB)"), rowHeight));
     return row;
 }
 
@@ -61,10 +60,10 @@ std::vector<std::vector<QLXPdfNode>> QLXOctPdfTablePage::_dataWidgetList() const
         std::vector<QLXPdfNode> row{qlxpdfcells::valueCell(qlxpdfcells::frequencyLabel(bands[b]), rowHeight)};
         for (const auto *s : spectra) {
             // A spectrum with fewer bands than the first is read by position; a
-            // band it lacks stays empty.
-            QString text;
+            // band it lacks, like a key without a spectrum, is missing.
+            QString text = qlxpdfcells::kMissingValue;
             if (s && b < s->curve.yValues.size())
-                text = QLXFunctions::formatFixed1(s->curve.yValues[b]);
+                text = qlxpdfcells::levelText(s->curve.yValues[b]);
             row.push_back(qlxpdfcells::valueCell(text, rowHeight));
         }
         rows.push_back(std::move(row));

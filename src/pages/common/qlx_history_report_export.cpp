@@ -21,6 +21,7 @@
 
 #include <QPointer>
 #include <exception>
+#include <utility>
 
 namespace {
 constexpr double kRowHeight = 19;
@@ -99,27 +100,32 @@ QCoro::Task<void> QLXHistoryReportExport::_prepareCreatePdf(QString path)
     }
     const QSize size = panelSize();
     QPointer<QLXHistoryReportExport> self(this);
-    // One report per export, however often completion comes.
-    auto written = std::make_shared<bool>(false);
+    // One report per export, however often completion comes; none once the
+    // user closed the panel, since a report without its charts is no report.
+    auto settled = std::make_shared<bool>(false);
     auto closePanel = std::make_shared<QLXOverlay::Closer>();
-    auto complete = [self, path, written, closePanel] {
+    auto finish = [self, path, settled, closePanel](bool write) {
         if (*closePanel)
-            (*closePanel)();
-        if (*written || !self)
+            std::exchange(*closePanel, nullptr)();
+        if (*settled || !self)
             return;
-        *written = true;
-        self->createPdf(path);
+        *settled = true;
+        if (write)
+            self->createPdf(path);
+        else
+            qlxlog::info(QStringLiteral("report: export cancelled"));
     };
     QLXOverlay::PanelOptions options;
     options.backdrop = QColor::fromRgba(0x66000000);
     options.animationMs = 200;
     *closePanel = overlay->openPanel(
         QStringLiteral("prepare_create_pdf"),
-        [this, size, complete](QLXOverlay::Closer) -> QWidget * {
-            auto *body =
-                new QLXPdfPrepareImages(appType, historyCfg, data, complete, size.width(), size.height());
-            return new QLXModalWinWidget(size.height() + 48, size.width(), complete,
-                                         QStringLiteral("导出报告"), body);
+        [this, size, finish](QLXOverlay::Closer) -> QWidget * {
+            auto *body = new QLXPdfPrepareImages(
+                appType, historyCfg, data, [finish] { finish(true); }, size.width(), size.height());
+            return new QLXModalWinWidget(
+                size.height() + 48, size.width(), [finish] { finish(false); }, QStringLiteral("导出报告"),
+                body);
         },
         options);
     co_return;

@@ -2,8 +2,11 @@
 // Base of the report's print charts: the bare chart of a history chart view
 // (no frame, toolbar or trackball) in a light grey square box, drawn once
 // from the record as it stands, asking the capture step for its picture
-// after its first frame.
+// after its first frame. The chart is laid out at the size it prints in
+// points, in the report's font, so its picture is a vector drawing that
+// stays sharp at any zoom.
 
+#include <QByteArray>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -21,10 +24,19 @@ public:
     CaptureAction onCapture;
 
     QCustomPlot *plot() const { return m_plot; }
+    // The chart as it stands, box and border included, as a vector drawing
+    // of its size in points (see qlxpdf::vectorPicture); empty before the
+    // chart has a size.
+    QByteArray vectorPicture();
+
+    // Text sizes of a print chart, in points at print size.
+    static constexpr int kTickLabelPt = 8;
+    static constexpr int kAxisTitlePt = 8;
+    static constexpr int kLegendPt = 8;
 
 protected:
     QLXPdfHistoryChart(int index, QString captureKey, CaptureAction onCapture, QWidget *parent);
-    // Puts the chart into the box; called once by the subclass.
+    // Puts the chart into the box in the print style; called once by the subclass.
     void setPlot(QCustomPlot *plot);
     void paintEvent(QPaintEvent *e) override;
 

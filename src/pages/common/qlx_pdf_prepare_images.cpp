@@ -2,6 +2,8 @@
 
 #include "data/cfg/qlx_history_cfg.h"
 #include "data/qlx_history_data.h"
+#include "pages/common/pdf/qlx_pdf_chart_page.h"
+#include "pages/common/qlx_pdf_history_chart.h"
 #include "pages/common/qlx_pdf_history_charts.h"
 #include "utils/widgets/qlx_text.h"
 
@@ -70,8 +72,9 @@ void QLXPdfPrepareImages::_createForm()
             captured.insert(key, false);
         m_keys.append(key);
 
+        // Each chart is laid out at the size it prints, one pixel a point.
         auto *layer = new QWidget(m_box);
-        layer->setGeometry(0, 0, boxWidth, boxHeight);
+        layer->setGeometry(QRect(QPoint(0, 0), QLXPdfChartPage::printChartSize()));
         auto *layout = new QVBoxLayout(layer);
         layout->setContentsMargins(0, 0, 0, 0);
         m_layers.insert(key, layer);
@@ -126,21 +129,39 @@ QCoro::Task<void> QLXPdfPrepareImages::saveToBuffer(std::shared_ptr<QLXHistoryCf
     if (!layer || captured.value(captureKey))
         co_return;
 
-    // One picture pixel per logical pixel, whatever the screen.
-    QImage image(layer->size(), QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(1);
+    QByteArray picture;
+    if (auto *chart = layer->findChild<QLXPdfHistoryChart *>())
+        picture = chart->vectorPicture();
+    else
+        picture = rasterPicture(layer);
+    if (picture.isEmpty())
+        co_return; // stays uncaptured; the panel's close button cancels the export
+
+    if (cfg && index >= 0 && index < cfg->list.size())
+        cfg->list.at(index)->imageBytes = picture;
+    captured[captureKey] = true;
+    updateProgress();
+}
+
+QByteArray QLXPdfPrepareImages::rasterPicture(QWidget *layer)
+{
+    // A chart that is no print chart can only be a picture: a lossless one
+    // of at least 300 pixels an inch at the size it prints.
+    if (!layer || layer->width() <= 0 || layer->height() <= 0)
+        return {};
+    const double ratio = kRasterPpi / 72.0;
+    QImage image((QSizeF(layer->size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return {};
+    image.setDevicePixelRatio(ratio);
     image.fill(Qt::white);
     layer->render(&image);
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    if (image.isNull() || !image.save(&buffer, "PNG") || png.isEmpty())
-        co_return; // stays uncaptured; the panel's close button still writes the report
-
-    if (cfg && index >= 0 && index < cfg->list.size())
-        cfg->list.at(index)->imageBytes = png;
-    captured[captureKey] = true;
-    updateProgress();
+    if (!image.save(&buffer, "PNG"))
+        return {};
+    return png;
 }
 
 void QLXPdfPrepareImages::updateProgress()

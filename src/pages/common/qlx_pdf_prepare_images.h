@@ -1,8 +1,8 @@
 #pragma once
 // Body of the report's preparation panel: draws the print chart of every
-// chart of a record view in a box of fixed size under a white cover, captures
-// each one after its first frame as a PNG into its chart configuration, and
-// calls the completion action once all are captured.
+// chart of a record view under a white cover, at the size it prints, captures
+// each one after its first frame as a vector drawing into its chart
+// configuration, and calls the completion action once all are captured.
 
 #include "data/qlx_app_type.h"
 #include "platform/observable.h"
@@ -39,6 +39,10 @@ public:
     QCoro::Task<void> onSaveToImage(int index, QString captureKey);
     QCoro::Task<void> saveToBuffer(std::shared_ptr<QLXHistoryCfg> cfg, int index, QString captureKey);
     void updateProgress();
+    // The fallback picture of a layer that holds no print chart: a PNG of
+    // kRasterPpi at its printed size (one layer pixel a point).
+    static QByteArray rasterPicture(QWidget *layer);
+    static constexpr double kRasterPpi = 306;
 
     QWidget *box() const { return m_box; }
     QWidget *layer(const QString &captureKey) const { return m_layers.value(captureKey); }

@@ -11,15 +11,20 @@
 #include "data/qlx_history_factory.h"
 #include "data/slm/qlx_slm_history_data.h"
 #include "data/statistics/qlx_statistics_history_data.h"
+#include "pages/common/pdf/qlx_pdf_chart_page.h"
 #include "pages/common/qlx_chart_conventions.h"
 #include "pages/common/qlx_pdf_history_chart.h"
 #include "pages/common/qlx_pdf_history_charts.h"
 #include "pages/common/qlx_pdf_prepare_images.h"
+#include "pages/octave/historyPage/qlx_oct_pdf_history_chart.h"
+#include "pdf/common/qlx_pdf_layout.h"
+#include "pdf/common/qlx_pdf_table_cells.h"
 #include "report/qlx_report_data.h"
 #include "support/record_generator.h"
 #include "support/test_env.h"
 #include "utils/widgets/qlx_qcustomplot.h"
 
+#include <QPainter>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -164,7 +169,7 @@ private Q_SLOTS:
         QCOMPARE(img.pixel(size.width() - 9, size.height() / 2), QRgb(0xFFFFFFFF));
     }
 
-    void preparePanelStoresPicturesOfBoxSize_data()
+    void preparePanelStoresVectorChartsOfPrintSize_data()
     {
         QTest::addColumn<QLXAppType>("app");
         QTest::addColumn<QList<QLXChartType>>("kinds");
@@ -179,7 +184,7 @@ private Q_SLOTS:
                              << QList<QLXChartType>{QLXChartType::line, QLXChartType::bar,
                                                     QLXChartType::line};
     }
-    void preparePanelStoresPicturesOfBoxSize()
+    void preparePanelStoresVectorChartsOfPrintSize()
     {
         QFETCH(QLXAppType, app);
         QFETCH(QList<QLXChartType>, kinds);
@@ -193,13 +198,22 @@ private Q_SLOTS:
         panel.resize(size + QSize(100, 100));
         panel.show();
         QTRY_COMPARE(finished, 1);
+        const QSize print = QLXPdfChartPage::printChartSize();
         for (int i = 0; i < kinds.size(); ++i) {
-            const QByteArray png = data->historyCfg->list.at(i)->imageBytes;
-            QVERIFY2(png.startsWith("\x89PNG"), qPrintable(QString::number(i)));
-            const QImage img = QImage::fromData(png, "PNG");
-            QCOMPARE(img.size(), size);
-            // The print chart itself is in the picture, not the cover.
-            QCOMPARE(img.pixel(0, size.height() / 2), QRgb(0xFFE0E0E0));
+            const QByteArray bytes = data->historyCfg->list.at(i)->imageBytes;
+            QVERIFY2(qlxpdf::isVectorPicture(bytes), qPrintable(QString::number(i)));
+            QLXPdfImage picture(bytes);
+            QVERIFY(picture.isVector());
+            QCOMPARE(picture.pictureSize(), QSizeF(print));
+            // Played back at twice its size: the chart itself, border and all.
+            QImage img(print * 2, QImage::Format_ARGB32);
+            img.fill(Qt::black);
+            QPainter p(&img);
+            picture.layout(QLXPdfContext{&img}, img.width(), img.height());
+            picture.paintAt(p, QPointF(0, 0));
+            p.end();
+            QCOMPARE(img.pixelColor(1, img.height() / 2), QColor(0xE0, 0xE0, 0xE0));
+            QCOMPARE(img.pixelColor(6, 6), QColor(Qt::white));
         }
     }
 
@@ -332,7 +346,15 @@ private Q_SLOTS:
         QCOMPARE(bars->data()->size(), int(serial->curve.points.size()));
         QCOMPARE(bars->data()->at(0)->value, serial->curve.points.at(0).y());
         QCOMPARE(plot->xAxis->scaleType(), QCPAxis::stLogarithmic);
-        QCOMPARE(plot->xAxis->range(), QCPRange(20, 20000));
+        // Every band of the record on the axis, whole, each under its centre frequency.
+        const QList<double> bands = RecordGenerator::bandFrequencies(QLXAppType::oct3);
+        QCOMPARE(plot->xAxis->range(), QLXOctPdfHistoryChart::bandRange(bands, QLXAppType::oct3));
+        QVERIFY(plot->xAxis->range().lower < bands.first() / 1.1);
+        QVERIFY(plot->xAxis->range().upper > bands.last() * 1.1);
+        auto ticker = plot->xAxis->ticker().dynamicCast<QCPAxisTickerText>();
+        QVERIFY(ticker);
+        QCOMPARE(ticker->ticks().size(), bands.size());
+        QCOMPARE(ticker->ticks().value(bands.first()), qlxpdfcells::frequencyLabel(bands.first()));
         QCOMPARE(plot->yAxis->range(), QCPRange(-20, 120));
 
         // The window's end inside a pause: axes and no bars. A print chart
@@ -342,7 +364,7 @@ private Q_SLOTS:
         QCOMPARE(chart->plot()->plottableCount(), 1);
         std::unique_ptr<QLXPdfHistoryChart> empty(printChart(QLXAppType::oct3, data, 0));
         QCOMPARE(empty->plot()->plottableCount(), 0);
-        QCOMPARE(empty->plot()->xAxis->range(), QCPRange(20, 20000));
+        QCOMPARE(empty->plot()->xAxis->range(), plot->xAxis->range()); // the record's bands all the same
     }
 };
 

@@ -10,9 +10,13 @@
 #include "data/qlx_history_data.h"
 #include "data/qlx_history_factory.h"
 #include "data/statistics/qlx_statistics_history_data.h"
+#include "pages/common/pdf/qlx_pdf_chart_page.h"
 #include "pages/common/qlx_history_report_export.h"
+#include "pages/common/qlx_pdf_history_chart_kinds.h"
 #include "pages/common/qlx_pdf_history_charts.h"
 #include "pages/common/qlx_pdf_prepare_images.h"
+#include "pdf/common/qlx_pdf_report_style.h"
+#include "pdf/common/qlx_pdf_table_cells.h"
 #include "pdf/pdf_test_util.h"
 #include "platform/ui_hooks.h"
 #include "report/qlx_report_data.h"
@@ -150,6 +154,8 @@ private Q_SLOTS:
     void oneFontForBothScripts_data();
     void oneFontForBothScripts();
     void chartPicturesAreLossless();
+    void clientReportKeepsEverything_data();
+    void clientReportKeepsEverything();
 };
 
 void TstReportExport::packing_data()
@@ -304,11 +310,15 @@ void TstReportExport::captureStoresPictures()
     panel->resize(1300, 500);
     panel->show();
     QTRY_COMPARE(finished, 1);
+    // A chart that is no print chart stays a picture: lossless, at 300 ppi
+    // or more of the room it prints in.
+    const QSize print = QLXPdfChartPage::printChartSize();
     for (int i = 0; i < 3; ++i) {
         QImage img;
         QVERIFY(img.loadFromData(r->historyCfg->list.at(i)->imageBytes, "PNG"));
-        QCOMPARE(img.size(), QSize(1200, 400));
-        QCOMPARE(img.pixelColor(600, 200), QColor(0, 0, 200 + i));
+        QVERIFY(img.width() * 72.0 / QLXPdfChartPage::pictureRoom().width() >= 300);
+        QVERIFY(qAbs(double(img.width()) / img.height() - double(print.width()) / print.height()) < 0.01);
+        QCOMPARE(img.pixelColor(img.width() / 2, img.height() / 2), QColor(0, 0, 200 + i));
     }
     // A second request of a captured chart changes nothing.
     const QString key = panel->captureKeys().first();
@@ -365,7 +375,7 @@ void TstReportExport::exportFlow()
     if (havePoppler())
         QCOMPARE(pdfPageCount(path), 2);
 
-    // The panel's close button before completion writes the report as it stands.
+    // The panel's close button before completion cancels: nothing is written.
     QFile::remove(path);
     r->historyCfg->list.clear();
     static_cast<QLXFFTHistoryCfg &>(*r->historyCfg).addChart(QLXChartType::line);
@@ -379,8 +389,14 @@ void TstReportExport::exportFlow()
                                                             : modal->findChild<QLXModalWinWidget *>();
     QVERIFY(window);
     clickOn(window->closeButton());
-    QTRY_VERIFY(QFile::exists(path));
     QTRY_VERIFY(!win.overlay->isPanelOpen(QStringLiteral("prepare_create_pdf")));
+    QTest::qWait(50);
+    QVERIFY(!QFile::exists(path));
+    QVERIFY(m_toasts.isEmpty());
+    // The next export is whole again.
+    qlxPdfHistoryChartFactory() = nullptr;
+    exporter.onExportReport();
+    QTRY_VERIFY(QFile::exists(path));
 }
 
 void TstReportExport::exportErrors()
@@ -478,6 +494,90 @@ void TstReportExport::chartPicturesAreLossless()
     const QByteArray pdf = readTestFile(path);
     QVERIFY(pdf.contains("/Subtype /Image"));
     QVERIFY(!pdf.contains("/DCTDecode"));
+}
+
+void TstReportExport::clientReportKeepsEverything_data()
+{
+    QTest::addColumn<QLXAppType>("app");
+    QTest::addColumn<int>("language");
+    for (QLXAppType app : kAllAppTypes)
+        for (int language : {0, 1})
+            QTest::addRow("%s %s", qPrintable(qlxapp::cfgKey(app)), language ? "en" : "zh")
+                << app << language;
+}
+
+void TstReportExport::clientReportKeepsEverything()
+{
+    // A report of 100-character names, all its charts drawn by the print
+    // charts, read back as a client would.
+    QFETCH(QLXAppType, app);
+    QFETCH(int, language);
+    if (!havePoppler())
+        QSKIP("poppler-utils not installed");
+    QLXConfig::to()->usrConfig->language.set(language);
+    KitWindow win;
+    qlxPdfHistoryChartFactory() = qlxPrintHistoryChart;
+    RecordSpec spec;
+    spec.app = app;
+    spec.rows = 6;
+    spec.nanEvery = 5;
+    spec.fftBins = 24000;
+    auto name = [](const QString &start, const QString &end) {
+        return start + QString(100 - start.size() - end.size(), QLatin1Char('x')) + end;
+    };
+    const QString shortName = name(QStringLiteral("Client_North_Boundary_Night_Survey_2024-06-15_"), "XYZ1");
+    const QString model = name(QStringLiteral("声级计 Sound Level Meter Model "), "END9");
+    const QString path = m_dir.filePath(shortName + QStringLiteral(".tsv"));
+    QVERIFY(RecordGenerator::write(path, spec));
+    auto r = qlxCreateHistoryData(app, shortName, spec.sn, path);
+    QVERIFY(r && r->loadFile(path));
+    r->deviceName = model;
+    const QLXChartType spectrum = app == QLXAppType::fft                               ? QLXChartType::fft
+                                  : app == QLXAppType::oct1 || app == QLXAppType::oct3 ? QLXChartType::bar
+                                  : app == QLXAppType::statistic ? QLXChartType::stepArea
+                                                                 : QLXChartType::line;
+    setCharts(*r->historyCfg, app, {spectrum, QLXChartType::line});
+    if (spectrum == QLXChartType::bar)
+        r->historyCfg->list.at(0)->listContent = RecordGenerator::bandKeys();
+    QLXHistoryReportExport exporter(r, r->historyCfg, app);
+    const QString pdf =
+        m_dir.filePath(QStringLiteral("client-%1-%2.pdf").arg(qlxapp::cfgKey(app)).arg(language));
+    exporter._prepareCreatePdf(pdf);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(pdf), 20000);
+    if (!qEnvironmentVariableIsEmpty("TARVIK_KEEP_REPORTS"))
+        QFile::copy(pdf,
+                    QDir(qEnvironmentVariable("TARVIK_KEEP_REPORTS")).filePath(QFileInfo(pdf).fileName()));
+
+    QString text = pdfText(pdf);
+    QVERIFY(!text.contains(QStringLiteral("NaN")));
+    QVERIFY(!text.contains(QChar(0x2026)));
+    text.remove(QRegularExpression(QStringLiteral("\\s")));
+    for (const QString &whole : {shortName, model})
+        QVERIFY2(text.contains(QString(whole).remove(QLatin1Char(' '))), qPrintable(whole));
+    // One font; no chart is a picture: the only pictures are the page's own.
+    auto run = [](const QString &tool, const QStringList &args) {
+        QProcess p;
+        p.start(tool, args);
+        p.waitForFinished(20000);
+        return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    };
+    QCOMPARE(run(QStringLiteral("pdffonts"), {pdf}).size(), 3);
+    const int pages = pdfPageCount(pdf);
+    QLXPdfDocument plain;
+    plain.addPage(std::make_shared<QLXPdfReportStyle>(std::make_shared<QLXPdfGap>(0, 0)));
+    const QString framePath = m_dir.filePath(QStringLiteral("frame.pdf"));
+    QVERIFY(writeTestFile(framePath, plain.save()));
+    const int frameImages = run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), framePath}).size() - 2;
+    QCOMPARE(run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}).size() - 2,
+             pages * frameImages);
+    // Every band of the record is labelled on its chart as in its table.
+    if (spectrum == QLXChartType::bar) {
+        const QString chartPage = pdfText(pdf, 1);
+        for (double hz : RecordGenerator::bandFrequencies(app))
+            QVERIFY2(chartPage.split(QRegularExpression(QStringLiteral("\\s+")))
+                         .contains(qlxpdfcells::frequencyLabel(hz)),
+                     qPrintable(qlxpdfcells::frequencyLabel(hz)));
+    }
 }
 
 QTEST_MAIN(TstReportExport)

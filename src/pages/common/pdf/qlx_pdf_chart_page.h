@@ -20,6 +20,12 @@ public:
     QString title; // a key or a translated text; may be empty
     std::shared_ptr<QLXSLMChartCfg> chartCfg;
 
+    // The room of a chart's picture on the page, in points: the whole
+    // content width and 200 high. Print charts are laid out at this size.
+    static QSizeF pictureRoom();
+    // The same in whole points, the size print charts are drawn at.
+    static QSize printChartSize();
+
 protected:
     QLXPdfNode build() override;
 

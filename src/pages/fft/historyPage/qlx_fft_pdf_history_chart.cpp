@@ -19,11 +19,11 @@ QLXFFTPdfHistoryChart::QLXFFTPdfHistoryChart(std::shared_ptr<QLXFFTHistoryData> 
 {
     const QLXFFTHistoryChartView view(this->data, this->historyCfg, index);
     QCustomPlot *chart = view.buildChartCopy();
-    setPlot(chart);
-    if (view.isSpectrum()) {
+    if (chart && view.isSpectrum()) {
         // Unlike the page's spectrum chart, whose level axis follows the data,
         // the report's spectra share one fixed level range.
         chart->yAxis->setRange(kMinDb, kMaxDb);
         qlxchart::ownItemLegend(chart);
     }
+    setPlot(chart);
 }

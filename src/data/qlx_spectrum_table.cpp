@@ -17,6 +17,19 @@ void QLXSpectrumTable::setName(int name, const QString &text)
     m_names[name] = text;
 }
 
+bool QLXSpectrumTable::hasName(const QString &name) const
+{
+    for (qsizetype n = 0; n < m_names.size(); ++n) {
+        if (m_names[n] != name)
+            continue;
+        // Rows repeat their quantities in one order, so an entry of it comes early.
+        for (const Entry &e : m_entries)
+            if (e.name == int(n))
+                return true;
+    }
+    return false;
+}
+
 int QLXSpectrumTable::addX(QList<double> x)
 {
     // Spectra with the same bands share one list.

@@ -51,6 +51,8 @@ public:
     // The first entry named `name` whose time is `time` (a local time; a UTC
     // or invalid time matches nothing), or null.
     const QLXHistCurveData *find(const QString &name, const QDateTime &time) const;
+    // Whether any entry is named `name`.
+    bool hasName(const QString &name) const;
 
     void clear();
 

@@ -10,8 +10,14 @@
 #include "data/cfg/qlx_slm_history_cfg.h"
 #include "data/cfg/qlx_statistics_cfg.h"
 #include "data/cfg/qlx_statistics_history_cfg.h"
+#include "data/fft/qlx_fft_history_data.h"
+#include "data/octave/qlx_oct_history_data.h"
 #include "data/qlx_data.h"
 #include "data/qlx_device.h"
+#include "data/qlx_history_data.h"
+#include "data/statistics/qlx_statistics_history_data.h"
+#include "pages/common/qlx_chart_setting.h"
+#include "pages/fft/qlx_fft_chart_setting.h"
 #include "pages/qlx_about_popup.h"
 #include "pages/qlx_blank_page.h"
 #include "pages/qlx_setting_dialog.h"
@@ -25,6 +31,7 @@
 #include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 class Filled : public QWidget
@@ -53,32 +60,78 @@ void saveLocalFilesTree()
         config->qlxLocalManage->syncToLocal();
 }
 
-void addChartOfType(QLXAppType app, const std::shared_ptr<QLXHistoryCfg> &list, QLXChartType type,
-                    std::optional<QLXLnType> lnType)
+// Whether `record` holds what a chart of `type` draws of `key`.
+bool recordHolds(const QLXHistoryData &record, QLXChartType type, const QString &key)
 {
+    if (auto *oct = dynamic_cast<const QLXOctHistoryData *>(&record); oct && type == QLXChartType::bar)
+        return oct->curveList.spectrumTable.hasName(key);
+    if (auto *fft = dynamic_cast<const QLXFFTHistoryData *>(&record); fft && type == QLXChartType::fft)
+        return std::any_of(fft->curveList.spectra.cbegin(), fft->curveList.spectra.cend(),
+                           [&key](const QLXHistCurveData &s) { return s.name == key; });
+    if (auto *stat = dynamic_cast<const QLXStatisticsHistoryData *>(&record);
+        stat && type == QLXChartType::stepArea)
+        return stat->dataType && *stat->dataType == key;
+    const auto &curves = record.recordTimeCurves();
+    return std::any_of(curves.cbegin(), curves.cend(),
+                       [&key](const QLXSlmHistCurveData &c) { return c.name == key; });
+}
+
+// A new chart on a record starts with the first of its keys that the record
+// holds: its default key, then the keys its chooser offers, in their order.
+void takeHeldKey(QLXSLMChartCfg &chart, QLXChartType type, const QLXHistoryData *record)
+{
+    if (!record || chart.listContent.isEmpty())
+        return;
+    QStringList keys = chart.listContent;
+    if (type == QLXChartType::fft)
+        keys << QLXFFTChartSetting::spectrumKeys();
+    else
+        for (const QLXChartSetting::Group &g : QLXChartSetting::groupsFor(chart))
+            keys << g.keys;
+    for (const QString &key : std::as_const(keys))
+        if (recordHolds(*record, type, key)) {
+            chart.listContent = QStringList{key};
+            return;
+        }
+}
+
+void addChartOfType(QLXAppType app, const std::shared_ptr<QLXHistoryCfg> &list, QLXChartType type,
+                    std::optional<QLXLnType> lnType, const std::shared_ptr<QLXHistoryData> &record)
+{
+    // The chart is made whole, its key taken, before it joins the list,
+    // whose watchers draw it at once.
+    QLXChartList made;
+    bool fits = false;
     switch (app) {
     case QLXAppType::fft:
-        if (auto l = std::dynamic_pointer_cast<QLXFFTHistoryCfg>(list))
-            l->addChart(type);
+        fits = bool(std::dynamic_pointer_cast<QLXFFTHistoryCfg>(list));
+        qlxcharts::addFftChart(made, type);
         break;
     case QLXAppType::oct1:
     case QLXAppType::oct3:
-        if (auto l = std::dynamic_pointer_cast<QLXOctHistoryCfg>(list))
-            l->addChart(type);
+        fits = bool(std::dynamic_pointer_cast<QLXOctHistoryCfg>(list));
+        qlxcharts::addOctChart(made, type);
         break;
     case QLXAppType::statistic:
-        if (auto l = std::dynamic_pointer_cast<QLXStatisticsHistoryCfg>(list))
-            l->addChart(type, lnType.value_or(QLXLnType::ln));
+        fits = bool(std::dynamic_pointer_cast<QLXStatisticsHistoryCfg>(list));
+        qlxcharts::addStatisticsChart(made, type, lnType.value_or(QLXLnType::ln));
         break;
     case QLXAppType::slm:
-        if (auto l = std::dynamic_pointer_cast<QLXSLMHistoryCfg>(list))
-            l->add();
+        fits = bool(std::dynamic_pointer_cast<QLXSLMHistoryCfg>(list));
+        qlxcharts::addSlmChart(made);
+        type = QLXChartType::line;
         break;
     }
+    if (!fits || made.size() != 1)
+        return;
+    const std::shared_ptr<QLXSLMChartCfg> chart = made.at(0);
+    takeHeldKey(*chart, type, record.get());
+    list->list.append(chart);
     saveLocalFilesTree();
 }
 
-void openChartTypeDialog(QLXAppType app, std::shared_ptr<QLXHistoryCfg> list, std::optional<QLXLnType> lnType)
+void openChartTypeDialog(QLXAppType app, std::shared_ptr<QLXHistoryCfg> list, std::optional<QLXLnType> lnType,
+                         std::shared_ptr<QLXHistoryData> record)
 {
     const auto &factory = QLXShellParts::instance().chartTypeDialog;
     QLXOverlay *overlay = QLXOverlay::of();
@@ -90,7 +143,7 @@ void openChartTypeDialog(QLXAppType app, std::shared_ptr<QLXHistoryCfg> list, st
     opt.animationMs = 200;
     overlay->openPanel(
         QLXMainViewPage::chartTypeDialogKey(),
-        [factory, app, list, lnType](QLXOverlay::Closer close) -> QWidget * {
+        [factory, app, list, lnType, record](QLXOverlay::Closer close) -> QWidget * {
             // The chosen type lives as long as the dialog's confirm action.
             auto type = std::make_shared<Observable<QLXChartType>>(QLXChartType::line);
             QLXChartTypeDialogArgs args;
@@ -98,7 +151,9 @@ void openChartTypeDialog(QLXAppType app, std::shared_ptr<QLXHistoryCfg> list, st
             args.width = 600;
             args.height = 372;
             args.onClose = close;
-            args.onConfirm = [app, list, type, lnType] { addChartOfType(app, list, type->value(), lnType); };
+            args.onConfirm = [app, list, type, lnType, record] {
+                addChartOfType(app, list, type->value(), lnType, record);
+            };
             args.chartType = type.get();
             args.lnType = lnType;
             QWidget *body = factory(args);
@@ -262,11 +317,16 @@ std::shared_ptr<QLXHistoryCfg> QLXMainViewPage::meterChartList(QLXAppType app)
 
 std::function<void()> QLXMainViewPage::addChartAction(QLXAppType app,
                                                       std::shared_ptr<QLXHistoryCfg> chartList,
-                                                      std::optional<QLXLnType> lnType)
+                                                      std::optional<QLXLnType> lnType,
+                                                      std::shared_ptr<QLXBaseData> record)
 {
+    // A weak hold: the action lives with the page, the record with its node.
+    std::weak_ptr<QLXHistoryData> weak = std::dynamic_pointer_cast<QLXHistoryData>(record);
     if (app == QLXAppType::slm)
-        return [chartList] { addChartOfType(QLXAppType::slm, chartList, QLXChartType::line, std::nullopt); };
-    return [app, chartList, lnType] { openChartTypeDialog(app, chartList, lnType); };
+        return [chartList, weak] {
+            addChartOfType(QLXAppType::slm, chartList, QLXChartType::line, std::nullopt, weak.lock());
+        };
+    return [app, chartList, lnType, weak] { openChartTypeDialog(app, chartList, lnType, weak.lock()); };
 }
 
 QWidget *QLXMainViewPage::buildHistoryPage()
@@ -288,7 +348,7 @@ QWidget *QLXMainViewPage::buildHistoryPage()
         args.title = m_choice.device->name.value();
     args.chartContainer =
         parts.historyChartContainer ? parts.historyChartContainer(app, m_choice.record, chartList) : nullptr;
-    args.onAddChart = addChartAction(app, chartList, view.lnType);
+    args.onAddChart = addChartAction(app, chartList, view.lnType, m_choice.record);
     if (!m_choice.localRecord)
         args.deviceNode = m_choice.deviceNode;
     args.table = parts.historyTable ? parts.historyTable(app, m_choice.record) : nullptr;

@@ -38,9 +38,11 @@ public:
 
     // The chart list a meter's record of `app` shares with every record of that app.
     static std::shared_ptr<QLXHistoryCfg> meterChartList(QLXAppType app);
-    // The add-chart action of a record page of `app` on `chartList`.
+    // The add-chart action of a record page of `app` on `chartList`; the new
+    // chart starts with a key that `record` holds, where it holds one.
     static std::function<void()> addChartAction(QLXAppType app, std::shared_ptr<QLXHistoryCfg> chartList,
-                                                std::optional<QLXLnType> lnType);
+                                                std::optional<QLXLnType> lnType,
+                                                std::shared_ptr<QLXBaseData> record = nullptr);
     static QString chartTypeDialogKey() { return QStringLiteral("chart_setting"); }
 
 private:

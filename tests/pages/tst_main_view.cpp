@@ -11,8 +11,11 @@
 #include "data/cfg/qlx_slm_cfg.h"
 #include "data/cfg/qlx_slm_history_cfg.h"
 #include "data/cfg/qlx_statistics_history_cfg.h"
+#include "data/octave/qlx_oct_history_data.h"
 #include "data/qlx_history_data.h"
+#include "data/qlx_history_factory.h"
 #include "main/qlx_start_up.h"
+#include "pages/octave/qlx_oct_history_chart_view.h"
 #include "pages/qlx_about_popup.h"
 #include "pages/qlx_blank_page.h"
 #include "pages/qlx_main_view.h"
@@ -22,6 +25,7 @@
 #include "utils/button/qlx_icon_button.h"
 #include "utils/kit_test_util.h"
 #include "utils/widgets/qlx_modal_win_widget.h"
+#include "utils/widgets/qlx_qcustomplot.h"
 #include "utils/widgets/qlx_text.h"
 #include "utils/widgets/qlx_tooltip.h"
 
@@ -29,6 +33,7 @@
 #include <QTest>
 
 Q_DECLARE_METATYPE(QLXMainPageKind)
+Q_DECLARE_METATYPE(QLXChartType)
 
 namespace {
 std::shared_ptr<QLXHistoryCfg> newChartList(QLXAppType app)
@@ -385,6 +390,67 @@ private Q_SLOTS:
         // The chart takes the record's own kind, so the report's pages name it as the cover does.
         QCOMPARE(statList->getChartCfg(1)->qlxLnType, QLXLnType::sl);
         QCOMPARE(statList->getChartTitle(1), QStringLiteral("声压级分布"));
+    }
+
+    // A chart added to a record starts with a key the record holds, so it
+    // draws at once: a band chart its first key with band values.
+    void addedChartTakesAKeyTheRecordHolds_data()
+    {
+        QTest::addColumn<QLXAppType>("app");
+        QTest::addColumn<QLXChartType>("type");
+        QTest::addColumn<QStringList>("bands"); // band keys of an octave record
+        QTest::addColumn<QString>("key");
+        QTest::newRow("1/1 bands of LAeq and LZeq")
+            << QLXAppType::oct1 << QLXChartType::bar << QStringList{"LAeq", "LZeq"} << "LAeq";
+        QTest::newRow("1/3 bands") << QLXAppType::oct3 << QLXChartType::bar << QStringList{} << "LAFMax";
+        QTest::newRow("octave level-time")
+            << QLXAppType::oct1 << QLXChartType::line << QStringList{} << "LAF";
+        QTest::newRow("fft spectrum") << QLXAppType::fft << QLXChartType::fft << QStringList{} << "Lp";
+        QTest::newRow("slm") << QLXAppType::slm << QLXChartType::line << QStringList{} << "LAF";
+    }
+    void addedChartTakesAKeyTheRecordHolds()
+    {
+        QFETCH(QLXAppType, app);
+        QFETCH(QLXChartType, type);
+        QFETCH(QStringList, bands);
+        QFETCH(QString, key);
+        ShellEnv s;
+        RecordingParts parts;
+        KitWindow w;
+        RecordSpec spec;
+        spec.app = app;
+        spec.rows = 4;
+        QByteArray file = RecordGenerator::generate(spec);
+        if (!bands.isEmpty()) // the meter wrote other band quantities
+            for (int i = 0; i < RecordGenerator::bandKeys().size(); ++i)
+                file.replace((RecordGenerator::bandKeys()[i] + "-").toUtf8(),
+                             (bands.value(i, QStringLiteral("LCpeak")) + "-").toUtf8());
+        const QString path = QDir(s.env.dataDir()).filePath(QStringLiteral("rec.tsv"));
+        QVERIFY(writeTestFile(path, file));
+        auto record = qlxCreateHistoryData(app, QStringLiteral("rec"), spec.sn, path);
+        QVERIFY(record && record->loadFile(path));
+        auto list = record->historyCfg;
+        const int before = list->list.size();
+        QLXMainViewPage::addChartAction(app, list, std::nullopt, record)();
+        if (app != QLXAppType::slm) {
+            QVERIFY(!parts.dialogArgs.isEmpty());
+            parts.dialogArgs.last().chartType->set(type);
+            parts.dialogArgs.last().onConfirm();
+            parts.dialogArgs.last().onClose();
+        }
+        QCOMPARE(list->list.size(), before + 1);
+        QCOMPARE(list->list.at(before)->listContent, QStringList{key});
+        // The band chart on the page draws its bars.
+        if (auto oct = std::dynamic_pointer_cast<QLXOctHistoryData>(record);
+            oct && type == QLXChartType::bar) {
+            QLXOctHistoryChartView view(oct, std::static_pointer_cast<QLXOctHistoryCfg>(list), before);
+            view.resize(1000, 438);
+            view.show();
+            QVERIFY(view.chart());
+            QCOMPARE(view.chart()->plottableCount(), 1);
+            auto *bars = qobject_cast<QCPBars *>(view.chart()->plottable(0));
+            QVERIFY(bars && bars->data()->size() > 0);
+        }
     }
 
     void topBarAndAboutPopup()

@@ -2,6 +2,7 @@
 
 #include "data/qlx_history_data.h"
 #include "platform/observable.h"
+#include "platform/registry.h"
 #include "report/qlx_report_data.h"
 #include "utils/qlx_functions.h"
 #include "utils/range_selector/range_selector.h"
@@ -37,11 +38,16 @@ const QLXCurveValues *lafValues(const QLXHistoryData &data)
 
 QLXText *infoText(const QString &label, const QString &value, QWidget *parent)
 {
-    // Translated here and composed: the value is data, not a key.
-    auto *t =
-        new QLXText(QLXReportData::getTranslateStr(label) + QStringLiteral(": ") + value,
-                    QLXText::textStyle14w400(qlxstyle::black80), Qt::AlignLeft | Qt::AlignVCenter, parent);
+    // Translated here and composed, since the value is data, not a key; so it
+    // is composed again when the language changes.
+    auto compose = [label, value] {
+        return QLXReportData::getTranslateStr(label) + QStringLiteral(": ") + value;
+    };
+    auto *t = new QLXText(compose(), QLXText::textStyle14w400(qlxstyle::black80),
+                          Qt::AlignLeft | Qt::AlignVCenter, parent);
     t->setTextFormat(Qt::PlainText);
+    QObject::connect(Registry::locale().notifier(), &ObservableNotifier::changed, t,
+                     [t, compose] { t->setKey(compose()); });
     return t;
 }
 

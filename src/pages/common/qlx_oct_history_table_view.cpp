@@ -3,6 +3,7 @@
 #include "data/cfg/qlx_oct_chart_cfg.h"
 #include "data/octave/qlx_oct_history_data.h"
 #include "pages/common/qlx_history_table_cell.h"
+#include "platform/registry.h"
 #include "report/qlx_report_data.h"
 #include "utils/qlx_functions.h"
 #include "utils/widgets/qlx_text.h"
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 // A page button: a bold number that writes the page when pressed.
@@ -55,6 +57,8 @@ QLXOctHistoryTableView::QLXOctHistoryTableView(QLXAppType appType, std::shared_p
     boxLayout->setContentsMargins(0, 0, 0, 0);
     boxLayout->setSpacing(0);
     col->addWidget(m_box);
+    // The head row holds a translation; it follows the language in place.
+    connect(Registry::locale().notifier(), &ObservableNotifier::changed, this, [this] { relabel(); });
 
     if (m_appType != QLXAppType::oct3 || !m_chartCfg) {
         m_rows = buildRows(0, m_box);
@@ -87,6 +91,22 @@ QLXOctHistoryTableView::QLXOctHistoryTableView(QLXAppType appType, std::shared_p
     ever(m_chartCfg->pageNum, this, [this] { showPage(); });
 }
 
+void QLXOctHistoryTableView::relabel()
+{
+    if (!m_rows)
+        return;
+    if (m_appType == QLXAppType::oct3 && m_chartCfg) {
+        showPage();
+        return;
+    }
+    auto *layout = static_cast<QVBoxLayout *>(m_box->layout());
+    const int at = layout->indexOf(m_rows);
+    m_rows->hide();
+    m_rows->deleteLater();
+    m_rows = buildRows(0, m_box);
+    layout->insertWidget(std::max(0, at), m_rows);
+}
+
 void QLXOctHistoryTableView::showPage()
 {
     const int page = m_chartCfg->pageNum.value();
@@ -115,8 +135,7 @@ QWidget *QLXOctHistoryTableView::buildRows(int page, QWidget *parent)
     col->setSpacing(0);
     const QStringList keys = m_chartCfg ? m_chartCfg->listContent : QStringList();
     QStringList head{QLXReportData::getTranslateStr(QStringLiteral("频率"))};
-    for (const QString &k : keys)
-        head << QLXReportData::getTranslateStr(k);
+    head << keys; // quantity keys are shown as they are
     col->addWidget(QLXHistoryTableCell::row(head, QLXHistoryTableCell::headFill, kCellHeight, w));
     const QList<double> freqs = m_data ? m_data->getOctFreq(page) : QList<double>();
     for (int i = 0; i < freqs.size(); ++i) {

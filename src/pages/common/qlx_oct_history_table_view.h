@@ -34,6 +34,8 @@ public:
 private:
     QWidget *buildRows(int page, QWidget *parent);
     void showPage();
+    // Builds the rows again in the current language.
+    void relabel();
 
     QLXAppType m_appType;
     std::shared_ptr<QLXOctChartCfg> m_chartCfg;

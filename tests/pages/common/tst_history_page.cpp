@@ -3,15 +3,21 @@
 // against a meter played on 127.0.0.1.
 #include "../../utils/kit_test_util.h"
 
+#include "cfg/qlx_config.h"
+#include "cfg/qlx_usr_config.h"
+#include "data/cfg/qlx_oct_history_cfg.h"
 #include "data/qlx_data.h"
 #include "data/qlx_device.h"
+#include "data/qlx_history_factory.h"
 #include "data/slm/qlx_slm_history_data.h"
 #include "data/slm/qlx_slm_real_sd_data.h"
 #include "network_device/qlx_http_device.h"
 #include "network_device/qlx_network_controller.h"
+#include "pages/common/qlx_history_chart_container.h"
 #include "pages/common/qlx_history_data_view.h"
 #include "pages/common/qlx_history_info_view.h"
 #include "pages/common/qlx_history_page.h"
+#include "pages/common/qlx_history_table_view.h"
 #include "platform/registry.h"
 #include "platform/ui_hooks.h"
 #include "support/meter_server_fixture.h"
@@ -25,6 +31,7 @@
 #include "utils/widgets/qlx_modal_win_widget.h"
 #include "utils/widgets/qlx_text.h"
 
+#include <QDir>
 #include <QVBoxLayout>
 #include <cmath>
 #include <ctime>
@@ -90,6 +97,8 @@ private Q_SLOTS:
     void deleteFlow_data();
     void deleteFlow();
     void cancelSendsNothing();
+    void followsALanguageSwitch_data();
+    void followsALanguageSwitch();
 
 private:
     std::shared_ptr<QLXSLMHistoryData> makeRecord(const RecordSpec &spec);
@@ -535,6 +544,68 @@ void TstHistoryPage::cancelSendsNothing()
     QTest::qWait(50);
     QVERIFY(server->requests().isEmpty());
     QVERIFY(toasts.isEmpty());
+}
+
+void TstHistoryPage::followsALanguageSwitch_data()
+{
+    QTest::addColumn<QLXAppType>("app");
+    for (QLXAppType app : kAllAppTypes)
+        QTest::addRow("%s", qPrintable(qlxapp::cfgKey(app))) << app;
+}
+
+void TstHistoryPage::followsALanguageSwitch()
+{
+    // An open record page switched to English looks exactly like the same
+    // record opened in English.
+    QFETCH(QLXAppType, app);
+    RecordSpec spec;
+    spec.app = app;
+    spec.rows = 8;
+    const QString path = env->dataDir() + QStringLiteral("/lang.tsv");
+    QVERIFY(RecordGenerator::write(path, spec));
+    auto record = qlxCreateHistoryData(app, QStringLiteral("rec"), spec.sn, path);
+    QVERIFY(record && record->loadFile(path));
+    if (auto oct = std::dynamic_pointer_cast<QLXOctHistoryCfg>(record->historyCfg)) {
+        oct->list.clear();
+        oct->addChart(QLXChartType::bar)->listContent = RecordGenerator::bandKeys(); // with its band table
+    }
+    auto open = [&] {
+        QLXHistoryPageArgs args;
+        args.data = record;
+        args.historyCfg = record->historyCfg;
+        args.appType = app;
+        args.title = QStringLiteral("Meter A");
+        args.chartContainer = QLXHistoryChartContainerBase::create(app, record, record->historyCfg);
+        args.table = QLXHistoryTableView::create(app, record);
+        args.tableHeight = app == QLXAppType::statistic ? 300 : 150;
+        args.onAddChart = [] {};
+        return showPage(args);
+    };
+    auto settled = [](QWidget *page) {
+        QTest::qWait(50);
+        return page->grab().toImage();
+    };
+    if (!QLXConfig::to())
+        config = env->startConfig();
+    auto *config = QLXConfig::to();
+    QVERIFY(config && config->usrConfig);
+    config->usrConfig->language.set(0);
+    std::unique_ptr<QLXHistoryPage> switched(open());
+    QVERIFY(switched);
+    settled(switched.get());
+    config->usrConfig->language.set(1);
+    const QImage after = settled(switched.get());
+    switched.reset();
+    std::unique_ptr<QLXHistoryPage> fresh(open());
+    const QImage expected = settled(fresh.get());
+    QCOMPARE(after.size(), expected.size());
+    if (after != expected) {
+        const QString dir = QDir::temp().filePath(QStringLiteral("tst_history_page_language"));
+        QDir().mkpath(dir);
+        after.save(dir + QStringLiteral("/switched-%1.png").arg(qlxapp::cfgKey(app)));
+        expected.save(dir + QStringLiteral("/fresh-%1.png").arg(qlxapp::cfgKey(app)));
+        QFAIL(qPrintable(QStringLiteral("the switched page differs from a fresh one; pictures in ") + dir));
+    }
 }
 
 QTEST_MAIN(TstHistoryPage)

@@ -5,17 +5,23 @@
 #include "data/qlx_data.h"
 #include "data/qlx_history_data.h"
 #include "platform/registry.h"
+#include "platform/ui_hooks.h"
 #include "support/record_generator.h"
 #include "support/test_env.h"
 
 #include "utils/qlx_logger.h"
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <QTest>
 #include <QThread>
 #include <algorithm>
 #include <set>
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace {
 QString sep()
@@ -70,7 +76,13 @@ private Q_SLOTS:
     void saveFormatsAndChartLists();
     void saveBeforeLoadWaitsForIt();
     void treeShowsBeforeRecordsInSameOrderAndFailures();
-    void changesWhileParsingKeepRecordsAndChartLists();
+    void changesWhileParsingAreOnDiskAtOnceWithEveryChartList();
+    void groupOnAMissingFolderWaitsForIt();
+    void storedGroupsThatOverlapLeaveTheSecondOut_data();
+    void storedGroupsThatOverlapLeaveTheSecondOut();
+    void pathCheckFollowsTheFileSystemsLetterCase_data();
+    void pathCheckFollowsTheFileSystemsLetterCase();
+    void fileNameThatIsNotUtf8IsToldOnce();
     void addFolder();
     void renameGroup();
     void deleteNodes();
@@ -105,13 +117,41 @@ private:
         writeRoots({"Site A", "Site B"});
         return loaded();
     }
-    void writeRoots(const QStringList &names)
+    // Root groups by name, each in `store` or in the holding folder paired with it.
+    QByteArray writeRoots(const QStringList &names, const QStringList &holdings = {})
     {
         ojson list = ojson::array();
-        for (const auto &n : names)
-            list.push_back({{"name", qlxjson::toStd(n)}, {"rootLocalPath", qlxjson::toStd(store)}});
-        writeTestFile(env->dataFile(QStringLiteral("local_manage.json")),
-                      QByteArray::fromStdString(ojson{{"list", list}}.dump()));
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            const QString holding = i < holdings.size() ? holdings[i] : store;
+            list.push_back({{"name", qlxjson::toStd(names[i])}, {"rootLocalPath", qlxjson::toStd(holding)}});
+        }
+        const QByteArray text = QByteArray::fromStdString(ojson{{"list", list}}.dump());
+        writeTestFile(env->dataFile(QStringLiteral("local_manage.json")), text);
+        return text;
+    }
+    static void addChart(LocalNode *file)
+    {
+        static_cast<QLXSLMHistoryCfg *>(file->historyData()->historyCfg.get())->add();
+    }
+    static int chartCount(const LocalNodePtr &file)
+    {
+        return file && file->historyData() ? int(file->historyData()->historyCfg->list.size()) : -1;
+    }
+    QStringList rootNames(const QLXLocalManage &m) const
+    {
+        QStringList out;
+        for (const auto &r : m.localNodes)
+            out << r->name;
+        return out;
+    }
+    QStringList storedRootNames() const
+    {
+        const ojson j =
+            ojson::parse(readTestFile(env->dataFile(QStringLiteral("local_manage.json"))).toStdString());
+        QStringList out;
+        for (const auto &e : j["list"])
+            out << qlxjson::toQString(e["name"].get<std::string>());
+        return out;
     }
     // Loaded with every record in.
     std::unique_ptr<QLXLocalManage> loaded()
@@ -186,8 +226,8 @@ void TstLocalManage::lookups()
     QCOMPARE(QLXLocalManage::getNodeGroup(day->children[0].get()), join({"Site A", "Day 1"}));
     QCOMPARE(QLXLocalManage::getLocalPath(day->children[0].get()), join({store, "Site A", "Day 1", "a.tsv"}));
     QCOMPARE(m->getAllGroup(), (QStringList{"Site A", join({"Site A", "Day 1"}), "Site B"}));
-    QVERIFY(m->checkDirectoryNesting(join({store, "site b"})));
-    QVERIFY(m->checkDirectoryNesting(join({store, "Site A", "Day 1", "A.TSV"})));
+    QVERIFY(m->checkDirectoryNesting(join({store, "Site B"})));
+    QVERIFY(m->checkDirectoryNesting(join({store, "Site A", "Day 1", "a.tsv"})));
     QVERIFY(!m->checkDirectoryNesting(store));
 
     const auto b = m->getVisibleFileNode(join({"site a", "day 1"}), QStringLiteral("B"));
@@ -210,18 +250,15 @@ void TstLocalManage::loadScansFolders()
     writeTestFile(QDir(store).filePath(QStringLiteral("Site A/notes.txt")), "hello");
     writeRoots({"Site A", "Gone"});
     auto m = loaded();
-    QCOMPARE(m->localNodes.size(), 1); // 'Gone' has no folder
+    QCOMPARE(rootNames(*m), (QStringList{"Site A", "Gone"})); // 'Gone' has no folder, and waits for it
+    QVERIFY(m->localNodes.at(1)->unavailable && m->localNodes.at(1)->children.empty());
     const auto root = m->localNodes.at(0);
     QCOMPARE(childNames(root), (QStringList{"x.y", "B", "a", "z"}));
     QCOMPARE(childNames(root->children[0]), QStringList{"inner"});
     QVERIFY(root->children[1]->historyData());
     QCOMPARE(root->children[1]->parentNode(), root);
-    QCOMPARE(m->searchLocalNodes.size(), size_t(1));
-
-    m->syncToLocal();
-    const ojson j =
-        ojson::parse(readTestFile(env->dataFile(QStringLiteral("local_manage.json"))).toStdString());
-    QCOMPARE(j["list"].size(), size_t(1)); // the lost group is written no more
+    QCOMPARE(m->searchLocalNodes.size(), size_t(2));
+    QVERIFY(!root->unavailable);
 }
 
 void TstLocalManage::loadKeepsBadFilesAndDropsUnsafeNames()
@@ -351,48 +388,228 @@ void TstLocalManage::treeShowsBeforeRecordsInSameOrderAndFailures()
              qPrintable(lines.join(QLatin1Char('\n'))));
 }
 
-void TstLocalManage::changesWhileParsingKeepRecordsAndChartLists()
+// What a kill -9 leaves while records still parse: every change made so far,
+// and the chart lists of the records not read yet.
+void TstLocalManage::changesWhileParsingAreOnDiskAtOnceWithEveryChartList()
 {
     {
         auto first = sampleTree();
-        auto *rec = first->getNode(join({"Site A", "Day 1"}))->children.at(0)->historyData();
-        static_cast<QLXSLMHistoryCfg *>(rec->historyCfg.get())->add();
+        addChart(first->getNode(join({"Site A", "Day 1"}))->children.at(0).get());
+        addChart(first->getNode(QStringLiteral("Site B"))->children.at(0).get());
+        first->syncToLocal();
+    }
+    const QString rootFile = env->dataFile(QStringLiteral("local_manage.json"));
+    const QString cfgFile = env->dataFile(QStringLiteral("nodes.json"));
+    const QString other = QDir(env->docsDir()).filePath(QStringLiteral("other"));
+    QDir().mkpath(other);
+    QByteArray roots, nodes;
+    {
+        QLXLocalManage m;
+        m.load();
+        // No record has come back yet: they come on the event loop.
+        auto a = m.getVisibleFileNode(join({"Site A", "Day 1"}), QStringLiteral("a"));
+        auto b = m.getVisibleFileNode(join({"Site A", "Day 1"}), QStringLiteral("b"));
+        QVERIFY(a && b && !a->data && m.isParsing(a.get()));
+        Observable<QString> error;
+        auto fresh = std::make_shared<LocalNode>(QStringLiteral("Site N"), QLXLocalNodeType::folder);
+        fresh->rootLocalPath = other;
+        QVERIFY(m.addFolderNode(QString(), fresh, error));
+        m.syncToLocal(); // as the dialogs and the panel save after each change
+        QVERIFY(m.moveFileNode(a.get(), shown(m, QStringLiteral("Site B")).get(), error));
+        m.syncToLocal();
+        QVERIFY(m.deleteNode(b.get(), error));
+        m.syncToLocal();
+        QVERIFY(!m.isLoaded());
+        roots = readTestFile(rootFile);
+        nodes = readTestFile(cfgFile);
+
+        // The records still come, with their chart lists, also the moved one.
+        QTRY_VERIFY_WITH_TIMEOUT(m.isLoaded(), 20000);
+        QCOMPARE(chartCount(m.localNodes.at(1)->children.at(1)), 2);
+        QVERIFY(m.getNode(join({"Site A", "Day 1"}))->children.empty());
+    }
+    // The next start from those files.
+    writeTestFile(rootFile, roots);
+    writeTestFile(cfgFile, nodes);
+    auto next = loaded();
+    QCOMPARE(rootNames(*next), (QStringList{"Site A", "Site B", "Site N"}));
+    QCOMPARE(QLXLocalManage::getLocalPath(next->localNodes.at(2).get()), join({other, "Site N"}));
+    QVERIFY(next->getNode(join({"Site A", "Day 1"}))->children.empty());
+    QCOMPARE(childNames(next->localNodes.at(1)), (QStringList{"a", "c"}));
+    QCOMPARE(chartCount(next->localNodes.at(1)->children.at(0)), 2); // 'a', moved before it was read
+    QCOMPARE(chartCount(next->localNodes.at(1)->children.at(1)), 2); // 'c', untouched
+}
+
+void TstLocalManage::groupOnAMissingFolderWaitsForIt()
+{
+    const QString drive = QDir(env->docsDir()).filePath(QStringLiteral("drive"));
+    const QString away = drive + QStringLiteral("-away");
+    record({"Site A", "a"});
+    RecordSpec spec;
+    spec.rows = 3;
+    const QString u = drive + QStringLiteral("/USB/Day/u.tsv");
+    RecordGenerator::write(u, spec);
+    const QByteArray list = writeRoots({"Site A", "USB"}, {store, drive});
+    {
+        auto first = loaded();
+        addChart(first->getNode(join({"USB", "Day"}))->children.at(0).get());
         first->syncToLocal();
     }
     const QString cfgFile = env->dataFile(QStringLiteral("nodes.json"));
-    const QByteArray stored = readTestFile(cfgFile);
+    const std::string uKey = qlxjson::toStd(join({drive, "USB", "Day", "u.tsv"}));
+    QVERIFY(QDir().rename(drive, away)); // unplugged
 
-    QLXLocalManage m;
-    m.load();
+    {
+        auto m = loaded();
+        QCOMPARE(rootNames(*m), (QStringList{"Site A", "USB"}));
+        const auto usb = shown(*m, QStringLiteral("USB"));
+        QVERIFY(usb && usb->unavailable && usb->children.empty());
+        QVERIFY(!m->localNodes.at(0)->unavailable);
+        // Nothing can go into it meanwhile.
+        QCOMPARE(m->getAllGroup(), QStringList{"Site A"});
+        QVERIFY(
+            !QCoro::waitFor(m->addFileNodes(QStringLiteral("USB"), {QDir(store).filePath("Site A/a.tsv")}))
+                 .groupFound);
+        Observable<QString> error;
+        QVERIFY(!m->changeNode(usb.get(), QStringLiteral("Stick"), error));
+        m->syncToLocal();
+        QCOMPARE(readTestFile(env->dataFile(QStringLiteral("local_manage.json"))), list);
+        QVERIFY(readTestFile(cfgFile).contains(QByteArray::fromStdString(uKey)));
+    }
+
+    QVERIFY(QDir().rename(away, drive)); // back
+    {
+        auto m = loaded();
+        QVERIFY(!m->localNodes.at(1)->unavailable);
+        const auto day = m->getNode(join({"USB", "Day"}));
+        QVERIFY(day);
+        QCOMPARE(childNames(day), QStringList{"u"});
+        QCOMPARE(chartCount(day->children.at(0)), 2);
+    }
+
+    // Deleting it while it is unavailable takes its entry only, also when
+    // the folder is back by then.
+    QVERIFY(QDir().rename(drive, away));
+    auto m = loaded();
+    QVERIFY(QDir().rename(away, drive));
     Observable<QString> error;
-    auto a = m.getVisibleFileNode(join({"Site A", "Day 1"}), QStringLiteral("a"));
-    auto b = m.getVisibleFileNode(join({"Site A", "Day 1"}), QStringLiteral("b"));
-    QVERIFY(a && b && !a->data);
-    QVERIFY(m.moveFileNode(a.get(), shown(m, QStringLiteral("Site B")).get(), error));
-    QVERIFY(m.deleteNode(b.get(), error));
-    // Saving now would write the records' chart lists before they are read.
-    m.syncToLocal();
-    QCOMPARE(m.writeCount(), 0);
-    QCOMPARE(readTestFile(cfgFile), stored);
+    QVERIFY(m->deleteNode(shown(*m, QStringLiteral("USB")).get(), error));
+    QCOMPARE(rootNames(*m), QStringList{"Site A"});
+    QVERIFY(QFileInfo::exists(u));
+    m->syncToLocal();
+    QCOMPARE(storedRootNames(), QStringList{"Site A"});
+}
 
-    // The program ends: the save waits for the records and is written.
-    m.finishBeforeExit();
-    QVERIFY(m.isLoaded());
-    QCOMPARE(m.writeCount(), 1);
-    QCOMPARE(childNames(m.getNode(join({"Site A", "Day 1"}))), QStringList{});
-    QCOMPARE(childNames(m.localNodes.at(1)), (QStringList{"c", "a"}));
-    auto *moved = m.localNodes.at(1)->children.at(1)->historyData();
-    QVERIFY(moved);
-    QCOMPARE(moved->historyCfg->list.size(), 2);
-    const ojson nodes = ojson::parse(readTestFile(cfgFile).toStdString());
-    const std::string movedKey = qlxjson::toStd(join({store, "Site B", "a.tsv"}));
-    bool found = false;
-    for (const auto &entry : nodes)
-        if (entry.contains(movedKey)) {
-            const ojson cfg = ojson::parse(entry[movedKey].get<std::string>());
-            found = ojson::parse(cfg["data"].get<std::string>())["list"].size() == 2;
-        }
-    QVERIFY(found);
+void TstLocalManage::storedGroupsThatOverlapLeaveTheSecondOut_data()
+{
+    // A group stored between 'Site A' and 'Site B', both in the store; its
+    // holding folder below the documents folder.
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("holding");
+    QTest::newRow("the same folder twice") << "Site A"
+                                           << "store";
+    QTest::newRow("the same name in another folder") << "Site A"
+                                                     << "other";
+    QTest::newRow("a name that differs only in case") << "site a"
+                                                      << "store";
+    QTest::newRow("inside another group's folder") << "Day 1"
+                                                   << "store/Site A";
+    QTest::newRow("holding other groups' folders") << "store"
+                                                   << "";
+}
+
+void TstLocalManage::storedGroupsThatOverlapLeaveTheSecondOut()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, holding);
+    record({"Site A", "Day 1", "a"});
+    record({"Site B", "c"});
+    const QString holdingFolder = QDir(env->docsDir()).filePath(holding);
+    QDir().mkpath(QDir(holdingFolder).filePath(name));
+    const QByteArray list = writeRoots({"Site A", name, "Site B"}, {store, holdingFolder, store});
+    QStringList toasts;
+    UiHooks::instance().toast = [&](const QString &text, int) { toasts << text; };
+    const bool wasOn = QLXLoggerManager::enabled();
+    QLXLoggerManager::setEnabled(true);
+    QStringList warnings;
+    QLXLoggerManager::setSink([&](QLXLogLevel level, const QString &line) {
+        if (level == QLXLogLevel::warning)
+            warnings << line;
+    });
+    auto m = loaded();
+    QLXLoggerManager::setSink(nullptr);
+    QLXLoggerManager::setEnabled(wasOn);
+
+    QCOMPARE(rootNames(*m), (QStringList{"Site A", "Site B"}));
+    const QString rootFile = env->dataFile(QStringLiteral("local_manage.json"));
+    QCOMPARE(readTestFile(rootFile + QStringLiteral(".bad")), list);
+    QCOMPARE(toasts.size(), 1);
+    QVERIFY2(toasts[0].contains(name), qPrintable(toasts[0]));
+    QVERIFY2(
+        std::any_of(warnings.begin(), warnings.end(), [&](const QString &l) { return l.contains(name); }),
+        qPrintable(warnings.join(QLatin1Char('\n'))));
+    m->syncToLocal();
+    QCOMPARE(storedRootNames(), (QStringList{"Site A", "Site B"}));
+    QCOMPARE(readTestFile(rootFile + QStringLiteral(".bad")), list);
+}
+
+void TstLocalManage::pathCheckFollowsTheFileSystemsLetterCase_data()
+{
+    // The new-group dialog's check of a storage path, with a group on "b/Data".
+    QTest::addColumn<QString>("path"); // below the documents folder
+    QTest::addColumn<bool>("refused");
+    const bool folded = QLXLocalManage::fileNamesIgnoreCase();
+    QTest::newRow("the group's folder") << "b/Data" << true;
+    QTest::newRow("inside it") << "b/Data/site" << true;
+    QTest::newRow("its folder in other case") << "b/data" << folded;
+    QTest::newRow("another folder that differs in case") << "b/data/site" << folded;
+    QTest::newRow("beside it") << "b/Database" << false;
+}
+
+void TstLocalManage::pathCheckFollowsTheFileSystemsLetterCase()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, refused);
+    const QString b = QDir(env->docsDir()).filePath(QStringLiteral("b"));
+    QDir().mkpath(QDir(b).filePath(QStringLiteral("Data")));
+    writeRoots({"Data"}, {b});
+    auto m = loaded();
+    QCOMPARE(m->checkDirectoryNesting(QDir(env->docsDir()).filePath(path)), refused);
+}
+
+void TstLocalManage::fileNameThatIsNotUtf8IsToldOnce()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("file names are UTF-16 here");
+#else
+    record({"Site A", "a"});
+    writeRoots({"Site A"});
+    const QByteArray folder = QFile::encodeName(QDir(store).filePath(QStringLiteral("Site A")));
+    const QByteArray content = readTestFile(QDir(store).filePath(QStringLiteral("Site A/a.tsv")));
+    // Latin-1 names, as an older file system kept them; Qt cannot remove them either.
+    const QByteArrayList names{folder + "/caf\xE9.tsv", folder + "/\xFC\xBE.tsv"};
+    const auto removeThem = qScopeGuard([&] {
+        for (const QByteArray &path : names)
+            ::unlink(path.constData());
+    });
+    for (const QByteArray &path : names) {
+        const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_EXCL, 0644);
+        if (fd < 0)
+            QSKIP("this file system takes no such names");
+        QCOMPARE(::write(fd, content.constData(), size_t(content.size())), ssize_t(content.size()));
+        ::close(fd);
+    }
+    QStringList toasts;
+    UiHooks::instance().toast = [&](const QString &text, int) { toasts << text; };
+    auto m = loaded();
+    QCOMPARE(childNames(m->localNodes.at(0)), QStringList{"a"});
+    QCOMPARE(toasts.size(), 1);
+    const QString told = toasts[0];
+    QVERIFY2(told.contains(join({"Site A", "caf\\xE9.tsv"})) &&
+                 told.contains(QStringLiteral("\\xFC\\xBE.tsv")),
+             qPrintable(told));
+    QVERIFY(::access(names[0].constData(), F_OK) == 0); // left as it was
+#endif
 }
 
 void TstLocalManage::addFolder()
@@ -456,8 +673,18 @@ void TstLocalManage::renameGroup()
     auto m = sampleTree();
     Observable<QString> error;
     auto siteA = shown(*m, QStringLiteral("Site A"));
+    // Letter case alone is a new name too, on disk and in the tree.
     QVERIFY(m->changeNode(siteA.get(), QStringLiteral("SITE A"), error));
-    QCOMPARE(m->localNodes.at(0)->name, QStringLiteral("Site A"));
+    QCOMPARE(m->localNodes.at(0)->name, QStringLiteral("SITE A"));
+    QCOMPARE(QDir(store).entryList(QDir::Dirs | QDir::NoDotAndDotDot), (QStringList{"SITE A", "Site B"}));
+    QVERIFY(QFileInfo::exists(QDir(store).filePath(QStringLiteral("SITE A/Day 1/a.tsv"))));
+    if (!QLXLocalManage::fileNamesIgnoreCase()) {
+        // Here "Site A" is another folder, outside the tree: never taken over.
+        QVERIFY(QDir(store).mkdir(QStringLiteral("Site A")));
+        QVERIFY(!m->changeNode(siteA.get(), QStringLiteral("Site A"), error));
+        QCOMPARE(error.value(), QStringLiteral("分组名称已经存在"));
+        QVERIFY(QDir(store).rmdir(QStringLiteral("Site A")));
+    }
 
     QVERIFY(!m->changeNode(siteA.get(), QStringLiteral("Site B"), error));
     QCOMPARE(error.value(), QStringLiteral("分组名称已经存在"));
@@ -467,10 +694,10 @@ void TstLocalManage::renameGroup()
 
     auto day = m->getVisibleFileNode(QStringLiteral("Site A"), QStringLiteral("Day 1"));
     QVERIFY(m->changeNode(day.get(), QStringLiteral("Day 9"), error));
-    QVERIFY(QFileInfo::exists(QDir(store).filePath(QStringLiteral("Site A/Day 9/a.tsv"))));
-    QVERIFY(!QFileInfo::exists(QDir(store).filePath(QStringLiteral("Site A/Day 1"))));
+    QVERIFY(QFileInfo::exists(QDir(store).filePath(QStringLiteral("SITE A/Day 9/a.tsv"))));
+    QVERIFY(!QFileInfo::exists(QDir(store).filePath(QStringLiteral("SITE A/Day 1"))));
     const auto a = m->getNode(join({"Site A", "Day 9"}))->children.at(0);
-    QCOMPARE(QLXLocalManage::getLocalPath(a.get()), join({store, "Site A", "Day 9", "a.tsv"}));
+    QCOMPARE(QLXLocalManage::getLocalPath(a.get()), join({store, "SITE A", "Day 9", "a.tsv"}));
 }
 
 void TstLocalManage::deleteNodes()

@@ -10,6 +10,7 @@
 #include "utils/qlx_logger.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QTimer>
@@ -162,6 +163,13 @@ void keepBadFile(const QString &path)
         qlxlog::error(QStringLiteral("local files: cannot keep unreadable %1").arg(path));
 }
 
+// A path as the file system tells paths apart: letter case folded where it
+// does not count.
+QString caseKey(const QString &path)
+{
+    return QLXLocalManage::fileNamesIgnoreCase() ? path.toLower() : path;
+}
+
 // A folder as the file system names it, for telling whether two groups share
 // or nest folders: links resolved, letter case folded where it does not count.
 QString folderKey(const QString &path)
@@ -173,10 +181,7 @@ QString folderKey(const QString &path)
         key = parent.isEmpty() ? QDir::cleanPath(info.absoluteFilePath())
                                : parent + QLatin1Char('/') + info.fileName();
     }
-#ifdef Q_OS_WIN
-    key = key.toLower();
-#endif
-    return key;
+    return caseKey(key);
 }
 
 bool sameOrInside(const QString &key, const QString &folder)
@@ -191,6 +196,90 @@ bool isLink(const QString &path)
     const QFileInfo info(path);
     return info.isSymbolicLink() || info.isJunction();
 }
+
+// Both paths reach the same folder (one name in other letter case, where
+// the file system ignores it).
+bool sameFolder(const QString &a, const QString &b)
+{
+    std::error_code ec;
+    return fs::equivalent(fsPath(a), fsPath(b), ec) && !ec;
+}
+
+// A file system that ignores letter case may take a rename onto the same
+// name in other case for no change: the folder goes by a free name between.
+bool renameCaseOnly(const QString &from, const QString &to, std::error_code &ec)
+{
+    QString between;
+    for (int i = 0; between.isEmpty() || exists(between); ++i) {
+        if (i == 100) {
+            ec = std::make_error_code(std::errc::file_exists);
+            return false;
+        }
+        between = from + QStringLiteral(".renaming-%1").arg(i);
+    }
+    fs::rename(fsPath(from), fsPath(between), ec);
+    if (ec)
+        return false;
+    fs::rename(fsPath(between), fsPath(to), ec);
+    if (ec) {
+        std::error_code back;
+        fs::rename(fsPath(between), fsPath(from), back);
+        return false;
+    }
+    return true;
+}
+
+// A name with every byte that is no part of valid UTF-8 written as \xNN,
+// so the user can find the file.
+QString readableName(const QByteArray &bytes)
+{
+    QString out;
+    for (qsizetype i = 0; i < bytes.size();) {
+        qsizetype len = 0;
+        for (qsizetype n = 1; n <= 4 && i + n <= bytes.size() && len == 0; ++n)
+            if (QString::fromUtf8(bytes.mid(i, n)).toUtf8() == bytes.mid(i, n))
+                len = n;
+        if (len > 0) {
+            out += QString::fromUtf8(bytes.mid(i, len));
+            i += len;
+        } else {
+            out += QStringLiteral("\\x") +
+                   QString::number(uchar(bytes[i]), 16).toUpper().rightJustified(2, QLatin1Char('0'));
+            ++i;
+        }
+    }
+    return out;
+}
+
+// The names in a folder that Qt cannot give (bytes that are not UTF-8, from
+// an older file system: Qt leaves them out of its listings), as readable as
+// they go. Elsewhere names are UTF-16, as Qt takes them.
+QStringList undecodableNames(const QString &folder)
+{
+    QStringList out;
+#ifdef Q_OS_UNIX
+    std::error_code ec;
+    for (fs::directory_iterator it(fsPath(folder), ec), end; !ec && it != end; it.increment(ec)) {
+        const QByteArray raw = QByteArray::fromStdString(it->path().filename().native());
+        if (QFile::encodeName(QFile::decodeName(raw)) != raw)
+            out << readableName(raw);
+    }
+    out.sort();
+#else
+    Q_UNUSED(folder)
+#endif
+    return out;
+}
+
+// A few names of a list for a message, the rest counted.
+QString someOf(const QStringList &names)
+{
+    constexpr int kShown = 3;
+    QString text = names.mid(0, kShown).join(QStringLiteral(", "));
+    if (names.size() > kShown)
+        text += QStringLiteral(" (+%1)").arg(names.size() - kShown);
+    return text;
+}
 } // namespace
 
 QLXLocalManage::QLXLocalManage() = default;
@@ -199,6 +288,15 @@ QLXLocalManage::~QLXLocalManage() = default;
 QString QLXLocalManage::separator()
 {
     return QString(QDir::separator());
+}
+
+bool QLXLocalManage::fileNamesIgnoreCase()
+{
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+    return true;
+#else
+    return false;
+#endif
 }
 
 QCoro::Task<QString> QLXLocalManage::getRootFileName()
@@ -256,7 +354,7 @@ QStringList QLXLocalManage::getAllGroup() const
 {
     QStringList out;
     forEachNode(localNodes.items(), [&](const LocalNodePtr &n) {
-        if (!n->isFile())
+        if (!n->isFile() && !n->unavailable)
             out << getNodeGroup(n.get());
     });
     return out;
@@ -266,10 +364,10 @@ bool QLXLocalManage::checkDirectoryNesting(const QString &path) const
 {
     if (path.isEmpty())
         return false;
-    const QString wanted = path.toLower();
+    const QString wanted = caseKey(path);
     bool found = false;
     forEachNode(localNodes.items(), [&](const LocalNodePtr &n) {
-        const QString own = getLocalPath(n.get()).toLower();
+        const QString own = caseKey(getLocalPath(n.get()));
         // Also a folder inside a group: a group deleted later would take the
         // other group's files with it.
         found = found || own == wanted || (!n->isFile() && isPathInside(own, wanted));
@@ -279,12 +377,20 @@ bool QLXLocalManage::checkDirectoryNesting(const QString &path) const
 
 bool QLXLocalManage::overlapsGroup(const QString &folder) const
 {
+    return overlappingRoot(QString(), folder) != nullptr;
+}
+
+LocalNodePtr QLXLocalManage::overlappingRoot(const QString &name, const QString &folder) const
+{
     // Every group lies inside its root's folder, so the roots tell it all.
     const QString key = folderKey(folder);
-    return std::any_of(localNodes.begin(), localNodes.end(), [&](const LocalNodePtr &root) {
+    for (const LocalNodePtr &root : localNodes) {
         const QString other = folderKey(getLocalPath(root.get()));
-        return sameOrInside(key, other) || sameOrInside(other, key);
-    });
+        if (sameOrInside(key, other) || sameOrInside(other, key) ||
+            (!name.isEmpty() && sameNoCase(root->name, name)))
+            return root;
+    }
+    return nullptr;
 }
 
 bool QLXLocalManage::isRoot(const LocalNode *node) const
@@ -415,7 +521,7 @@ bool QLXLocalManage::changeNode(LocalNode *node, const QString &newName, Observa
     LocalNode *group = node ? node->master() : nullptr;
     if (!group)
         return false;
-    if (sameNoCase(group->name, newName))
+    if (group->name == newName)
         return true;
     if (newName.isEmpty()) {
         error.set(QStringLiteral("分组名称不能为空"));
@@ -433,12 +539,18 @@ bool QLXLocalManage::changeNode(LocalNode *node, const QString &newName, Observa
     const QString newFolder = oldFolder.left(oldFolder.size() - group->name.size()) + newName;
     const auto up = group->parentNode();
     const QString newGroupPath = up ? getNodeGroup(up.get()) + separator() + newName : newName;
-    if (exists(newFolder) || sharesGroup(group, newGroupPath, newFolder)) {
+    // Only the letter case changes, on a file system that ignores it: both
+    // names are this very folder.
+    const bool caseOnly = sameNoCase(group->name, newName) && sameFolder(oldFolder, newFolder);
+    if ((!caseOnly && exists(newFolder)) || sharesGroup(group, newGroupPath, newFolder)) {
         error.set(QStringLiteral("分组名称已经存在"));
         return false;
     }
     std::error_code ec;
-    fs::rename(fsPath(oldFolder), fsPath(newFolder), ec);
+    if (caseOnly)
+        renameCaseOnly(oldFolder, newFolder, ec);
+    else
+        fs::rename(fsPath(oldFolder), fsPath(newFolder), ec);
     if (ec) {
         error.set(isDir(oldFolder) ? fsMessage(ec) : QStringLiteral("系统找不到指定的文件"));
         return false;
@@ -468,6 +580,16 @@ bool QLXLocalManage::deleteNode(LocalNode *node, Observable<QString> &error)
     LocalNode *m = node ? node->master() : nullptr;
     if (!m)
         return false;
+    if (m->unavailable) {
+        // Its folder was not there at the load: what it holds is unknown to
+        // the tree and stays untouched, only the entry goes.
+        if (!isRoot(m))
+            return false;
+        localNodes.removeIf([m](const LocalNodePtr &r) { return r.get() == m; });
+        qlxlog::info(QStringLiteral("local files: removed unavailable group %1").arg(getLocalPath(m)));
+        updateSearchNode();
+        return true;
+    }
     std::error_code ec;
     if (m->isFile()) {
         auto parent = m->parentNode();
@@ -648,10 +770,30 @@ ojson QLXLocalManage::toJson() const
 QString QLXLocalManage::getConfig() const
 {
     QStringList entries;
-    forEachNode(localNodes.items(), [&](const LocalNodePtr &n) {
+    const auto add = [&](const QString &key, const std::string &text) {
         ojson entry = ojson::object();
-        entry[qlxjson::toStd(getLocalPath(n.get()))] = qlxjson::toStd(n->getConfig());
+        entry[qlxjson::toStd(key)] = text;
         entries << dumpCompact(entry);
+    };
+    forEachNode(localNodes.items(), [&](const LocalNodePtr &n) {
+        const QString key = getLocalPath(n.get());
+        const auto parsing = m_parsing.constFind(n.get());
+        if (parsing != m_parsing.constEnd()) {
+            // Not read yet: its chart lists go on as they were stored, under
+            // the path it has now.
+            const auto stored = m_storedCfg.constFind(parsing->cfgKey);
+            if (stored != m_storedCfg.constEnd())
+                for (const std::string &text : *stored)
+                    add(key, text);
+            return;
+        }
+        add(key, qlxjson::toStd(n->getConfig()));
+        if (n->unavailable) {
+            const QString below = key + separator();
+            for (const auto &[storedKey, text] : m_keptCfg)
+                if (storedKey.startsWith(below))
+                    add(storedKey, text);
+        }
     });
     return QLatin1Char('[') + entries.join(QStringLiteral(", ")) + QLatin1Char(']');
 }
@@ -667,7 +809,13 @@ QCoro::Task<void> QLXLocalManage::load()
     const QString cfgFile = co_await getCfgFileName();
     loadRoot(rootFile);
     loadNodesConfig(cfgFile);
+    m_treeRead = true;
     updateSearchNode();
+    showLoadNotes();
+    if (m_saveHeld) {
+        m_saveHeld = false;
+        syncToLocal();
+    }
     finishLoadWhenParsed();
 }
 
@@ -677,10 +825,19 @@ void QLXLocalManage::finishLoadWhenParsed()
         return;
     m_storedCfg.clear();
     m_loaded = true;
-    if (m_saveAfterLoad) {
-        m_saveAfterLoad = false;
-        syncToLocal();
-    }
+}
+
+void QLXLocalManage::showLoadNotes()
+{
+    QStringList notes;
+    if (!m_leftOut.isEmpty())
+        notes << QLXReportData::getTranslateStr(QStringLiteral("分组与其他分组重叠, 未加载")) +
+                     QStringLiteral(": ") + someOf(m_leftOut);
+    if (!m_unreadable.isEmpty())
+        notes << QLXReportData::getTranslateStr(QStringLiteral("有文件无法读取")) + QStringLiteral(": ") +
+                     someOf(m_unreadable);
+    if (!notes.isEmpty())
+        QLXFunctions::showToast(notes.join(QLatin1Char('\n')), 5000);
 }
 
 QLXRecordLoader &QLXLocalManage::loader()
@@ -775,12 +932,6 @@ void QLXLocalManage::hurry(LocalNode *node)
         m_loader->hurry(it->ticket);
 }
 
-void QLXLocalManage::finishBeforeExit()
-{
-    if (m_saveAfterLoad && m_loader)
-        m_loader->finishAll();
-}
-
 void QLXLocalManage::loadRoot(const QString &path)
 {
     if (!QFileInfo::exists(path))
@@ -814,11 +965,29 @@ void QLXLocalManage::loadRoot(const QString &path)
                 m_keepBadRootFile = true;
                 throw std::invalid_argument("local_manage.json: a relative rootLocalPath");
             }
-            if (holding.isEmpty() || !isDir(holding + separator() + name))
-                return; // the folder is gone: the group goes with it
+            if (holding.isEmpty())
+                return;
+            const QString folder = holding + separator() + name;
+            // Made by earlier versions: imports would go to the first of the
+            // two, and a delete of either could take the other's records.
+            if (const LocalNodePtr first = overlappingRoot(name, folder)) {
+                m_keepBadRootFile = true;
+                m_leftOut << QStringLiteral("%1 (%2)").arg(name, folder);
+                qlxlog::warning(
+                    QStringLiteral("local files: group %1 (%2) left out: it overlaps group %3 (%4)")
+                        .arg(name, folder, first->name, getLocalPath(first.get())));
+                return;
+            }
             auto node = std::make_shared<LocalNode>(name, QLXLocalNodeType::folder);
             node->rootLocalPath = holding;
             localNodes.append(node);
+            if (!isDir(folder)) {
+                // An unplugged drive or share: the group waits for it.
+                node->unavailable = true;
+                qlxlog::warning(
+                    QStringLiteral("local files: folder of group %1 missing: %2").arg(name, folder));
+                return;
+            }
             enumChildNode(node, holding);
         });
     }
@@ -840,6 +1009,7 @@ void QLXLocalManage::enumChildNode(const LocalNodePtr &group, const QString &hol
         else if (e.isFile())
             files.push_back(e.fileName());
     }
+    noteUnnamedEntries(group, folder);
     std::sort(dirs.begin(), dirs.end());
     std::sort(files.begin(), files.end());
     for (const QString &d : dirs) {
@@ -859,6 +1029,16 @@ void QLXLocalManage::enumChildNode(const LocalNodePtr &group, const QString &hol
     }
 }
 
+void QLXLocalManage::noteUnnamedEntries(const LocalNodePtr &group, const QString &folder)
+{
+    for (const QString &name : undecodableNames(folder)) {
+        const QString shown = getNodeGroup(group.get()) + separator() + name;
+        qlxlog::warning(QStringLiteral("local files: cannot read %1 in %2: its name is not valid UTF-8")
+                            .arg(name, folder));
+        m_unreadable << shown;
+    }
+}
+
 void QLXLocalManage::loadNodesConfig(const QString &path)
 {
     if (!QFileInfo::exists(path))
@@ -873,15 +1053,25 @@ void QLXLocalManage::loadNodesConfig(const QString &path)
         keepBadFile(path);
         return;
     }
+    QStringList waiting; // the folders of unavailable groups, as keys begin
+    for (const auto &root : localNodes)
+        if (root->unavailable)
+            waiting << getLocalPath(root.get()) + separator();
     // Kept until every record is in: each takes its lists when it arrives.
     for (const ojson &element : j) {
         if (!element.is_object()) {
             m_keepBadCfgFile = true;
             continue;
         }
-        for (auto it = element.begin(); it != element.end(); ++it)
-            if (it.value().is_string())
-                m_storedCfg[qlxjson::toQString(it.key())].push_back(it.value().get<std::string>());
+        for (auto it = element.begin(); it != element.end(); ++it) {
+            if (!it.value().is_string())
+                continue;
+            const QString key = qlxjson::toQString(it.key());
+            m_storedCfg[key].push_back(it.value().get<std::string>());
+            if (std::any_of(waiting.begin(), waiting.end(),
+                            [&](const QString &w) { return key.startsWith(w); }))
+                m_keptCfg.emplace_back(key, it.value().get<std::string>());
+        }
     }
     if (m_keepBadCfgFile)
         keepBadFile(path);
@@ -903,9 +1093,9 @@ void QLXLocalManage::applyStoredCfg(QLXHistoryData &record, const QString &cfgKe
 
 QCoro::Task<void> QLXLocalManage::syncToLocal()
 {
-    if (!m_loaded) {
-        // Before the load the tree is empty: writing it would wipe the stored one.
-        m_saveAfterLoad = true;
+    if (!m_treeRead) {
+        // Before the files are read the tree is empty: writing it would wipe them.
+        m_saveHeld = true;
         co_return;
     }
     if (isWriting) {

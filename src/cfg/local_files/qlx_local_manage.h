@@ -34,6 +34,9 @@ public:
 
     // The folder separator of local paths: text joins, as the stored keys use them.
     static QString separator();
+    // Whether folder and file names that differ only in letter case name the
+    // same thing here (Windows and macOS by default; not Linux).
+    static bool fileNamesIgnoreCase();
 
     // Shows the groups and record files at once; the records are parsed on
     // a thread pool and join their nodes as they come (isLoaded() then).
@@ -44,9 +47,9 @@ public:
     bool isParsing(LocalNode *node) const;
     // Parses this node's record before the others still waiting.
     void hurry(LocalNode *node);
-    // Waits for the parses of the load when a save waits for them, so a
-    // change made meanwhile is written before the program ends.
-    void finishBeforeExit();
+    // Nothing of the tree is owed at exit: every change is written as it is
+    // made, also while records still parse.
+    void finishBeforeExit() {}
     int writeCount() const { return m_writeCount; }
 
     static QCoro::Task<QString> getRootFileName();
@@ -60,6 +63,7 @@ public:
     static QString getNodeGroup(LocalNode *node);
     static QString getLocalPath(LocalNode *node);
     LocalNodePtr getNode(const QString &groupPath) const;
+    // Every group that can take files and sub-groups (an unavailable one cannot).
     QStringList getAllGroup() const;
     bool checkDirectoryNesting(const QString &path) const;
     // True when the folder is, lies inside or holds the folder of a group.
@@ -87,6 +91,11 @@ public:
 
 private:
     void loadRoot(const QString &path);
+    // The root group whose name or folder a stored group would share.
+    LocalNodePtr overlappingRoot(const QString &name, const QString &folder) const;
+    // Entries of the folder that Qt cannot name, for one message.
+    void noteUnnamedEntries(const LocalNodePtr &group, const QString &folder);
+    void showLoadNotes();
     void loadNodesConfig(const QString &path);
     void enumChildNode(const LocalNodePtr &group, const QString &holdingFolder);
     void startParse(const LocalNodePtr &node, const QString &path, const QString &cfgKey);
@@ -112,12 +121,18 @@ private:
     bool m_loadStarted = false;
     bool m_rowsRefreshQueued = false;
     bool m_loaded = false;
-    bool m_saveAfterLoad = false;
+    bool m_treeRead = false; // both files were read: from now on every save writes
+    bool m_saveHeld = false; // asked for before that
     bool m_rerun = false;
     bool m_keepBadRootFile = false;
     bool m_keepBadCfgFile = false;
     int m_writeCount = 0;
     QHash<LocalNode *, Parsing> m_parsing;                // masters whose record is on its way
     QHash<QString, std::vector<std::string>> m_storedCfg; // "nodes.json" until every record is in
-    std::unique_ptr<QLXRecordLoader> m_loader;            // last: gone first, with its workers
+    // The stored entries below unavailable groups, in their order: written
+    // on, so their records find them when the folder is back.
+    std::vector<std::pair<QString, std::string>> m_keptCfg;
+    QStringList m_leftOut;                     // stored groups not loaded, for one message
+    QStringList m_unreadable;                  // entries the scan could not name, for one message
+    std::unique_ptr<QLXRecordLoader> m_loader; // last: gone first, with its workers
 };

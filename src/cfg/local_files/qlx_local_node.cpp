@@ -22,6 +22,7 @@ std::shared_ptr<LocalNode> LocalNode::copy() const
     out->data = data;
     out->visible = visible;
     out->rootLocalPath = rootLocalPath;
+    out->unavailable = unavailable;
     out->expanded = expanded;
     out->source = std::const_pointer_cast<LocalNode>(shared_from_this());
     out->children.reserve(children.size());

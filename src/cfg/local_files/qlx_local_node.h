@@ -26,7 +26,10 @@ public:
     bool expanded = false; // shown opened in the panel; not saved
     // A file's parsed record (a QLXHistoryData); shared by the master and its copies.
     std::shared_ptr<QLXBaseData> data;
-    QString rootLocalPath;             // root groups only: the folder holding the group's folder
+    QString rootLocalPath; // root groups only: the folder holding the group's folder
+    // Root groups only: the folder was missing at the load (an unplugged
+    // drive); the group keeps its entry and is listed again once it is back.
+    bool unavailable = false;
     std::shared_ptr<LocalNode> source; // on a copy: the node it was copied from
     std::vector<std::shared_ptr<LocalNode>> children;
     // Weak, so a copy or a detached node kept elsewhere never points at a freed parent.

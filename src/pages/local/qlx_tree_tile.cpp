@@ -2,9 +2,11 @@
 
 #include "card/qlx_tree_panel.h"
 
+#include "cfg/local_files/qlx_local_manage.h"
 #include "data/qlx_history_data.h"
 #include "platform/ui/qlx_assets.h"
 #include "platform/ui/qlx_overlay.h"
+#include "report/qlx_report_data.h"
 #include "utils/button/qlx_icon_button.h"
 #include "utils/qlx_functions.h"
 #include "utils/widgets/qlx_text.h"
@@ -24,6 +26,7 @@ using qlxtreepanel::kSelectedColor;
 const QColor kMenuColor = QColor::fromRgba(0xFF343E48);
 const QColor kMenuHoverColor = QColor::fromRgba(0x33FFFFFF);
 const QColor kDropColor = QColor(Qt::yellow);
+const QColor kUnavailableColor = QColor::fromRgba(0x66FFFFFF);
 constexpr int kStartSpace = 2;
 constexpr int kEndSpace = 8;
 
@@ -31,7 +34,8 @@ constexpr int kEndSpace = 8;
 class PlainName : public QLabel
 {
 public:
-    PlainName(const QString &text, QWidget *parent) : QLabel(parent), m_full(text)
+    PlainName(const QString &text, QColor color, QWidget *parent)
+        : QLabel(parent), m_full(text), m_color(color)
     {
         setTextFormat(Qt::PlainText);
         setFont(QLXText::textStyle14w400(Qt::white).font());
@@ -51,12 +55,13 @@ protected:
     {
         QPainter p(this);
         p.setFont(font());
-        p.setPen(Qt::white);
+        p.setPen(m_color);
         p.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown());
     }
 
 private:
     QString m_full;
+    QColor m_color;
 };
 
 // One entry of a row's more menu.
@@ -148,9 +153,15 @@ TreeTile::TreeTile(QLXLocalTreeEntry entry, QLXTreeTileActions actions,
             Qt::white, label));
         labelRow->addSpacing(5);
     }
-    m_name = new PlainName(node.name, label);
+    // A group whose folder was missing at the load is greyed and says where it should be.
+    m_name = new PlainName(node.name, node.unavailable ? kUnavailableColor : QColor(Qt::white), label);
     labelRow->addWidget(m_name, 1);
-    if (!node.isFile())
+    if (node.unavailable)
+        QLXTooltip::attach(label, [path = QLXLocalManage::getLocalPath(m_entry.node.get())] {
+            return QLXReportData::getTranslateStr(QStringLiteral("分组文件夹不可用")) + QStringLiteral(": ") +
+                   path;
+        });
+    else if (!node.isFile())
         QLXTooltip::attach(label, [n = node.name] { return n; });
     row->addWidget(label, 0, Qt::AlignVCenter);
 

@@ -17,6 +17,7 @@
 #include "utils/widgets/qlx_input_boxes.h"
 #include "utils/widgets/qlx_modal_win_widget.h"
 #include "utils/widgets/qlx_select_box.h"
+#include "utils/widgets/qlx_tooltip.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -56,6 +57,7 @@ private Q_SLOTS:
 
     void rowsOpenSelectAndSurviveSearch();
     void rowsShowTheRecordKindOnceParsed();
+    void groupOnAMissingFolderIsGreyedWithItsPath();
     void importNeedsAGroup();
     void dialogsPresetTheSelectedGroup();
     void deleteSelectsTheNextFile();
@@ -221,6 +223,43 @@ void TstLocalFilePage::rowsShowTheRecordKindOnceParsed()
                            .toImage();
     QVERIFY(!fft.isNull());
     QTRY_COMPARE(icon(), fft);
+}
+
+void TstLocalFilePage::groupOnAMissingFolderIsGreyedWithItsPath()
+{
+    record(QStringLiteral("Site A/a"));
+    const QString gone = QDir(env->docsDir()).filePath(QStringLiteral("unplugged"));
+    ojson list = ojson::array();
+    list.push_back({{"name", "Site A"}, {"rootLocalPath", qlxjson::toStd(store)}});
+    list.push_back({{"name", "USB"}, {"rootLocalPath", qlxjson::toStd(gone)}});
+    writeTestFile(env->dataFile(QStringLiteral("local_manage.json")),
+                  QByteArray::fromStdString(ojson{{"list", list}}.dump()));
+    tree().load();
+    QTRY_VERIFY_WITH_TIMEOUT(tree().isLoaded(), 20000);
+    makePage();
+    settle();
+    // The brightest pixel of a row's name, and the tooltip over it.
+    auto look = [](TreeTile *r) -> std::pair<int, QString> {
+        QLabel *name = nullptr;
+        for (auto *l : r->findChildren<QLabel *>())
+            if (l->text() == r->node()->name)
+                name = l;
+        if (!name)
+            return {-1, QString()};
+        const QImage shot = r->grab().toImage();
+        const QRect area(name->mapTo(r, QPoint(0, 0)), name->size());
+        int brightest = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                brightest = std::max(brightest, qGray(shot.pixel(x, y)));
+        return {brightest, QLXTooltip::textOf(name->parentWidget())};
+    };
+    const auto [usbBright, usbTip] = look(row(QStringLiteral("USB")));
+    const auto [siteBright, siteTip] = look(row(QStringLiteral("Site A")));
+    QVERIFY2(siteBright > 230 && usbBright < 160,
+             qPrintable(QStringLiteral("%1 %2").arg(siteBright).arg(usbBright)));
+    QCOMPARE(siteTip, QStringLiteral("Site A"));
+    QVERIFY2(usbTip.contains(gone + sep() + QStringLiteral("USB")), qPrintable(usbTip));
 }
 
 void TstLocalFilePage::importNeedsAGroup()
@@ -492,9 +531,10 @@ void TstLocalFilePage::editGroup()
     QTest::keyClicks(edit->form()->nameBox()->field(), QStringLiteral("SITE A"));
     edit->confirm();
     QCOMPARE(toast(), QStringLiteral("修改成功"));
-    QCOMPARE(tree().localNodes.at(0)->name, QStringLiteral("Site A"));
+    QCOMPARE(tree().localNodes.at(0)->name, QStringLiteral("SITE A")); // letter case alone is a change too
+    QVERIFY(QDir(store).entryList(QDir::Dirs).contains(QStringLiteral("SITE A")));
 
-    edit = openEdit(QStringLiteral("Site A"));
+    edit = openEdit(QStringLiteral("SITE A"));
     QVERIFY(edit);
     edit->form()->nameBox()->field()->clear();
     QTest::keyClicks(edit->form()->nameBox()->field(), QStringLiteral("Site X"));

@@ -151,15 +151,12 @@ QString dumpCompact(const ojson &j)
 }
 
 // Keeps a stored file that did not load cleanly beside it, before the first
-// save replaces it, so nothing the user had is silently overwritten.
-void keepBadFile(const QString &path)
+// save replaces it, so nothing the user had is silently overwritten; without
+// the copy the store writes nothing.
+void keepBadFile(QLXStoreGuard &store, const QString &path)
 {
-    if (!QFileInfo::exists(path))
-        return;
-    if (FileIo::keepBadCopy(path))
-        qlxlog::warning(QStringLiteral("local files: %1 kept as .bad").arg(path));
-    else
-        qlxlog::error(QStringLiteral("local files: cannot keep unreadable %1").arg(path));
+    if (QFileInfo::exists(path))
+        store.keepBadCopy(path);
 }
 
 // A folder as the file system names it, for telling whether two groups share
@@ -193,7 +190,7 @@ bool isLink(const QString &path)
 }
 } // namespace
 
-QLXLocalManage::QLXLocalManage() = default;
+QLXLocalManage::QLXLocalManage() : m_store(QStringLiteral("local files")) {}
 QLXLocalManage::~QLXLocalManage() = default;
 
 QString QLXLocalManage::separator()
@@ -201,14 +198,24 @@ QString QLXLocalManage::separator()
     return QString(QDir::separator());
 }
 
+QString QLXLocalManage::rootFilePath()
+{
+    return QLXLocalFile::get(QStringLiteral("local_manage.json")).path();
+}
+
+QString QLXLocalManage::cfgFilePath()
+{
+    return QLXLocalFile::get(QStringLiteral("nodes.json")).path();
+}
+
 QCoro::Task<QString> QLXLocalManage::getRootFileName()
 {
-    co_return QLXLocalFile::get(QStringLiteral("local_manage.json")).path();
+    co_return rootFilePath();
 }
 
 QCoro::Task<QString> QLXLocalManage::getCfgFileName()
 {
-    co_return QLXLocalFile::get(QStringLiteral("nodes.json")).path();
+    co_return cfgFilePath();
 }
 
 // ---- lookups ----
@@ -677,6 +684,7 @@ void QLXLocalManage::finishLoadWhenParsed()
         return;
     m_storedCfg.clear();
     m_loaded = true;
+    m_store.setLoaded();
     if (m_saveAfterLoad) {
         m_saveAfterLoad = false;
         syncToLocal();
@@ -775,10 +783,19 @@ void QLXLocalManage::hurry(LocalNode *node)
         m_loader->hurry(it->ticket);
 }
 
-void QLXLocalManage::finishBeforeExit()
+bool QLXLocalManage::finishBeforeExit()
 {
     if (m_saveAfterLoad && m_loader)
         m_loader->finishAll();
+    if (!m_store.isLoaded() || !m_store.isOwed() || isWriting)
+        return true;
+    return writeToFile(rootFilePath(), cfgFilePath(), QLXSaveKind::exit);
+}
+
+void QLXLocalManage::retryFailedSave()
+{
+    if (m_store.hasFailed() && !isWriting)
+        writeToFile(rootFilePath(), cfgFilePath(), QLXSaveKind::periodic);
 }
 
 void QLXLocalManage::loadRoot(const QString &path)
@@ -791,7 +808,7 @@ void QLXLocalManage::loadRoot(const QString &path)
     if (!j.is_object() || !j.contains("list") || !j["list"].is_array()) {
         qlxlog::error(QStringLiteral("local files: %1 unreadable %2").arg(path, err));
         m_keepBadRootFile = true;
-        keepBadFile(path);
+        keepBadFile(m_store, path);
         return;
     }
     for (const ojson &element : j["list"]) {
@@ -823,7 +840,7 @@ void QLXLocalManage::loadRoot(const QString &path)
         });
     }
     if (m_keepBadRootFile)
-        keepBadFile(path);
+        keepBadFile(m_store, path);
 }
 
 void QLXLocalManage::enumChildNode(const LocalNodePtr &group, const QString &holdingFolder)
@@ -870,7 +887,7 @@ void QLXLocalManage::loadNodesConfig(const QString &path)
     const ojson j = bytes ? ojson::parse(bytes->constBegin(), bytes->constEnd(), nullptr, false) : ojson();
     if (!j.is_array()) {
         qlxlog::error(QStringLiteral("local files: %1 unreadable %2").arg(path, err));
-        keepBadFile(path);
+        keepBadFile(m_store, path);
         return;
     }
     // Kept until every record is in: each takes its lists when it arrives.
@@ -884,7 +901,7 @@ void QLXLocalManage::loadNodesConfig(const QString &path)
                 m_storedCfg[qlxjson::toQString(it.key())].push_back(it.value().get<std::string>());
     }
     if (m_keepBadCfgFile)
-        keepBadFile(path);
+        keepBadFile(m_store, path);
 }
 
 void QLXLocalManage::applyStoredCfg(QLXHistoryData &record, const QString &cfgKey) const
@@ -903,6 +920,7 @@ void QLXLocalManage::applyStoredCfg(QLXHistoryData &record, const QString &cfgKe
 
 QCoro::Task<void> QLXLocalManage::syncToLocal()
 {
+    m_store.markOwed();
     if (!m_loaded) {
         // Before the load the tree is empty: writing it would wipe the stored one.
         m_saveAfterLoad = true;
@@ -918,22 +936,21 @@ QCoro::Task<void> QLXLocalManage::syncToLocal()
     const QString cfgFile = co_await getCfgFileName();
     do {
         m_rerun = false;
-        try {
-            writeToFile(rootFile, cfgFile);
-        } catch (const std::exception &e) {
-            qlxlog::error(QStringLiteral("local files: save failed: %1").arg(QString::fromUtf8(e.what())));
-        }
+        writeToFile(rootFile, cfgFile, QLXSaveKind::requested);
     } while (m_rerun);
     isWriting = false;
 }
 
-void QLXLocalManage::writeToFile(const QString &rootFile, const QString &cfgFile)
+bool QLXLocalManage::writeToFile(const QString &rootFile, const QString &cfgFile, QLXSaveKind kind)
 {
-    FileIo::SaveError error;
-    const auto durable = FileIo::SaveMode::durable;
-    if (!FileIo::saveToFile(rootFile, dumpCompact(toJson()).toUtf8(), &error, durable))
-        QLXFunctions::showSaveError(rootFile, error);
-    else if (!FileIo::saveToFile(cfgFile, getConfig().toUtf8(), &error, durable))
-        QLXFunctions::showSaveError(cfgFile, error);
-    ++m_writeCount;
+    const bool ok = m_store.write(
+        rootFile,
+        [&] {
+            return std::vector<QLXStoreGuard::File>{{rootFile, dumpCompact(toJson()).toUtf8()},
+                                                    {cfgFile, getConfig().toUtf8()}};
+        },
+        kind);
+    if (ok)
+        ++m_writeCount;
+    return ok;
 }

@@ -1,16 +1,21 @@
 #include "main/qlx_start_up.h"
 
 #include "cfg/qlx_config.h"
+#include "cfg/qlx_local_file.h"
 #include "data/qlx_data.h"
 #include "main/qlx_my_app.h"
+#include "main/qlx_single_instance.h"
 #include "platform/app_paths.h"
+#include "platform/file_io.h"
 #include "platform/registry.h"
 #include "report/qlx_report_data.h"
+#include "utils/qlx_languages.h"
 #include "utils/qlx_logger.h"
 
 #include <QApplication>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QScreen>
 #include <QSessionManager>
 #include <QSocketNotifier>
@@ -236,10 +241,56 @@ QCoro::Task<void> start(MyApp *app, QLXStartHooks hooks)
         hooks.started(window);
 }
 
+// The UI language saved in the settings, read without the settings service.
+QString savedLocale()
+{
+    const auto bytes = FileIo::readFile(QLXLocalFile::get(QLXUsrConfig::fileName()).path());
+    const ojson j = bytes ? ojson::parse(bytes->constBegin(), bytes->constEnd(), nullptr, false) : ojson();
+    const auto language = j.is_object() && j.contains("language") ? asT<int>(j["language"]) : std::nullopt;
+    return qlxLanguageLocaleName(qlxLanguageFromIndex(language.value_or(0)));
+}
+
+void showAlreadyRunning(const QString &text)
+{
+    QMessageBox::information(nullptr, QStringLiteral("Tarvik"), text);
+}
 } // namespace
 
 int runProgram(const QLXStartHooks &hooks)
 {
+    // One writer per data folder: a second start shows the first one's window.
+    const QString folder = AppPaths::appDataDir();
+    QLXSingleInstance instance(folder);
+    QLXSingleInstance::Claim claim = instance.claim();
+    if (claim != QLXSingleInstance::Claim::held) {
+        const auto answer = QCoro::waitFor(QLXSingleInstance::raiseRunning(folder));
+        if (answer == QLXSingleInstance::Answer::shown)
+            return 0;
+        // One that is closing gives the folder back in a moment.
+        if (answer == QLXSingleInstance::Answer::closing)
+            claim = QCoro::waitFor(instance.claimOnceFree(10000));
+        if (claim == QLXSingleInstance::Claim::taken) {
+            const QString key = QStringLiteral("程序已在运行");
+            const QString text = QLXLanguages().keys().value(savedLocale()).value(key, key);
+            (hooks.alreadyRunning ? hooks.alreadyRunning : showAlreadyRunning)(text);
+            return 0;
+        }
+    }
+    // A window that exists and is hidden has been closed: the program ends.
+    instance.setShowsWindow([] {
+        QLXAppWindow *window = appWindow();
+        return window ? window->isVisible() : !isStopping();
+    });
+    QObject::connect(&instance, &QLXSingleInstance::raiseRequested, &instance, [] {
+        QLXAppWindow *window = appWindow();
+        if (!window) // still starting: it shows itself
+            return;
+        if (window->isMinimized())
+            window->showNormal();
+        window->raise();
+        window->activateWindow();
+    });
+
     g_stops = 0;
     registerUiFonts();
     installExitSaves();

@@ -42,10 +42,15 @@ struct QLXStartHooks
 {
     std::function<void(QLXStartStep)> afterStep; // tests stop the program there
     std::function<void(QWidget *)> started;      // once the window is shown
+    // The message of a start on a data folder that another running program
+    // holds and that could not be reached; a message box when empty.
+    std::function<void(const QString &text)> alreadyRunning;
 };
 
-// The program inside an existing application object: services, window and
-// event loop; gives the exit code.
+// The program inside an existing application object: the claim on the data
+// folder, services, window and event loop; gives the exit code. A second
+// start on the same data folder brings the first one's window to the front
+// and ends with 0.
 int runProgram(const QLXStartHooks &hooks = {});
 
 // The whole program, application object included. `started` (benchmarks that

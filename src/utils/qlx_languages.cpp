@@ -230,6 +230,7 @@ const Entry kEntries[] = {
     {"请重试，或不保存并关闭：未能保存的更改将会丢失", "请重试，或不保存并关闭：未能保存的更改将会丢失", "Retry, or close without saving: the changes that could not be saved will be lost"},
     {"重试", "重试", "Retry"},
     {"不保存并关闭", "不保存并关闭", "Close without saving"},
+    {"程序已在运行", "程序已在运行", "The program is already running"},
 };
 
 // Known to the English table only: the company name in Chinese.

@@ -1,5 +1,5 @@
-// Start-up order, the window's place, the saves on the way out, and a stop
-// at any point of the start.
+// Start-up order, the window's place, the saves on the way out, a stop at
+// any point of the start, and one program per data folder.
 #include "cfg/qlx_config.h"
 #include "data/cfg/qlx_slm_cfg.h"
 #include "data/cfg/qlx_slm_history_cfg.h"
@@ -7,6 +7,7 @@
 #include "data/qlx_data_controller.h"
 #include "data/qlx_history_data.h"
 #include "main/qlx_my_app.h"
+#include "main/qlx_single_instance.h"
 #include "main/qlx_start_up.h"
 #include "network_device/qlx_network_controller.h"
 #include "platform/registry.h"
@@ -18,6 +19,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLockFile>
+#include <QProcess>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <csignal>
@@ -193,6 +197,158 @@ private Q_SLOTS:
             QVERIFY2(readTestFile(env.dataFile(name)) == bytes, qPrintable(name));
             QVERIFY2(!QFile::exists(env.dataFile(name + QStringLiteral(".bad"))), qPrintable(name));
         }
+    }
+
+    void secondStartRaisesTheFirstWindowAndEnds()
+    {
+        TestEnv env;
+        QLXUsrConfig::timing() = {1000, 60000, 60};
+        const StoredFiles stored(env);
+        bool wasMinimized = false;
+        bool raised = false;
+        int secondRc = -1;
+        QStringList told;
+        QStringList before, after;
+        QLXStartHooks hooks;
+        hooks.afterStep = [&](QLXStartStep s) {
+            if (s != QLXStartStep::ready)
+                return;
+            QWidget *first = nullptr;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (qobject_cast<QLXAppWindow *>(w))
+                    first = w;
+            first->showMinimized();
+            wasMinimized = first->isMinimized();
+            QTimer::singleShot(0, first, [&, first] {
+                before = QDir(env.dataDir()).entryList(QDir::Files | QDir::Hidden);
+                QLXStartHooks second;
+                second.alreadyRunning = [&](const QString &text) { told << text; };
+                second.afterStep = [&](QLXStartStep) { told << QStringLiteral("second start went on"); };
+                secondRc = runProgram(second);
+                after = QDir(env.dataDir()).entryList(QDir::Files | QDir::Hidden);
+                raised = !first->isMinimized();
+                stopProgram();
+            });
+        };
+        QCOMPARE(runProgram(hooks), 0);
+        QCOMPARE(secondRc, 0);
+        QCOMPARE(told, QStringList());
+        QVERIFY(wasMinimized);
+        QVERIFY(raised);
+        // The second start wrote nothing, not even a lock of its own.
+        QCOMPARE(after, before);
+        for (const auto &[name, bytes] : stored.files)
+            QVERIFY2(readTestFile(env.dataFile(name)) == bytes, qPrintable(name));
+    }
+
+    void secondStartWaitsForOneThatIsClosing()
+    {
+        TestEnv env;
+        QLXUsrConfig::timing() = {1000, 60000, 60};
+        auto closing = std::make_unique<QLXSingleInstance>(env.dataDir());
+        QCOMPARE(closing->claim(), QLXSingleInstance::Claim::held);
+        closing->setShowsWindow([] { return false; });
+        QTimer::singleShot(300, qApp, [&] { closing.reset(); });
+        bool started = false;
+        QLXStartHooks hooks;
+        hooks.alreadyRunning = [](const QString &) { QFAIL("told it is already running"); };
+        hooks.afterStep = [&](QLXStartStep s) {
+            if (s != QLXStartStep::ready)
+                return;
+            started = true;
+            stopProgram();
+        };
+        QCOMPARE(runProgram(hooks), 0);
+        QVERIFY(started);
+    }
+
+    void unreachableHolderIsToldInTheSavedLanguage_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Chinese") << 0 << QStringLiteral("程序已在运行");
+        QTest::newRow("English") << 1 << QStringLiteral("The program is already running");
+    }
+    void unreachableHolderIsToldInTheSavedLanguage()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, text);
+        TestEnv env;
+        QVERIFY(writeTestFile(env.dataFile(QStringLiteral("usrConfig.cfg")),
+                              QStringLiteral(R"({"language":%1})").arg(language).toUtf8()));
+        // Held by a live process that does not answer.
+        QLockFile held(env.dataFile(QLXSingleInstance::lockFileName()));
+        QVERIFY(held.tryLock(0));
+        QStringList told;
+        QLXStartHooks hooks;
+        hooks.alreadyRunning = [&](const QString &t) { told << t; };
+        hooks.afterStep = [&](QLXStartStep) { told << QStringLiteral("started"); };
+        QCOMPARE(runProgram(hooks), 0);
+        QCOMPARE(told, QStringList{text});
+        QVERIFY(!QLXConfig::to());
+    }
+
+    void lockOfAProcessThatIsGoneIsTakenOver_data()
+    {
+        QTest::addColumn<bool>("staleServerName");
+        QTest::newRow("lock file left") << false;
+        QTest::newRow("lock file and server name left") << true;
+    }
+    void lockOfAProcessThatIsGoneIsTakenOver()
+    {
+        QFETCH(bool, staleServerName);
+        TestEnv env;
+        QLXUsrConfig::timing() = {1000, 60000, 60};
+        const QString folder = env.dataDir();
+        const QString lockPath = env.dataFile(QLXSingleInstance::lockFileName());
+        // A lock as a process writes it, with the number of a process that ended.
+        QProcess gone;
+        gone.start(QStringLiteral("true"));
+        QVERIFY(gone.waitForStarted());
+        const qint64 deadPid = gone.processId();
+        QVERIFY(gone.waitForFinished());
+        QByteArray content;
+        {
+            QLockFile own(lockPath);
+            QVERIFY(own.tryLock(0));
+            content = readTestFile(lockPath);
+        }
+        content.replace(0, content.indexOf('\n'), QByteArray::number(deadPid));
+        QVERIFY(writeTestFile(lockPath, content));
+        const QString socketFile = QDir(QDir::tempPath()).filePath(QLXSingleInstance::serverName(folder));
+        if (staleServerName)
+            QVERIFY(writeTestFile(socketFile, "left by a crash"));
+
+        bool reachable = false;
+        QLXStartHooks hooks;
+        hooks.afterStep = [&](QLXStartStep s) {
+            if (s != QLXStartStep::ready)
+                return;
+            reachable =
+                QCoro::waitFor(QLXSingleInstance::raiseRunning(folder)) == QLXSingleInstance::Answer::shown;
+            stopProgram();
+        };
+        QCOMPARE(runProgram(hooks), 0);
+        QVERIFY(reachable);
+        QVERIFY(!QFile::exists(lockPath)); // given back at the end
+        QFile::remove(socketFile);
+    }
+
+    void foldersOfTheirOwnNeverMeet()
+    {
+        QTemporaryDir a, b;
+        QVERIFY(QLXSingleInstance::serverName(a.path()) != QLXSingleInstance::serverName(b.path()));
+        QCOMPARE(QLXSingleInstance::serverName(a.path()), QLXSingleInstance::serverName(a.path() + "/."));
+        QLXSingleInstance first(a.path()), second(b.path());
+        QCOMPARE(first.claim(), QLXSingleInstance::Claim::held);
+        QCOMPARE(second.claim(), QLXSingleInstance::Claim::held);
+        QSignalSpy firstRaised(&first, &QLXSingleInstance::raiseRequested);
+        QSignalSpy secondRaised(&second, &QLXSingleInstance::raiseRequested);
+        QCOMPARE(QCoro::waitFor(QLXSingleInstance::raiseRunning(b.path())), QLXSingleInstance::Answer::shown);
+        QCOMPARE(firstRaised.count(), 0);
+        QCOMPARE(secondRaised.count(), 1);
+        QLXSingleInstance again(a.path());
+        QCOMPARE(again.claim(), QLXSingleInstance::Claim::taken);
     }
 };
 

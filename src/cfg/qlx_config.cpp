@@ -8,6 +8,7 @@ QLXConfig::QLXConfig() = default;
 
 QLXConfig::~QLXConfig()
 {
+    m_retryTimer.reset();
     // Meters reach the settings while they go; settings go last.
     qlxDeviceManage.reset();
     qlxLocalManage.reset();
@@ -15,13 +16,20 @@ QLXConfig::~QLXConfig()
     usrConfig.reset();
 }
 
-QLXConfig *QLXConfig::to() { return Registry::find<QLXConfig>(); }
+QLXConfig *QLXConfig::to()
+{
+    return Registry::find<QLXConfig>();
+}
 
 QCoro::Task<QLXConfig *> QLXConfig::initConfig()
 {
     qlxLocalManage = std::make_unique<QLXLocalManage>();
     qlxDeviceManage = std::make_unique<QLXDeviceManage>();
     qlxRealGlobalSetup = std::make_unique<QLXRealGlobalSetup>();
+    m_retryTimer = std::make_unique<QTimer>();
+    m_retryTimer->setInterval(QLXUsrConfig::timing().autoSyncMs);
+    QObject::connect(m_retryTimer.get(), &QTimer::timeout, [this] { retryFailedSaves(); });
+    m_retryTimer->start();
 
     const QString text = co_await QLXLocalFile::get(QLXUsrConfig::fileName()).readAsString();
     if (!text.isEmpty()) {
@@ -47,12 +55,31 @@ void QLXConfig::onReady()
     Registry::locale().set(qlxLanguageLocaleName(qlxLanguageFromIndex(usrConfig->language.value())));
 }
 
-void QLXConfig::saveBeforeExit()
+std::vector<QLXSaveFailure> QLXConfig::saveBeforeExit()
 {
+    std::vector<QLXSaveFailure> failures;
+    auto note = [&](bool saved, const QLXStoreGuard &store) {
+        if (!saved && store.failure())
+            failures.push_back(*store.failure());
+    };
     if (qlxLocalManage)
-        qlxLocalManage->finishBeforeExit();
+        note(qlxLocalManage->finishBeforeExit(), qlxLocalManage->store());
+    if (qlxDeviceManage)
+        note(qlxDeviceManage->saveBeforeExit(), qlxDeviceManage->store());
     if (qlxRealGlobalSetup)
-        qlxRealGlobalSetup->writeNow();
+        note(qlxRealGlobalSetup->saveBeforeExit(), qlxRealGlobalSetup->store());
     if (usrConfig)
-        usrConfig->flushPending();
+        note(usrConfig->flushPending(), usrConfig->store());
+    return failures;
+}
+
+void QLXConfig::retryFailedSaves()
+{
+    // The settings have a periodic save of their own.
+    if (qlxLocalManage)
+        qlxLocalManage->retryFailedSave();
+    if (qlxDeviceManage)
+        qlxDeviceManage->retryFailedSave();
+    if (qlxRealGlobalSetup)
+        qlxRealGlobalSetup->retryFailedSave();
 }

@@ -5,10 +5,13 @@
 #include "cfg/devices/qlx_device_manage.h"
 #include "cfg/local_files/qlx_local_manage.h"
 #include "cfg/qlx_real_global_setup.h"
+#include "cfg/qlx_store_guard.h"
 #include "cfg/qlx_usr_config.h"
 
 #include <QCoro/QCoroTask>
+#include <QTimer>
 #include <memory>
+#include <vector>
 
 class QLXConfig
 {
@@ -24,9 +27,16 @@ public:
     QCoro::Task<QLXConfig *> initConfig();
     void onReady();
     // Writes what must not be lost when the program ends: the live view
-    // configurations, a settings save still waiting and a local files tree
-    // save waiting for the records of the load.
-    void saveBeforeExit();
+    // configurations, and every save still owed (waiting, or failed before).
+    // A store that was never loaded is never written. Gives the files that
+    // could not be written, none when all is saved.
+    std::vector<QLXSaveFailure> saveBeforeExit();
+    // The periodic save of the stores without one of their own: a save that
+    // failed is tried again (runs every QLXUsrConfig::timing().autoSyncMs).
+    void retryFailedSaves();
 
     static QLXConfig *to();
+
+private:
+    std::unique_ptr<QTimer> m_retryTimer;
 };

@@ -3,25 +3,28 @@
 #include "data/qlx_real_cfgs.h"
 #include "platform/app_paths.h"
 #include "platform/file_io.h"
-#include "utils/qlx_functions.h"
 #include "utils/qlx_logger.h"
 
-#include <QDir>
 #include <QCoro/QCoroSignal>
+#include <QDir>
 #include <QFileInfo>
 #include <QTimer>
 
 QLXRealGlobalSetup::QLXRealGlobalSetup()
     : slmCfg(std::make_unique<QLXSlmCfg>()), oct1Cfg(std::make_unique<QLXOctCfg>(QStringLiteral("oct1"))),
       oct3Cfg(std::make_unique<QLXOctCfg>(QStringLiteral("oct3"))),
-      statisticsCfg(std::make_unique<QLXStatisticsCfg>()), fftCfg(std::make_unique<QLXFFTCfg>())
+      statisticsCfg(std::make_unique<QLXStatisticsCfg>()), fftCfg(std::make_unique<QLXFFTCfg>()),
+      m_store(fileName())
 {
     configs = {slmCfg.get(), oct1Cfg.get(), oct3Cfg.get(), statisticsCfg.get(), fftCfg.get()};
 }
 
 QLXRealGlobalSetup::~QLXRealGlobalSetup() = default;
 
-QString QLXRealGlobalSetup::getCfgFileName() const { return QDir(AppPaths::appDataDir()).filePath(fileName()); }
+QString QLXRealGlobalSetup::getCfgFileName() const
+{
+    return QDir(AppPaths::appDataDir()).filePath(fileName());
+}
 
 namespace {
 // A configuration of the same kind and name, at its defaults.
@@ -35,25 +38,24 @@ std::unique_ptr<QLXRealCfg> freshLike(const QLXRealCfg &cfg)
         return std::make_unique<QLXStatisticsCfg>();
     return std::make_unique<QLXFFTCfg>();
 }
-
-void keepUnreadFile(const QString &path, const QString &why)
-{
-    const bool kept = FileIo::keepBadCopy(path);
-    qlxlog::warning(QStringLiteral("realCfg.json: %1; %2")
-                        .arg(why, kept ? QStringLiteral("kept as realCfg.json.bad")
-                                       : QStringLiteral("could not keep a copy")));
-}
 } // namespace
+
+void QLXRealGlobalSetup::keepUnreadFile(const QString &path, const QString &why)
+{
+    qlxlog::warning(QStringLiteral("realCfg.json: %1").arg(why));
+    m_store.keepBadCopy(path);
+}
 
 QCoro::Task<void> QLXRealGlobalSetup::load()
 {
+    m_store.setLoaded(); // every way out below leaves the store writable
     const QString path = getCfgFileName();
     if (!QFileInfo::exists(path))
         co_return;
     QString err;
     auto bytes = FileIo::readFile(path, &err);
     if (!bytes) {
-        qlxlog::info(QStringLiteral("realCfg.json: %1").arg(err));
+        keepUnreadFile(path, err);
         co_return;
     }
     ojson root = ojson::parse(bytes->constBegin(), bytes->constEnd(), nullptr, false);
@@ -76,6 +78,8 @@ QCoro::Task<void> QLXRealGlobalSetup::load()
     }
     if (!broken.isEmpty())
         keepUnreadFile(path, QStringLiteral("left at defaults: %1").arg(broken.join(QStringLiteral(", "))));
+    else
+        m_lastWritten = *bytes;
 }
 
 ojson QLXRealGlobalSetup::toJson() const
@@ -89,32 +93,51 @@ ojson QLXRealGlobalSetup::toJson() const
     return o;
 }
 
-QString QLXRealGlobalSetup::toString() const { return qlxjson::toQString(toJson().dump()); }
+QString QLXRealGlobalSetup::toString() const
+{
+    return qlxjson::toQString(toJson().dump());
+}
 
-bool QLXRealGlobalSetup::writeNow()
+bool QLXRealGlobalSetup::writeNow(QLXSaveKind kind)
 {
     m_writing = true;
-    FileIo::SaveError error;
-    bool ok = false;
     const QString path = getCfgFileName();
-    try {
-        const QByteArray text = toString().toUtf8();
-        ok = FileIo::saveToFile(path, text, &error, FileIo::SaveMode::durable);
-    } catch (const std::exception &e) {
-        error.text = QString::fromUtf8(e.what());
-    }
-    if (ok)
+    QByteArray text;
+    const bool ok = m_store.write(
+        path,
+        [&] {
+            text = toString().toUtf8();
+            return std::vector<QLXStoreGuard::File>{{path, text}};
+        },
+        kind);
+    if (ok) {
+        m_lastWritten = text;
         ++m_writeCount;
-    else
-        QLXFunctions::showSaveError(path, error);
+    }
     m_writing = false;
     return ok;
+}
+
+bool QLXRealGlobalSetup::saveBeforeExit()
+{
+    // The screens change the configurations in place and not every change
+    // asks for a save: what differs from the file is written.
+    if (!m_store.isLoaded() || (!m_store.isOwed() && toString().toUtf8() == m_lastWritten))
+        return true;
+    return writeNow(QLXSaveKind::exit);
+}
+
+void QLXRealGlobalSetup::retryFailedSave()
+{
+    if (m_store.hasFailed() && !m_writing)
+        writeNow(QLXSaveKind::periodic);
 }
 
 QCoro::Task<void> QLXRealGlobalSetup::syncToLocal()
 {
     // Requests of one event-loop step share one write, taken with the newest
     // content; each caller completes once that write is done.
+    m_store.markOwed();
     if (!m_scheduled) {
         m_scheduled = true;
         QTimer::singleShot(0, this, [this] {

@@ -3,6 +3,7 @@
 // the height of the device tree area for this run.
 
 #include "cfg/qlx_real_cfg.h"
+#include "cfg/qlx_store_guard.h"
 #include "platform/observable.h"
 
 #include <QCoro/QCoroTask>
@@ -34,10 +35,18 @@ public:
     Observable<double> devicesAreaHeight{300.0};
 
     QString getCfgFileName() const;
+    // Until it ran, nothing writes the file: the configurations are defaults.
     QCoro::Task<void> load();
-    // Completes when the file holds the configurations as they are now.
+    // Completes when the file holds the configurations as they are now (or
+    // the write failed, which stays owed).
     QCoro::Task<void> syncToLocal();
-    bool writeNow(); // the same, at once (used on every way out of the program)
+    bool writeNow(QLXSaveKind kind = QLXSaveKind::requested); // the same, at once
+    // Writes the configurations when they differ from the file or a save is
+    // owed; false when that failed (see store()).
+    bool saveBeforeExit();
+    // The periodic save: tries a failed save again.
+    void retryFailedSave();
+    const QLXStoreGuard &store() const { return m_store; }
 
     ojson toJson() const;
     QString toString() const;
@@ -47,6 +56,10 @@ Q_SIGNALS:
     void written();
 
 private:
+    void keepUnreadFile(const QString &path, const QString &why);
+
+    QLXStoreGuard m_store;
+    QByteArray m_lastWritten; // the file as it was read or last written
     bool m_writing = false;
     bool m_scheduled = false;
     int m_writeCount = 0;

@@ -1,9 +1,7 @@
 #include "cfg/qlx_usr_config.h"
 
 #include "cfg/qlx_local_file.h"
-#include "platform/file_io.h"
 #include "platform/registry.h"
-#include "utils/qlx_functions.h"
 #include "utils/qlx_logger.h"
 
 #include <algorithm>
@@ -37,8 +35,10 @@ QLXUsrConfig::Timing &QLXUsrConfig::timing()
 }
 
 QLXUsrConfig::QLXUsrConfig(int logLevelValue, int languageValue, int themeValue)
-    : logLevel(logLevelValue), language(languageValue), theme(themeValue)
+    : logLevel(logLevelValue), language(languageValue), theme(themeValue), m_store(fileName())
 {
+    // Made from what was read (or from the defaults where nothing could be).
+    m_store.setLoaded();
     everAll({logLevel.notifier(), language.notifier(), theme.notifier()}, this, [this] { syncToLocal(); });
     ever(language, this,
          [this] { Registry::locale().set(qlxLanguageLocaleName(qlxLanguageFromIndex(language.value()))); });
@@ -85,7 +85,7 @@ QString QLXUsrConfig::toString() const
 
 void QLXUsrConfig::syncToLocal()
 {
-    m_pending = true;
+    m_store.markOwed();
     m_counter.set(m_counter.value() + 1);
 }
 
@@ -102,31 +102,27 @@ QCoro::Task<void> QLXUsrConfig::_syncToLocal()
 
 QCoro::Task<bool> QLXUsrConfig::_writeToFile(bool autoSave)
 {
-    co_return writeNow(autoSave);
+    co_return writeNow(autoSave ? QLXSaveKind::periodic : QLXSaveKind::requested);
 }
 
-bool QLXUsrConfig::writeNow(bool autoSave)
+bool QLXUsrConfig::writeNow(QLXSaveKind kind)
 {
     bool ok = false;
     do {
         m_rerun = false;
         m_writing = true;
-        m_pending = false;
-        FileIo::SaveError error;
-        const QString path = QLXLocalFile::get(fileName()).path();
-        ok = FileIo::saveToFile(path, toString().toUtf8(), &error, FileIo::SaveMode::durable);
+        // A failed write stays owed: the next save, the periodic one and the
+        // exit save try it again.
+        ok = m_store.write({{QLXLocalFile::get(fileName()).path(), toString().toUtf8()}}, kind);
         if (ok) {
             m_lastSyncTime = timing().now();
             ++m_writeCount;
-        } else if (!autoSave || !m_failing) {
-            // The periodic save retries every minute: one message per run of failures.
-            QLXFunctions::showSaveError(path, error);
         }
-        m_failing = !ok;
         m_writing = false;
-        qlxlog::info(QStringLiteral("usrConfig save (%1): %2")
-                         .arg(autoSave ? QStringLiteral("auto") : QStringLiteral("manual"),
-                              ok ? QStringLiteral("ok") : error.text));
+        qlxlog::info(
+            QStringLiteral("usrConfig save (%1): %2")
+                .arg(kind == QLXSaveKind::periodic ? QStringLiteral("auto") : QStringLiteral("manual"),
+                     ok ? QStringLiteral("ok") : QStringLiteral("failed")));
     } while (m_rerun);
     return ok;
 }
@@ -171,13 +167,13 @@ void QLXUsrConfig::onAutoSyncTick()
     const QDateTime tickTime = m_autoStart.addMSecs(ticks * interval);
     const qint64 age = lastSyncTime(tickTime).secsTo(tickTime);
     if (age >= timing().autoSyncMinAgeSec)
-        writeNow(true);
+        writeNow(QLXSaveKind::periodic);
 }
 
-void QLXUsrConfig::flushPending()
+bool QLXUsrConfig::flushPending()
 {
-    if (!m_pending)
-        return;
+    if (!m_store.isOwed())
+        return true;
     m_debounce->stop();
-    writeNow(false);
+    return writeNow(QLXSaveKind::exit);
 }

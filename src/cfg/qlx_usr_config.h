@@ -3,6 +3,7 @@
 // change and rewritten by a periodic save; a language change switches the UI.
 
 #include "cfg/qlx_json_utils.h"
+#include "cfg/qlx_store_guard.h"
 #include "platform/observable.h"
 
 #include <QCoro/QCoroTask>
@@ -57,18 +58,20 @@ public:
     QCoro::Task<void> _syncToLocal();
     QCoro::Task<bool> _writeToFile(bool autoSave);
     void startAutoSync();
-    // Writes a save still waiting in the debounce at once (the program is closing).
-    void flushPending();
+    // Writes a save still waiting, in the debounce or after a failure, at once
+    // (the program is closing); false when it failed (see store()).
+    bool flushPending();
 
     bool isWriting() const { return m_writing; }
-    bool hasPendingSave() const { return m_pending; }
+    bool hasPendingSave() const { return m_store.isOwed(); }
+    const QLXStoreGuard &store() const { return m_store; }
     int writeCount() const { return m_writeCount; }
     QDateTime lastSyncTime(); // now, at the first read before any save
 
 private:
     void onAutoSyncTick();
     QDateTime lastSyncTime(const QDateTime &now);
-    bool writeNow(bool autoSave);
+    bool writeNow(QLXSaveKind kind);
 
     Observable<int> m_counter{0};
     QTimer *m_debounce = nullptr;
@@ -77,8 +80,7 @@ private:
     QDateTime m_autoStart;
     bool m_writing = false;
     bool m_rerun = false;
-    bool m_pending = false;
     bool m_autoStarted = false;
-    bool m_failing = false; // the last write failed
     int m_writeCount = 0;
+    QLXStoreGuard m_store;
 };

@@ -7,11 +7,16 @@
 #include "network_device/qlx_network_controller.h"
 #include "pages/qlx_home_page.h"
 #include "platform/registry.h"
+#include "platform/ui/qlx_overlay.h"
 #include "platform/ui/qlx_ui_hooks_install.h"
+#include "utils/custom_toast/qlx_toast_util.h"
+#include "utils/qlx_functions.h"
 #include "utils/qlx_languages.h"
+#include "utils/widgets/qlx_text.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QHBoxLayout>
 #include <QLibraryInfo>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -38,16 +43,70 @@ bool QLXAppWindow::event(QEvent *e)
     if (e->type() == QEvent::Paint && !m_painted) {
         m_painted = true;
         // Ready steps run after the frame, not inside its paint.
-        QTimer::singleShot(0, [] { Registry::firstFrameDrawn(); });
+        QTimer::singleShot(0, this, [this] {
+            Q_EMIT firstFramePainted();
+            if (isStopping()) // nothing more is loaded for a program on its way out
+                return;
+            Registry::firstFrameDrawn();
+            Q_EMIT readyStepsDone();
+        });
     }
     return r;
 }
 
 void QLXAppWindow::closeEvent(QCloseEvent *e)
 {
-    if (auto *config = QLXConfig::to())
-        config->saveBeforeExit();
-    QWidget::closeEvent(e);
+    auto *config = QLXConfig::to();
+    const auto failures =
+        config && !m_leaveUnsaved ? config->saveBeforeExit() : std::vector<QLXSaveFailure>();
+    // Told on the window while it is still there to show it.
+    if (failures.empty() || !isVisible() || !QLXOverlay::of(this)) {
+        QWidget::closeEvent(e);
+        return;
+    }
+    e->ignore();
+    askAboutUnsaved(failures);
+}
+
+namespace {
+QWidget *unsavedMessage(const std::vector<QLXSaveFailure> &failures)
+{
+    QStringList lines;
+    for (const QLXSaveFailure &f : failures)
+        lines << QLXFunctions::saveErrorText(f.path, f.error);
+    lines << trKey(QStringLiteral("请重试，或不保存并关闭：未能保存的更改将会丢失"));
+    auto *holder = new QWidget();
+    auto *row = new QHBoxLayout(holder);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto *text = new QLXText(lines.join(QLatin1Char('\n')), QLXText::textStyle16w400(Qt::black),
+                             Qt::AlignLeft | Qt::AlignVCenter);
+    text->setObjectName(QStringLiteral("unsavedMessage"));
+    text->setWordWrap(true);
+    text->setFixedWidth(420);
+    row->addWidget(text, 0, Qt::AlignCenter);
+    return holder;
+}
+} // namespace
+
+QCoro::Task<void> QLXAppWindow::askAboutUnsaved(std::vector<QLXSaveFailure> failures)
+{
+    if (m_asking) // a second close while the question is open
+        co_return;
+    m_asking = true;
+    QPointer<QLXAppWindow> self(this);
+    const std::optional<bool> retry =
+        co_await QLXToastUtil::askChoice(unsavedMessage(failures), QStringLiteral("重试"),
+                                         QStringLiteral("不保存并关闭"), unsavedDialogTitle(), 360);
+    if (!self)
+        co_return;
+    m_asking = false;
+    // The close icon: the window stays open and the saves stay owed.
+    if (!retry)
+        co_return;
+    m_leaveUnsaved = !*retry;
+    // Once the dialog is gone; a retry saves again, and asks again when it
+    // fails again.
+    QTimer::singleShot(0, this, [this] { close(); });
 }
 
 MyApp::MyApp() = default;
@@ -62,7 +121,7 @@ QWidget *MyApp::build()
 
     themeDarkData();
     applyQtTranslations();
-    ever(Registry::locale(), qApp, [this] {
+    ever(Registry::locale(), &m_watchers, [this] {
         themeDarkData();
         // Qt tells only widgets without a font of their own about the new
         // family; the texts of the kit set theirs, so tell every widget.

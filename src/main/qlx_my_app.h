@@ -2,10 +2,14 @@
 // The root of the user interface: locale, translations, lazy controllers and
 // the borderless window that holds the one screen.
 
+#include "cfg/qlx_store_guard.h"
+
+#include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QTranslator>
 #include <QWidget>
 #include <memory>
+#include <vector>
 
 class QLXHomePage;
 
@@ -18,20 +22,33 @@ public:
 };
 
 // The native window: frameless, holds the home page, reports its first
-// painted frame and saves before it closes.
+// painted frame and saves before it closes. When a file cannot be written it
+// stays open and asks: try again, or close without saving.
 class QLXAppWindow : public QWidget
 {
     Q_OBJECT
 public:
     explicit QLXAppWindow(QWidget *parent = nullptr);
     QLXHomePage *homePage() const { return m_home; }
+    // The user chose to close without saving what could not be saved.
+    bool leavesUnsaved() const { return m_leaveUnsaved; }
+
+    static QString unsavedDialogTitle() { return QStringLiteral("保存失败"); }
+
+Q_SIGNALS:
+    void firstFramePainted(); // before the ready steps run
+    void readyStepsDone();
 
 protected:
     bool event(QEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
 
 private:
+    QCoro::Task<void> askAboutUnsaved(std::vector<QLXSaveFailure> failures);
+
     bool m_painted = false;
+    bool m_asking = false;
+    bool m_leaveUnsaved = false;
     QLXHomePage *m_home = nullptr;
 };
 
@@ -46,6 +63,7 @@ public:
 
 private:
     void applyQtTranslations();
+    QObject m_watchers; // context of the watchers, which go with the root
     QPointer<QWidget> m_window;
     std::unique_ptr<QTranslator> m_qtTranslator;
 };

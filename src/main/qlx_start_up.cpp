@@ -1,19 +1,25 @@
 #include "main/qlx_start_up.h"
 
 #include "cfg/qlx_config.h"
+#include "cfg/qlx_local_file.h"
 #include "data/qlx_data.h"
 #include "main/qlx_my_app.h"
+#include "main/qlx_single_instance.h"
 #include "platform/app_paths.h"
+#include "platform/file_io.h"
 #include "platform/registry.h"
 #include "report/qlx_report_data.h"
+#include "utils/qlx_languages.h"
 #include "utils/qlx_logger.h"
 
 #include <QApplication>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QScreen>
 #include <QSessionManager>
 #include <QSocketNotifier>
+#include <QTimer>
 #ifdef Q_OS_UNIX
 #include <csignal>
 #include <sys/socket.h>
@@ -21,28 +27,69 @@
 #endif
 #include <algorithm>
 
-QCoro::Task<void> initServices()
+namespace {
+int g_stops = 0;
+
+QLXAppWindow *appWindow()
 {
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *window = qobject_cast<QLXAppWindow *>(w))
+            return window;
+    return nullptr;
+}
+} // namespace
+
+bool isStopping()
+{
+    return g_stops > 0;
+}
+
+void stopProgram()
+{
+    ++g_stops;
+    QLXAppWindow *window = appWindow();
+    // The first stop ends the program as the window's own close does: with
+    // the exit save, and the window stays to ask when a file cannot be
+    // written. A second stop ends it whatever is left.
+    if (g_stops == 1 && window && window->isVisible() && !window->close())
+        return;
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
+}
+
+QCoro::Task<void> initServices(std::function<void(QLXStartStep)> afterStep)
+{
+    auto step = [&afterStep](QLXStartStep s) {
+        if (afterStep)
+            afterStep(s);
+        return !isStopping();
+    };
     {
         auto logger = std::make_unique<QLXLoggerManager>();
         co_await logger->initLogger();
         Registry::put(std::move(logger));
     }
+    if (!step(QLXStartStep::logger))
+        co_return;
     {
         auto config = std::make_unique<QLXConfig>();
         co_await config->initConfig();
         Registry::put(std::move(config));
     }
+    if (!step(QLXStartStep::config))
+        co_return;
     {
         auto data = std::make_unique<QLXData>();
         co_await data->initConfig();
         Registry::put(std::move(data));
     }
+    if (!step(QLXStartStep::data))
+        co_return;
     {
         auto report = std::make_unique<QLXReportData>();
         co_await report->initConfig();
         Registry::put(std::move(report));
     }
+    step(QLXStartStep::report);
 }
 
 QRect desktopWindowGeometry(const QRect &available)
@@ -76,6 +123,10 @@ QString g_latinFamily;
 
 void registerUiFonts()
 {
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
     auto add = [](const QString &file) {
         const int id = QFontDatabase::addApplicationFont(AppPaths::asset(file));
         const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
@@ -120,17 +171,16 @@ void onTerminateSignal(int)
     [[maybe_unused]] auto n = ::write(g_signalPipe[0], &c, 1);
 }
 // SIGTERM (a logout, a service manager) and SIGINT end the program through
-// the event loop, so the exit saves run.
+// the event loop, the way the window's close does, so the exit saves run.
 void installTerminateHandlers()
 {
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
+    if (g_signalPipe[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
         return;
     auto *notifier = new QSocketNotifier(g_signalPipe[1], QSocketNotifier::Read, qApp);
-    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [notifier] {
-        notifier->setEnabled(false);
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
         char c;
         [[maybe_unused]] auto n = ::read(g_signalPipe[1], &c, 1);
-        QCoreApplication::quit();
+        stopProgram();
     });
     struct sigaction sa = {};
     sa.sa_handler = onTerminateSignal;
@@ -144,38 +194,120 @@ void installTerminateHandlers()
 
 void installExitSaves()
 {
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
 #ifdef Q_OS_UNIX
     installTerminateHandlers();
 #endif
     auto save = [] {
+        // The user chose to close without saving what could not be saved.
+        if (QLXAppWindow *window = appWindow(); window && window->leavesUnsaved())
+            return;
         if (auto *config = QLXConfig::to())
-            config->saveBeforeExit();
+            for (const QLXSaveFailure &f : config->saveBeforeExit())
+                qlxlog::error(QStringLiteral("exit: %1 not saved: %2").arg(f.path, f.error.text));
     };
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, save);
     QObject::connect(qApp, &QGuiApplication::commitDataRequest, qApp, [save](QSessionManager &) { save(); });
 }
 
 namespace {
-QCoro::Task<void> start(MyApp *app, std::function<void(QWidget *)> started)
+QCoro::Task<void> start(MyApp *app, QLXStartHooks hooks)
 {
-    co_await initServices();
+    co_await initServices(hooks.afterStep);
+    if (isStopping())
+        co_return;
     QWidget *window = app->build();
+    if (hooks.afterStep)
+        hooks.afterStep(QLXStartStep::window);
+    if (isStopping())
+        co_return;
+    if (auto *appWindow = qobject_cast<QLXAppWindow *>(window)) {
+        QObject::connect(appWindow, &QLXAppWindow::firstFramePainted, appWindow, [step = hooks.afterStep] {
+            if (step)
+                step(QLXStartStep::firstFrame);
+        });
+        QObject::connect(appWindow, &QLXAppWindow::readyStepsDone, appWindow, [step = hooks.afterStep] {
+            if (step)
+                step(QLXStartStep::ready);
+        });
+    }
     setDesktopWindow(window);
-    if (started)
-        started(window);
+    if (hooks.afterStep)
+        hooks.afterStep(QLXStartStep::shown);
+    if (hooks.started && !isStopping())
+        hooks.started(window);
+}
+
+// The UI language saved in the settings, read without the settings service.
+QString savedLocale()
+{
+    const auto bytes = FileIo::readFile(QLXLocalFile::get(QLXUsrConfig::fileName()).path());
+    const ojson j = bytes ? ojson::parse(bytes->constBegin(), bytes->constEnd(), nullptr, false) : ojson();
+    const auto language = j.is_object() && j.contains("language") ? asT<int>(j["language"]) : std::nullopt;
+    return qlxLanguageLocaleName(qlxLanguageFromIndex(language.value_or(0)));
+}
+
+void showAlreadyRunning(const QString &text)
+{
+    QMessageBox::information(nullptr, QStringLiteral("Tarvik"), text);
 }
 } // namespace
+
+int runProgram(const QLXStartHooks &hooks)
+{
+    // One writer per data folder: a second start shows the first one's window.
+    const QString folder = AppPaths::appDataDir();
+    QLXSingleInstance instance(folder);
+    QLXSingleInstance::Claim claim = instance.claim();
+    if (claim != QLXSingleInstance::Claim::held) {
+        const auto answer = QCoro::waitFor(QLXSingleInstance::raiseRunning(folder));
+        if (answer == QLXSingleInstance::Answer::shown)
+            return 0;
+        // One that is closing gives the folder back in a moment.
+        if (answer == QLXSingleInstance::Answer::closing)
+            claim = QCoro::waitFor(instance.claimOnceFree(10000));
+        if (claim == QLXSingleInstance::Claim::taken) {
+            const QString key = QStringLiteral("程序已在运行");
+            const QString text = QLXLanguages().keys().value(savedLocale()).value(key, key);
+            (hooks.alreadyRunning ? hooks.alreadyRunning : showAlreadyRunning)(text);
+            return 0;
+        }
+    }
+    // A window that exists and is hidden has been closed: the program ends.
+    instance.setShowsWindow([] {
+        QLXAppWindow *window = appWindow();
+        return window ? window->isVisible() : !isStopping();
+    });
+    QObject::connect(&instance, &QLXSingleInstance::raiseRequested, &instance, [] {
+        QLXAppWindow *window = appWindow();
+        if (!window) // still starting: it shows itself
+            return;
+        if (window->isMinimized())
+            window->showNormal();
+        window->raise();
+        window->activateWindow();
+    });
+
+    g_stops = 0;
+    registerUiFonts();
+    installExitSaves();
+    MyApp app;
+    start(&app, hooks);
+    const int rc = QCoreApplication::exec();
+    delete app.window();
+    g_stops = 0;
+    return rc;
+}
 
 int runApplication(int argc, char **argv, const std::function<void(QWidget *)> &started)
 {
     QApplication::setOrganizationName(QStringLiteral("MORVANE"));
     QApplication::setApplicationName(QStringLiteral("Tarvik"));
     QApplication qapp(argc, argv);
-    registerUiFonts();
-    installExitSaves();
-    MyApp app;
-    start(&app, started);
-    const int rc = qapp.exec();
-    delete app.window();
-    return rc;
+    QLXStartHooks hooks;
+    hooks.started = started;
+    return runProgram(hooks);
 }

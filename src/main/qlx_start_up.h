@@ -5,9 +5,14 @@
 #include <QWidget>
 #include <functional>
 
+// The points of the start, in order: each service registered, the window
+// built, shown, its first frame painted, the ready steps run.
+enum class QLXStartStep { logger, config, data, report, window, shown, firstFrame, ready };
+
 // Registers QLXLoggerManager, QLXConfig, QLXData and QLXReportData, each
-// after its factory has completed.
-QCoro::Task<void> initServices();
+// after its factory has completed; `afterStep` follows each registration. A
+// stop during the start (stopProgram) registers no further service.
+QCoro::Task<void> initServices(std::function<void(QLXStartStep)> afterStep = {});
 
 // Sizes, centres and shows the borderless window: 1920 x 1024, at least
 // 1024 x 768, never larger than the screen's available area.
@@ -22,11 +27,32 @@ QString localeFontFamily();
 // Applies the font family of the current language to the application.
 void themeDarkData();
 
-// Every way the program ends writes the live view configurations and any
-// settings save still waiting.
+// Every way the program ends writes the live view configurations and every
+// save still owed, and never a store that was not loaded yet. SIGTERM and
+// SIGINT end it as stopProgram does. Installed once per process.
 void installExitSaves();
 
-// The whole program: application, services, window and event loop; gives
-// the exit code. `started` (benchmarks that time the program) follows once
-// the window exists.
+// Ends the program the way closing its window does (the exit save; a window
+// that cannot save stays open and asks); a second call ends it at once. Also
+// before the window is shown: the start then goes no further.
+void stopProgram();
+bool isStopping();
+
+struct QLXStartHooks
+{
+    std::function<void(QLXStartStep)> afterStep; // tests stop the program there
+    std::function<void(QWidget *)> started;      // once the window is shown
+    // The message of a start on a data folder that another running program
+    // holds and that could not be reached; a message box when empty.
+    std::function<void(const QString &text)> alreadyRunning;
+};
+
+// The program inside an existing application object: the claim on the data
+// folder, services, window and event loop; gives the exit code. A second
+// start on the same data folder brings the first one's window to the front
+// and ends with 0.
+int runProgram(const QLXStartHooks &hooks = {});
+
+// The whole program, application object included. `started` (benchmarks that
+// time the program) follows once the window exists.
 int runApplication(int argc, char **argv, const std::function<void(QWidget *)> &started = {});

@@ -107,8 +107,8 @@ QCoro::Task<void> QLXMainFrame::closeWindow()
     QPointer<QWidget> w = window();
     auto *config = QLXConfig::to();
     if (config && config->qlxRealGlobalSetup) {
-        // A save already under way is waited for too; a failed save is
-        // logged by the store and the window still closes.
+        // A save already under way is waited for too; when the file cannot
+        // be written, the window's close asks what to do.
         co_await config->qlxRealGlobalSetup->syncToLocal();
     }
     if (w)

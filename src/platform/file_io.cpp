@@ -129,12 +129,14 @@ std::optional<QByteArray> readFile(const QString &path, QString *error)
     return file.readAll();
 }
 
-bool keepBadCopy(const QString &path)
+bool keepBadCopy(const QString &path, SaveError *error)
 {
-    const auto bytes = readFile(path);
+    QString readError;
+    clearSystemError();
+    const auto bytes = readFile(path, &readError);
     if (!bytes)
-        return false;
-    return saveToFile(path + QStringLiteral(".bad"), *bytes, nullptr, SaveMode::durable);
+        return fail(error, lastSystemError(), readError);
+    return saveToFile(path + QStringLiteral(".bad"), *bytes, error, SaveMode::durable);
 }
 
 } // namespace FileIo
@@ -167,8 +169,10 @@ QString safePathComponent(const QString &name)
     static const QStringList devices = {QStringLiteral("CON"), QStringLiteral("PRN"), QStringLiteral("AUX"),
                                         QStringLiteral("NUL")};
     const QString stem = out.section(QLatin1Char('.'), 0, 0).toUpper();
-    const bool numbered = stem.size() == 4 && (stem.startsWith(QStringLiteral("COM")) ||
-                                               stem.startsWith(QStringLiteral("LPT"))) && stem[3].isDigit();
+    const bool numbered =
+        stem.size() == 4 &&
+        (stem.startsWith(QStringLiteral("COM")) || stem.startsWith(QStringLiteral("LPT"))) &&
+        stem[3].isDigit();
     if (devices.contains(stem) || numbered)
         out.prepend(QLatin1Char('_'));
     return out;

@@ -31,7 +31,8 @@ bool saveToFile(const QString &path, const QByteArray &data, SaveError *error = 
 std::optional<QByteArray> readFile(const QString &path, QString *error = nullptr);
 // Keeps a stored file that did not load cleanly as "<path>.bad" (replacing an
 // older one), before any save can replace it; the original stays in place.
-bool keepBadCopy(const QString &path);
+// False with `error` when the original cannot be read or the copy not written.
+bool keepBadCopy(const QString &path, SaveError *error = nullptr);
 } // namespace FileIo
 
 // Turns a name from a meter or a user into one path component: ordinary names

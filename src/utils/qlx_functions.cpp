@@ -209,7 +209,7 @@ void QLXFunctions::showToast(const QString &key, int durationMs)
         qlxlog::info(QStringLiteral("toast: %1").arg(text));
 }
 
-QString QLXFunctions::saveErrorText(const QString &path, const FileIo::SaveError &error)
+QString QLXFunctions::saveFailureReason(const FileIo::SaveError &error)
 {
     using FileIo::SaveFailure;
     const char *key = nullptr;
@@ -229,7 +229,12 @@ QString QLXFunctions::saveErrorText(const QString &path, const FileIo::SaveError
     case SaveFailure::other:
         break;
     }
-    const QString reason = key ? QLXReportData::getTranslateStr(QString::fromUtf8(key)) : error.text;
+    return key ? QLXReportData::getTranslateStr(QString::fromUtf8(key)) : error.text;
+}
+
+QString QLXFunctions::saveErrorText(const QString &path, const FileIo::SaveError &error)
+{
+    const QString reason = saveFailureReason(error);
     QString text = QLXReportData::getTranslateStr(QStringLiteral("无法保存文件")) + QLatin1Char(' ') +
                    QFileInfo(path).fileName();
     if (!reason.isEmpty())

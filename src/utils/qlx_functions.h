@@ -43,8 +43,10 @@ public:
     static QString getAppImage(std::optional<QLXAppType> app);
 
     static void showToast(const QString &key, int durationMs = 2000);
-    // "无法保存文件 <file name>: <reason>" in the UI language: our own words for
-    // the common system errors, else the system's.
+    // Why a save failed, in the UI language: our own words for the common
+    // system errors, else the system's.
+    static QString saveFailureReason(const FileIo::SaveError &error);
+    // "无法保存文件 <file name>: <reason>" in the UI language.
     static QString saveErrorText(const QString &path, const FileIo::SaveError &error);
     // The same as a 5 s error toast.
     static void showSaveError(const QString &path, const FileIo::SaveError &error);

@@ -227,6 +227,13 @@ const Entry kEntries[] = {
     {"上级分组不存在", "上级分组不存在", "The parent group does not exist"},
     {"测试中，列表刷新失败", "测试中，列表刷新失败", "During testing, list refresh failed"},
     {"连接超时", "连接超时", "Connect timeout"},
+    {"%1 未能完整读取，副本 %2 无法保存（%3），原文件不会被覆盖", "%1 未能完整读取，副本 %2 无法保存（%3），原文件不会被覆盖", "%1 could not be read in full and its copy %2 could not be made (%3); the original will not be overwritten"},
+    {"副本 %1 无法保存（%2）", "副本 %1 无法保存（%2）", "its copy %1 could not be made (%2)"},
+    {"保存失败", "保存失败", "Save failed"},
+    {"请重试，或不保存并关闭：未能保存的更改将会丢失", "请重试，或不保存并关闭：未能保存的更改将会丢失", "Retry, or close without saving: the changes that could not be saved will be lost"},
+    {"重试", "重试", "Retry"},
+    {"不保存并关闭", "不保存并关闭", "Close without saving"},
+    {"程序已在运行", "程序已在运行", "The program is already running"},
 };
 
 // Known to the English table only: the company name in Chinese.

@@ -1,6 +1,11 @@
-// A data folder on a disk that is full: every save of the program's own files
-// fails without touching the stored file, and the user is told which file.
+// A data folder that cannot take a file: on a full disk every save of the
+// program's own files fails without touching the stored file, the user is
+// told which file, and the save is written once there is space again. A file
+// that loaded only in part is never replaced while its ".bad" copy cannot be
+// made (a full disk, a folder of that name in the way).
 #include "cfg/qlx_config.h"
+#include "data/cfg/qlx_slm_cfg.h"
+#include "data/cfg/qlx_slm_history_cfg.h"
 #include "data/qlx_data.h"
 #include "data/qlx_device.h"
 #include "platform/app_paths.h"
@@ -8,19 +13,72 @@
 #include "platform/ui_hooks.h"
 #include "support/small_fs.h"
 #include "support/test_env.h"
+#include "utils/qlx_functions.h"
 
 #include <QDir>
 #include <QTest>
+#include <algorithm>
 #include <map>
 
 namespace {
 enum class Save { languageChange, autoConnectToggle, close, localFilesTree };
+enum class Store { settings, meterList, layouts, localFiles };
+enum class Retry { nextSave, periodicSave, exitSave };
 
 const QStringList kStoredFiles = {QStringLiteral("usrConfig.cfg"), QStringLiteral("devices.json"),
                                   QStringLiteral("realCfg.json"), QStringLiteral("local_manage.json"),
                                   QStringLiteral("nodes.json")};
+
+// The program's files in a small data folder, loaded, each as the program
+// itself writes it; the local files tree holds the group "Site A".
+struct FullDiskFixture
+{
+    SmallFileSystem fs{256 * 1024};
+    TestEnv env;
+    QString store;
+    QLXConfig *config = nullptr;
+    std::map<QString, QByteArray> stored;
+    QStringList toasts;
+
+    bool start()
+    {
+        if (!fs.isMounted())
+            return false;
+        env.startTranslations();
+        AppPaths::setAppDataDir(fs.path());
+        store = QDir(env.docsDir()).filePath(QStringLiteral("store"));
+        QDir().mkpath(QDir(store).filePath(QStringLiteral("Site A")));
+        writeTestFile(fs.filePath(QStringLiteral("usrConfig.cfg")),
+                      R"({"logLevel":0,"language":0,"theme":0})");
+        writeTestFile(fs.filePath(QStringLiteral("devices.json")),
+                      R"({"list":[{"sn":"A1","ip":"127.0.0.1","name":"roof","enable":true}]})");
+        writeTestFile(
+            fs.filePath(QStringLiteral("local_manage.json")),
+            QByteArray::fromStdString(
+                ojson{{"list", {{{"name", "Site A"}, {"rootLocalPath", qlxjson::toStd(store)}}}}}.dump()));
+        Registry::put(std::make_unique<QLXData>());
+        config = env.startConfig();
+        config->qlxLocalManage->load();
+        config->qlxRealGlobalSetup->writeNow();
+        config->qlxDeviceManage->syncToLocal();
+        config->qlxLocalManage->syncToLocal();
+        for (const QString &name : kStoredFiles)
+            stored[name] = readTestFile(fs.filePath(name));
+        UiHooks::instance().toast = [this](const QString &text, int) { toasts << text; };
+        return true;
+    }
+    bool storedFilesUnchanged() const
+    {
+        for (const QString &name : kStoredFiles)
+            if (readTestFile(fs.filePath(name)) != stored.at(name))
+                return false;
+        return true;
+    }
+};
 } // namespace
 Q_DECLARE_METATYPE(Save)
+Q_DECLARE_METATYPE(Store)
+Q_DECLARE_METATYPE(Retry)
 
 class TstFullDataFolder : public QObject
 {
@@ -28,6 +86,10 @@ class TstFullDataFolder : public QObject
 private Q_SLOTS:
     void failedSaveKeepsTheStoredFileAndTellsTheUser_data();
     void failedSaveKeepsTheStoredFileAndTellsTheUser();
+    void failedSaveIsWrittenOnceSpaceIsBack_data();
+    void failedSaveIsWrittenOnceSpaceIsBack();
+    void missingBadCopyKeepsTheOriginalUntilItIsMade_data();
+    void missingBadCopyKeepsTheOriginalUntilItIsMade();
 };
 
 void TstFullDataFolder::failedSaveKeepsTheStoredFileAndTellsTheUser_data()
@@ -48,41 +110,15 @@ void TstFullDataFolder::failedSaveKeepsTheStoredFileAndTellsTheUser()
 {
     QFETCH(Save, save);
     QFETCH(QString, message);
-    SmallFileSystem fs(256 * 1024);
-    REQUIRE_SMALL_FS(fs);
     QLXUsrConfig::timing() = {20, 60000, 60};
-    TestEnv env;
-    env.startTranslations();
-    AppPaths::setAppDataDir(fs.path());
-    const QString store = QDir(env.docsDir()).filePath(QStringLiteral("store"));
-    QVERIFY(QDir().mkpath(QDir(store).filePath(QStringLiteral("Site A"))));
-    QVERIFY(writeTestFile(fs.filePath(QStringLiteral("usrConfig.cfg")),
-                          R"({"logLevel":0,"language":0,"theme":0})"));
-    QVERIFY(writeTestFile(fs.filePath(QStringLiteral("devices.json")),
-                          R"({"list":[{"sn":"A1","ip":"127.0.0.1","name":"roof","enable":true}]})"));
-    QVERIFY(writeTestFile(
-        fs.filePath(QStringLiteral("local_manage.json")),
-        QByteArray::fromStdString(
-            ojson{{"list", {{{"name", "Site A"}, {"rootLocalPath", qlxjson::toStd(store)}}}}}.dump())));
-    Registry::put(std::make_unique<QLXData>());
-    QLXConfig *config = env.startConfig();
-    config->qlxLocalManage->load();
-    config->qlxDeviceManage->load();
-    config->qlxRealGlobalSetup->load();
-    QCOMPARE(config->qlxDeviceManage->list.size(), 1);
-    // Every file as the program itself writes it, complete.
-    config->qlxRealGlobalSetup->writeNow();
-    config->qlxDeviceManage->syncToLocal();
-    config->qlxLocalManage->syncToLocal();
-    std::map<QString, QByteArray> stored;
-    for (const QString &name : kStoredFiles) {
-        stored[name] = readTestFile(fs.filePath(name));
-        QVERIFY2(!stored[name].isEmpty(), qPrintable(name));
-    }
+    FullDiskFixture f;
+    if (!f.start())
+        QSKIP("mounting a small file system is not permitted here");
+    QLXConfig *config = f.config;
+    for (const QString &name : kStoredFiles)
+        QVERIFY2(!f.stored[name].isEmpty(), qPrintable(name));
 
-    QStringList toasts;
-    UiHooks::instance().toast = [&](const QString &text, int) { toasts << text; };
-    QVERIFY(fs.fill());
+    QVERIFY(f.fs.fill());
     switch (save) {
     case Save::languageChange:
         config->usrConfig->language.set(1);
@@ -91,16 +127,218 @@ void TstFullDataFolder::failedSaveKeepsTheStoredFileAndTellsTheUser()
         config->qlxDeviceManage->list.at(0)->enable.set(false);
         config->qlxDeviceManage->syncToLocal();
         break;
-    case Save::close:
-        config->saveBeforeExit();
+    case Save::close: {
+        // Told by the window that asks what to do, not by a toast.
+        config->qlxRealGlobalSetup->slmCfg->slmHistoryCfg->add();
+        const auto failures = config->saveBeforeExit();
+        QCOMPARE(failures.size(), size_t(1));
+        f.toasts << QLXFunctions::saveErrorText(failures[0].path, failures[0].error);
         break;
+    }
     case Save::localFilesTree:
         config->qlxLocalManage->syncToLocal();
         break;
     }
-    QTRY_COMPARE(toasts, QStringList{message});
-    for (const QString &name : kStoredFiles)
-        QVERIFY2(readTestFile(fs.filePath(name)) == stored[name], qPrintable(name));
+    QTRY_COMPARE(f.toasts, QStringList{message});
+    QVERIFY(f.storedFilesUnchanged());
+}
+
+void TstFullDataFolder::failedSaveIsWrittenOnceSpaceIsBack_data()
+{
+    QTest::addColumn<Store>("store");
+    QTest::addColumn<Retry>("retry");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("change"); // what the file holds once written
+    const struct
+    {
+        const char *name;
+        Store store;
+        const char *file;
+        const char *change;
+    } stores[] = {
+        {"settings", Store::settings, "usrConfig.cfg", R"("language":1)"},
+        {"meter list", Store::meterList, "devices.json", R"("enable":false)"},
+        {"layouts", Store::layouts, "realCfg.json", "LCpeak"},
+        {"local files tree", Store::localFiles, "local_manage.json", "Site B"},
+    };
+    const struct
+    {
+        const char *name;
+        Retry retry;
+    } retries[] = {{"next save", Retry::nextSave},
+                   {"periodic save", Retry::periodicSave},
+                   {"exit save", Retry::exitSave}};
+    for (const auto &s : stores)
+        for (const auto &r : retries)
+            QTest::addRow("%s, %s", s.name, r.name)
+                << s.store << r.retry << QString::fromLatin1(s.file) << QByteArray(s.change);
+}
+
+void TstFullDataFolder::failedSaveIsWrittenOnceSpaceIsBack()
+{
+    QFETCH(Store, store);
+    QFETCH(Retry, retry);
+    QFETCH(QString, file);
+    QFETCH(QByteArray, change);
+    // The periodic saves come every 40 ms where they are the retry under test.
+    QLXUsrConfig::timing() = {20, retry == Retry::periodicSave ? 40 : 60000,
+                              retry == Retry::periodicSave ? 0 : 60};
+    FullDiskFixture f;
+    if (!f.start())
+        QSKIP("mounting a small file system is not permitted here");
+    QLXConfig *config = f.config;
+
+    QVERIFY(f.fs.fill());
+    auto save = [&] {
+        switch (store) {
+        case Store::settings:
+            config->usrConfig->syncToLocal();
+            break;
+        case Store::meterList:
+            config->qlxDeviceManage->syncToLocal();
+            break;
+        case Store::layouts:
+            config->qlxRealGlobalSetup->syncToLocal();
+            break;
+        case Store::localFiles:
+            config->qlxLocalManage->syncToLocal();
+            break;
+        }
+    };
+    switch (store) {
+    case Store::settings:
+        config->usrConfig->language.set(1);
+        break;
+    case Store::meterList:
+        config->qlxDeviceManage->list.at(0)->enable.set(false);
+        break;
+    case Store::layouts:
+        config->qlxRealGlobalSetup->slmCfg->slmHistoryCfg->add()->listContent = {"LCpeak"};
+        break;
+    case Store::localFiles: {
+        auto group = std::make_shared<LocalNode>(QStringLiteral("Site B"), QLXLocalNodeType::folder);
+        group->rootLocalPath = f.store;
+        Observable<QString> error;
+        QVERIFY(config->qlxLocalManage->addFolderNode(QString(), group, error));
+        break;
+    }
+    }
+    save();
+    QTRY_VERIFY(!f.toasts.isEmpty());
+    QVERIFY(f.toasts.first().contains(file));
+    QVERIFY(f.storedFilesUnchanged());
+
+    QVERIFY(f.fs.release());
+    switch (retry) {
+    case Retry::nextSave:
+        save();
+        break;
+    case Retry::periodicSave:
+        break;
+    case Retry::exitSave:
+        QVERIFY(config->saveBeforeExit().empty());
+        break;
+    }
+    QTRY_VERIFY(readTestFile(f.fs.filePath(file)).contains(change));
+}
+
+void TstFullDataFolder::missingBadCopyKeepsTheOriginalUntilItIsMade_data()
+{
+    QTest::addColumn<Store>("store");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("partlyReadable");
+    QTest::addColumn<bool>("fullDisk"); // else a folder named like the copy is in the way
+    const struct
+    {
+        const char *name;
+        Store store;
+        const char *file;
+        const char *text;
+    } stores[] = {
+        {"meter list", Store::meterList, "devices.json", R"({"list":[{"sn":"A1","ip":"10.0.0.1"},7]})"},
+        {"layouts", Store::layouts, "realCfg.json",
+         R"({"slm":{"charts":[{"list":["LCF"]}]},"oct1":{"charts":[{"list":5}]}})"},
+        {"chart lists", Store::localFiles, "nodes.json", R"([{"x":"y"},5])"},
+    };
+    for (const auto &s : stores)
+        for (bool full : {false, true})
+            QTest::addRow("%s, %s", s.name, full ? "full disk" : "folder in the way")
+                << s.store << QString::fromLatin1(s.file) << QByteArray(s.text) << full;
+}
+
+void TstFullDataFolder::missingBadCopyKeepsTheOriginalUntilItIsMade()
+{
+    QFETCH(Store, store);
+    QFETCH(QString, file);
+    QFETCH(QByteArray, partlyReadable);
+    QFETCH(bool, fullDisk);
+    QLXUsrConfig::timing() = {60000, 60000, 60}; // no settings save in between
+    SmallFileSystem fs(256 * 1024);
+    if (fullDisk)
+        REQUIRE_SMALL_FS(fs);
+    TestEnv env;
+    env.startTranslations();
+    const QString dataDir = fs.isMounted() ? fs.path() : env.dataDir();
+    AppPaths::setAppDataDir(dataDir);
+    const QString path = QDir(dataDir).filePath(file);
+    const QString bad = path + QStringLiteral(".bad");
+    const QString groups = QDir(env.docsDir()).filePath(QStringLiteral("store"));
+    QVERIFY(QDir().mkpath(QDir(groups).filePath(QStringLiteral("Site A"))));
+    QVERIFY(writeTestFile(
+        QDir(dataDir).filePath(QStringLiteral("local_manage.json")),
+        QByteArray::fromStdString(
+            ojson{{"list", {{{"name", "Site A"}, {"rootLocalPath", qlxjson::toStd(groups)}}}}}.dump())));
+    QVERIFY(writeTestFile(path, partlyReadable));
+    QVERIFY(fullDisk ? fs.fill() : QDir().mkpath(bad));
+    QStringList toasts;
+    UiHooks::instance().toast = [&](const QString &text, int) { toasts << text; };
+
+    QLXConfig *config = env.startConfig();
+    config->qlxLocalManage->load();
+    QTRY_VERIFY(config->qlxLocalManage->isLoaded());
+    // The load says the copy failed, and that the original stays.
+    QCOMPARE(toasts.size(), 1);
+    QVERIFY2(toasts[0].startsWith(file + QStringLiteral(" 未能完整读取，副本 ") + file +
+                                  QStringLiteral(".bad 无法保存（")) &&
+                 toasts[0].endsWith(QStringLiteral("），原文件不会被覆盖")),
+             qPrintable(toasts[0]));
+
+    // Every save of that store fails with that reason; the exit save too.
+    auto change = [&] {
+        switch (store) {
+        case Store::meterList:
+            config->qlxDeviceManage->list.at(0)->name.set(QStringLiteral("roof"));
+            config->qlxDeviceManage->syncToLocal();
+            break;
+        case Store::layouts:
+            config->qlxRealGlobalSetup->slmCfg->slmHistoryCfg->add()->listContent = {"LCpeak"};
+            config->qlxRealGlobalSetup->syncToLocal();
+            break;
+        default:
+            config->qlxLocalManage->syncToLocal();
+            break;
+        }
+    };
+    toasts.clear();
+    change();
+    const QString refused = QStringLiteral("无法保存文件 ") + file + QStringLiteral(": 副本 ") + file +
+                            QStringLiteral(".bad 无法保存（");
+    QTRY_COMPARE(toasts.size(), 1);
+    QVERIFY2(toasts[0].startsWith(refused), qPrintable(toasts[0]));
+    // (On the full disk the other stores' exit saves fail too.)
+    const auto failures = config->saveBeforeExit();
+    const auto failure = std::find_if(failures.begin(), failures.end(),
+                                      [&](const QLXSaveFailure &f) { return f.path == path; });
+    QVERIFY(failure != failures.end());
+    QVERIFY(QLXFunctions::saveErrorText(failure->path, failure->error).startsWith(refused));
+    QCOMPARE(readTestFile(path), partlyReadable);
+
+    // Once the copy can be made, the next save makes it and then writes.
+    QVERIFY(fullDisk ? fs.release() : QDir(bad).removeRecursively());
+    change();
+    QTRY_VERIFY(readTestFile(path) != partlyReadable);
+    QCOMPARE(readTestFile(bad), partlyReadable);
+    QVERIFY(config->saveBeforeExit().empty());
 }
 
 QTEST_GUILESS_MAIN(TstFullDataFolder)

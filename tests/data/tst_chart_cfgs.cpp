@@ -89,6 +89,10 @@ void TstChartCfgs::freshAppWritesTheDefaults()
 {
     TestEnv env;
     QLXRealGlobalSetup setup;
+    // Not before the load: the defaults would replace the user's file.
+    QVERIFY(!setup.writeNow());
+    QVERIFY(!QFile::exists(env.dataFile("realCfg.json")));
+    setup.load();
     QVERIFY(setup.writeNow());
     QCOMPARE(readTestFile(env.dataFile("realCfg.json")), QByteArray(kDefaults));
 }

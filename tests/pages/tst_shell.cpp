@@ -15,11 +15,16 @@
 #include "pages/qlx_main_frame.h"
 #include "pages/qlx_main_view.h"
 #include "pages/qlx_work_page.h"
+#include "platform/app_paths.h"
 #include "platform/ui/qlx_ui_hooks_install.h"
+#include "support/small_fs.h"
 #include "support/started_task.h"
+#include "utils/button/qlx_elevated_button.h"
 #include "utils/button/qlx_icon_button.h"
+#include "utils/custom_toast/qlx_toast_util.h"
 #include "utils/kit_test_util.h"
 #include "utils/split_view/split_view.h"
+#include "utils/widgets/qlx_modal_win_widget.h"
 #include "utils/widgets/qlx_text.h"
 #include "utils/widgets/qlx_tooltip.h"
 
@@ -139,6 +144,76 @@ private Q_SLOTS:
         QLXRealGlobalSetup next;
         startTask(next.load());
         QTRY_VERIFY(next.slmCfg->slmHistoryCfg->list.size() == 2);
+    }
+
+    void closeThatCannotSaveAsksFirst_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("retry once there is space") << "retry, space back" << true << true;
+        QTest::newRow("retry on the full disk") << "retry" << false << false;
+        QTest::newRow("close without saving") << "close without saving" << true << false;
+        QTest::newRow("close icon") << "icon" << false << false;
+    }
+    void closeThatCannotSaveAsksFirst()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, closes);
+        QFETCH(bool, written);
+        SmallFileSystem fs(256 * 1024);
+        REQUIRE_SMALL_FS(fs);
+        Shell sh;
+        installExitSaves();
+        QTRY_VERIFY(!sh.s.usr().hasPendingSave()); // the settings' first save is behind us
+        AppPaths::setAppDataDir(fs.path());
+        sh.markConfig();
+        QVERIFY(fs.fill());
+        const QString realCfg = fs.filePath(QStringLiteral("realCfg.json"));
+
+        QVERIFY(!sh.window->close());
+        QLXOverlay *overlay = QLXOverlay::of(sh.window.get());
+        auto dialog = [&] {
+            return qobject_cast<QLXModalWinWidget *>(overlay->panelContent(QLXToastUtil::confirmKey()));
+        };
+        QTRY_VERIFY(dialog());
+        QCOMPARE(dialog()->titleText()->text(), QStringLiteral("保存失败"));
+        const QString message = dialog()->findChild<QLXText *>(QStringLiteral("unsavedMessage"))->text();
+        QVERIFY2(message.startsWith(QStringLiteral("无法保存文件 realCfg.json: 磁盘空间不足\n")),
+                 qPrintable(message));
+        auto button = [&](const char *name) {
+            return dialog()->findChild<QLXElevatedButton *>(QString::fromLatin1(name));
+        };
+        QCOMPARE(button("confirmButton")->labelText(), QStringLiteral("重试"));
+        QCOMPARE(button("cancelButton")->labelText(), QStringLiteral("不保存并关闭"));
+
+        QPointer<QLXModalWinWidget> asked = dialog();
+        if (answer.startsWith(QStringLiteral("retry"))) {
+            if (answer.endsWith(QStringLiteral("space back")))
+                QVERIFY(fs.release());
+            clickOn(button("confirmButton"));
+        } else if (answer == QStringLiteral("close without saving")) {
+            clickOn(button("cancelButton"));
+        } else {
+            clickOn(dialog()->closeButton());
+        }
+        QTRY_VERIFY(!asked);
+        if (closes) {
+            QTRY_VERIFY(!sh.window->isVisible());
+        } else {
+            QTest::qWait(50);
+            QVERIFY(sh.window->isVisible());
+            // A retry that fails again asks again; the close icon leaves the window as it was.
+            QCOMPARE(bool(dialog()), answer == QStringLiteral("retry"));
+            QVERIFY(sh.s.config->qlxRealGlobalSetup->store().isOwed());
+        }
+        QCOMPARE(readTestFile(realCfg).contains("LCpeak"), written);
+        // Closing without saving holds at the end of the program too.
+        if (answer == QStringLiteral("close without saving")) {
+            QVERIFY(fs.release());
+            QVERIFY(QMetaObject::invokeMethod(qApp, "aboutToQuit", Qt::DirectConnection));
+            QVERIFY(!QFile::exists(realCfg));
+        }
     }
 
     void collapseAndExpandKeepSearchAndTreeHeight()

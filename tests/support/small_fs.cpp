@@ -54,6 +54,11 @@ bool SmallFileSystem::fill()
 #endif
 }
 
+bool SmallFileSystem::release()
+{
+    return QFile::remove(filePath(QStringLiteral("filler")));
+}
+
 bool SmallFileSystem::makeReadOnly()
 {
 #ifdef Q_OS_LINUX

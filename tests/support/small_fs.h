@@ -21,6 +21,8 @@ public:
 
     // Writes a filler file until not one more byte fits.
     bool fill();
+    // Frees the space the filler took.
+    bool release();
     // Mounts it again read-only; what it holds stays readable.
     bool makeReadOnly();
 

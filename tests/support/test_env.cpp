@@ -42,6 +42,10 @@ QLXConfig *TestEnv::startConfig()
     auto config = std::make_unique<QLXConfig>();
     // initConfig never suspends on real I/O, so it has finished on return.
     config->initConfig();
+    // Loaded as the ready step loads them, so that they may be written; the
+    // local files tree is loaded by the tests that use it.
+    config->qlxDeviceManage->load();
+    config->qlxRealGlobalSetup->load();
     return Registry::put(std::move(config));
 }
 

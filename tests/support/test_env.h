@@ -18,8 +18,8 @@ public:
     QString docsDir() const { return m_docs.path(); }
     QString dataFile(const QString &name) const;
 
-    // Registers a logger and a QLXConfig (settings read from dataDir()),
-    // without drawing a frame.
+    // Registers a logger and a QLXConfig (settings, meter list and live view
+    // configurations read from dataDir()), without drawing a frame.
     QLXConfig *startConfig();
     // Registers the translation tables with the registry and the report
     // service, locale zh_CN, fallback en_US.

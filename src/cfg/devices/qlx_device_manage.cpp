@@ -17,7 +17,7 @@ bool QLXSearchFields::isEmpty() const
            connectStatusText.value().isEmpty() && autoConnectText.value().isEmpty();
 }
 
-QLXDeviceManage::QLXDeviceManage() = default;
+QLXDeviceManage::QLXDeviceManage() : m_store(fileName()) {}
 
 QLXDeviceManage::~QLXDeviceManage()
 {
@@ -32,6 +32,7 @@ QString QLXDeviceManage::getDeviceFileName() const
 
 QCoro::Task<void> QLXDeviceManage::load()
 {
+    m_store.setLoaded(); // every way out below leaves the list writable
     const QString path = getDeviceFileName();
     if (!QFileInfo::exists(path))
         co_return;
@@ -58,12 +59,10 @@ QCoro::Task<void> QLXDeviceManage::load()
 void QLXDeviceManage::keepUnreadFile(const QString &path, const QString &why)
 {
     // The next save writes only the meters in memory: what could not be read
-    // is kept beside it, and the user is told.
-    const bool kept = FileIo::keepBadCopy(path);
-    qlxlog::warning(QStringLiteral("devices.json: %1; %2")
-                        .arg(why, kept ? QStringLiteral("kept as devices.json.bad")
-                                       : QStringLiteral("could not keep a copy")));
-    QLXFunctions::showToast(QStringLiteral("部分设备未能读取，原文件已保存为 devices.json.bad"), 5000);
+    // is kept beside it, and the user is told (also when no copy could be made).
+    qlxlog::warning(QStringLiteral("devices.json: %1").arg(why));
+    if (m_store.keepBadCopy(path))
+        QLXFunctions::showToast(QStringLiteral("部分设备未能读取，原文件已保存为 devices.json.bad"), 5000);
 }
 
 ojson QLXDeviceManage::toJson() const
@@ -78,28 +77,41 @@ ojson QLXDeviceManage::toJson() const
 
 QCoro::Task<void> QLXDeviceManage::syncToLocal()
 {
+    m_store.markOwed();
     if (isWriting) {
         // Not dropped: the running save writes once more with the newest list.
         m_rerun = true;
         co_return;
     }
-    writeNow();
+    writeNow(QLXSaveKind::requested);
 }
 
-void QLXDeviceManage::writeNow()
+bool QLXDeviceManage::writeNow(QLXSaveKind kind)
 {
+    bool ok = false;
     do {
         m_rerun = false;
         isWriting = true;
-        const QString path = getDeviceFileName();
-        FileIo::SaveError error;
         const QByteArray text = QByteArray::fromStdString(toJson().dump());
-        if (FileIo::saveToFile(path, text, &error, FileIo::SaveMode::durable))
+        ok = m_store.write({{getDeviceFileName(), text}}, kind);
+        if (ok)
             ++m_writeCount;
-        else
-            QLXFunctions::showSaveError(path, error);
         isWriting = false;
     } while (m_rerun);
+    return ok;
+}
+
+bool QLXDeviceManage::saveBeforeExit()
+{
+    if (!m_store.isLoaded() || !m_store.isOwed())
+        return true;
+    return writeNow(QLXSaveKind::exit);
+}
+
+void QLXDeviceManage::retryFailedSave()
+{
+    if (m_store.hasFailed() && !isWriting)
+        writeNow(QLXSaveKind::periodic);
 }
 
 void QLXDeviceManage::onChanged()

@@ -3,6 +3,7 @@
 // them, and holds the filtered copy the meter table shows.
 
 #include "cfg/qlx_json_utils.h"
+#include "cfg/qlx_store_guard.h"
 #include "platform/observable.h"
 
 #include <QCoro/QCoroTask>
@@ -40,8 +41,14 @@ public:
     QLXSearchFields searchFields;
     bool isWriting = false;
 
+    // Until it ran, nothing writes the file.
     QCoro::Task<void> load();
     QCoro::Task<void> syncToLocal();
+    // Writes a save still owed (the program is closing); false when that failed.
+    bool saveBeforeExit();
+    // The periodic save: tries a failed save again.
+    void retryFailedSave();
+    const QLXStoreGuard &store() const { return m_store; }
     QString getDeviceFileName() const;
     ojson toJson() const;
 
@@ -56,8 +63,9 @@ public:
     int writeCount() const { return m_writeCount; }
 
 private:
-    void writeNow();
+    bool writeNow(QLXSaveKind kind);
     void keepUnreadFile(const QString &path, const QString &why);
+    QLXStoreGuard m_store;
     bool m_rerun = false;
     int m_writeCount = 0;
 };

@@ -152,15 +152,12 @@ QString dumpCompact(const ojson &j)
 }
 
 // Keeps a stored file that did not load cleanly beside it, before the first
-// save replaces it, so nothing the user had is silently overwritten.
-void keepBadFile(const QString &path)
+// save replaces it, so nothing the user had is silently overwritten; without
+// the copy the store writes nothing.
+void keepBadFile(QLXStoreGuard &store, const QString &path)
 {
-    if (!QFileInfo::exists(path))
-        return;
-    if (FileIo::keepBadCopy(path))
-        qlxlog::warning(QStringLiteral("local files: %1 kept as .bad").arg(path));
-    else
-        qlxlog::error(QStringLiteral("local files: cannot keep unreadable %1").arg(path));
+    if (QFileInfo::exists(path))
+        store.keepBadCopy(path);
 }
 
 // A path as the file system tells paths apart: letter case folded where it
@@ -282,7 +279,7 @@ QString someOf(const QStringList &names)
 }
 } // namespace
 
-QLXLocalManage::QLXLocalManage() = default;
+QLXLocalManage::QLXLocalManage() : m_store(QStringLiteral("local files")) {}
 QLXLocalManage::~QLXLocalManage() = default;
 
 QString QLXLocalManage::separator()
@@ -299,14 +296,24 @@ bool QLXLocalManage::fileNamesIgnoreCase()
 #endif
 }
 
+QString QLXLocalManage::rootFilePath()
+{
+    return QLXLocalFile::get(QStringLiteral("local_manage.json")).path();
+}
+
+QString QLXLocalManage::cfgFilePath()
+{
+    return QLXLocalFile::get(QStringLiteral("nodes.json")).path();
+}
+
 QCoro::Task<QString> QLXLocalManage::getRootFileName()
 {
-    co_return QLXLocalFile::get(QStringLiteral("local_manage.json")).path();
+    co_return rootFilePath();
 }
 
 QCoro::Task<QString> QLXLocalManage::getCfgFileName()
 {
-    co_return QLXLocalFile::get(QStringLiteral("nodes.json")).path();
+    co_return cfgFilePath();
 }
 
 // ---- lookups ----
@@ -810,6 +817,7 @@ QCoro::Task<void> QLXLocalManage::load()
     loadRoot(rootFile);
     loadNodesConfig(cfgFile);
     m_treeRead = true;
+    m_store.setLoaded();
     updateSearchNode();
     showLoadNotes();
     if (m_saveHeld) {
@@ -932,6 +940,19 @@ void QLXLocalManage::hurry(LocalNode *node)
         m_loader->hurry(it->ticket);
 }
 
+bool QLXLocalManage::finishBeforeExit()
+{
+    if (!m_store.isLoaded() || !m_store.isOwed() || isWriting)
+        return true;
+    return writeToFile(rootFilePath(), cfgFilePath(), QLXSaveKind::exit);
+}
+
+void QLXLocalManage::retryFailedSave()
+{
+    if (m_store.hasFailed() && !isWriting)
+        writeToFile(rootFilePath(), cfgFilePath(), QLXSaveKind::periodic);
+}
+
 void QLXLocalManage::loadRoot(const QString &path)
 {
     if (!QFileInfo::exists(path))
@@ -942,7 +963,7 @@ void QLXLocalManage::loadRoot(const QString &path)
     if (!j.is_object() || !j.contains("list") || !j["list"].is_array()) {
         qlxlog::error(QStringLiteral("local files: %1 unreadable %2").arg(path, err));
         m_keepBadRootFile = true;
-        keepBadFile(path);
+        keepBadFile(m_store, path);
         return;
     }
     for (const ojson &element : j["list"]) {
@@ -992,7 +1013,7 @@ void QLXLocalManage::loadRoot(const QString &path)
         });
     }
     if (m_keepBadRootFile)
-        keepBadFile(path);
+        keepBadFile(m_store, path);
 }
 
 void QLXLocalManage::enumChildNode(const LocalNodePtr &group, const QString &holdingFolder)
@@ -1050,7 +1071,7 @@ void QLXLocalManage::loadNodesConfig(const QString &path)
     const ojson j = bytes ? ojson::parse(bytes->constBegin(), bytes->constEnd(), nullptr, false) : ojson();
     if (!j.is_array()) {
         qlxlog::error(QStringLiteral("local files: %1 unreadable %2").arg(path, err));
-        keepBadFile(path);
+        keepBadFile(m_store, path);
         return;
     }
     QStringList waiting; // the folders of unavailable groups, as keys begin
@@ -1074,7 +1095,7 @@ void QLXLocalManage::loadNodesConfig(const QString &path)
         }
     }
     if (m_keepBadCfgFile)
-        keepBadFile(path);
+        keepBadFile(m_store, path);
 }
 
 void QLXLocalManage::applyStoredCfg(QLXHistoryData &record, const QString &cfgKey) const
@@ -1093,6 +1114,7 @@ void QLXLocalManage::applyStoredCfg(QLXHistoryData &record, const QString &cfgKe
 
 QCoro::Task<void> QLXLocalManage::syncToLocal()
 {
+    m_store.markOwed();
     if (!m_treeRead) {
         // Before the files are read the tree is empty: writing it would wipe them.
         m_saveHeld = true;
@@ -1108,22 +1130,21 @@ QCoro::Task<void> QLXLocalManage::syncToLocal()
     const QString cfgFile = co_await getCfgFileName();
     do {
         m_rerun = false;
-        try {
-            writeToFile(rootFile, cfgFile);
-        } catch (const std::exception &e) {
-            qlxlog::error(QStringLiteral("local files: save failed: %1").arg(QString::fromUtf8(e.what())));
-        }
+        writeToFile(rootFile, cfgFile, QLXSaveKind::requested);
     } while (m_rerun);
     isWriting = false;
 }
 
-void QLXLocalManage::writeToFile(const QString &rootFile, const QString &cfgFile)
+bool QLXLocalManage::writeToFile(const QString &rootFile, const QString &cfgFile, QLXSaveKind kind)
 {
-    FileIo::SaveError error;
-    const auto durable = FileIo::SaveMode::durable;
-    if (!FileIo::saveToFile(rootFile, dumpCompact(toJson()).toUtf8(), &error, durable))
-        QLXFunctions::showSaveError(rootFile, error);
-    else if (!FileIo::saveToFile(cfgFile, getConfig().toUtf8(), &error, durable))
-        QLXFunctions::showSaveError(cfgFile, error);
-    ++m_writeCount;
+    const bool ok = m_store.write(
+        rootFile,
+        [&] {
+            return std::vector<QLXStoreGuard::File>{{rootFile, dumpCompact(toJson()).toUtf8()},
+                                                    {cfgFile, getConfig().toUtf8()}};
+        },
+        kind);
+    if (ok)
+        ++m_writeCount;
+    return ok;
 }

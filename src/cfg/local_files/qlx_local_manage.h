@@ -7,6 +7,7 @@
 
 #include "cfg/local_files/qlx_local_node.h"
 #include "cfg/qlx_json_utils.h"
+#include "cfg/qlx_store_guard.h"
 #include "platform/observable.h"
 
 #include <QCoro/QCoroTask>
@@ -47,9 +48,14 @@ public:
     bool isParsing(LocalNode *node) const;
     // Parses this node's record before the others still waiting.
     void hurry(LocalNode *node);
-    // Nothing of the tree is owed at exit: every change is written as it is
-    // made, also while records still parse.
-    void finishBeforeExit() {}
+    // Every change is written as it is made, also while records still
+    // parse; at exit this writes a save still owed (one that failed) and
+    // gives false when that failed too (see store()). Never writes a tree
+    // that was not loaded.
+    bool finishBeforeExit();
+    // The periodic save: tries a failed save again.
+    void retryFailedSave();
+    const QLXStoreGuard &store() const { return m_store; }
     int writeCount() const { return m_writeCount; }
 
     static QCoro::Task<QString> getRootFileName();
@@ -106,7 +112,9 @@ private:
     void applyStoredCfg(QLXHistoryData &record, const QString &cfgKey) const;
     void showRecord(LocalNode *master);
     void finishLoadWhenParsed();
-    void writeToFile(const QString &rootFile, const QString &cfgFile);
+    static QString rootFilePath();
+    static QString cfgFilePath();
+    bool writeToFile(const QString &rootFile, const QString &cfgFile, QLXSaveKind kind);
     LocalNodePtr sharedOf(LocalNode *master) const;
     bool sharesGroup(const LocalNode *group, const QString &groupPath, const QString &folder) const;
 
@@ -118,6 +126,7 @@ private:
         QString cfgKey; // its local path at the load, the key of its stored chart lists
     };
 
+    QLXStoreGuard m_store;
     bool m_loadStarted = false;
     bool m_rowsRefreshQueued = false;
     bool m_loaded = false;

@@ -12,7 +12,8 @@
 
 namespace {
 QWidget *confirmBody(QWidget *content, const std::function<void()> &cancel,
-                     const std::function<void()> &confirm, const QString &confirmText, double height)
+                     const std::function<void()> &confirm, const QString &confirmText,
+                     const QString &cancelText, double height)
 {
     auto *body = new QWidget();
     body->setFixedSize(500, std::max(0, int(height) - 48));
@@ -25,7 +26,10 @@ QWidget *confirmBody(QWidget *content, const std::function<void()> &cancel,
     if (content)
         hl->addWidget(content);
     col->addWidget(holder, 1);
-    auto *cancelBtn = new QLXElevatedButton(QLXElevatedButton::secondary(QStringLiteral("取消"), cancel));
+    auto cancelLook = QLXElevatedButton::secondary(cancelText, cancel);
+    // A choice of the caller's own words is never cut short.
+    cancelLook.autoWidth = cancelText != QStringLiteral("取消");
+    auto *cancelBtn = new QLXElevatedButton(cancelLook);
     cancelBtn->setObjectName(QStringLiteral("cancelButton"));
     auto *okBtn = new QLXElevatedButton(QLXElevatedButton::primary(confirmText, confirm));
     okBtn->setObjectName(QStringLiteral("confirmButton"));
@@ -36,7 +40,7 @@ QWidget *confirmBody(QWidget *content, const std::function<void()> &cancel,
 QLXOverlay::Closer openConfirm(QWidget *content, std::function<void(QLXToastUtil::Close)> onCancel,
                                std::function<void(QLXToastUtil::Close)> onConfirm,
                                std::function<void()> onClosed, const QString &confirmText,
-                               const QString &title, double height)
+                               const QString &cancelText, const QString &title, double height)
 {
     QLXOverlay *overlay = QLXOverlay::of();
     if (!overlay) {
@@ -60,8 +64,9 @@ QLXOverlay::Closer openConfirm(QWidget *content, std::function<void(QLXToastUtil
                 if (onConfirm)
                     onConfirm(close);
             };
-            return new QLXModalWinWidget(height, 500, close, title,
-                                         confirmBody(content, cancel, confirm, confirmText, height));
+            return new QLXModalWinWidget(
+                height, 500, close, title,
+                confirmBody(content, cancel, confirm, confirmText, cancelText, height));
         },
         opt);
 }
@@ -70,9 +75,9 @@ QLXOverlay::Closer openConfirm(QWidget *content, std::function<void(QLXToastUtil
 struct Answer
 {
     bool given = false;
-    bool value = false;
+    std::optional<bool> value;
     ObservableNotifier notifier;
-    void give(bool v)
+    void give(std::optional<bool> v)
     {
         if (given)
             return;
@@ -87,15 +92,23 @@ void QLXToastUtil::smallConfirmCancelWidget(std::function<void(Close)> onCancel,
                                             std::function<void(Close)> onConfirm, const QString &confirmText,
                                             const QString &title, double height)
 {
-    openConfirm(content, std::move(onCancel), std::move(onConfirm), nullptr, confirmText, title, height);
+    openConfirm(content, std::move(onCancel), std::move(onConfirm), nullptr, confirmText,
+                QStringLiteral("取消"), title, height);
 }
 
 QCoro::Task<bool> QLXToastUtil::askConfirm(QWidget *content, QString confirmText, QString title,
                                            double height)
 {
+    const auto answer = co_await askChoice(content, confirmText, QStringLiteral("取消"), title, height);
+    co_return answer.value_or(false);
+}
+
+QCoro::Task<std::optional<bool>> QLXToastUtil::askChoice(QWidget *content, QString confirmText,
+                                                         QString cancelText, QString title, double height)
+{
     auto answer = std::make_shared<Answer>();
     std::weak_ptr<Answer> weak = answer;
-    auto give = [weak](bool v) {
+    auto give = [weak](std::optional<bool> v) {
         if (auto a = weak.lock())
             a->give(v);
     };
@@ -109,8 +122,8 @@ QCoro::Task<bool> QLXToastUtil::askConfirm(QWidget *content, QString confirmText
             give(true);
             close();
         },
-        // The close icon, or the dialog replaced by another: "no".
-        [give] { give(false); }, confirmText, title, height);
+        // The close icon, or the dialog replaced by another: no choice.
+        [give] { give(std::nullopt); }, confirmText, cancelText, title, height);
     if (!answer->given)
         co_await qCoro(&answer->notifier, &ObservableNotifier::changed);
     co_return answer->value;

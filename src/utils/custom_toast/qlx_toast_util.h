@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class QLXToastUtil
 {
@@ -23,6 +24,10 @@ public:
     // caller is never left waiting.
     static QCoro::Task<bool> askConfirm(QWidget *content, QString confirmText, QString title,
                                         double height = 320);
+    // The same with a text of its own on the secondary button: true for the
+    // primary button, false for the secondary one, nothing for the close icon.
+    static QCoro::Task<std::optional<bool>> askChoice(QWidget *content, QString confirmText,
+                                                      QString cancelText, QString title, double height = 320);
 
     // The loading layer with the text of `key`; returns the function closing it.
     static Close showLoading(const QString &key);

@@ -1,0 +1,103 @@
+#include "cfg/qlx_store_guard.h"
+
+#include "report/qlx_report_data.h"
+#include "utils/qlx_functions.h"
+#include "utils/qlx_logger.h"
+
+#include <QFileInfo>
+
+namespace {
+QString badName(const QString &path)
+{
+    return QFileInfo(path).fileName() + QStringLiteral(".bad");
+}
+} // namespace
+
+bool QLXStoreGuard::keepBadCopy(const QString &path)
+{
+    FileIo::SaveError error;
+    if (FileIo::keepBadCopy(path, &error)) {
+        qlxlog::warning(QStringLiteral("%1: kept as %2").arg(m_name, badName(path)));
+        return true;
+    }
+    if (!m_copiesOwed.contains(path))
+        m_copiesOwed << path;
+    qlxlog::error(QStringLiteral("%1: no copy %2 (%3): the original is not replaced until there is one")
+                      .arg(m_name, badName(path), error.text));
+    const QString text =
+        QLXReportData::getTranslateStr(
+            QStringLiteral("%1 未能完整读取，副本 %2 无法保存（%3），原文件不会被覆盖"))
+            .arg(QFileInfo(path).fileName(), badName(path), QLXFunctions::saveFailureReason(error));
+    QLXFunctions::showToast(text, 5000);
+    return false;
+}
+
+bool QLXStoreGuard::makeOwedCopies(FileIo::SaveError *error, QString *path)
+{
+    while (!m_copiesOwed.isEmpty()) {
+        const QString original = m_copiesOwed.first();
+        FileIo::SaveError copyError;
+        if (!FileIo::keepBadCopy(original, &copyError)) {
+            *path = original;
+            error->reason = FileIo::SaveFailure::other;
+            error->code = copyError.code;
+            error->text = QLXReportData::getTranslateStr(QStringLiteral("副本 %1 无法保存（%2）"))
+                              .arg(badName(original), QLXFunctions::saveFailureReason(copyError));
+            return false;
+        }
+        qlxlog::warning(QStringLiteral("%1: kept as %2 at last").arg(m_name, badName(original)));
+        m_copiesOwed.removeFirst();
+    }
+    return true;
+}
+
+bool QLXStoreGuard::write(const std::vector<File> &files, QLXSaveKind kind)
+{
+    if (!m_loaded) {
+        // Whatever is in memory now was not read from the file: writing it
+        // would replace the user's file with defaults.
+        qlxlog::info(QStringLiteral("%1: not loaded yet, not written").arg(m_name));
+        return false;
+    }
+    FileIo::SaveError error;
+    QString path;
+    if (!makeOwedCopies(&error, &path)) {
+        fail(path, error, kind);
+        return false;
+    }
+    for (const File &f : files) {
+        if (!FileIo::saveToFile(f.path, f.bytes, &error, FileIo::SaveMode::durable)) {
+            fail(f.path, error, kind);
+            return false;
+        }
+    }
+    m_owed = false;
+    m_failure.reset();
+    return true;
+}
+
+bool QLXStoreGuard::write(const QString &path, const std::function<std::vector<File>()> &build,
+                          QLXSaveKind kind)
+{
+    std::vector<File> files;
+    try {
+        files = build();
+    } catch (const std::exception &e) {
+        FileIo::SaveError error;
+        error.text = QString::fromUtf8(e.what());
+        fail(path, error, kind);
+        return false;
+    }
+    return write(files, kind);
+}
+
+void QLXStoreGuard::fail(const QString &path, const FileIo::SaveError &error, QLXSaveKind kind)
+{
+    const bool firstOfRun = !m_failure;
+    m_owed = true;
+    m_failure = QLXSaveFailure{path, error};
+    if (kind == QLXSaveKind::requested || (kind == QLXSaveKind::periodic && firstOfRun))
+        QLXFunctions::showSaveError(path, error);
+    else
+        qlxlog::error(QStringLiteral("save %1 failed: %2").arg(path, error.text));
+}

@@ -1,0 +1,71 @@
+#pragma once
+// What every stored file of the program keeps to: it is written only once it
+// was loaded (defaults never replace what was not read yet); an original that
+// loaded only in part is never replaced while its ".bad" copy is missing; a
+// save that failed stays owed until one succeeds.
+
+#include "platform/file_io.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <vector>
+
+// One stored file that could not be written, and why.
+struct QLXSaveFailure
+{
+    QString path;
+    FileIo::SaveError error;
+};
+
+// Who asked for a save, which decides how a failure is told: a requested save
+// shows every failure; the periodic save only the first of a run of them; the
+// exit save none, its caller asks the user what to do.
+enum class QLXSaveKind { requested, periodic, exit };
+
+class QLXStoreGuard
+{
+public:
+    struct File
+    {
+        QString path;
+        QByteArray bytes;
+    };
+
+    explicit QLXStoreGuard(QString name) : m_name(std::move(name)) {}
+
+    void setLoaded() { m_loaded = true; }
+    bool isLoaded() const { return m_loaded; }
+
+    // Keeps `path`, which did not load cleanly, as "<path>.bad". When the copy
+    // cannot be made the user is told, and the store's saves are refused
+    // until a later save manages the copy.
+    bool keepBadCopy(const QString &path);
+
+    // A change waits to be written.
+    void markOwed() { m_owed = true; }
+    bool isOwed() const { return m_owed; }
+    // The last save failed; it stays owed.
+    bool hasFailed() const { return m_failure.has_value(); }
+    const std::optional<QLXSaveFailure> &failure() const { return m_failure; }
+
+    // Writes the store's files in order; true when all were written. Refused
+    // (false, nothing told) before the load. A failure is logged, told as
+    // `kind` says, and kept in failure().
+    bool write(const std::vector<File> &files, QLXSaveKind kind);
+    // The same with the files put together by `build`, which may throw: the
+    // failure then names `path`.
+    bool write(const QString &path, const std::function<std::vector<File>()> &build, QLXSaveKind kind);
+
+private:
+    void fail(const QString &path, const FileIo::SaveError &error, QLXSaveKind kind);
+    bool makeOwedCopies(FileIo::SaveError *error, QString *path);
+
+    QString m_name;
+    bool m_loaded = false;
+    bool m_owed = false;
+    QStringList m_copiesOwed;
+    std::optional<QLXSaveFailure> m_failure;
+};

@@ -44,6 +44,9 @@ public:
     bool isParsing(LocalNode *node) const;
     // Parses this node's record before the others still waiting.
     void hurry(LocalNode *node);
+    // Parses again the record of a file node whose data left memory
+    // (QLXRecordMemory); true while it is on its way.
+    bool reparse(LocalNode *node);
     // Waits for the parses of the load when a save waits for them, so a
     // change made meanwhile is written before the program ends.
     void finishBeforeExit();
@@ -89,7 +92,7 @@ private:
     void loadRoot(const QString &path);
     void loadNodesConfig(const QString &path);
     void enumChildNode(const LocalNodePtr &group, const QString &holdingFolder);
-    void startParse(const LocalNodePtr &node, const QString &path, const QString &cfgKey);
+    void startParse(const LocalNodePtr &node, const QString &path, const QString &cfgKey, bool again = false);
     // The folder of the group that files are imported into, or empty.
     QString importFolder(const QString &groupPath) const;
     QLXRecordLoader &loader();
@@ -105,8 +108,9 @@ private:
     {
         LocalNodePtr node; // kept alive while its parse runs, even when deleted from the tree
         quint64 ticket = 0;
-        QString path;   // the file the parse reads
-        QString cfgKey; // its local path at the load, the key of its stored chart lists
+        QString path;       // the file the parse reads
+        QString cfgKey;     // its local path at the load, the key of its stored chart lists
+        bool again = false; // parsed again after its data left memory
     };
 
     bool m_loadStarted = false;

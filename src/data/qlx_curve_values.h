@@ -39,9 +39,9 @@ public:
     double at(qsizetype i) const
     {
         if (m_gaps.empty())
-            return stored(size_t(i));
+            return stored(i);
         const QLXGapRuns::Place p = m_gaps.locate(i);
-        return p.inRun ? std::numeric_limits<double>::quiet_NaN() : stored(size_t(p.stored));
+        return p.inRun ? std::numeric_limits<double>::quiet_NaN() : stored(p.stored);
     }
     double operator[](qsizetype i) const { return at(i); }
     double first() const { return at(0); }
@@ -49,67 +49,52 @@ public:
 
     void append(double v)
     {
-        qint16 code;
-        if (!m_wide && qlxlevel::encode(v, &code)) {
-            m_codes.push_back(code);
-            return;
-        }
-        widen();
-        m_doubles.push_back(v);
+        lastPart().append(v);
+        ++m_stored;
     }
     // `n` values taken `stride` apart from `from`.
     void appendStrided(const double *from, size_t stride, size_t n)
     {
-        size_t k = 0;
-        if (!m_wide) {
-            grow(m_codes, n);
-            for (; k < n; ++k) {
-                qint16 code;
-                if (!qlxlevel::encode(from[k * stride], &code))
-                    break;
-                m_codes.push_back(code);
-            }
-            if (k == n)
-                return;
-            widen();
-        }
-        grow(m_doubles, n - k);
-        for (; k < n; ++k)
-            m_doubles.push_back(from[k * stride]);
+        lastPart().appendStrided(from, stride, n);
+        m_stored += qsizetype(n);
     }
-    // The points of `other` after these, its pauses included.
-    void appendValues(const QLXCurveValues &other)
+    // The points of `other` after these, its pauses included. Its stored
+    // values change hands rather than being copied.
+    void appendValues(QLXCurveValues &&other)
     {
         const qsizetype base = storedCount();
-        if (!m_wide && !other.m_wide) {
-            m_codes.insert(m_codes.end(), other.m_codes.begin(), other.m_codes.end());
-        } else {
-            widen();
-            grow(m_doubles, size_t(other.storedCount()));
-            for (qsizetype i = 0; i < other.storedCount(); ++i)
-                m_doubles.push_back(other.stored(size_t(i)));
-        }
+        for (Part &part : other.m_parts)
+            if (part.size() > 0) {
+                if (!m_parts.empty() && m_parts.back().size() == 0)
+                    m_parts.pop_back();
+                m_parts.push_back(std::move(part));
+            }
         m_gaps.appendRuns(other.m_gaps, base);
+        m_stored += other.m_stored;
+        other.clear();
     }
     // `n` NaN points, kept as one run.
     void appendGap(qsizetype n) { m_gaps.append(storedCount(), n); }
-    // Room for `n` stored values.
+    // Room for `n` stored values in all.
     void reserve(qsizetype n)
     {
-        if (m_wide)
-            m_doubles.reserve(size_t(n));
-        else
-            m_codes.reserve(size_t(n));
+        Part &part = lastPart();
+        part.reserve(size_t(std::max<qsizetype>(0, n - (storedCount() - part.size()))));
     }
     void clear() { *this = QLXCurveValues(); }
 
     // Two bytes a stored value.
-    bool isCompact() const { return !m_wide; }
+    bool isCompact() const
+    {
+        return std::none_of(m_parts.begin(), m_parts.end(), [](const Part &p) { return p.wide; });
+    }
     // The memory the values take.
     size_t memoryBytes() const
     {
-        return m_codes.capacity() * sizeof(qint16) + m_doubles.capacity() * sizeof(double) +
-               m_gaps.memoryBytes();
+        size_t bytes = m_gaps.memoryBytes() + m_parts.capacity() * sizeof(Part);
+        for (const Part &p : m_parts)
+            bytes += p.codes.capacity() * sizeof(qint16) + p.doubles.capacity() * sizeof(double);
+        return bytes;
     }
 
     // Walks the points [from, to): values(const double *p, n, index) for a
@@ -120,19 +105,18 @@ public:
         m_gaps.walk(
             from, to,
             [&](qsizetype s, qsizetype n, qsizetype i) {
-                if (m_wide) {
-                    values(m_doubles.data() + s, n, i);
-                    return;
-                }
-                // Two-byte values in stretches of doubles.
-                constexpr qsizetype kStretch = 512;
-                double buf[kStretch];
-                for (qsizetype k = 0; k < n; k += kStretch) {
-                    const qsizetype m = std::min(kStretch, n - k);
-                    const qint16 *c = m_codes.data() + s + k;
-                    for (qsizetype j = 0; j < m; ++j)
-                        buf[j] = qlxlevel::decode(c[j]);
-                    values(static_cast<const double *>(buf), m, i + k);
+                // The stored values [s, s + n), part by part.
+                size_t k = 0;
+                qsizetype partStart = 0;
+                while (k < m_parts.size() && partStart + m_parts[k].size() <= s)
+                    partStart += m_parts[k++].size();
+                for (; n > 0 && k < m_parts.size(); partStart += m_parts[k++].size()) {
+                    const qsizetype in = s - partStart;
+                    const qsizetype m = std::min(n, m_parts[k].size() - in);
+                    walkPart(m_parts[k], in, m, i, values);
+                    s += m;
+                    i += m;
+                    n -= m;
                 }
             },
             [&](qsizetype, qsizetype, qsizetype n, qsizetype i) { gap(n, i); });
@@ -168,28 +152,111 @@ public:
     friend QDebug operator<<(QDebug d, const QLXCurveValues &v) { return d << v.toList(); }
 
 private:
-    qsizetype storedCount() const { return qsizetype(m_wide ? m_doubles.size() : m_codes.size()); }
-    double stored(size_t i) const { return m_wide ? m_doubles[i] : qlxlevel::decode(m_codes[i]); }
+    // One run of stored values: two bytes each while every value fits, else
+    // doubles. A curve read in one go has one; the pieces of a file read on
+    // several threads bring one each.
+    struct Part
+    {
+        std::vector<qint16> codes;   // while every value fits two bytes
+        std::vector<double> doubles; // once one does not
+        bool wide = false;
+
+        qsizetype size() const { return qsizetype(wide ? doubles.size() : codes.size()); }
+        double at(size_t i) const { return wide ? doubles[i] : qlxlevel::decode(codes[i]); }
+        void append(double v)
+        {
+            qint16 code;
+            if (!wide && qlxlevel::encode(v, &code)) {
+                codes.push_back(code);
+                return;
+            }
+            widen();
+            doubles.push_back(v);
+        }
+        void appendStrided(const double *from, size_t stride, size_t n)
+        {
+            size_t k = 0;
+            if (!wide) {
+                grow(codes, n);
+                for (; k < n; ++k) {
+                    qint16 code;
+                    if (!qlxlevel::encode(from[k * stride], &code))
+                        break;
+                    codes.push_back(code);
+                }
+                if (k == n)
+                    return;
+                widen();
+            }
+            grow(doubles, n - k);
+            for (; k < n; ++k)
+                doubles.push_back(from[k * stride]);
+        }
+        void reserve(size_t n)
+        {
+            if (wide)
+                doubles.reserve(n);
+            else
+                codes.reserve(n);
+        }
+        // From two bytes a value to doubles, for good.
+        void widen()
+        {
+            if (wide)
+                return;
+            doubles.reserve(std::max(codes.capacity(), size_t(16)));
+            for (qint16 c : codes)
+                doubles.push_back(qlxlevel::decode(c));
+            codes = std::vector<qint16>();
+            wide = true;
+        }
+    };
+
     // Room for `n` more, growing by doubling.
     template <class T> static void grow(std::vector<T> &v, size_t n)
     {
         if (v.capacity() - v.size() < n)
             v.reserve(std::max(v.size() + n, 2 * v.capacity()));
     }
-    // From two bytes a value to doubles, for good.
-    void widen()
+
+    Part &lastPart()
     {
-        if (m_wide)
+        if (m_parts.empty())
+            m_parts.emplace_back();
+        return m_parts.back();
+    }
+    qsizetype storedCount() const { return m_stored; }
+    double stored(qsizetype i) const
+    {
+        if (m_parts.size() == 1)
+            return m_parts.front().at(size_t(i));
+        for (const Part &p : m_parts) {
+            if (i < p.size())
+                return p.at(size_t(i));
+            i -= p.size();
+        }
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    template <class Values>
+    static void walkPart(const Part &part, qsizetype from, qsizetype n, qsizetype index, Values &values)
+    {
+        if (part.wide) {
+            values(part.doubles.data() + from, n, index);
             return;
-        m_doubles.reserve(std::max(m_codes.capacity(), size_t(16)));
-        for (qint16 c : m_codes)
-            m_doubles.push_back(qlxlevel::decode(c));
-        m_codes = std::vector<qint16>();
-        m_wide = true;
+        }
+        // Two-byte values in stretches of doubles.
+        constexpr qsizetype kStretch = 512;
+        double buf[kStretch];
+        for (qsizetype k = 0; k < n; k += kStretch) {
+            const qsizetype m = std::min(kStretch, n - k);
+            const qint16 *c = part.codes.data() + from + k;
+            for (qsizetype j = 0; j < m; ++j)
+                buf[j] = qlxlevel::decode(c[j]);
+            values(static_cast<const double *>(buf), m, index + k);
+        }
     }
 
-    std::vector<qint16> m_codes;   // while every value fits two bytes
-    std::vector<double> m_doubles; // once one does not
-    bool m_wide = false;
+    std::vector<Part> m_parts;
+    qsizetype m_stored = 0;
     QLXGapRuns m_gaps;
 };

@@ -481,11 +481,12 @@ QLXHistoryData::LoadOutcome QLXHistoryData::loadRecord(const QString &filePath, 
         for (size_t k = 0; k < runs.size(); ++k) {
             runs[k].from = starts[k];
             runs[k].to = k + 1 < starts.size() ? starts[k + 1] : -1;
-            const qint64 bytes = (runs[k].to < 0 ? size : runs[k].to) - runs[k].from;
-            runs[k].piece = parser.makePiece(bytes / rowBytes + 1);
-            if (!runs[k].piece)
-                break;
-            parser.preparePiece(*runs[k].piece);
+        }
+        for (PieceRead &r : runs) {
+            r.piece = parser.makePiece(((r.to < 0 ? size : r.to) - r.from) / rowBytes + 1);
+            if (!r.piece)
+                break; // the kind cannot take pieces: all is read here
+            parser.preparePiece(*r.piece);
         }
         if (!runs.empty() && runs.front().piece) {
             QLXRecordLoader::runPieces(int(runs.size()), [&](int k) {

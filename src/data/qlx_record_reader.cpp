@@ -330,6 +330,13 @@ void QLXTimeCurveBuilder::beginLike(const QLXTimeCurveBuilder &other)
     m_columns.resize(m_names.size());
 }
 
+void QLXTimeCurveBuilder::reservePieces(qint64 rows)
+{
+    if (!m_axis)
+        m_axis = std::make_shared<QLXTimeAxis::Storage>();
+    m_axis->stored.reserve(m_axis->stored.size() + size_t(std::max<qint64>(rows, 0)));
+}
+
 bool QLXTimeCurveBuilder::appendPiece(QLXTimeCurveBuilder &piece, qint64 lineOffset)
 {
     if (!piece.m_axis || piece.m_axis->stored.empty())
@@ -366,7 +373,7 @@ bool QLXTimeCurveBuilder::appendPiece(QLXTimeCurveBuilder &piece, qint64 lineOff
     axis.stored.insert(axis.stored.end(), more.stored.begin(), more.stored.end());
     axis.gaps.appendRuns(more.gaps, base);
     for (size_t c = 0; c < m_columns.size(); ++c)
-        m_columns[c].appendValues(piece.m_columns[c]);
+        m_columns[c].appendValues(std::move(piece.m_columns[c]));
     m_filled += fill + piece.m_filled;
     m_lastTime = piece.m_lastTime;
     for (QLXClockJump j : piece.m_jumps) {

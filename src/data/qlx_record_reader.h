@@ -415,6 +415,8 @@ public:
     // give the same: when its pauses take the record past kMaxFilledPoints.
     bool appendPiece(QLXTimeCurveBuilder &piece, qint64 lineOffset);
     qint64 rowCount() const { return m_axis ? qint64(m_axis->stored.size()) : 0; }
+    // Room for `rows` more rows of pieces (whose values come as they are).
+    void reservePieces(qint64 rows);
     // The clock jumps met so far, in file order.
     const std::vector<QLXClockJump> &jumps() const { return m_jumps; }
 

@@ -23,12 +23,10 @@ void putList(QDataStream &out, const QList<double> &v)
 void putCurve(QDataStream &out, const QLXSlmHistCurveData &c)
 {
     out << c.name << qint64(c.values.size()) << c.values.isCompact();
+    // The stored values in order and the pauses where they stand; how the
+    // values are held in memory is no part of the record.
     c.values.walk(
-        0, c.values.size(),
-        [&](const double *p, qsizetype n, qsizetype at) {
-            out << qint8('v') << qint64(at) << qint64(n);
-            putDoubles(out, p, n);
-        },
+        0, c.values.size(), [&](const double *p, qsizetype n, qsizetype) { putDoubles(out, p, n); },
         [&](qsizetype n, qsizetype at) { out << qint8('g') << qint64(at) << qint64(n); });
     const auto axis = c.times.storage();
     out << qint64(c.times.size());

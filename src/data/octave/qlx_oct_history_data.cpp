@@ -165,7 +165,7 @@ public:
 
     void reserveRows(qint64 rows) override
     {
-        m_curves.reserve(m_curves.rowCount() + rows);
+        m_curves.reservePieces(rows);
         m_table.reserve(m_table.size() + size_t(rows) * m_groups.size());
     }
 

@@ -66,7 +66,7 @@ public:
         return m_curves.appendPiece(static_cast<SlmPiece &>(piece).curves, lineOffset);
     }
 
-    void reserveRows(qint64 rows) override { m_curves.reserve(m_curves.rowCount() + rows); }
+    void reserveRows(qint64 rows) override { m_curves.reservePieces(rows); }
 
     bool finishRows(QString *) override
     {

@@ -202,7 +202,7 @@ public:
         return true;
     }
 
-    void reserveRows(qint64 rows) override { m_curves.reserve(m_curves.rowCount() + rows); }
+    void reserveRows(qint64 rows) override { m_curves.reservePieces(rows); }
 
     bool finishRows(QString *error) override
     {

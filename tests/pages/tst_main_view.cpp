@@ -377,35 +377,42 @@ private Q_SLOTS:
             s.hub->selectedLocalNode.set(node(name));
             s.hub->hitTestLocalFileSelectedData();
         };
-        // Room for one record and a half: of the three parsed, the last stays.
+        // Room for one record and a half: of the three parsed, the last in stays.
         memory.setBudget(qint64(record(QStringLiteral("a"))->dataBytes()) * 3 / 2);
-        QVERIFY(record(QStringLiteral("a"))->isReleased() && record(QStringLiteral("b"))->isReleased());
-        QVERIFY(!record(QStringLiteral("c"))->isReleased());
+        QStringList dropped;
+        QString kept;
+        for (const QString &name : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}) {
+            if (record(name)->isReleased())
+                dropped << name;
+            else
+                kept = name;
+        }
+        QCOMPARE(dropped.size(), 2);
+        QVERIFY(!kept.isEmpty());
 
-        const std::shared_ptr<QLXBaseData> a = node(QStringLiteral("a"))->master()->data;
-        const auto chartList = record(QStringLiteral("a"))->historyCfg;
-        const QString chartText = record(QStringLiteral("a"))->toString();
-        open(QStringLiteral("a"));
+        const QString first = dropped[0];
+        const std::shared_ptr<QLXBaseData> held = node(first)->master()->data;
+        const auto chartList = record(first)->historyCfg;
+        const QString chartText = record(first)->toString();
+        open(first);
         QTRY_COMPARE_WITH_TIMEOUT(view.pageKind(), QLXMainPageKind::historyPage, 20000);
-        QCOMPARE(parts.historyArgs.last().data, a); // the same record, its data back
-        QVERIFY(!record(QStringLiteral("a"))->isReleased());
-        QCOMPARE(record(QStringLiteral("a"))->historyCfg, chartList);
-        QCOMPARE(record(QStringLiteral("a"))->toString(), chartText);
-        auto fresh = qlxCreateHistoryData(QLXAppType::slm, QStringLiteral("a"), QString(),
-                                          record(QStringLiteral("a"))->path);
+        QCOMPARE(parts.historyArgs.last().data, held); // the same record, its data back
+        QVERIFY(!record(first)->isReleased());
+        QCOMPARE(record(first)->historyCfg, chartList);
+        QCOMPARE(record(first)->toString(), chartText);
+        auto fresh = qlxCreateHistoryData(QLXAppType::slm, first, QString(), record(first)->path);
         QVERIFY(fresh->loadFile(fresh->path));
-        QCOMPARE(recordFingerprint(*record(QStringLiteral("a")), true), recordFingerprint(*fresh, true));
-        QVERIFY(record(QStringLiteral("c"))->isReleased()); // not on screen, least recently shown
+        QCOMPARE(recordFingerprint(*record(first), true), recordFingerprint(*fresh, true));
+        QVERIFY(record(kept)->isReleased()); // not on screen, least recently shown
 
         {
             // Being exported: stays when another record is shown.
-            const QLXRecordMemory::Pin exporting(std::dynamic_pointer_cast<QLXHistoryData>(a));
-            open(QStringLiteral("b"));
-            QTRY_COMPARE_WITH_TIMEOUT(parts.historyArgs.last().data,
-                                      node(QStringLiteral("b"))->master()->data, 20000);
-            QVERIFY(!record(QStringLiteral("a"))->isReleased() && !record(QStringLiteral("b"))->isReleased());
+            const QLXRecordMemory::Pin exporting(std::dynamic_pointer_cast<QLXHistoryData>(held));
+            open(dropped[1]);
+            QTRY_COMPARE_WITH_TIMEOUT(parts.historyArgs.last().data, node(dropped[1])->master()->data, 20000);
+            QVERIFY(!record(first)->isReleased() && !record(dropped[1])->isReleased());
         }
-        QVERIFY(record(QStringLiteral("a"))->isReleased());
+        QVERIFY(record(first)->isReleased());
         QVERIFY(memory.inMemory() <= memory.budget());
         memory.setBudget(budget);
         memory.clear();

@@ -63,12 +63,14 @@ void QLXRecordMemory::loaded(const std::shared_ptr<QLXHistoryData> &record)
     }
     e->bytes = qint64(record->dataBytes());
     e->shownAt = ++m_clock;
+    m_lastLoaded = record;
     trim();
 }
 
 void QLXRecordMemory::shown(const std::shared_ptr<QLXHistoryData> &record)
 {
     m_onScreen = record;
+    m_lastLoaded.reset();
     if (Entry *e = record ? find(record.get()) : nullptr)
         e->shownAt = ++m_clock;
     trim();
@@ -110,6 +112,7 @@ void QLXRecordMemory::clear()
 {
     m_entries.clear();
     m_onScreen.reset();
+    m_lastLoaded.reset();
 }
 
 void QLXRecordMemory::trim()
@@ -118,11 +121,13 @@ void QLXRecordMemory::trim()
     std::erase_if(m_entries, [](const Entry &e) { return e.record.expired(); });
     qint64 total = inMemory();
     const auto onScreen = m_onScreen.lock();
+    const auto lastLoaded = m_lastLoaded.lock();
     bool dropped = false;
     while (total > m_budget) {
         Entry *oldest = nullptr;
         for (Entry &e : m_entries)
-            if (e.pins == 0 && e.key != onScreen.get() && (!oldest || e.shownAt < oldest->shownAt))
+            if (e.pins == 0 && e.key != onScreen.get() && e.key != lastLoaded.get() &&
+                (!oldest || e.shownAt < oldest->shownAt))
                 oldest = &e;
         if (!oldest)
             break; // all of it on screen or being exported

@@ -61,6 +61,9 @@ private:
 
     std::vector<Entry> m_entries;
     std::weak_ptr<QLXHistoryData> m_onScreen;
+    // The record that came in last stays until a record is shown: opened
+    // after it left memory, it is on its way to the screen.
+    std::weak_ptr<QLXHistoryData> m_lastLoaded;
     qint64 m_budget = defaultBudget();
     quint64 m_clock = 0;
 };

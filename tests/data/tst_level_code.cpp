@@ -66,6 +66,7 @@ void TstLevelCode::everyLevelOfTwoDecimalsFitsTwoBytes()
 {
     QLXCurveValues curve;
     QLXSpectrumTable table;
+    const int name = table.addName(QStringLiteral("LAF"));
     const int x = table.positions(1);
     std::vector<double> parsed;
     for (int n = -32767; n <= 32767; ++n) {
@@ -79,7 +80,7 @@ void TstLevelCode::everyLevelOfTwoDecimalsFitsTwoBytes()
             QCOMPARE(int(code), n);
             QVERIFY2(sameBits(qlxlevel::decode(code), v), text.c_str());
             curve.append(v);
-            table.append(0, x, qint64(parsed.size()), &v);
+            table.append(name, x, qint64(parsed.size()), &v);
             parsed.push_back(v);
         }
     }
@@ -90,7 +91,8 @@ void TstLevelCode::everyLevelOfTwoDecimalsFitsTwoBytes()
         QVERIFY(sameBits(curve.at(qsizetype(i)), parsed[i]));
         QVERIFY(sameBits(table.at(i).curve.yValues[0], parsed[i]));
     }
-    QVERIFY(table.memoryBytes() < parsed.size() * (2 + 32));
+    // An entry of 24 bytes (with room to grow) and two bytes a level, in blocks of 64 K levels.
+    QVERIFY(table.memoryBytes() <= parsed.size() * (2 * 24 + 2) + (size_t(1) << 17));
 }
 
 void TstLevelCode::otherValuesKeepEightBytes_data()

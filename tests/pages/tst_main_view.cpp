@@ -377,8 +377,9 @@ private Q_SLOTS:
             s.hub->selectedLocalNode.set(node(name));
             s.hub->hitTestLocalFileSelectedData();
         };
-        // Room for one record and a half: of the three parsed, the last in stays.
-        memory.setBudget(qint64(record(QStringLiteral("a"))->dataBytes()) * 3 / 2);
+        // No room at all: every record leaves memory but the one on its way
+        // to the screen, the last that came in.
+        memory.setBudget(0);
         QStringList dropped;
         QString kept;
         for (const QString &name : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}) {
@@ -388,7 +389,6 @@ private Q_SLOTS:
                 kept = name;
         }
         QCOMPARE(dropped.size(), 2);
-        QVERIFY(!kept.isEmpty());
 
         const QString first = dropped[0];
         const std::shared_ptr<QLXBaseData> held = node(first)->master()->data;
@@ -403,7 +403,7 @@ private Q_SLOTS:
         auto fresh = qlxCreateHistoryData(QLXAppType::slm, first, QString(), record(first)->path);
         QVERIFY(fresh->loadFile(fresh->path));
         QCOMPARE(recordFingerprint(*record(first), true), recordFingerprint(*fresh, true));
-        QVERIFY(record(kept)->isReleased()); // not on screen, least recently shown
+        QVERIFY(record(kept)->isReleased());
 
         {
             // Being exported: stays when another record is shown.
@@ -413,7 +413,10 @@ private Q_SLOTS:
             QVERIFY(!record(first)->isReleased() && !record(dropped[1])->isReleased());
         }
         QVERIFY(record(first)->isReleased());
-        QVERIFY(memory.inMemory() <= memory.budget());
+        // The least recently shown goes, the one on screen stays.
+        open(kept);
+        QTRY_COMPARE_WITH_TIMEOUT(parts.historyArgs.last().data, node(kept)->master()->data, 20000);
+        QVERIFY(record(dropped[1])->isReleased() && !record(kept)->isReleased());
         memory.setBudget(budget);
         memory.clear();
     }

@@ -1,9 +1,12 @@
 // The first load of one record file in a fresh process, as the program does
-// it at start-up or when a record is opened: prints the load time and the
-// process's peak memory against the file size. Run it once per figure (a
-// second load in the same process would find a warm heap).
+// it at start-up or when a record is opened: prints the load time, the
+// throughput, the process's peak memory and the part of it the load added,
+// against the file size. Run it once per figure (a second load in the same
+// process would find a warm heap). "one" reads the file in one go on one
+// thread, for comparison; by default a big file is read in pieces on every
+// core, as the program does.
 //
-//   bench_record_load slm|statistics|oct1|oct3|fft FILE
+//   bench_record_load slm|statistics|oct1|oct3|fft FILE [one]
 //
 // bench/record_load_figures.sh writes the 24-hour records and runs it.
 
@@ -28,8 +31,8 @@ long peakKb()
 
 int main(int argc, char **argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s slm|statistics|oct1|oct3|fft FILE\n", argv[0]);
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: %s slm|statistics|oct1|oct3|fft FILE [one]\n", argv[0]);
         return 2;
     }
     const QLXAppType app = std::strcmp(argv[1], "statistics") == 0 ? QLXAppType::statistic
@@ -38,6 +41,8 @@ int main(int argc, char **argv)
                            : std::strcmp(argv[1], "fft") == 0      ? QLXAppType::fft
                                                                    : QLXAppType::slm;
     const QString path = QString::fromLocal8Bit(argv[2]);
+    if (argc == 4 && std::strcmp(argv[3], "one") == 0)
+        QLXHistoryData::defaultSplit() = QLXRecordSplit::never();
     const double fileMb = double(QFileInfo(path).size()) / 1e6;
     const long beforeKb = peakKb();
     QElapsedTimer timer;
@@ -51,8 +56,11 @@ int main(int argc, char **argv)
     }
     const double peakMb = double(peakKb()) * 1024 / 1e6;
     const double grownMb = double(peakKb() - beforeKb) * 1024 / 1e6;
-    std::printf("%s: %.1f ms; file %.1f MB; peak %.1f MB (%.2f x file), %.1f MB of it for the load (%.2f x "
-                "file)\n",
-                argv[1], ms, fileMb, peakMb, peakMb / fileMb, grownMb, grownMb / fileMb);
+    const double keptMb = double(record->dataBytes()) / 1e6;
+    // One line, its fields by position for the figures script.
+    std::printf(
+        "%s: %.1f ms; file %.1f MB; %.0f MB/s; process peak %.1f MB (%.2f x file); grown by the load %.1f "
+        "MB (%.2f x file); record data %.1f MB\n",
+        argv[1], ms, fileMb, fileMb / (ms / 1e3), peakMb, peakMb / fileMb, grownMb, grownMb / fileMb, keptMb);
     return 0;
 }

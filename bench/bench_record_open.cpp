@@ -3,6 +3,10 @@
 // start, one just imported, and a meter's record from the device tree whose
 // file is already in the device record cache. The time runs from the click
 // to the end of the first paint of every chart the page shows.
+//
+// BM_OpenThirty opens 30 different day-long STATISTICS records of one group
+// one after the other in one process, as a user browsing a day's folder
+// would: the slowest and the median open, and the process's peak memory.
 
 #include "app_child.h"
 #include "cfg/devices/qlx_device_manage.h"
@@ -21,7 +25,10 @@
 
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <set>
 
@@ -36,11 +43,12 @@ const char *wayName(Way w)
 }
 
 // Ends the click's clock once every chart that the record page shows on
-// screen has finished its first paint.
+// screen has finished its first paint; then closes the window, or runs `then`.
 class DrawnProbe : public QObject
 {
 public:
-    DrawnProbe(QWidget *window, double clickedAt) : m_window(window), m_clickedAt(clickedAt)
+    DrawnProbe(QWidget *window, double clickedAt, std::function<void(double)> then = nullptr)
+        : m_window(window), m_clickedAt(clickedAt), m_then(std::move(then))
     {
         qApp->installEventFilter(this);
     }
@@ -76,13 +84,19 @@ private:
         if (shown == 0)
             return;
         m_done = true;
-        appchild::report("open", appchild::nowMs() - m_clickedAt);
+        const double ms = appchild::nowMs() - m_clickedAt;
+        if (m_then) {
+            QTimer::singleShot(0, qApp, [then = m_then, ms] { then(ms); });
+            return;
+        }
+        appchild::report("open", ms);
         appchild::report("charts", shown);
         m_window->close();
     }
 
     QWidget *m_window;
     double m_clickedAt;
+    std::function<void(double)> m_then;
     std::set<QObject *> m_painted;
     bool m_done = false;
 };
@@ -110,32 +124,39 @@ void when(std::function<bool()> ready, std::function<void()> fn)
     QTimer::singleShot(20, qApp, [ready, fn] { when(ready, fn); });
 }
 
-void openLocal(QWidget *window)
+// Opens the group's row, then runs `then` once the row named `last` shows.
+void expandGroup(QWidget *window, const QString &last, std::function<void(QLXLocalFilePage *)> then)
 {
     when([] { return tree().isLoaded(); },
-         [window] {
+         [window, last, then] {
              auto *panel = window->findChild<QLXLocalFilePage *>();
              TreeTile *group = panel ? panel->tileNamed(kGroup) : nullptr;
              if (!group || !group->chevron())
                  return;
              clickRow(group->chevron());
-             when([panel] { return panel->tileNamed(kName) != nullptr; },
-                  [window, panel] {
-                      g_probe = std::make_unique<DrawnProbe>(window, appchild::nowMs());
-                      clickRow(panel->tileNamed(kName));
-                  });
+             when([panel, last] { return panel->tileNamed(last) != nullptr; },
+                  [panel, then] { then(panel); });
          });
+}
+
+void openLocal(QWidget *window)
+{
+    expandGroup(window, kName, [window](QLXLocalFilePage *panel) {
+        g_probe = std::make_unique<DrawnProbe>(window, appchild::nowMs());
+        clickRow(panel->tileNamed(kName));
+    });
 }
 
 void importThenOpen(QWidget *window, const QString &file)
 {
-    when([] { return tree().isLoaded(); },
-         [window, file] {
-             tree().addFileNodes(kGroup, QStringList{file}).then([window](const QLXLocalManage::Import &done) {
-                 if (done.groupFound && done.errors.empty())
-                     openLocal(window);
-             });
-         });
+    when(
+        [] { return tree().isLoaded(); },
+        [window, file] {
+            tree().addFileNodes(kGroup, QStringList{file}).then([window](const QLXLocalManage::Import &done) {
+                if (done.groupFound && done.errors.empty())
+                    openLocal(window);
+            });
+        });
 }
 
 void openFromMeter(QWidget *window, QLXAppType app, const QString &file)
@@ -187,14 +208,61 @@ void openFromMeter(QWidget *window, QLXAppType app, const QString &file)
          });
 }
 
+// Resident and peak resident memory of this process, in MB.
+double statusMb(const char *field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(int(std::strlen(field))).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return -1;
+}
+
+constexpr int kThirty = 30;
+
+QString thirtyName(int i)
+{
+    return QStringLiteral("day%1").arg(i, 2, 10, QLatin1Char('0'));
+}
+
+// Opens the thirty records one after the other, each once drawn.
+void openThirty(QWidget *window, int i)
+{
+    auto *panel = window->findChild<QLXLocalFilePage *>();
+    TreeTile *tile = panel ? panel->tileNamed(thirtyName(i)) : nullptr;
+    if (!tile) {
+        QCoreApplication::exit(1);
+        return;
+    }
+    g_probe = std::make_unique<DrawnProbe>(window, appchild::nowMs(), [window, i](double ms) {
+        appchild::report(qPrintable(QStringLiteral("open%1").arg(i)), ms);
+        appchild::report(qPrintable(QStringLiteral("rss%1").arg(i)), statusMb("VmRSS:"));
+        if (i + 1 < kThirty) {
+            // A user's glance at each record before the next.
+            QTimer::singleShot(200, qApp, [window, i] { openThirty(window, i + 1); });
+            return;
+        }
+        appchild::report("peak", statusMb("VmHWM:"));
+        window->close();
+    });
+    clickRow(tile);
+}
+
 int runChild(int argc, char **argv)
 {
     const QLXAppType app = QLXAppType(QByteArray(argv[2]).toInt());
     const QByteArray way = argv[3];
     const QString file = QString::fromLocal8Bit(argv[4]);
     return runApplication(argc, argv, [app, way, file](QWidget *window) {
-        QTimer::singleShot(120000, qApp, [] { QCoreApplication::exit(1); });
-        if (way == "local")
+        QTimer::singleShot(way == "thirty" ? 600000 : 120000, qApp, [] { QCoreApplication::exit(1); });
+        if (way == "thirty")
+            expandGroup(window, thirtyName(kThirty - 1), [window](QLXLocalFilePage *) {
+                appchild::report("startRss", statusMb("VmRSS:"));
+                openThirty(window, 0);
+            });
+        else if (way == "local")
             openLocal(window);
         else if (way == "import")
             importThenOpen(window, file);
@@ -245,6 +313,50 @@ void BM_OpenRecord(benchmark::State &state)
     state.counters["charts"] = charts / runs;
 }
 
+void BM_OpenThirty(benchmark::State &state)
+{
+    static QTemporaryDir dir;
+    static QStringList files;
+    if (files.isEmpty())
+        for (int i = 0; i < kThirty; ++i) {
+            const QString f = dir.filePath(thirtyName(i) + QStringLiteral(".tsv"));
+            RecordGenerator::write(f, appchild::daySpec(QLXAppType::statistic, quint32(42 + i)));
+            files << f;
+        }
+    for (auto _ : state) {
+        appchild::Home home;
+        home.writeRoots({kGroup});
+        for (int i = 0; i < kThirty; ++i) {
+            // Linked, not copied: 3 GB of files once on disk.
+            const QString to =
+                QDir(home.store())
+                    .filePath(kGroup + QStringLiteral("/") + thirtyName(i) + QStringLiteral(".tsv"));
+            std::error_code ec;
+            std::filesystem::create_hard_link(files[i].toStdString(), to.toStdString(), ec);
+            if (ec)
+                QFile::copy(files[i], to);
+        }
+        const auto f = home.run(appchild::self(),
+                                {QStringLiteral("--child"), QString::number(int(QLXAppType::statistic)),
+                                 QStringLiteral("thirty"), files[0]},
+                                600000);
+        if (!f.contains(QStringLiteral("peak"))) {
+            state.SkipWithError("the child did not open all thirty");
+            return;
+        }
+        std::vector<double> opens;
+        for (int i = 0; i < kThirty; ++i)
+            opens.push_back(f[QStringLiteral("open%1").arg(i)]);
+        std::sort(opens.begin(), opens.end());
+        state.SetIterationTime(opens.back() / 1e3);
+        state.counters["median_open_ms"] = opens[opens.size() / 2];
+        state.counters["slowest_open_ms"] = opens.back();
+        state.counters["peak_MB"] = f[QStringLiteral("peak")];
+        state.counters["start_rss_MB"] = f[QStringLiteral("startRss")];
+        state.counters["last_rss_MB"] = f[QStringLiteral("rss%1").arg(kThirty - 1)];
+    }
+}
+
 void kinds(benchmark::internal::Benchmark *b)
 {
     for (int way : {int(Way::local), int(Way::import), int(Way::meter)})
@@ -260,6 +372,8 @@ BENCHMARK(BM_OpenRecord)
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_OpenThirty)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

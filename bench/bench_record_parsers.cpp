@@ -2,7 +2,8 @@
 // second), in MB/s of file, with the peak memory of one load against the
 // file size. Run a Release build on one core. These are warm repeats in one
 // process; `--write DIR` only writes the records (slm.tsv, oct1.tsv ...) for
-// the fresh-process figures of bench_record_load.
+// the fresh-process figures of bench_record_load, each kind with levels of one
+// and of two decimals.
 
 #include "data/fft/qlx_fft_history_data.h"
 #include "data/octave/qlx_oct_history_data.h"
@@ -153,13 +154,18 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     if (argc == 3 && std::strcmp(argv[1], "--write") == 0) {
-        for (QLXAppType a : kAllAppTypes) {
-            const QString path = QDir(QString::fromLocal8Bit(argv[2])).filePath(qlxapp::cfgKey(a) + ".tsv");
-            if (!RecordGenerator::write(path, specOf(a))) {
-                std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-                return 1;
+        // Each kind with levels of one decimal ("slm.tsv") and of two ("slm_2.tsv").
+        for (QLXAppType a : kAllAppTypes)
+            for (int decimals : {1, 2}) {
+                RecordSpec spec = specOf(a);
+                spec.decimals = decimals;
+                const QString path = QDir(QString::fromLocal8Bit(argv[2]))
+                                         .filePath(qlxapp::cfgKey(a) + (decimals == 2 ? "_2.tsv" : ".tsv"));
+                if (!RecordGenerator::write(path, spec)) {
+                    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+                    return 1;
+                }
             }
-        }
         return 0;
     }
     benchmark::Initialize(&argc, argv);

@@ -29,8 +29,9 @@ public:
     ObservableList<std::shared_ptr<QLXBaseData>> historyCache; // records opened from this meter
     ObservableList<std::shared_ptr<QLXSdData>> appSdData;      // every record of the app on the meter
 
-    // The measuring app a record file names in its "AppName" lines; nothing
-    // for a file without one or one that cannot be read as UTF-8.
+    // The measuring app a record file names in its first "AppName" line of
+    // a known app; nothing for a file without one, or one that cannot be
+    // read as UTF-8 up to that line. Reads no further than that line.
     static std::optional<QLXAppType> loadAppType(const QString &path);
     // The non-empty cells of one line of a record file.
     static QStringList parseLine(const QString &line);

@@ -1,11 +1,13 @@
 #pragma once
 // The values of a record's level-time curve, one per second from its first
-// row on. The values of the rows are stored; the NaN points of a pause are
-// one run each (QLXGapRuns). Reads like a constant QList<double>.
+// row on. The values of the rows are stored, in two bytes each while every
+// one of them is a level of at most two decimals (qlxlevel), else as
+// doubles; the NaN points of a pause are one run each (QLXGapRuns). Reads
+// like a constant QList<double>, every value the double that was appended.
 
 #include "data/qlx_gap_runs.h"
-
 #include "data/qlx_index_iterator.h"
+#include "data/qlx_level_code.h"
 
 #include <QDebug>
 #include <QList>
@@ -18,41 +20,81 @@ class QLXCurveValues
 {
 public:
     QLXCurveValues() = default;
-    QLXCurveValues(std::initializer_list<double> values) : m_stored(values) {}
-    QLXCurveValues(const QList<double> &values) : m_stored(values.begin(), values.end()) {}
+    QLXCurveValues(std::initializer_list<double> values)
+    {
+        for (double v : values)
+            append(v);
+    }
+    QLXCurveValues(const QList<double> &values)
+    {
+        reserve(values.size());
+        for (double v : values)
+            append(v);
+    }
 
-    qsizetype size() const { return qsizetype(m_stored.size()) + m_gaps.filled(); }
+    qsizetype size() const { return storedCount() + m_gaps.filled(); }
     qsizetype count() const { return size(); }
     bool isEmpty() const { return size() == 0; }
 
     double at(qsizetype i) const
     {
         if (m_gaps.empty())
-            return m_stored[size_t(i)];
+            return stored(i);
         const QLXGapRuns::Place p = m_gaps.locate(i);
-        return p.inRun ? std::numeric_limits<double>::quiet_NaN() : m_stored[size_t(p.stored)];
+        return p.inRun ? std::numeric_limits<double>::quiet_NaN() : stored(p.stored);
     }
     double operator[](qsizetype i) const { return at(i); }
     double first() const { return at(0); }
     double last() const { return at(size() - 1); }
 
-    void append(double v) { m_stored.push_back(v); }
+    void append(double v)
+    {
+        lastPart().append(v);
+        ++m_stored;
+    }
     // `n` values taken `stride` apart from `from`.
     void appendStrided(const double *from, size_t stride, size_t n)
     {
-        if (m_stored.capacity() - m_stored.size() < n)
-            m_stored.reserve(std::max(m_stored.size() + n, 2 * m_stored.capacity()));
-        for (size_t k = 0; k < n; ++k)
-            m_stored.push_back(from[k * stride]);
+        lastPart().appendStrided(from, stride, n);
+        m_stored += qsizetype(n);
+    }
+    // The points of `other` after these, its pauses included. Its stored
+    // values change hands rather than being copied.
+    void appendValues(QLXCurveValues &&other)
+    {
+        const qsizetype base = storedCount();
+        for (Part &part : other.m_parts)
+            if (part.size() > 0) {
+                if (!m_parts.empty() && m_parts.back().size() == 0)
+                    m_parts.pop_back();
+                m_parts.push_back(std::move(part));
+            }
+        m_gaps.appendRuns(other.m_gaps, base);
+        m_stored += other.m_stored;
+        other.clear();
     }
     // `n` NaN points, kept as one run.
-    void appendGap(qsizetype n) { m_gaps.append(qsizetype(m_stored.size()), n); }
-    // Room for `n` stored values.
-    void reserve(qsizetype n) { m_stored.reserve(size_t(n)); }
-    void clear()
+    void appendGap(qsizetype n) { m_gaps.append(storedCount(), n); }
+    // Room for `n` stored values in all.
+    void reserve(qsizetype n)
     {
-        m_stored.clear();
-        m_gaps.clear();
+        Part &part = lastPart();
+        part.reserve(size_t(std::max<qsizetype>(0, n - (storedCount() - part.size()))));
+    }
+    void clear() { *this = QLXCurveValues(); }
+
+    // Two bytes a stored value.
+    bool isCompact() const
+    {
+        return std::none_of(m_parts.begin(), m_parts.end(), [](const Part &p) { return p.wide; });
+    }
+    // The memory the values take.
+    size_t memoryBytes() const
+    {
+        size_t bytes = m_gaps.memoryBytes() + m_parts.capacity() * sizeof(Part);
+        for (const Part &p : m_parts)
+            bytes += p.codes.capacity() * sizeof(qint16) + p.doubles.capacity() * sizeof(double);
+        return bytes;
     }
 
     // Walks the points [from, to): values(const double *p, n, index) for a
@@ -61,7 +103,22 @@ public:
     void walk(qsizetype from, qsizetype to, Values &&values, Gap &&gap) const
     {
         m_gaps.walk(
-            from, to, [&](qsizetype s, qsizetype n, qsizetype i) { values(m_stored.data() + s, n, i); },
+            from, to,
+            [&](qsizetype s, qsizetype n, qsizetype i) {
+                // The stored values [s, s + n), part by part.
+                size_t k = 0;
+                qsizetype partStart = 0;
+                while (k < m_parts.size() && partStart + m_parts[k].size() <= s)
+                    partStart += m_parts[k++].size();
+                for (; n > 0 && k < m_parts.size(); partStart += m_parts[k++].size()) {
+                    const qsizetype in = s - partStart;
+                    const qsizetype m = std::min(n, m_parts[k].size() - in);
+                    walkPart(m_parts[k], in, m, i, values);
+                    s += m;
+                    i += m;
+                    n -= m;
+                }
+            },
             [&](qsizetype, qsizetype, qsizetype n, qsizetype i) { gap(n, i); });
     }
 
@@ -95,6 +152,111 @@ public:
     friend QDebug operator<<(QDebug d, const QLXCurveValues &v) { return d << v.toList(); }
 
 private:
-    std::vector<double> m_stored;
+    // One run of stored values: two bytes each while every value fits, else
+    // doubles. A curve read in one go has one; the pieces of a file read on
+    // several threads bring one each.
+    struct Part
+    {
+        std::vector<qint16> codes;   // while every value fits two bytes
+        std::vector<double> doubles; // once one does not
+        bool wide = false;
+
+        qsizetype size() const { return qsizetype(wide ? doubles.size() : codes.size()); }
+        double at(size_t i) const { return wide ? doubles[i] : qlxlevel::decode(codes[i]); }
+        void append(double v)
+        {
+            qint16 code;
+            if (!wide && qlxlevel::encode(v, &code)) {
+                codes.push_back(code);
+                return;
+            }
+            widen();
+            doubles.push_back(v);
+        }
+        void appendStrided(const double *from, size_t stride, size_t n)
+        {
+            size_t k = 0;
+            if (!wide) {
+                grow(codes, n);
+                for (; k < n; ++k) {
+                    qint16 code;
+                    if (!qlxlevel::encode(from[k * stride], &code))
+                        break;
+                    codes.push_back(code);
+                }
+                if (k == n)
+                    return;
+                widen();
+            }
+            grow(doubles, n - k);
+            for (; k < n; ++k)
+                doubles.push_back(from[k * stride]);
+        }
+        void reserve(size_t n)
+        {
+            if (wide)
+                doubles.reserve(n);
+            else
+                codes.reserve(n);
+        }
+        // From two bytes a value to doubles, for good.
+        void widen()
+        {
+            if (wide)
+                return;
+            doubles.reserve(std::max(codes.capacity(), size_t(16)));
+            for (qint16 c : codes)
+                doubles.push_back(qlxlevel::decode(c));
+            codes = std::vector<qint16>();
+            wide = true;
+        }
+    };
+
+    // Room for `n` more, growing by doubling.
+    template <class T> static void grow(std::vector<T> &v, size_t n)
+    {
+        if (v.capacity() - v.size() < n)
+            v.reserve(std::max(v.size() + n, 2 * v.capacity()));
+    }
+
+    Part &lastPart()
+    {
+        if (m_parts.empty())
+            m_parts.emplace_back();
+        return m_parts.back();
+    }
+    qsizetype storedCount() const { return m_stored; }
+    double stored(qsizetype i) const
+    {
+        if (m_parts.size() == 1)
+            return m_parts.front().at(size_t(i));
+        for (const Part &p : m_parts) {
+            if (i < p.size())
+                return p.at(size_t(i));
+            i -= p.size();
+        }
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    template <class Values>
+    static void walkPart(const Part &part, qsizetype from, qsizetype n, qsizetype index, Values &values)
+    {
+        if (part.wide) {
+            values(part.doubles.data() + from, n, index);
+            return;
+        }
+        // Two-byte values in stretches of doubles.
+        constexpr qsizetype kStretch = 512;
+        double buf[kStretch];
+        for (qsizetype k = 0; k < n; k += kStretch) {
+            const qsizetype m = std::min(kStretch, n - k);
+            const qint16 *c = part.codes.data() + from + k;
+            for (qsizetype j = 0; j < m; ++j)
+                buf[j] = qlxlevel::decode(c[j]);
+            values(static_cast<const double *>(buf), m, index + k);
+        }
+    }
+
+    std::vector<Part> m_parts;
+    qsizetype m_stored = 0;
     QLXGapRuns m_gaps;
 };

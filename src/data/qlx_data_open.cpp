@@ -6,6 +6,7 @@
 #include "data/qlx_history_data.h"
 #include "data/qlx_history_factory.h"
 #include "data/qlx_record_loader.h"
+#include "data/qlx_record_memory.h"
 #include "platform/ui_hooks.h"
 #include "utils/qlx_functions.h"
 #include "utils/qlx_logger.h"
@@ -58,7 +59,8 @@ QCoro::Task<bool> QLXData::hitTestRealViewSelectedData(QLXDeviceNodePtr node)
         QPointer<QLXDevice> device = node->device;
         const QString name = node->text;
         const QString folder = node->parentText();
-        if (auto cached = device->getCacheHistoryData(name, folder)) {
+        auto cached = std::dynamic_pointer_cast<QLXHistoryData>(device->getCacheHistoryData(name, folder));
+        if (cached && !cached->isReleased()) {
             device->historyData.set(cached);
         } else {
             const auto app = QLXFunctions::getAppByViewName(folder);
@@ -119,8 +121,16 @@ QCoro::Task<bool> QLXData::hitTestRealViewSelectedData(QLXDeviceNodePtr node)
                 QFile::remove(path);
                 co_return false;
             }
-            device->addCacheHistoryData(record, folder);
-            device->historyData.set(record);
+            // A record whose data left memory takes the new data in place.
+            if (cached && cached->adoptData(*record))
+                record = cached;
+            else
+                device->addCacheHistoryData(record, folder);
+            QLXRecordMemory::instance().loaded(record);
+            if (device->historyData.value() == record)
+                device->historyData.refresh();
+            else
+                device->historyData.set(record);
         }
     }
     workSpaceViewType.set(QLXWorkSpaceViewType::real);

@@ -48,11 +48,21 @@ public:
         m_filled += count;
     }
 
+    // The runs of `other`, whose points follow `storedBase` stored points
+    // (and the runs) of this one.
+    void appendRuns(const QLXGapRuns &other, qsizetype storedBase)
+    {
+        for (const Run &r : other.m_runs)
+            append(storedBase + r.stored, r.count);
+    }
+
     void clear()
     {
         m_runs.clear();
         m_filled = 0;
     }
+
+    size_t memoryBytes() const { return m_runs.capacity() * sizeof(Run); }
 
     Place locate(qsizetype i) const
     {

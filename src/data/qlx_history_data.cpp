@@ -4,10 +4,12 @@
 #include "data/cfg/qlx_oct_history_cfg.h"
 #include "data/cfg/qlx_slm_history_cfg.h"
 #include "data/cfg/qlx_statistics_history_cfg.h"
+#include "data/qlx_record_loader.h"
 
 #include <stdexcept>
 
 #include "utils/qlx_functions.h"
+#include "utils/qlx_logger.h"
 
 #include <QFileInfo>
 #include <cmath>
@@ -113,6 +115,55 @@ QList<std::optional<double>> QLXHistoryData::getLastNumbers(const QStringList &k
     return out;
 }
 
+size_t QLXHistoryData::dataBytes() const
+{
+    size_t bytes = kindBytes();
+    const void *axis = nullptr;
+    for (const auto &c : recordTimeCurves()) {
+        bytes += c.values.memoryBytes();
+        // Curves of one record share their axis: counted once.
+        if (const auto s = c.times.storage(); s && s.get() != axis) {
+            axis = s.get();
+            bytes += s->stored.capacity() * sizeof(qint64) + s->gaps.memoryBytes();
+        }
+    }
+    return bytes;
+}
+
+void QLXHistoryData::releaseData()
+{
+    releaseKindData();
+    m_released = true;
+}
+
+bool QLXHistoryData::adoptData(QLXHistoryData &fresh)
+{
+    if (!adoptKindData(fresh))
+        return false;
+    const bool sameSpan = startTime == fresh.startTime && stopTime == fresh.stopTime;
+    header = std::move(fresh.header);
+    info = std::move(fresh.info);
+    testStartTime = std::move(fresh.testStartTime);
+    testDurationTime = std::move(fresh.testDurationTime);
+    testStopTime = std::move(fresh.testStopTime);
+    startTime = std::move(fresh.startTime);
+    stopTime = std::move(fresh.stopTime);
+    appType = fresh.appType;
+    sensitivity = std::move(fresh.sensitivity);
+    deviceName = std::move(fresh.deviceName);
+    calDate = std::move(fresh.calDate);
+    sn = std::move(fresh.sn);
+    clockJumps = std::move(fresh.clockJumps);
+    m_loadError.clear();
+    m_released = false;
+    // The window the user chose stays while the file spans the same times.
+    if (!sameSpan) {
+        rangeStartText.set(fresh.rangeStartText.value());
+        rangeStopText.set(fresh.rangeStopText.value());
+    }
+    return true;
+}
+
 void QLXHistoryData::resetLoadState()
 {
     header.clear();
@@ -129,6 +180,7 @@ void QLXHistoryData::resetLoadState()
     appType = m_givenApp;
     rangeStartText.set(QString());
     rangeStopText.set(QString());
+    clockJumps.clear();
 }
 
 bool QLXHistoryData::fail(QString error)
@@ -149,8 +201,10 @@ qint64 rowsHint(qint64 fileSize, std::string_view firstRow, const QLXCells &head
 
 enum class FastRow { taken, failed, notFast };
 
-// A value row the short way (see QLXRecordParser::fastSlots).
-FastRow readFastRow(QLXRecordParser &parser, QLXRecordTimeParser &times, std::string_view line, qint64 lineNo,
+// A value row the short way (see QLXRecordParser::fastSlots), for the
+// parser or for a piece of the file.
+template <class Sink>
+FastRow readFastRow(Sink &parser, QLXRecordTimeParser &times, std::string_view line, qint64 lineNo,
                     QString *error)
 {
     const std::vector<int> &slots = parser.fastSlots;
@@ -209,21 +263,17 @@ struct OwnedCells
         }
     }
 };
-} // namespace
 
-QLXHistoryData::LoadOutcome QLXHistoryData::loadRecord(const QString &filePath, QLXRecordParser &parser)
+// The first pass over a record's lines, in file order: info lines, header,
+// marker lines and, as long as the header they stand under is the file's
+// last, the value rows too.
+struct RecordScan
 {
-    resetLoadState();
-    m_loadError.clear();
-    auto failed = [&](QString error) {
-        fail(std::move(error));
-        return LoadOutcome::failed;
-    };
+    QLXRecordParser &parser;
+    QMap<QString, QString> &info;
+    const QLXRecordLines &lines;
+    qint64 hintCap = std::numeric_limits<qint64>::max(); // rows to reserve at most
 
-    // One pass reads the lines and, as long as the header they stand under
-    // is the file's last, the value rows too. A header that changes after
-    // rows were taken (or rows before any header) costs a second pass.
-    QLXRecordLines lines(filePath);
     QLXCells cells;
     OwnedCells head;
     bool haveHeader = false;
@@ -234,11 +284,19 @@ QLXHistoryData::LoadOutcome QLXHistoryData::loadRecord(const QString &filePath, 
     QString rowError;
     qint64 valueRows = 0;
     QString scanError;
-
     QLXRecordTimeParser fastTimes;
-    const bool read = lines.forEach([&](std::string_view line, qint64 lineNo) {
-        if (rowsVersion == headerVersion && !stale && !rowFailed && !parser.fastSlots.empty() &&
-            line.substr(0, 6) == "Value\t") {
+    size_t firstRowBytes = 0;
+
+    // Value rows go straight to the parser, the short way where they can.
+    bool rowsFlow() const
+    {
+        return rowsVersion == headerVersion && !stale && !rowFailed && !parser.fastSlots.empty();
+    }
+
+    // False when a marker line fails the load.
+    bool line(std::string_view line, qint64 lineNo)
+    {
+        if (rowsFlow() && line.substr(0, 6) == "Value\t") {
             const FastRow r = readFastRow(parser, fastTimes, line, lineNo, &rowError);
             if (r != FastRow::notFast) {
                 ++valueRows;
@@ -274,7 +332,8 @@ QLXHistoryData::LoadOutcome QLXHistoryData::loadRecord(const QString &filePath, 
                     return true;
                 }
                 rowsVersion = headerVersion;
-                const qint64 hint = rowsHint(lines.fileSize(), line, head.cells);
+                firstRowBytes = line.size();
+                const qint64 hint = std::min(hintCap, rowsHint(lines.fileSize(), line, head.cells));
                 if (!parser.beginRows(head.cells, hint, &rowError)) {
                     rowFailed = true;
                     return true;
@@ -292,10 +351,196 @@ QLXHistoryData::LoadOutcome QLXHistoryData::loadRecord(const QString &filePath, 
             }
             return true;
         }
-        if (!parser.markerLine(cells, &scanError))
-            return false;
+        return parser.markerLine(cells, &scanError);
+    }
+};
+
+// One stretch of the file read into a piece on a thread of its own.
+struct PieceRead
+{
+    qint64 from = 0;
+    qint64 to = -1; // -1: to the end of the file
+    std::unique_ptr<QLXRecordPiece> piece;
+    bool valid = false;   // read without a failure; else its lines are read again in order
+    qint64 lines = 0;     // lines it took
+    qint64 valueRows = 0; // value rows among them
+    qint64 stoppedAt = 0; // where it stopped: `to`, or a line it left
+};
+
+void readPiece(const QString &path, PieceRead &run)
+{
+    QLXRecordLines lines(path);
+    // A piece takes no long lines (the spectra of an FFT record, a broken
+    // file): the record reads on from there itself and bounds them.
+    lines.stopAtBadLines(size_t(1) << 20);
+    lines.setChunk(size_t(256) << 10);
+    QLXRecordPiece &piece = *run.piece;
+    QLXRecordTimeParser times;
+    QLXCells cells;
+    QString error;
+    qint64 taken = 0;
+    const bool ok = lines.forEachIn(run.from, run.to, 1, [&](std::string_view line, qint64 lineNo) {
+        if (line.substr(0, 6) == "Value\t") {
+            const FastRow r = readFastRow(piece, times, line, lineNo, &error);
+            if (r == FastRow::failed)
+                return false;
+            if (r == FastRow::taken) {
+                ++run.valueRows;
+                taken = lineNo;
+                return true;
+            }
+        }
+        if (!piece.skipsLine(line)) {
+            qlxrecord::splitCells(line, cells);
+            const size_t n = cells.size();
+            // Info, header and value lines change what the record reads: it reads them itself.
+            if (n == 2 ||
+                (n > 2 && (cells[0] == "Value" || cells[0] == "Header" || !piece.markerLine(cells))))
+                return false;
+        }
+        taken = lineNo;
         return true;
     });
+    run.valid = ok;
+    run.lines = taken;
+    run.stoppedAt = lines.stoppedAt();
+}
+
+// Where the pieces of [from, size) start: at line starts near even steps.
+std::vector<qint64> pieceStarts(const QString &path, qint64 from, qint64 size, int pieces)
+{
+    std::vector<qint64> starts{from};
+    QFile file(path);
+    if (pieces < 2 || !file.open(QIODevice::ReadOnly))
+        return starts;
+    std::vector<char> window(64 << 10);
+    for (int k = 1; k < pieces; ++k) {
+        qint64 at = from + (size - from) / pieces * k - 1;
+        if (at <= starts.back() || !file.seek(at))
+            continue;
+        // The next line start within a megabyte; none there, no piece starts here.
+        for (qint64 looked = 0; looked < (qint64(1) << 20);) {
+            const qint64 n = file.read(window.data(), qint64(window.size()));
+            if (n <= 0)
+                break;
+            const void *nl = std::memchr(window.data(), '\n', size_t(n));
+            if (nl) {
+                const qint64 start = at + (static_cast<const char *>(nl) - window.data()) + 1;
+                if (start < size)
+                    starts.push_back(start);
+                break;
+            }
+            at += n;
+            looked += n;
+        }
+    }
+    return starts;
+}
+} // namespace
+
+QLXRecordSplit &QLXHistoryData::defaultSplit()
+{
+    static QLXRecordSplit s;
+    return s;
+}
+
+QLXHistoryData::LoadOutcome QLXHistoryData::loadRecord(const QString &filePath, QLXRecordParser &parser)
+{
+    resetLoadState();
+    m_loadError.clear();
+    m_released = false;
+    auto failed = [&](QString error) {
+        fail(std::move(error));
+        return LoadOutcome::failed;
+    };
+
+    // One pass reads the lines and, as long as the header they stand under
+    // is the file's last, the value rows too. A header that changes after
+    // rows were taken (or rows before any header) costs a second pass. In a
+    // big file, once the rows flow, the rest is read in pieces on several
+    // threads and joined in order: the record is the same as read in one go.
+    QLXRecordLines lines(filePath);
+    RecordScan scan{parser, info, lines};
+    const QLXRecordSplit opts = split;
+    bool inPieces = false;
+    qint64 handover = -1; // where the pieces start
+    qint64 lineNo = 0;
+    bool read = lines.forEach([&](std::string_view line, qint64 n) {
+        if (n == 1) {
+            inPieces = lines.fileSize() >= opts.minFileBytes && opts.maxPieces > 1;
+            if (inPieces)
+                scan.hintCap = 4096; // the pieces' rows are reserved when they are joined
+        }
+        lineNo = n;
+        if (!scan.line(line, n))
+            return false;
+        if (inPieces && scan.rowsFlow() && scan.valueRows > 0) {
+            handover = lines.nextLineStart();
+            return false;
+        }
+        return true;
+    });
+    if (read && handover >= 0 && handover < lines.fileSize()) {
+        const qint64 size = lines.fileSize();
+        const int count = int(
+            std::clamp<qint64>((size - handover) / std::max<qint64>(opts.pieceBytes, 1), 1, opts.maxPieces));
+        const std::vector<qint64> starts = pieceStarts(filePath, handover, size, count);
+        std::vector<PieceRead> runs(starts.size());
+        const qint64 rowBytes = qint64(scan.firstRowBytes) + 1;
+        for (size_t k = 0; k < runs.size(); ++k) {
+            runs[k].from = starts[k];
+            runs[k].to = k + 1 < starts.size() ? starts[k + 1] : -1;
+        }
+        for (PieceRead &r : runs) {
+            r.piece = parser.makePiece(((r.to < 0 ? size : r.to) - r.from) / rowBytes + 1);
+            if (!r.piece)
+                break; // the kind cannot take pieces: all is read here
+            parser.preparePiece(*r.piece);
+        }
+        if (!runs.empty() && runs.front().piece) {
+            QLXRecordLoader::runPieces(int(runs.size()), [&](int k) {
+                try {
+                    if (runs[size_t(k)].piece)
+                        readPiece(filePath, runs[size_t(k)]);
+                } catch (...) {
+                    runs[size_t(k)].valid = false; // read here instead
+                }
+            });
+            qint64 rows = 0;
+            for (const PieceRead &r : runs)
+                rows += r.valid ? r.valueRows : 0;
+            parser.reserveRows(rows);
+        }
+        for (PieceRead &r : runs) {
+            qint64 pos = r.from;
+            if (r.valid && r.piece && scan.rowsFlow() && parser.joinPiece(*r.piece, lineNo)) {
+                scan.valueRows += r.valueRows;
+                lineNo += r.lines;
+                pos = r.stoppedAt;
+            }
+            r.piece.reset();
+            if (r.to >= 0 && pos >= r.to)
+                continue;
+            bool stop = false;
+            read = lines.forEachIn(pos, r.to, lineNo + 1, [&](std::string_view line, qint64 n) {
+                lineNo = n;
+                return !(stop = !scan.line(line, n));
+            });
+            if (!read || stop)
+                break;
+        }
+    }
+    QString &scanError = scan.scanError;
+    QString &rowError = scan.rowError;
+    bool &rowFailed = scan.rowFailed;
+    const bool stale = scan.stale;
+    const bool haveHeader = scan.haveHeader;
+    const int headerVersion = scan.headerVersion;
+    const int rowsVersion = scan.rowsVersion;
+    const qint64 valueRows = scan.valueRows;
+    OwnedCells &head = scan.head;
+    QLXCells &cells = scan.cells;
+    QLXRecordTimeParser &fastTimes = scan.fastTimes;
     if (!read)
         return failed(lines.error());
     if (!scanError.isEmpty())
@@ -349,6 +594,7 @@ QLXHistoryData::LoadOutcome QLXHistoryData::loadRecord(const QString &filePath, 
         QString error;
         if (!parser.finishRows(&error))
             return failed(error);
+        clockJumps = std::move(parser.clockJumps);
     }
 
     if (info.contains(QStringLiteral("DeviceName")))
@@ -394,5 +640,15 @@ QLXHistoryData::LoadOutcome QLXHistoryData::loadRecord(const QString &filePath, 
     }
     rangeStartText.set(startTime);
     rangeStopText.set(stopTime);
+    if (!clockJumps.empty()) {
+        const QLXClockJump &j = clockJumps.front();
+        qlxlog::warning(
+            QStringLiteral("record %1: %2 clock jump(s) kept without their empty seconds, the first at "
+                           "line %3 from %4 to %5")
+                .arg(filePath)
+                .arg(clockJumps.size())
+                .arg(j.line)
+                .arg(qlxrecord::formatTime(j.fromMs), qlxrecord::formatTime(j.toMs)));
+    }
     return LoadOutcome::loaded;
 }

@@ -15,12 +15,26 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <limits>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QLXHistoryCfg;
 class QLXRecordParser;
+
+// When a record file is read in pieces on several threads at once: files of
+// at least `minFileBytes`, in pieces of about `pieceBytes` (at most
+// `maxPieces`). The record is the same as read in one go.
+struct QLXRecordSplit
+{
+    qint64 minFileBytes = qint64(4) << 20;
+    qint64 pieceBytes = qint64(2) << 20;
+    int maxPieces = 32;
+    // Never in pieces.
+    static QLXRecordSplit never() { return {std::numeric_limits<qint64>::max(), 0, 1}; }
+};
 
 class QLXHistoryData : public QLXBaseData
 {
@@ -63,12 +77,33 @@ public:
     // The record's level-time curves (the first is the record's first).
     virtual const std::vector<QLXSlmHistCurveData> &recordTimeCurves() const = 0;
 
+    // The memory the parsed data takes: curves, spectra, distributions.
+    size_t dataBytes() const;
+    // Drops the parsed data to save memory (QLXRecordMemory); the chart list,
+    // info lines and times stay. Parsed again, the record takes the new data
+    // through adoptData.
+    void releaseData();
+    bool isReleased() const { return m_released; }
+    // Takes the load of `fresh`, a record of the same file parsed anew, and
+    // keeps its own chart list and window; false when `fresh` is of another kind.
+    bool adoptData(QLXHistoryData &fresh);
+
     // One text per key: the value of the key's curve at exactly that time,
     // with one decimal ("NaN" for a gap); "" when the key, the time or the
     // point is missing. A time that does not parse matches nothing.
     QStringList getLastValues(const QStringList &keys, const QString &timeText) const;
     // The same values as numbers (NaN for a gap); nothing where the text is "".
     QList<std::optional<double>> getLastNumbers(const QStringList &keys, const QString &timeText) const;
+
+    // Rows dated more than the longest pause after the row before them, kept
+    // without the empty seconds between (see QLXTimeCurveBuilder).
+    std::vector<QLXClockJump> clockJumps;
+    // The user was told of the clock jumps (once per record).
+    bool clockJumpsTold = false;
+
+    // How loadFile reads big files; new records take defaultSplit().
+    QLXRecordSplit split = defaultSplit();
+    static QLXRecordSplit &defaultSplit();
 
     // The name a meter gave a downloaded record; empty for a record file.
     // Its cache file name is escaped, so it is the one to show.
@@ -88,6 +123,11 @@ protected:
     LoadOutcome loadRecord(const QString &path, QLXRecordParser &parser);
     // Clears what a load fills, the kind's own fields included.
     virtual void resetLoadState();
+    // The kind's parsed data: its memory besides the time curves, dropping
+    // it, and taking that of a record of the same kind (false for another).
+    virtual size_t kindBytes() const { return 0; }
+    virtual void releaseKindData() = 0;
+    virtual bool adoptKindData(QLXHistoryData &fresh) = 0;
 
 private:
     bool fail(QString error);
@@ -95,7 +135,47 @@ private:
     QString m_givenSn;
     QLXAppType m_givenApp;
     QString m_loadError;
+    bool m_released = false;
 };
+
+// The value rows of one stretch of a record file, read on another thread
+// while the rest is read (QLXRecordParser::makePiece). Its lines are
+// numbered from 1. A line it cannot take as the record would stops it there;
+// the record reads on from that line itself.
+class QLXRecordPiece
+{
+public:
+    virtual ~QLXRecordPiece() = default;
+    // As QLXRecordParser's.
+    virtual bool skipsLine(std::string_view line) const
+    {
+        Q_UNUSED(line);
+        return false;
+    }
+    // A line of three or more cells that is neither "Header" nor "Value":
+    // true when taken as the parser's markerLine would take it, false to
+    // stop here.
+    virtual bool markerLine(const QLXCells &cells)
+    {
+        Q_UNUSED(cells);
+        return true;
+    }
+    // The short way of a value row, as QLXRecordParser's.
+    std::vector<int> fastSlots;
+    std::vector<double> fastValues;
+    bool fastStrict = false;
+    virtual bool fastRow(qint64 msecs, std::string_view timeText, qint64 lineNo, QString *error) = 0;
+};
+
+// A new piece of kind T (with a `curves` builder) for the columns of `curves`.
+template <class T, class... Args>
+std::unique_ptr<T> newCurvesPiece(const QLXTimeCurveBuilder &curves, qint64 rowsHint, Args &&...args)
+{
+    auto piece = std::make_unique<T>(std::forward<Args>(args)...);
+    piece->curves.beginLike(curves);
+    piece->curves.reserve(rowsHint);
+    return piece;
+}
 
 // What a kind adds to the common load. The scan calls these in file order.
 class QLXRecordParser
@@ -156,12 +236,40 @@ public:
         return true;
     }
     // After all rows (only when the file has a header and value rows): hand
-    // the curves to the record, and set the two texts below.
+    // the curves to the record, and set the texts and jumps below.
     virtual bool finishRows(QString *error) = 0;
+
+    // Reading in pieces. After beginRows, between rows: a piece for rows
+    // that follow in the file (about `rowsHint` of them), or null when the
+    // kind cannot take pieces now.
+    virtual std::unique_ptr<QLXRecordPiece> makePiece(qint64 rowsHint)
+    {
+        Q_UNUSED(rowsHint);
+        return nullptr;
+    }
+    // Takes the piece's rows after the rows so far, as if read here, its line
+    // k being line `lineOffset` + k; false, with nothing changed, when that
+    // would not give the same (the lines are then read here).
+    virtual bool joinPiece(QLXRecordPiece &piece, qint64 lineOffset)
+    {
+        Q_UNUSED(piece);
+        Q_UNUSED(lineOffset);
+        return false;
+    }
+    // Room for `rows` more rows.
+    virtual void reserveRows(qint64 rows) { Q_UNUSED(rows); }
+    // The short way's settings for a new piece.
+    void preparePiece(QLXRecordPiece &piece) const
+    {
+        piece.fastSlots = fastSlots;
+        piece.fastValues.assign(fastValues.size(), 0.0);
+        piece.fastStrict = fastStrict;
+    }
 
     // The time cells of the first and last row of the record's first time
     // curve, as the file wrote them: the record's start and stop are shown
     // in the file's own words (a time the local zone skips included).
     QString firstRowTime;
     QString lastRowTime;
+    std::vector<QLXClockJump> clockJumps;
 };

@@ -8,6 +8,8 @@
 #include <QRunnable>
 #include <QThread>
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 
 class QLXRecordLoader::Job : public QRunnable
 {
@@ -129,4 +131,58 @@ void QLXRecordLoader::finishAll()
         }
         deliver();
     }
+}
+
+namespace {
+// Shared by every parse: a core for each, the caller's own besides.
+QThreadPool &piecePool()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool; // lives to the end: parses may run until then
+        p->setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+        p->setExpiryTimeout(2000);
+        return p;
+    }();
+    return *pool;
+}
+} // namespace
+
+int QLXRecordLoader::pieceThreads()
+{
+    return QThread::idealThreadCount() > 1 ? piecePool().maxThreadCount() : 0;
+}
+
+void QLXRecordLoader::runPieces(int n, const std::function<void(int)> &fn)
+{
+    // Helpers that start late find nothing left and leave at once; the state
+    // is theirs too, so it outlives this call.
+    struct State
+    {
+        const std::function<void(int)> *fn;
+        int n;
+        std::atomic<int> next{0};
+        int done = 0;
+        std::mutex mutex;
+        std::condition_variable allDone;
+        void work()
+        {
+            for (int i; (i = next.fetch_add(1)) < n;) {
+                (*fn)(i);
+                std::lock_guard lock(mutex);
+                if (++done == n)
+                    allDone.notify_all();
+            }
+        }
+    };
+    if (n <= 0)
+        return;
+    auto state = std::make_shared<State>();
+    state->fn = &fn;
+    state->n = n;
+    const int helpers = std::min(n - 1, pieceThreads());
+    for (int h = 0; h < helpers; ++h)
+        piecePool().start([state] { state->work(); });
+    state->work();
+    std::unique_lock lock(state->mutex);
+    state->allDone.wait(lock, [&] { return state->done == n; });
 }

@@ -44,6 +44,13 @@ public:
     // Tasks whose done step has not run yet.
     int pending() const { return int(m_jobs.size()); }
 
+    // Runs fn(0) .. fn(n - 1), each once, on the threads that every parse
+    // shares for the pieces of big files, the calling thread taking its part;
+    // returns when all have run. fn must not throw.
+    static void runPieces(int n, const std::function<void(int)> &fn);
+    // The threads besides the caller that runPieces may use.
+    static int pieceThreads();
+
 private:
     class Job;
     struct Entry

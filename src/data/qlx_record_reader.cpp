@@ -174,39 +174,42 @@ std::optional<qint64> QLXRecordTimeParser::parse(const QString &text)
     return parse(std::string_view(b.constData(), size_t(b.size())));
 }
 
-bool QLXRecordLines::open()
+bool QLXRecordLines::open(qint64 from)
 {
     m_error.clear();
     m_eof = false;
-    if (m_file.isOpen()) {
-        if (!m_file.seek(0))
-            return fail(QStringLiteral("cannot read %1").arg(m_path));
-    } else {
+    if (!m_file.isOpen()) {
         m_file.setFileName(m_path);
         if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
             return fail(QStringLiteral("cannot open %1: %2").arg(m_path, m_file.errorString()));
         m_size = m_file.size();
     }
+    if (!m_file.seek(from))
+        return fail(QStringLiteral("cannot read %1").arg(m_path));
+    m_base = from;
     if (m_buf.empty()) {
-        // Small files get a buffer of their size; big ones are read 1 MB at a time.
-        constexpr qint64 kChunk = 1 << 20;
-        m_buf.resize(kPad + size_t(qBound<qint64>(4096, m_size + 1, kChunk)));
+        // Small files get a buffer of their size; big ones are read a chunk at a time.
+        m_buf.resize(kPad + size_t(qBound<qint64>(4096, m_size - from + 1, qint64(m_chunk))));
     }
     return true;
 }
 
-bool QLXRecordLines::refill(size_t &begin, size_t &end)
+bool QLXRecordLines::refill(size_t &begin, size_t &end, qint64 limit)
 {
     if (m_eof)
         return false;
     const size_t rest = end - begin;
     if (rest > 0 && begin > 0)
         std::memmove(data(), data() + begin, rest);
+    m_base += qint64(begin);
     begin = 0;
     end = rest;
-    if (end == capacity())
-        m_buf.resize(kPad + capacity() * 2); // one line longer than the buffer
-    const qint64 n = m_file.read(data() + end, qint64(capacity() - end));
+    if (end == capacity()) // one line longer than the buffer, up to the bound
+        m_buf.resize(kPad + std::min(capacity() * 2, m_maxLine + 1));
+    qint64 want = qint64(capacity() - end);
+    if (limit != std::numeric_limits<qint64>::max())
+        want = std::min(want, std::max<qint64>(limit - (m_base + qint64(end)), 0));
+    const qint64 n = want > 0 ? m_file.read(data() + end, want) : 0;
     if (n < 0) {
         fail(QStringLiteral("cannot read %1: %2").arg(m_path, m_file.errorString()));
         return false;
@@ -273,24 +276,28 @@ bool QLXTimeCurveBuilder::addRow(const QLXCells &cells, qint64 msecs, std::strin
     return addValues(m_cellValues.data(), msecs, timeText, lineNo, error);
 }
 
+qint64 QLXTimeCurveBuilder::pauseBefore(qint64 msecs, qint64 lineNo, qint64 filled, bool note)
+{
+    const qint64 last = m_axis->stored.back();
+    const qint64 fill = QLXSlmHistCurveData::pausePoints(last, msecs);
+    if (fill == 0)
+        return 0;
+    if (fill > kMaxPausePoints || fill > kMaxFilledPoints - filled) {
+        if (note)
+            m_jumps.push_back({lineNo, last, msecs});
+        return 0;
+    }
+    return fill;
+}
+
 bool QLXTimeCurveBuilder::addValues(const double *values, qint64 msecs, std::string_view timeText,
-                                    qint64 lineNo, QString *error)
+                                    qint64 lineNo, QString *)
 {
     if (!m_axis)
         m_axis = std::make_shared<QLXTimeAxis::Storage>();
     QLXTimeAxis::Storage &axis = *m_axis;
     if (!axis.stored.empty()) {
-        const qint64 fill = QLXSlmHistCurveData::pausePoints(axis.stored.back(), msecs);
-        if (fill > 0) {
-            if (fill > kMaxPausePoints - m_filled) {
-                *error = QStringLiteral("line %1: the pause before %2 would add %3 empty seconds, more than "
-                                        "the %4 (31 days) a record may hold")
-                             .arg(lineNo)
-                             .arg(qlxrecord::formatTime(msecs))
-                             .arg(m_filled + fill)
-                             .arg(kMaxPausePoints);
-                return false;
-            }
+        if (const qint64 fill = pauseBefore(msecs, lineNo, m_filled, true)) {
             flush();
             m_filled += fill;
             axis.gaps.append(qsizetype(axis.stored.size()), fill);
@@ -299,6 +306,7 @@ bool QLXTimeCurveBuilder::addValues(const double *values, qint64 msecs, std::str
         }
     } else {
         m_firstTime.assign(timeText);
+        m_firstLine = lineNo;
     }
     m_lastTime.assign(timeText);
     axis.stored.push_back(msecs);
@@ -310,6 +318,69 @@ bool QLXTimeCurveBuilder::addValues(const double *values, qint64 msecs, std::str
     std::copy(values, values + columns, m_block.data() + m_blockRows * columns);
     if (++m_blockRows == kBlockRows)
         flush();
+    return true;
+}
+
+void QLXTimeCurveBuilder::beginLike(const QLXTimeCurveBuilder &other)
+{
+    reset();
+    m_names = other.m_names;
+    m_index = other.m_index;
+    m_strict = other.m_strict;
+    m_columns.resize(m_names.size());
+}
+
+void QLXTimeCurveBuilder::reservePieces(qint64 rows)
+{
+    if (!m_axis)
+        m_axis = std::make_shared<QLXTimeAxis::Storage>();
+    m_axis->stored.reserve(m_axis->stored.size() + size_t(std::max<qint64>(rows, 0)));
+}
+
+bool QLXTimeCurveBuilder::appendPiece(QLXTimeCurveBuilder &piece, qint64 lineOffset)
+{
+    if (!piece.m_axis || piece.m_axis->stored.empty())
+        return true;
+    const QLXTimeAxis::Storage &more = *piece.m_axis;
+    const qint64 firstLine = piece.m_firstLine + lineOffset;
+    const bool joined = m_axis && !m_axis->stored.empty();
+    // The pause before the piece's first row is taken here, where the
+    // points before it are known. Within the piece, its pauses were taken on
+    // its own count; that is the count here too as long as the whole stays
+    // within the bound.
+    const qint64 fill = joined ? pauseBefore(more.stored.front(), firstLine, m_filled, false) : 0;
+    if (m_filled + fill + piece.m_filled > kMaxFilledPoints)
+        return false;
+    if (piece.m_blockRows > 0)
+        piece.flush();
+    if (m_blockRows > 0)
+        flush();
+    if (!m_axis)
+        m_axis = std::make_shared<QLXTimeAxis::Storage>();
+    QLXTimeAxis::Storage &axis = *m_axis;
+    if (joined) {
+        pauseBefore(more.stored.front(), firstLine, m_filled, true); // notes a jump
+    } else {
+        m_firstTime = piece.m_firstTime;
+        m_firstLine = firstLine;
+    }
+    if (fill > 0) {
+        axis.gaps.append(qsizetype(axis.stored.size()), fill);
+        for (auto &col : m_columns)
+            col.appendGap(fill);
+    }
+    const qsizetype base = qsizetype(axis.stored.size());
+    axis.stored.insert(axis.stored.end(), more.stored.begin(), more.stored.end());
+    axis.gaps.appendRuns(more.gaps, base);
+    for (size_t c = 0; c < m_columns.size(); ++c)
+        m_columns[c].appendValues(std::move(piece.m_columns[c]));
+    m_filled += fill + piece.m_filled;
+    m_lastTime = piece.m_lastTime;
+    for (QLXClockJump j : piece.m_jumps) {
+        j.line += lineOffset;
+        m_jumps.push_back(j);
+    }
+    piece.reset();
     return true;
 }
 
@@ -333,6 +404,8 @@ void QLXTimeCurveBuilder::reset()
     m_lastTime.clear();
     m_reserve = 0;
     m_filled = 0;
+    m_firstLine = 0;
+    m_jumps.clear();
 }
 
 std::vector<QLXSlmHistCurveData> QLXTimeCurveBuilder::take(QString *firstTime, QString *lastTime)
@@ -367,12 +440,12 @@ QStringList QLXBaseData::parseLine(const QString &line)
 
 std::optional<QLXAppType> QLXBaseData::loadAppType(const QString &path)
 {
+    // Only up to the line that names the app (the first line of a meter's
+    // file): the parse that follows reads, and checks, the rest.
     QLXRecordLines lines(path);
     QLXCells cells;
     std::optional<QLXAppType> found;
     const bool read = lines.forEach([&](std::string_view line, qint64) {
-        if (found)
-            return true; // the rest is only checked to be UTF-8
         qlxrecord::splitCells(line, cells);
         if (cells.size() != 2 || cells[0] != "AppName")
             return true;
@@ -385,7 +458,7 @@ std::optional<QLXAppType> QLXBaseData::loadAppType(const QString &path)
         for (const auto &[text, app] : names)
             if (cells[1] == text)
                 found = app;
-        return true;
+        return !found;
     });
     return read ? found : std::nullopt;
 }

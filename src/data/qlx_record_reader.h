@@ -17,6 +17,7 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -221,26 +222,51 @@ private:
 };
 
 // The lines of a record file with every "\r" removed, read in chunks. A file
-// that is not UTF-8 fails, like one that cannot be read.
+// that is not UTF-8 fails, like one that cannot be read, and so does one
+// with a line longer than kMaxLine: no record has such a line, and reading
+// on would hold all of it in memory.
 class QLXRecordLines
 {
 public:
     explicit QLXRecordLines(QString path) : m_path(std::move(path)) {}
 
     // Calls fn(line, lineNumber) for every line; fn returns false to stop.
-    // Returns false, with error(), when the file cannot be read or is not
-    // UTF-8; true otherwise (also when fn stopped). Can be run again. The
-    // kPad bytes before every line are readable, for readLineCell.
-    template <class Fn> bool forEach(Fn &&fn);
+    // Returns false, with error(), when the file cannot be read, is not
+    // UTF-8 or has a line beyond the bound; true otherwise (also when fn
+    // stopped). Can be run again. The kPad bytes before every line are
+    // readable, for readLineCell.
+    template <class Fn> bool forEach(Fn &&fn) { return forEachIn(0, -1, 1, fn); }
+    // The same for the lines that start in [from, to) (`to` -1: to the end),
+    // numbered from `firstLine`; `from` is the start of a line.
+    template <class Fn> bool forEachIn(qint64 from, qint64 to, qint64 firstLine, Fn &&fn);
     static constexpr size_t kPad = 8;
+    // Far beyond any real row (an FFT row of 24,000 bins is under 300 KB).
+    static constexpr size_t kMaxLine = size_t(16) << 20;
+
+    // Stop at a line that is not UTF-8 or longer than `maxLine`, as if fn had
+    // stopped there, instead of failing: the caller reads it another way.
+    void stopAtBadLines(size_t maxLine)
+    {
+        m_stopAtBad = true;
+        m_maxLine = maxLine;
+    }
+    // While fn runs: the file offset of its line's start and of the next line's.
+    qint64 lineStart() const { return m_lineStart; }
+    qint64 nextLineStart() const { return m_nextLine; }
+    // After forEachIn: the start of the line it stopped at (fn gave false or
+    // a bad line), or where it ended.
+    qint64 stoppedAt() const { return m_stoppedAt; }
+    // The size the file had when it was opened.
+    qint64 fileSize() const { return m_size; }
+    // Smaller reads, for files read in pieces at once.
+    void setChunk(size_t bytes) { m_chunk = bytes; }
 
     const QString &error() const { return m_error; }
-    qint64 fileSize() const { return m_size; }
 
 private:
-    bool open();
+    bool open(qint64 from);
     // Moves the unread tail to the front and reads more; false at the end.
-    bool refill(size_t &begin, size_t &end);
+    bool refill(size_t &begin, size_t &end, qint64 limit);
     bool fail(QString error)
     {
         m_error = std::move(error);
@@ -251,6 +277,13 @@ private:
     QString m_error;
     QFile m_file;
     qint64 m_size = 0;
+    qint64 m_base = 0; // file offset of data()[0]
+    qint64 m_lineStart = 0;
+    qint64 m_nextLine = 0;
+    qint64 m_stoppedAt = 0;
+    size_t m_chunk = size_t(1) << 20;
+    size_t m_maxLine = kMaxLine;
+    bool m_stopAtBad = false;
     bool m_eof = false;
     std::vector<char> m_buf;     // kPad bytes, then the bytes read
     std::vector<char> m_scratch; // kPad bytes, then a line without its "\r"
@@ -258,21 +291,23 @@ private:
     size_t capacity() const { return m_buf.size() - kPad; }
 };
 
-template <class Fn> bool QLXRecordLines::forEach(Fn &&fn)
+template <class Fn> bool QLXRecordLines::forEachIn(qint64 from, qint64 to, qint64 firstLine, Fn &&fn)
 {
-    if (!open())
+    if (!open(from))
         return false;
+    m_stoppedAt = from;
     size_t begin = 0, end = 0;
-    qint64 lineNo = 0;
-    bool firstLine = true;
+    qint64 lineNo = firstLine - 1;
+    // 1: go on; 0: stopped here; -1: failed.
     auto handle = [&](const char *p, size_t n) -> int {
         ++lineNo;
-        if (firstLine) {
-            firstLine = false;
-            if (n >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0)
-                p += 3, n -= 3;
-        }
+        m_lineStart = m_base + qint64(p - data());
+        m_nextLine = m_lineStart + qint64(n) + 1;
+        if (m_lineStart == 0 && n >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0)
+            p += 3, n -= 3;
         if (!qlxrecord::isValidUtf8(p, n)) {
+            if (m_stopAtBad)
+                return 0;
             fail(QStringLiteral("line %1 is not UTF-8 text").arg(lineNo));
             return -1;
         }
@@ -288,47 +323,81 @@ template <class Fn> bool QLXRecordLines::forEach(Fn &&fn)
         }
         return fn(line, lineNo) ? 1 : 0;
     };
+    const qint64 limit = to < 0 ? std::numeric_limits<qint64>::max() : to;
     for (;;) {
         const char *base = data();
         while (begin < end) {
+            if (m_base + qint64(begin) >= limit) {
+                m_stoppedAt = m_base + qint64(begin);
+                return true;
+            }
             const void *nl = std::memchr(base + begin, '\n', end - begin);
             if (!nl)
                 break;
             const size_t at = size_t(static_cast<const char *>(nl) - base);
             const int r = handle(base + begin, at - begin);
-            begin = at + 1;
-            if (r <= 0)
+            if (r <= 0) {
+                m_stoppedAt = m_lineStart;
                 return r == 0;
+            }
+            begin = at + 1;
         }
-        if (!refill(begin, end)) {
+        if (end - begin > m_maxLine) {
+            m_stoppedAt = m_base + qint64(begin);
+            if (m_stopAtBad)
+                return true;
+            return fail(QStringLiteral("line %1 is longer than %2 MB: not a record file")
+                            .arg(lineNo + 1)
+                            .arg(m_maxLine >> 20));
+        }
+        if (!refill(begin, end, limit)) {
             if (!m_error.isEmpty())
                 return false;
-            if (begin < end) {
+            if (begin < end && m_base + qint64(begin) < limit) {
                 const int r = handle(data() + begin, end - begin);
-                if (r < 0)
-                    return false;
+                if (r <= 0) {
+                    m_stoppedAt = m_lineStart;
+                    return r == 0;
+                }
+                begin = end;
             }
+            m_stoppedAt = m_base + qint64(begin);
             return true;
         }
     }
 }
 
+// A row dated more than a pause after the one before it (a meter clock set
+// wrong, or reset): kept as it comes, without the empty seconds between.
+struct QLXClockJump
+{
+    qint64 line;   // of the later row
+    qint64 fromMs; // the time of the row before
+    qint64 toMs;   // its own
+    bool operator==(const QLXClockJump &) const = default;
+};
+
 // Builds the level-time curves of a run of header columns on one shared time
-// axis, with the NaN points of every pause kept as one run. The NaN points a
-// record may add are bounded: a broken date or a clock jump fails the load.
+// axis, with the NaN points of every pause kept as one run. A pause longer
+// than kMaxPausePoints seconds is a clock jump and gets no points; so does
+// one that would take the record past kMaxFilledPoints in all, which bounds
+// what a file of many long pauses can cost the views that show every second.
 // Rows gather in a small block and go into the columns a block at a time,
 // which keeps the writes of many columns close together.
 class QLXTimeCurveBuilder
 {
 public:
-    // 31 days of seconds in all, far beyond any real pause.
+    // 31 days of seconds, far beyond any real pause.
     static constexpr qint64 kMaxPausePoints = QLXSlmHistCurveData::kMaxPausePoints;
+    static constexpr qint64 kMaxFilledPoints = 3 * kMaxPausePoints;
 
     // Columns `first` to the header's second to last. `strict`: a cell that
     // is not a number fails the row; otherwise it reads as 0.
     void begin(const QLXCells &header, size_t first, bool strict);
     // The given header columns, in that order.
     void begin(const QLXCells &header, std::vector<size_t> columns, bool strict);
+    // The same columns as `other`, with no rows, for a piece of the file.
+    void beginLike(const QLXTimeCurveBuilder &other);
     // Room for about `rows` rows.
     void reserve(qint64 rows);
     size_t columnCount() const { return m_index.size(); }
@@ -339,6 +408,18 @@ public:
     // A row already read: one value per column, in column order.
     bool addValues(const double *values, qint64 msecs, std::string_view timeText, qint64 lineNo,
                    QString *error);
+
+    // The rows of `piece` (a builder of beginLike, its lines numbered from 1)
+    // after these, as if they had been added here, its line k being line
+    // `lineOffset` + k. False, with nothing changed, when that would not
+    // give the same: when its pauses take the record past kMaxFilledPoints.
+    bool appendPiece(QLXTimeCurveBuilder &piece, qint64 lineOffset);
+    qint64 rowCount() const { return m_axis ? qint64(m_axis->stored.size()) : 0; }
+    // Room for `rows` more rows of pieces (whose values come as they are).
+    void reservePieces(qint64 rows);
+    // The clock jumps met so far, in file order.
+    const std::vector<QLXClockJump> &jumps() const { return m_jumps; }
+
     void reset();
     // The curves, sharing one axis; none when no row was added. `firstTime`
     // and `lastTime` get the time cells of the first and last row as the file
@@ -348,6 +429,9 @@ public:
 private:
     static constexpr size_t kBlockRows = 256;
     void flush();
+    // The NaN points between the last row and one at `msecs` (0 for a clock
+    // jump, which it notes), given `filled` points so far.
+    qint64 pauseBefore(qint64 msecs, qint64 lineNo, qint64 filled, bool note);
 
     std::vector<QString> m_names;
     std::vector<size_t> m_index;
@@ -358,9 +442,11 @@ private:
     std::shared_ptr<QLXTimeAxis::Storage> m_axis;
     std::string m_firstTime;
     std::string m_lastTime;
+    qint64 m_firstLine = 0; // of the first row
     qint64 m_reserve = 0;
     bool m_strict = false;
     qint64 m_filled = 0;
+    std::vector<QLXClockJump> m_jumps;
 };
 
 namespace qlxrecord {

@@ -8,7 +8,6 @@
 
 #include <QDateTime>
 #include <QString>
-#include <stdexcept>
 
 class QLXSlmHistCurveData
 {
@@ -23,20 +22,22 @@ public:
     QLXTimeAxis times;
 
     // Called with the next row's time before its point is appended: adds a
-    // NaN point for every whole second missing after the last time. Throws
-    // std::length_error for a gap beyond kMaxPausePoints.
-    void checkPauseData(const QDateTime &time) { checkPauseData(time.toMSecsSinceEpoch()); }
-    void checkPauseData(qint64 msecs)
+    // NaN point for every whole second missing after the last time. A gap
+    // beyond kMaxPausePoints is a clock jump: it gets no points, and the
+    // answer is false.
+    bool checkPauseData(const QDateTime &time) { return checkPauseData(time.toMSecsSinceEpoch()); }
+    bool checkPauseData(qint64 msecs)
     {
         if (times.isEmpty())
-            return;
+            return true;
         const qint64 n = pausePoints(times.msecsAt(times.size() - 1), msecs);
-        if (n == 0)
-            return;
         if (n > kMaxPausePoints)
-            throw std::length_error("pause gap too long");
-        values.appendGap(n);
-        times.appendGap(n);
+            return false;
+        if (n > 0) {
+            values.appendGap(n);
+            times.appendGap(n);
+        }
+        return true;
     }
 
     // NaN points between a point at `last` and the next one at `next`: one per

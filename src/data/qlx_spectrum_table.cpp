@@ -1,6 +1,6 @@
 #include "data/qlx_spectrum_table.h"
 
-#include "data/qlx_record_reader.h"
+#include "data/qlx_level_code.h"
 
 #include <algorithm>
 #include <bit>
@@ -60,45 +60,16 @@ void QLXSpectrumTable::reserve(size_t entries)
 
 namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-// m / 10 as the record readers compute it, so a level stored as tenths
-// reads back as the very double that was parsed.
-double fromTenths(qint16 t)
-{
-    const int m = t < 0 ? -int(t) : int(t);
-    const double v = m < 4096 ? qlxrecord::kTenths.v[m] : double(m) / 10.0;
-    return t < 0 ? -v : v;
-}
-
-// The tenths that give back exactly `v`; false for any other value (NaN,
-// -0.0, more decimals, beyond 409.5).
-bool toTenths(double v, qint16 *t)
-{
-    const double scaled = v * 10;
-    if (!(scaled > -4095.5 && scaled < 4095.5))
-        return false;
-    // Rounded half away from zero by a cast (no library call); the check below
-    // turns away anything that does not come back exactly.
-    const int k = int(scaled + (scaled < 0 ? -0.5 : 0.5));
-    const int m = k < 0 ? -k : k;
-    const double back = k < 0 ? -qlxrecord::kTenths.v[m] : qlxrecord::kTenths.v[m];
-    if (std::bit_cast<quint64>(back) != std::bit_cast<quint64>(v))
-        return false;
-    *t = qint16(k);
-    return true;
-}
 } // namespace
 
 void QLXSpectrumTable::append(int name, int x, qint64 msecs, const double *levels)
 {
     const size_t n = size_t(m_x[size_t(x)].size());
     m_scratch.resize(n);
-    bool tenths = true;
-    for (size_t i = 0; i < n && tenths; ++i)
-        tenths = toTenths(levels[i], &m_scratch[i]);
+    const bool compact = qlxlevel::encodeAll(levels, n, m_scratch.data());
     const void *at;
-    if (tenths) {
-        qint16 *p = m_tenths.take(n);
+    if (compact) {
+        qint16 *p = m_codes.take(n);
         std::copy(m_scratch.begin(), m_scratch.end(), p);
         at = p;
     } else {
@@ -108,7 +79,7 @@ void QLXSpectrumTable::append(int name, int x, qint64 msecs, const double *level
     }
     if (!m_entries.empty() && msecs < m_entries.back().msecs)
         m_sorted = false;
-    m_entries.push_back({msecs, at, name, x, tenths ? 0u : 1u});
+    m_entries.push_back({msecs, at, name, x, compact ? 0u : 1u});
 }
 
 QLXHistCurveData QLXSpectrumTable::at(size_t i) const
@@ -122,7 +93,7 @@ QLXHistCurveData QLXSpectrumTable::at(size_t i) const
     } else {
         const auto *p = static_cast<const qint16 *>(e.levels);
         for (qsizetype k = 0; k < x.size(); ++k)
-            y[k] = fromTenths(p[k]);
+            y[k] = qlxlevel::decode(p[k]);
     }
     QLXHistCurveData d;
     d.name = m_names[e.name];
@@ -157,6 +128,43 @@ const QLXHistCurveData *QLXSpectrumTable::find(const QString &name, const QDateT
         return made.get();
     }
     return nullptr;
+}
+
+void QLXSpectrumTable::appendTable(QLXSpectrumTable &&other, const std::vector<int> &names,
+                                   const std::vector<int> &xs)
+{
+    if (other.m_entries.empty())
+        return;
+    if (!m_entries.empty() && other.m_entries.front().msecs < m_entries.back().msecs)
+        m_sorted = false;
+    m_sorted = m_sorted && other.m_sorted;
+    m_entries.reserve(m_entries.size() + other.m_entries.size());
+    for (Entry e : other.m_entries) {
+        e.name = names[size_t(e.name)];
+        e.x = xs[size_t(e.x)];
+        m_entries.push_back(e);
+    }
+    // The levels stay where they are: their blocks change hands.
+    m_codes.adopt(std::move(other.m_codes));
+    m_doubles.adopt(std::move(other.m_doubles));
+    other.clear();
+}
+
+QLXSpectrumTable QLXSpectrumTable::layoutCopy() const
+{
+    QLXSpectrumTable t;
+    t.m_names = m_names;
+    t.m_x = m_x;
+    t.m_positions = m_positions;
+    return t;
+}
+
+size_t QLXSpectrumTable::memoryBytes() const
+{
+    size_t x = 0;
+    for (const auto &list : m_x)
+        x += size_t(list.capacity()) * sizeof(double);
+    return m_entries.capacity() * sizeof(Entry) + m_codes.bytes() + m_doubles.bytes() + x;
 }
 
 void QLXSpectrumTable::clear()

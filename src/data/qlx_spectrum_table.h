@@ -1,9 +1,9 @@
 #pragma once
 // The spectra or distributions of a record, many per record (one per value
 // row and quantity): kept as one time per entry and the levels of all
-// entries in large blocks, not as one object per entry. Levels that are
-// whole tenths (what meters write) take two bytes each, others eight; a
-// level reads back as exactly the double that was stored. An entry is made
+// entries in large blocks, not as one object per entry. Levels of at most
+// two decimals (what meters write) take two bytes each (qlxlevel), others
+// eight; a level reads back as exactly the double that was stored. An entry is made
 // a QLXHistCurveData when it is read; find() keeps the ones it made, so the
 // pointer it gives stays valid while the record holds its data.
 
@@ -48,6 +48,18 @@ public:
     QLXHistCurveData back() const { return at(size() - 1); }
     const QList<double> &xOf(size_t i) const { return m_x[size_t(m_entries[i].x)]; }
 
+    // The number of names and of x lists, in the order they were added.
+    int nameCount() const { return int(m_names.size()); }
+    int xCount() const { return int(m_x.size()); }
+    const QList<double> &xList(int x) const { return m_x[size_t(x)]; }
+    // A table with these names and x lists and no entries.
+    QLXSpectrumTable layoutCopy() const;
+    // Moves the entries of `other` after these, its name i becoming names[i]
+    // and its x list j xs[j] of this table; their levels are not copied.
+    void appendTable(QLXSpectrumTable &&other, const std::vector<int> &names, const std::vector<int> &xs);
+    // The memory the entries and their levels take.
+    size_t memoryBytes() const;
+
     // The first entry named `name` whose time is `time` (a local time; a UTC
     // or invalid time matches nothing), or null.
     const QLXHistCurveData *find(const QString &name, const QDateTime &time) const;
@@ -60,7 +72,7 @@ private:
     struct Entry
     {
         qint64 msecs;
-        const void *levels; // qint16 tenths, or doubles when `wide`
+        const void *levels; // qlxlevel codes, or doubles when `wide`
         int name;
         int x : 31;
         unsigned wide : 1;
@@ -77,19 +89,34 @@ private:
             if (blocks.empty() || size - used < n) {
                 size = std::max(kBlock, n);
                 blocks.push_back(std::make_unique_for_overwrite<T[]>(size));
+                bytesHeld += size * sizeof(T);
                 used = 0;
             }
             T *p = blocks.back().get() + used;
             used += n;
             return p;
         }
+        // Takes the blocks of `other`; what is left of the last block here is not used again.
+        void adopt(Pool &&other)
+        {
+            if (other.blocks.empty())
+                return;
+            for (auto &b : other.blocks)
+                blocks.push_back(std::move(b));
+            bytesHeld += other.bytesHeld;
+            used = other.used;
+            size = other.size;
+            other = Pool();
+        }
+        size_t bytes() const { return bytesHeld; }
+        size_t bytesHeld = 0;
     };
 
     std::vector<Entry> m_entries;
     QStringList m_names;
     std::vector<QList<double>> m_x;
     std::map<qsizetype, int> m_positions;
-    Pool<qint16> m_tenths;
+    Pool<qint16> m_codes;
     Pool<double> m_doubles;
     std::vector<qint16> m_scratch;
     bool m_sorted = true; // entry times never go back

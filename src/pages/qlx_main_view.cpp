@@ -18,12 +18,14 @@
 #include "data/statistics/qlx_statistics_history_data.h"
 #include "pages/common/qlx_chart_setting.h"
 #include "pages/fft/qlx_fft_chart_setting.h"
+#include "data/qlx_record_memory.h"
 #include "pages/qlx_about_popup.h"
 #include "pages/qlx_blank_page.h"
 #include "pages/qlx_setting_dialog.h"
 #include "platform/ui/qlx_overlay.h"
 #include "utils/button/qlx_icon_button.h"
 #include "utils/custom_toast/qlx_toast_util.h"
+#include "utils/qlx_functions.h"
 #include "utils/qlx_logger.h"
 #include "utils/widgets/qlx_modal_win_widget.h"
 
@@ -262,6 +264,11 @@ void QLXMainViewPage::rebuild()
     if (m_choice.device)
         m_watches << connect(m_choice.device, &QObject::destroyed, this, [this] { scheduleRebuild(); });
     waitForParsedRecord();
+    if (m_choice.reopenNode && hub)
+        hub->hitTestRealViewSelectedData(m_choice.reopenNode); // rebuilds this view once it is in
+    QLXRecordMemory::instance().shown(m_choice.kind == QLXMainPageKind::historyPage
+                                          ? std::dynamic_pointer_cast<QLXHistoryData>(m_choice.record)
+                                          : nullptr);
 
     if (m_page)
         delete m_page.data();
@@ -339,6 +346,13 @@ QWidget *QLXMainViewPage::buildHistoryPage()
     auto chartList = m_choice.localRecord ? view.historyCfg : meterChartList(app);
     if (!chartList || !parts.historyPage)
         return nullptr;
+
+    // Told once per record, when it is first shown.
+    if (auto record = std::dynamic_pointer_cast<QLXHistoryData>(m_choice.record);
+        record && !record->clockJumps.empty() && !record->clockJumpsTold) {
+        record->clockJumpsTold = true;
+        QLXFunctions::showToast(QStringLiteral("记录中的时间有跳变，跳变处按记录原样显示"), 4000);
+    }
 
     QLXHistoryPageArgs args;
     args.data = m_choice.record;

@@ -4,9 +4,16 @@
 #include "cfg/qlx_config.h"
 #include "data/qlx_data.h"
 #include "data/qlx_device.h"
+#include "data/qlx_history_data.h"
 #include "utils/qlx_functions.h"
 
 namespace {
+bool isReleased(const std::shared_ptr<QLXBaseData> &record)
+{
+    const auto *history = dynamic_cast<const QLXHistoryData *>(record.get());
+    return history && history->isReleased();
+}
+
 std::optional<QLXRecordView> describe(const std::shared_ptr<QLXBaseData> &record)
 {
     const auto &fn = QLXShellParts::instance().describeRecord;
@@ -35,10 +42,12 @@ QLXMainPageChoice chooseMainPage(int mainViewIndex, ObservableNotifier *mainView
             return c;
         // The master's: a copy made before its record came has none.
         const auto &record = node->master()->data;
-        if (!record) {
-            // The record, once parsed, refreshes the selection.
+        if (!record || isReleased(record)) {
+            // The record, once parsed (again, after its data left memory),
+            // refreshes the selection.
             auto *config = QLXConfig::to();
-            if (config && config->qlxLocalManage && config->qlxLocalManage->isParsing(node.get()))
+            QLXLocalManage *tree = config ? config->qlxLocalManage.get() : nullptr;
+            if (tree && (tree->isParsing(node.get()) || tree->reparse(node.get())))
                 c.parsingNode = node;
             return c;
         }
@@ -79,6 +88,10 @@ QLXMainPageChoice chooseMainPage(int mainViewIndex, ObservableNotifier *mainView
     c.watched.push_back(device->historyData.notifier());
     c.watched.push_back(device->name.notifier());
     const auto &record = device->historyData.value();
+    if (isReleased(record)) {
+        c.reopenNode = node;
+        return c;
+    }
     c.recordView = describe(record);
     // A record of another app than the folder never borrows that app's chart list.
     if (!c.recordView || c.recordView->appType != *folderApp) {

@@ -224,12 +224,13 @@ void TstCurves::checkPauseDataOnEmptyCurveAddsNothing()
 
 void TstCurves::checkPauseDataRejectsAbsurdGap()
 {
-    // A broken row time decades later must fail the record, not fill memory.
+    // A row time decades later is a clock jump: it must not fill memory.
     QLXSlmHistCurveData c(QStringLiteral("LAF"));
     c.values.append(40);
     c.times.append(at(0));
-    QVERIFY_THROWS_EXCEPTION(std::length_error, c.checkPauseData(at(0).addYears(30)));
+    QVERIFY(!c.checkPauseData(at(0).addYears(30)));
     QCOMPARE(c.values.size(), 1);
+    QCOMPARE(c.times.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TstCurves)

@@ -1,6 +1,7 @@
 // The common record-file grammar, the history record's shared operations and
 // the SLM record parser.
 
+#include "cfg/local_files/qlx_local_node.h"
 #include "data/cfg/qlx_history_cfg.h"
 #include "data/qlx_base_data.h"
 #include "data/slm/qlx_slm_history_data.h"
@@ -11,6 +12,9 @@
 #include <QtTest>
 #include <cmath>
 #include <ctime>
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
 
 namespace {
 const QStringList kInfo = {"AppName\tSLM",
@@ -85,6 +89,7 @@ private Q_SLOTS:
     void crlfReadsLikeLf();
     void loadFails_data();
     void loadFails();
+    void endlessLineCostsBoundedMemory();
     void rowsOfAnotherWidthAreLeftOut();
     void noValueRowLoadsWithoutCurves();
     void noHeaderLoadsWithoutCurves();
@@ -94,7 +99,7 @@ private Q_SLOTS:
     void getLastValues_data();
     void getLastValues();
     void retryAfterFailedLoadStartsClean();
-    void absurdPauseFailsWithReason();
+    void wildClockRowsAreKeptAsJumps();
     void slmFailureIsLogged();
     void timesFollowTheLocalZoneAcrossDst();
     void startAndStopKeepTheFileTextsAcrossDst();
@@ -119,16 +124,23 @@ void TstHistoryData::loadAppType_data()
     QTest::newRow("three cells unseen") << QByteArray("AppName\tFFT\tx\n") << -1;
     QTest::newRow("no AppName") << QByteArray("SN\t1\n") << -1;
     QTest::newRow("empty") << QByteArray() << -1;
-    QTest::newRow("invalid UTF-8") << QByteArray("AppName\tSLM\nSN\t\xff\xfe\n") << -1;
-    QTest::newRow("truncated UTF-8") << QByteArray("AppName\tSLM\nDeviceName\t\xe5\xa3") << -1;
+    QTest::newRow("invalid UTF-8 before") << QByteArray("SN\t\xff\xfe\nAppName\tSLM\n") << -1;
+    // Only the lines up to the app's are read; the parse checks the rest.
+    QTest::newRow("invalid UTF-8 after")
+        << QByteArray("AppName\tSLM\nSN\t\xff\xfe\n") << int(QLXAppType::slm);
+    QTest::newRow("truncated UTF-8 after")
+        << QByteArray("AppName\tSLM\nDeviceName\t\xe5\xa3") << int(QLXAppType::slm);
 }
 
 void TstHistoryData::loadAppType()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(int, app);
-    const auto found = QLXBaseData::loadAppType(file(bytes));
+    const QString path = file(bytes);
+    const auto found = QLXBaseData::loadAppType(path);
     QCOMPARE(found ? int(*found) : -1, app);
+    if (bytes.contains('\xff') || bytes.contains('\xe5'))
+        QVERIFY(!LocalNode::parseRecord(QStringLiteral("rec"), path)); // never a record
     QVERIFY(!QLXBaseData::loadAppType(m_dir.filePath(QStringLiteral("missing.tsv"))));
     QVERIFY(!QLXBaseData::loadAppType(m_dir.path())); // a folder is no record file
     QVERIFY(!load(m_dir.path(), false)->loadError().isEmpty());
@@ -276,6 +288,10 @@ void TstHistoryData::loadFails_data()
     QByteArray cutInfo = text(kInfo);
     cutInfo.truncate(cutInfo.indexOf("TestStopTime") + 6);
     QTest::newRow("truncated in the info lines") << cutInfo << "TestStopTime";
+    QTest::newRow("a line of tabs beyond the bound")
+        << text(withInfo({head, ok})) + QByteArray(int(QLXRecordLines::kMaxLine) + 10, '\t') + "\n" +
+               text({ok})
+        << "line 11 is longer than 16 MB";
 }
 
 void TstHistoryData::loadFails()
@@ -290,6 +306,33 @@ void TstHistoryData::loadFails()
     QVERIFY(r.curves.empty() && r.info.isEmpty() && r.header.isEmpty() && r.sensitivity.isEmpty());
     QCOMPARE(r.sn, QStringLiteral("S0"));
     QVERIFY(r.rangeStopText.value().isEmpty());
+}
+
+void TstHistoryData::endlessLineCostsBoundedMemory()
+{
+    // A sparse file of 1.5 GB without a line end, as a broken copy leaves it.
+    const QString path = m_dir.filePath(QStringLiteral("sparse.tsv"));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(qint64(1536) << 20));
+    }
+#ifdef Q_OS_UNIX
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+#endif
+    auto r = load(path, false);
+    QVERIFY(r);
+    QVERIFY2(r->loadError().contains(QStringLiteral("line 1 is longer than 16 MB")),
+             qPrintable(r->loadError()));
+    QVERIFY(!QLXBaseData::loadAppType(path));
+    QVERIFY(!LocalNode::parseRecord(QStringLiteral("sparse"), path));
+#ifdef Q_OS_UNIX
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    QVERIFY2(after.ru_maxrss - before.ru_maxrss < 100 * 1024, qPrintable(QString::number(after.ru_maxrss)));
+#endif
+    QFile::remove(path);
 }
 
 void TstHistoryData::rowsOfAnotherWidthAreLeftOut()
@@ -415,26 +458,63 @@ void TstHistoryData::retryAfterFailedLoadStartsClean()
     QCOMPARE(r.sn, QStringLiteral("S100"));
 }
 
-void TstHistoryData::absurdPauseFailsWithReason()
+void TstHistoryData::wildClockRowsAreKeptAsJumps()
 {
-    // A row dated years later would add ~10^8 NaN points per curve.
-    auto one =
-        load(file(withInfo({"Header\tLAF\tTime", row("40", "10:00:00"), "Value\t41\t2031-03-01 10:00:01"})),
-             false);
-    QVERIFY(one);
-    QVERIFY2(one->loadError().contains(QStringLiteral("31 days")), qPrintable(one->loadError()));
+    QStringList warned;
+    const bool wasEnabled = QLXLoggerManager::enabled();
+    QLXLoggerManager::setEnabled(true);
+    QLXLoggerManager::setSink([&](QLXLogLevel level, const QString &m) {
+        if (level == QLXLogLevel::warning)
+            warned << m;
+    });
+    // A row of a clock set wrong, years back among rows of today: the time
+    // goes back to it as it comes, and the jump forward after it gets no
+    // empty seconds, so the rest of the record still loads.
+    auto wild = load(file(withInfo({"Header\tLAF\tTime", row("40", "10:00:00"),
+                                    "Value\t41\t2000-01-01 00:00:00", row("42", "10:00:01")})));
+    QVERIFY(wild);
+    QCOMPARE(wild->curves[0].values, (QList<double>{40, 41, 42}));
+    const qint64 y2000 = QDateTime(QDate(2000, 1, 1), QTime(0, 0)).toMSecsSinceEpoch();
+    QCOMPARE(wild->clockJumps, (std::vector<QLXClockJump>{{12, y2000, at("10:00:01")}}));
+    QCOMPARE(wild->stopTime, QStringLiteral("2024-03-01 10:00:01"));
+    QCoreApplication::processEvents();
+    QVERIFY2(warned.size() == 1 && warned[0].contains(QStringLiteral("line 12")),
+             qPrintable(warned.join('|')));
 
-    // Many pauses under the bound each, jumping back and forth, add up too.
+    // A row years later: the same.
+    auto later =
+        load(file(withInfo({"Header\tLAF\tTime", row("40", "10:00:00"), "Value\t41\t2031-03-01 10:00:01"})));
+    QVERIFY(later);
+    QCOMPARE(later->curves[0].values.size(), 2);
+    QCOMPARE(later->clockJumps.size(), size_t(1));
+
+    // The bound is each pause's: pauses of 19 and 16 days are both pauses.
+    auto two = load(file(withInfo({"Header\tLAF\tTime", row("40", "10:00:00"),
+                                   "Value\t41\t2024-03-20 10:00:00", "Value\t42\t2024-04-05 10:00:00"})));
+    QVERIFY(two);
+    QCOMPARE(two->curves[0].values.size(), 3 + (19 * 86400 - 1) + (16 * 86400 - 1));
+    QVERIFY(two->clockJumps.empty());
+    QVERIFY(std::isnan(two->curves[0].values[86400]));
+
+    // Many long pauses, jumping back and forth: the empty seconds of a record
+    // stay bounded in all, the pauses past that are taken as jumps.
     QStringList lines = withInfo({"Header\tLAF\tTime"});
     for (int i = 0; i < 40; ++i)
         lines << (i % 2 ? row("40", "10:00:00") : QStringLiteral("Value\t40\t2024-03-30 10:00:00"));
-    QVERIFY(load(file(lines), false));
+    auto many = load(file(lines));
+    QVERIFY(many);
+    const qint64 pause = 29 * 86400 - 1;
+    QCOMPARE(many->curves[0].values.size(), 40 + 3 * pause);
+    QCOMPARE(many->clockJumps.size(), size_t(19 - 3));
+    QVERIFY(many->curves[0].values.size() - 40 <= QLXTimeCurveBuilder::kMaxFilledPoints);
 
     // A pause of a full day is an ordinary pause.
     auto day =
         load(file(withInfo({"Header\tLAF\tTime", row("40", "10:00:00"), "Value\t41\t2024-03-02 10:00:00"})));
     QVERIFY(day);
     QCOMPARE(day->curves[0].values.size(), 86401);
+    QLXLoggerManager::setSink(nullptr);
+    QLXLoggerManager::setEnabled(wasEnabled);
 }
 
 void TstHistoryData::slmFailureIsLogged()

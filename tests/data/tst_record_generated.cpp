@@ -119,6 +119,11 @@ void TstRecordGenerated::generatedRecordsLoad_data()
         // SLM and octave rows must reach the header's time cell.
         const bool lenient = app == QLXAppType::statistic || app == QLXAppType::fft;
         QTest::newRow(name + " wide and short rows") << odd << lenient;
+
+        RecordSpec hundredths = plain;
+        hundredths.decimals = 2;
+        hundredths.seed = 5;
+        QTest::newRow(name + " two decimals") << hundredths << true;
     }
 }
 
@@ -135,6 +140,9 @@ void TstRecordGenerated::generatedRecordsLoad()
     if (!loads)
         return;
     QVERIFY(checkTimeCurves(record->recordTimeCurves(), spec));
+    // Levels of one or two decimals take two bytes; NaN cells too.
+    for (const auto &c : record->recordTimeCurves())
+        QVERIFY(c.values.isCompact());
     QCOMPARE(record->sn, spec.sn);
     QCOMPARE(record->startTime, RecordGenerator::rowTimeText(spec, 0));
     QCOMPARE(record->stopTime, RecordGenerator::rowTimeText(spec, spec.rows - 1));

@@ -14,12 +14,15 @@
 #include "data/octave/qlx_oct_history_data.h"
 #include "data/qlx_history_data.h"
 #include "data/qlx_history_factory.h"
+#include "data/qlx_record_memory.h"
 #include "main/qlx_start_up.h"
 #include "pages/octave/qlx_oct_history_chart_view.h"
 #include "pages/qlx_about_popup.h"
 #include "pages/qlx_blank_page.h"
 #include "pages/qlx_main_view.h"
 #include "platform/registry.h"
+#include "platform/ui_hooks.h"
+#include "support/record_fingerprint.h"
 #include "support/record_generator.h"
 #include "utils/button/qlx_elevated_button.h"
 #include "utils/button/qlx_icon_button.h"
@@ -335,6 +338,133 @@ private Q_SLOTS:
             QVERIFY(parts.historyArgs.last().data);
             QCOMPARE(parts.historyArgs.last().data, node->master()->data);
         }
+    }
+
+    // Records that take more than the memory budget: the least recently
+    // shown leave memory and are parsed again when opened, into the same
+    // record with its chart list and window as the user left them; the
+    // record on screen and one being exported stay.
+    void recordsBeyondTheBudgetAreParsedAgainWhenOpened()
+    {
+        ShellEnv s;
+        RecordingParts parts;
+        QLXShellParts::instance().describeRecord = [](const QLXBaseData &d) -> std::optional<QLXRecordView> {
+            auto *r = dynamic_cast<const QLXHistoryData *>(&d);
+            if (!r)
+                return std::nullopt;
+            return QLXRecordView{r->appType, r->historyCfg, std::nullopt};
+        };
+        KitWindow w;
+        const QString store = QDir(s.env.docsDir()).filePath(QStringLiteral("store"));
+        for (const char *name : {"a", "b", "c"}) {
+            RecordSpec spec;
+            spec.rows = 600;
+            spec.seed = quint32(name[0]);
+            QVERIFY(
+                RecordGenerator::write(QDir(store).filePath(QStringLiteral("Site/%1.tsv").arg(name)), spec));
+        }
+        const ojson roots{{"list", {{{"name", "Site"}, {"rootLocalPath", qlxjson::toStd(store)}}}}};
+        QVERIFY(writeTestFile(s.env.dataFile(QStringLiteral("local_manage.json")),
+                              QByteArray::fromStdString(roots.dump())));
+        QLXRecordMemory &memory = QLXRecordMemory::instance();
+        memory.clear();
+        const qint64 budget = memory.budget();
+        QLXLocalManage &tree = *s.config->qlxLocalManage;
+        QLXMainViewPage view;
+        tree.load();
+        QTRY_VERIFY_WITH_TIMEOUT(tree.isLoaded(), 20000);
+        auto node = [&](const QString &name) {
+            return tree.getVisibleFileNode(QStringLiteral("Site"), name);
+        };
+        auto record = [&](const QString &name) { return node(name)->master()->historyData(); };
+        auto open = [&](const QString &name) {
+            s.hub->selectedLocalNode.set(node(name));
+            s.hub->hitTestLocalFileSelectedData();
+        };
+        // No room at all: every record leaves memory but the one on its way
+        // to the screen, the last that came in.
+        memory.setBudget(0);
+        QStringList dropped;
+        QString kept;
+        for (const QString &name : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}) {
+            if (record(name)->isReleased())
+                dropped << name;
+            else
+                kept = name;
+        }
+        QCOMPARE(dropped.size(), 2);
+
+        const QString first = dropped[0];
+        const std::shared_ptr<QLXBaseData> held = node(first)->master()->data;
+        const auto chartList = record(first)->historyCfg;
+        const QString chartText = record(first)->toString();
+        open(first);
+        QTRY_COMPARE_WITH_TIMEOUT(view.pageKind(), QLXMainPageKind::historyPage, 20000);
+        QCOMPARE(parts.historyArgs.last().data, held); // the same record, its data back
+        QVERIFY(!record(first)->isReleased());
+        QCOMPARE(record(first)->historyCfg, chartList);
+        QCOMPARE(record(first)->toString(), chartText);
+        auto fresh = qlxCreateHistoryData(QLXAppType::slm, first, QString(), record(first)->path);
+        QVERIFY(fresh->loadFile(fresh->path));
+        QCOMPARE(recordFingerprint(*record(first), true), recordFingerprint(*fresh, true));
+        QVERIFY(record(kept)->isReleased());
+
+        {
+            // Being exported: stays when another record is shown.
+            const QLXRecordMemory::Pin exporting(std::dynamic_pointer_cast<QLXHistoryData>(held));
+            open(dropped[1]);
+            QTRY_COMPARE_WITH_TIMEOUT(parts.historyArgs.last().data, node(dropped[1])->master()->data, 20000);
+            QVERIFY(!record(first)->isReleased() && !record(dropped[1])->isReleased());
+        }
+        QVERIFY(record(first)->isReleased());
+        // The least recently shown goes, the one on screen stays.
+        open(kept);
+        QTRY_COMPARE_WITH_TIMEOUT(parts.historyArgs.last().data, node(kept)->master()->data, 20000);
+        QVERIFY(record(dropped[1])->isReleased() && !record(kept)->isReleased());
+        memory.setBudget(budget);
+        memory.clear();
+    }
+
+    // A record whose clock jumps tells so once, when it is first shown.
+    void clockJumpIsToldOnce()
+    {
+        ShellEnv s;
+        RecordingParts parts;
+        QLXShellParts::instance().describeRecord = [](const QLXBaseData &d) -> std::optional<QLXRecordView> {
+            auto *r = dynamic_cast<const QLXHistoryData *>(&d);
+            if (!r)
+                return std::nullopt;
+            return QLXRecordView{r->appType, r->historyCfg, std::nullopt};
+        };
+        KitWindow w;
+        QStringList toasts;
+        auto shown = UiHooks::instance().toast;
+        UiHooks::instance().toast = [&toasts, shown](const QString &text, int ms) {
+            toasts << text;
+            if (shown)
+                shown(text, ms);
+        };
+        RecordSpec spec;
+        spec.pauses = {{4, 90 * 86400}};
+        const QString path = QDir(s.env.docsDir()).filePath(QStringLiteral("jump.tsv"));
+        QVERIFY(RecordGenerator::write(path, spec));
+        auto jumping = LocalNode::parseRecord(QStringLiteral("jump"), path);
+        QVERIFY(jumping && jumping->clockJumps.size() == 1);
+        auto node = std::make_shared<LocalNode>(QStringLiteral("jump"), QLXLocalNodeType::file);
+        node->data = jumping;
+        QLXMainViewPage view;
+        s.hub->workSpaceViewType.set(QLXWorkSpaceViewType::local);
+        const QString told = QStringLiteral("记录中的时间有跳变，跳变处按记录原样显示");
+        s.hub->selectedLocalNode.set(node);
+        QTRY_COMPARE(parts.historyArgs.size(), 1);
+        QCOMPARE(w.overlay->currentToastText(), told);
+        // Away and back: shown again, not told again.
+        s.hub->selectedLocalNode.set(nullptr);
+        QTRY_COMPARE(view.pageKind(), QLXMainPageKind::blank);
+        s.hub->selectedLocalNode.set(node);
+        QTRY_COMPARE(parts.historyArgs.size(), 2);
+        QCOMPARE(toasts.count(told), 1);
+        UiHooks::instance().toast = shown;
     }
 
     void addChartActions()

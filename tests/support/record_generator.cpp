@@ -31,19 +31,29 @@ quint64 mix(quint64 x)
     return x ^ (x >> 31);
 }
 
-// Tenths of a dB from 30.0 to 119.9, fixed by seed and position.
-int tenths(quint32 seed, int row, int stream, int index)
+// A level from 30 to 119.9 (or 119.99) dB in steps of the last decimal,
+// fixed by seed and position: its value times 10 (or 100).
+int steps(const RecordSpec &spec, int row, int stream, int index)
 {
-    const quint64 h = mix(mix(mix(quint64(seed) << 8 | quint64(stream)) ^ quint64(row)) ^ quint64(index));
-    return 300 + int(h % 900);
+    const quint64 h =
+        mix(mix(mix(quint64(spec.seed) << 8 | quint64(stream)) ^ quint64(row)) ^ quint64(index));
+    return spec.decimals == 2 ? 3000 + int(h % 9000) : 300 + int(h % 900);
 }
 
-void appendTenths(std::string &out, int t)
+double levelOf(const RecordSpec &spec, int steps)
 {
+    return spec.decimals == 2 ? steps / 100.0 : steps / 10.0;
+}
+
+void appendLevel(std::string &out, const RecordSpec &spec, int t)
+{
+    const int scale = spec.decimals == 2 ? 100 : 10;
     char buf[16];
-    auto r = std::to_chars(buf, buf + sizeof buf, t / 10);
+    auto r = std::to_chars(buf, buf + sizeof buf, t / scale);
     out.append(buf, r.ptr);
     out.push_back('.');
+    if (scale == 100)
+        out.push_back(char('0' + t / 10 % 10));
     out.push_back(char('0' + t % 10));
 }
 
@@ -176,17 +186,17 @@ double RecordGenerator::cellValue(const RecordSpec &spec, int row, int column)
 {
     if (spec.nanEvery > 0 && column % spec.nanEvery == row % spec.nanEvery)
         return std::numeric_limits<double>::quiet_NaN();
-    return tenths(spec.seed, row, 0, column) / 10.0;
+    return levelOf(spec, steps(spec, row, 0, column));
 }
 
 double RecordGenerator::distributionValue(const RecordSpec &spec, int row, QLXLnType type, int index)
 {
-    return tenths(spec.seed, row, type == QLXLnType::ln ? 1 : 2, index) / 10.0;
+    return levelOf(spec, steps(spec, row, type == QLXLnType::ln ? 1 : 2, index));
 }
 
 double RecordGenerator::binValue(const RecordSpec &spec, int spectrum, int bin)
 {
-    return tenths(spec.seed, 0, 3 + spectrum, bin) / 10.0;
+    return levelOf(spec, steps(spec, 0, 3 + spectrum, bin));
 }
 
 QByteArray RecordGenerator::generate(const RecordSpec &spec)
@@ -237,7 +247,7 @@ QByteArray RecordGenerator::generate(const RecordSpec &spec)
             if (std::isnan(v))
                 out += "NaN";
             else
-                appendTenths(out, tenths(spec.seed, r, 0, c));
+                appendLevel(out, spec, steps(spec, r, 0, c));
         }
         if (spec.wideRows.count(r))
             out += "\t50.0";
@@ -250,7 +260,7 @@ QByteArray RecordGenerator::generate(const RecordSpec &spec)
                 const int n = type == QLXLnType::ln ? spec.lnValues : spec.slValues;
                 for (int i = 0; i < n; ++i) {
                     out.push_back('\t');
-                    appendTenths(out, tenths(spec.seed, r, type == QLXLnType::ln ? 1 : 2, i));
+                    appendLevel(out, spec, steps(spec, r, type == QLXLnType::ln ? 1 : 2, i));
                 }
                 out.push_back('\t');
                 appendTime(out, rowSeconds(spec, r));
@@ -264,7 +274,7 @@ QByteArray RecordGenerator::generate(const RecordSpec &spec)
                 out += kSpectra[s];
                 for (int b = 1; b <= spec.fftBins; ++b) {
                     out.push_back('\t');
-                    appendTenths(out, tenths(spec.seed, 0, 3 + s, b));
+                    appendLevel(out, spec, steps(spec, 0, 3 + s, b));
                 }
                 out += eol;
             }

@@ -2,7 +2,7 @@
 // Writes valid record files of every measuring app from a fixed seed: info
 // lines, header, value rows one second apart (with chosen pauses, wide and
 // short rows, NaN cells), octave bands, statistics distributions and FFT
-// spectra, "\n" or "\r\n" line ends. Every value can be recomputed from the
+// spectra, levels with one or two decimals, "\n" or "\r\n" line ends. Every value can be recomputed from the
 // spec, so tests compare parsed records against it without storing them.
 
 #include "data/qlx_app_type.h"
@@ -26,6 +26,7 @@ struct RecordSpec
     std::set<int> wideRows;  // rows with one value cell more, before the time
     std::set<int> shortRows; // rows with the field of column 2 left empty
     int nanEvery = 0;        // every n-th value cell of a row is "NaN" (0: none)
+    int decimals = 1;        // of every level: 1 (tenths) or 2 (hundredths)
     QString sn = QStringLiteral("QLX7400-0001");
     QString sensity = QStringLiteral("3.16");
     QLXLnType lnType = QLXLnType::ln;             // statistics: the kind named by "ChartType"

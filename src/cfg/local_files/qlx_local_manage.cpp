@@ -4,6 +4,7 @@
 #include "data/qlx_data.h"
 #include "data/qlx_history_data.h"
 #include "data/qlx_record_loader.h"
+#include "data/qlx_record_memory.h"
 #include "platform/file_io.h"
 #include "report/qlx_report_data.h"
 #include "utils/qlx_functions.h"
@@ -707,6 +708,7 @@ QCoro::Task<QLXLocalManage::Import> QLXLocalManage::addFileNodes(QString groupPa
             continue;
         }
         auto node = std::make_shared<LocalNode>(name, QLXLocalNodeType::file);
+        QLXRecordMemory::instance().loaded(record);
         node->data = std::move(record);
         group->insertChild(int(group->children.size()), node);
     }
@@ -785,9 +787,9 @@ QString QLXLocalManage::getConfig() const
     forEachNode(localNodes.items(), [&](const LocalNodePtr &n) {
         const QString key = getLocalPath(n.get());
         const auto parsing = m_parsing.constFind(n.get());
-        if (parsing != m_parsing.constEnd()) {
+        if (parsing != m_parsing.constEnd() && !parsing->again) {
             // Not read yet: its chart lists go on as they were stored, under
-            // the path it has now.
+            // the path it has now. A record parsed again holds its own.
             const auto stored = m_storedCfg.constFind(parsing->cfgKey);
             if (stored != m_storedCfg.constEnd())
                 for (const std::string &text : *stored)
@@ -855,7 +857,8 @@ QLXRecordLoader &QLXLocalManage::loader()
     return *m_loader;
 }
 
-void QLXLocalManage::startParse(const LocalNodePtr &node, const QString &path, const QString &cfgKey)
+void QLXLocalManage::startParse(const LocalNodePtr &node, const QString &path, const QString &cfgKey,
+                                bool again)
 {
     LocalNode *master = node.get();
     const QString name = node->name;
@@ -863,6 +866,7 @@ void QLXLocalManage::startParse(const LocalNodePtr &node, const QString &path, c
     parsing.node = node;
     parsing.path = path;
     parsing.cfgKey = cfgKey;
+    parsing.again = again;
     parsing.ticket = loader().start(
         [name, path] { return LocalNode::parseRecord(name, path); },
         [this, master](std::shared_ptr<QLXHistoryData> record) { recordParsed(master, std::move(record)); });
@@ -881,8 +885,17 @@ void QLXLocalManage::recordParsed(LocalNode *master, std::shared_ptr<QLXHistoryD
         return;
     }
     if (record) {
-        applyStoredCfg(*record, parsing.cfgKey);
-        master->data = std::move(record);
+        // Parsed again: the record the tree holds takes the data, its chart
+        // list and window as the user left them.
+        auto *held = parsing.again ? master->historyData() : nullptr;
+        if (!held || !held->adoptData(*record)) {
+            if (held)
+                record->historyCfg = held->historyCfg;
+            else
+                applyStoredCfg(*record, parsing.cfgKey);
+            master->data = std::move(record);
+        }
+        QLXRecordMemory::instance().loaded(std::dynamic_pointer_cast<QLXHistoryData>(master->data));
         showRecord(master);
     } else {
         const QString now = getLocalPath(master);
@@ -938,6 +951,24 @@ void QLXLocalManage::hurry(LocalNode *node)
     const auto it = m_parsing.constFind(node->master());
     if (it != m_parsing.constEnd())
         m_loader->hurry(it->ticket);
+}
+
+bool QLXLocalManage::reparse(LocalNode *node)
+{
+    LocalNode *m = node ? node->master() : nullptr;
+    if (!m || !m->isFile())
+        return false;
+    if (m_parsing.contains(m))
+        return true;
+    const auto *record = m->historyData();
+    if (!record || !record->isReleased())
+        return false;
+    const LocalNodePtr shared = sharedOf(m);
+    if (!shared)
+        return false;
+    startParse(shared, getLocalPath(m), getLocalPath(m), true);
+    hurry(m);
+    return true;
 }
 
 bool QLXLocalManage::finishBeforeExit()

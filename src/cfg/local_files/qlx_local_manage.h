@@ -56,6 +56,9 @@ public:
     // The periodic save: tries a failed save again.
     void retryFailedSave();
     const QLXStoreGuard &store() const { return m_store; }
+    // Parses again the record of a file node whose data left memory
+    // (QLXRecordMemory); true while it is on its way.
+    bool reparse(LocalNode *node);
     int writeCount() const { return m_writeCount; }
 
     static QCoro::Task<QString> getRootFileName();
@@ -104,7 +107,7 @@ private:
     void showLoadNotes();
     void loadNodesConfig(const QString &path);
     void enumChildNode(const LocalNodePtr &group, const QString &holdingFolder);
-    void startParse(const LocalNodePtr &node, const QString &path, const QString &cfgKey);
+    void startParse(const LocalNodePtr &node, const QString &path, const QString &cfgKey, bool again = false);
     // The folder of the group that files are imported into, or empty.
     QString importFolder(const QString &groupPath) const;
     QLXRecordLoader &loader();
@@ -122,8 +125,9 @@ private:
     {
         LocalNodePtr node; // kept alive while its parse runs, even when deleted from the tree
         quint64 ticket = 0;
-        QString path;   // the file the parse reads
-        QString cfgKey; // its local path at the load, the key of its stored chart lists
+        QString path;       // the file the parse reads
+        QString cfgKey;     // its local path at the load, the key of its stored chart lists
+        bool again = false; // parsed again after its data left memory
     };
 
     QLXStoreGuard m_store;

@@ -2,11 +2,35 @@
 
 #include "utils/qlx_functions.h"
 
+#include <algorithm>
 #include <array>
 #include <map>
+#include <optional>
 
 namespace {
 constexpr std::array<std::string_view, 4> kSpectra = {"Lp", "Leq", "LMax", "LMin"};
+
+bool isFftMarker(std::string_view marker)
+{
+    return marker == "DisplayContent" ||
+           std::find(kSpectra.begin(), kSpectra.end(), marker) != kSpectra.end();
+}
+
+class FftPiece : public QLXRecordPiece
+{
+public:
+    // The spectrum and display lines are kept by the record.
+    bool markerLine(const QLXCells &cells) override { return !isFftMarker(cells[0]); }
+
+    bool fastRow(qint64 msecs, std::string_view timeText, qint64 lineNo, QString *error) override
+    {
+        lastMs = msecs;
+        return curves.addValues(fastValues.data(), msecs, timeText, lineNo, error);
+    }
+
+    QLXTimeCurveBuilder curves;
+    std::optional<qint64> lastMs;
+};
 
 class FftParser : public QLXRecordParser
 {
@@ -75,8 +99,26 @@ public:
 
     void resetRows() override { m_curves.reset(); }
 
+    std::unique_ptr<QLXRecordPiece> makePiece(qint64 rowsHint) override
+    {
+        return newCurvesPiece<FftPiece>(m_curves, rowsHint);
+    }
+
+    bool joinPiece(QLXRecordPiece &piece, qint64 lineOffset) override
+    {
+        auto &p = static_cast<FftPiece &>(piece);
+        if (!m_curves.appendPiece(p.curves, lineOffset))
+            return false;
+        if (p.lastMs)
+            m_lastMs = *p.lastMs;
+        return true;
+    }
+
+    void reserveRows(qint64 rows) override { m_curves.reservePieces(rows); }
+
     bool finishRows(QString *) override
     {
+        clockJumps = m_curves.jumps();
         m_record.curveList.timeCurves = m_curves.take(&firstRowTime, &lastRowTime);
         const QDateTime time = QDateTime::fromMSecsSinceEpoch(m_lastMs);
         QLXCells cells;
@@ -127,6 +169,24 @@ void QLXFFTHistoryData::resetLoadState()
     displayContent.clear();
     curveList.spectra.clear();
     curveList.timeCurves.clear();
+}
+
+size_t QLXFFTHistoryData::kindBytes() const
+{
+    size_t bytes = 0;
+    for (const auto &s : curveList.spectra)
+        bytes += size_t(s.curve.xValues.capacity() + s.curve.yValues.capacity()) * sizeof(double);
+    return bytes;
+}
+
+bool QLXFFTHistoryData::adoptKindData(QLXHistoryData &fresh)
+{
+    auto *f = dynamic_cast<QLXFFTHistoryData *>(&fresh);
+    if (!f)
+        return false;
+    curveList = std::move(f->curveList);
+    displayContent = std::move(f->displayContent);
+    return true;
 }
 
 bool QLXFFTHistoryData::loadFile(const QString &filePath)

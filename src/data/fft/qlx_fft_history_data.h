@@ -19,4 +19,7 @@ public:
 
 protected:
     void resetLoadState() override;
+    size_t kindBytes() const override;
+    void releaseKindData() override { curveList = QLXHistCurveList(); }
+    bool adoptKindData(QLXHistoryData &fresh) override;
 };

@@ -5,6 +5,37 @@
 #include <QFileInfo>
 
 #include <cmath>
+#include <numeric>
+
+namespace {
+// Band groups: the header columns of one quantity key's spectrum.
+struct OctGroup
+{
+    int name;
+    int xIndex;
+    std::vector<size_t> columns;
+    QList<double> x;
+};
+
+class OctPiece : public QLXRecordPiece
+{
+public:
+    bool fastRow(qint64 msecs, std::string_view timeText, qint64 lineNo, QString *error) override
+    {
+        if (!curves.addValues(fastValues.data(), msecs, timeText, lineNo, error))
+            return false;
+        const double *band = fastValues.data() + curves.columnCount();
+        for (const OctGroup &g : *groups) {
+            table.append(g.name, g.xIndex, msecs, band);
+            band += g.columns.size();
+        }
+        return true;
+    }
+    QLXTimeCurveBuilder curves;
+    QLXSpectrumTable table;
+    const std::vector<OctGroup> *groups = nullptr;
+};
+} // namespace
 
 class QLXOctRecordParser : public QLXRecordParser
 {
@@ -44,14 +75,14 @@ public:
             m_groups.back().x.append(*hz);
             ++bands;
         }
-        for (Group &g : m_groups)
+        for (OctGroup &g : m_groups)
             g.xIndex = m_table.addX(g.x);
         // The short way: the ordinary columns first, then every band.
         fastSlots.assign(m_width, -1);
         int slot = 0;
         for (size_t j : ordinary)
             fastSlots[j] = slot++;
-        for (const Group &g : m_groups)
+        for (const OctGroup &g : m_groups)
             for (size_t j : g.columns)
                 fastSlots[j] = slot++;
         fastValues.resize(size_t(slot));
@@ -80,7 +111,7 @@ public:
             return false;
         if (cells.size() == m_width && !m_curves.addRow(cells, *ms, cell, lineNo, error))
             return false;
-        for (const Group &g : m_groups) {
+        for (const OctGroup &g : m_groups) {
             const size_t n = g.columns.size();
             m_levels.resize(n);
             for (size_t l = 0; l < n; ++l)
@@ -96,7 +127,7 @@ public:
         if (!m_curves.addValues(fastValues.data(), msecs, timeText, lineNo, error))
             return false;
         const double *band = fastValues.data() + m_curves.columnCount();
-        for (const Group &g : m_groups) {
+        for (const OctGroup &g : m_groups) {
             m_table.append(g.name, g.xIndex, msecs, band);
             band += g.columns.size();
         }
@@ -110,8 +141,37 @@ public:
         m_table.clear();
     }
 
+    std::unique_ptr<QLXRecordPiece> makePiece(qint64 rowsHint) override
+    {
+        auto piece = newCurvesPiece<OctPiece>(m_curves, rowsHint);
+        piece->table = m_table.layoutCopy();
+        piece->table.reserve(size_t(std::max<qint64>(rowsHint, 0)) * m_groups.size());
+        piece->groups = &m_groups;
+        return piece;
+    }
+
+    bool joinPiece(QLXRecordPiece &piece, qint64 lineOffset) override
+    {
+        auto &p = static_cast<OctPiece &>(piece);
+        if (!m_curves.appendPiece(p.curves, lineOffset))
+            return false;
+        // The piece's table has this one's names and x lists.
+        std::vector<int> names(size_t(p.table.nameCount())), xs(size_t(p.table.xCount()));
+        std::iota(names.begin(), names.end(), 0);
+        std::iota(xs.begin(), xs.end(), 0);
+        m_table.appendTable(std::move(p.table), names, xs);
+        return true;
+    }
+
+    void reserveRows(qint64 rows) override
+    {
+        m_curves.reservePieces(rows);
+        m_table.reserve(m_table.size() + size_t(rows) * m_groups.size());
+    }
+
     bool finishRows(QString *) override
     {
+        clockJumps = m_curves.jumps();
         m_record.curveList.timeCurves = m_curves.take(&firstRowTime, &lastRowTime);
         m_record.curveList.spectrumTable = std::move(m_table);
         return true;
@@ -120,18 +180,10 @@ public:
     qint64 fileSize = 0;
 
 private:
-    struct Group
-    {
-        int name;
-        int xIndex;
-        std::vector<size_t> columns;
-        QList<double> x;
-    };
-
     QLXOctHistoryData &m_record;
     QLXTimeCurveBuilder m_curves;
     QLXRecordTimeParser m_times;
-    std::vector<Group> m_groups;
+    std::vector<OctGroup> m_groups;
     QLXSpectrumTable m_table;
     std::vector<double> m_levels;
     size_t m_width = 0;
@@ -147,6 +199,20 @@ void QLXOctHistoryData::resetLoadState()
     QLXHistoryData::resetLoadState();
     curveList.spectrumTable.clear();
     curveList.timeCurves.clear();
+}
+
+size_t QLXOctHistoryData::kindBytes() const
+{
+    return curveList.spectrumTable.memoryBytes();
+}
+
+bool QLXOctHistoryData::adoptKindData(QLXHistoryData &fresh)
+{
+    auto *f = dynamic_cast<QLXOctHistoryData *>(&fresh);
+    if (!f)
+        return false;
+    curveList = std::move(f->curveList);
+    return true;
 }
 
 bool QLXOctHistoryData::loadFile(const QString &filePath)

@@ -3,6 +3,16 @@
 #include "utils/qlx_logger.h"
 
 namespace {
+class SlmPiece : public QLXRecordPiece
+{
+public:
+    bool fastRow(qint64 msecs, std::string_view timeText, qint64 lineNo, QString *error) override
+    {
+        return curves.addValues(fastValues.data(), msecs, timeText, lineNo, error);
+    }
+    QLXTimeCurveBuilder curves;
+};
+
 class SlmParser : public QLXRecordParser
 {
 public:
@@ -46,8 +56,21 @@ public:
 
     void resetRows() override { m_curves.reset(); }
 
+    std::unique_ptr<QLXRecordPiece> makePiece(qint64 rowsHint) override
+    {
+        return newCurvesPiece<SlmPiece>(m_curves, rowsHint);
+    }
+
+    bool joinPiece(QLXRecordPiece &piece, qint64 lineOffset) override
+    {
+        return m_curves.appendPiece(static_cast<SlmPiece &>(piece).curves, lineOffset);
+    }
+
+    void reserveRows(qint64 rows) override { m_curves.reservePieces(rows); }
+
     bool finishRows(QString *) override
     {
+        clockJumps = m_curves.jumps();
         m_record.curves = m_curves.take(&firstRowTime, &lastRowTime);
         return true;
     }
@@ -69,6 +92,15 @@ void QLXSLMHistoryData::resetLoadState()
 {
     QLXHistoryData::resetLoadState();
     curves.clear();
+}
+
+bool QLXSLMHistoryData::adoptKindData(QLXHistoryData &fresh)
+{
+    auto *f = dynamic_cast<QLXSLMHistoryData *>(&fresh);
+    if (!f)
+        return false;
+    curves = std::move(f->curves);
+    return true;
 }
 
 bool QLXSLMHistoryData::loadFile(const QString &filePath)

@@ -17,4 +17,6 @@ public:
 
 protected:
     void resetLoadState() override;
+    void releaseKindData() override { curves = {}; }
+    bool adoptKindData(QLXHistoryData &fresh) override;
 };

@@ -13,6 +13,72 @@ bool hasTwoCells(std::string_view rest)
     at = rest.find('\t', at);
     return at != std::string_view::npos && rest.find_first_not_of('\t', at) != std::string_view::npos;
 }
+
+// The rows of the distribution the record does not show are half the file:
+// they are passed by without being split.
+bool isOtherDistribution(QLXLnType kept, std::string_view line)
+{
+    const std::string_view other = kept == QLXLnType::ln ? "SLChartData\t" : "LNChartData\t";
+    return line.substr(0, other.size()) == other && hasTwoCells(line.substr(other.size()));
+}
+
+// A distribution row of the kind the record keeps: its time and levels; no
+// time when its last cell is none.
+std::optional<qint64> readDistribution(const QLXCells &cells, QLXRecordTimeParser &times,
+                                       std::vector<double> &levels)
+{
+    const size_t n = cells.size();
+    const auto ms = times.parse(cells[n - 1]);
+    if (!ms)
+        return std::nullopt;
+    levels.resize(n - 2);
+    for (size_t i = 1; i + 1 < n; ++i)
+        if (!qlxrecord::readLineCell(cells[i], &levels[i - 1]))
+            levels[i - 1] = 0.0;
+    return ms;
+}
+
+// Which distribution a marker line is: 0 none, 1 the kept kind, 2 the other.
+int distributionKind(QLXLnType kept, std::string_view marker)
+{
+    const bool ln = marker == "LNChartData";
+    if (!ln && marker != "SLChartData")
+        return 0;
+    return ln == (kept == QLXLnType::ln) ? 1 : 2;
+}
+
+class StatisticsPiece : public QLXRecordPiece
+{
+public:
+    explicit StatisticsPiece(QLXLnType kept) : lnType(kept) {}
+
+    bool skipsLine(std::string_view line) const override { return isOtherDistribution(lnType, line); }
+
+    bool markerLine(const QLXCells &cells) override
+    {
+        if (distributionKind(lnType, cells[0]) != 1)
+            return true;
+        const auto ms = readDistribution(cells, times, levels);
+        if (!ms)
+            return false; // the record notes it
+        if (name < 0)
+            name = distributions.addName(QString());
+        distributions.append(name, distributions.positions(qsizetype(cells.size() - 2)), *ms, levels.data());
+        return true;
+    }
+
+    bool fastRow(qint64 msecs, std::string_view timeText, qint64 lineNo, QString *error) override
+    {
+        return curves.addValues(fastValues.data(), msecs, timeText, lineNo, error);
+    }
+
+    const QLXLnType lnType;
+    QLXTimeCurveBuilder curves;
+    QLXSpectrumTable distributions;
+    QLXRecordTimeParser times;
+    std::vector<double> levels;
+    int name = -1;
+};
 } // namespace
 
 class QLXStatisticsRecordParser : public QLXRecordParser
@@ -36,42 +102,32 @@ public:
             m_lnType = QLXLnType::sl;
     }
 
-    // The rows of the distribution the record does not show are half the
-    // file: they are passed by without being split.
     bool skipsLine(std::string_view line) const override
     {
-        if (!m_lnType)
-            return false;
-        const std::string_view other = *m_lnType == QLXLnType::ln ? "SLChartData\t" : "LNChartData\t";
-        return line.substr(0, other.size()) == other && hasTwoCells(line.substr(other.size()));
+        return m_lnType && isOtherDistribution(*m_lnType, line);
     }
 
     bool markerLine(const QLXCells &cells, QString *error) override
     {
-        const bool ln = cells[0] == "LNChartData";
-        if (!ln && cells[0] != "SLChartData")
+        if (cells[0] != "LNChartData" && cells[0] != "SLChartData")
             return true;
         if (!m_lnType) {
             *error = QStringLiteral("a distribution row comes before the ChartType line");
             return false;
         }
-        if (ln != (*m_lnType == QLXLnType::ln))
+        if (distributionKind(*m_lnType, cells[0]) != 1)
             return true;
-        const size_t n = cells.size();
-        const auto ms = m_times.parse(cells[n - 1]);
+        const auto ms = readDistribution(cells, m_times, m_levels);
         if (!ms) {
             if (m_badTime.isEmpty())
                 m_badTime = QStringLiteral("a distribution row has no time: \"%1\"")
-                                .arg(qlxrecord::toQString(cells[n - 1]));
+                                .arg(qlxrecord::toQString(cells.back()));
             return true; // fails the load only if the record gets curves
         }
         if (m_name < 0)
             m_name = m_distributions.addName(QString());
-        m_levels.resize(n - 2);
-        for (size_t i = 1; i + 1 < n; ++i)
-            if (!qlxrecord::readLineCell(cells[i], &m_levels[i - 1]))
-                m_levels[i - 1] = 0.0;
-        m_distributions.append(m_name, m_distributions.positions(qsizetype(n - 2)), *ms, m_levels.data());
+        m_distributions.append(m_name, m_distributions.positions(qsizetype(cells.size() - 2)), *ms,
+                               m_levels.data());
         return true;
     }
 
@@ -121,8 +177,36 @@ public:
 
     void resetRows() override { m_curves.reset(); }
 
+    std::unique_ptr<QLXRecordPiece> makePiece(qint64) override
+    {
+        if (!m_lnType)
+            return nullptr;
+        // As here: the curves grow as they go.
+        return newCurvesPiece<StatisticsPiece>(m_curves, 0, *m_lnType);
+    }
+
+    bool joinPiece(QLXRecordPiece &piece, qint64 lineOffset) override
+    {
+        auto &p = static_cast<StatisticsPiece &>(piece);
+        // A "ChartType" line read since changes which rows count.
+        if (m_lnType != p.lnType || !m_curves.appendPiece(p.curves, lineOffset))
+            return false;
+        if (p.distributions.empty())
+            return true;
+        if (m_name < 0)
+            m_name = m_distributions.addName(QString());
+        std::vector<int> xs(size_t(p.distributions.xCount()));
+        for (size_t j = 0; j < xs.size(); ++j)
+            xs[j] = m_distributions.positions(p.distributions.xList(int(j)).size());
+        m_distributions.appendTable(std::move(p.distributions), {m_name}, xs);
+        return true;
+    }
+
+    void reserveRows(qint64 rows) override { m_curves.reservePieces(rows); }
+
     bool finishRows(QString *error) override
     {
+        clockJumps = m_curves.jumps();
         if (!m_badTime.isEmpty()) {
             *error = m_badTime;
             return false;
@@ -159,6 +243,22 @@ void QLXStatisticsHistoryData::resetLoadState()
     dataType.reset();
     curveList.spectrumTable.clear();
     curveList.timeCurves.clear();
+}
+
+size_t QLXStatisticsHistoryData::kindBytes() const
+{
+    return curveList.spectrumTable.memoryBytes();
+}
+
+bool QLXStatisticsHistoryData::adoptKindData(QLXHistoryData &fresh)
+{
+    auto *f = dynamic_cast<QLXStatisticsHistoryData *>(&fresh);
+    if (!f)
+        return false;
+    curveList = std::move(f->curveList);
+    lnType = f->lnType;
+    dataType = std::move(f->dataType);
+    return true;
 }
 
 bool QLXStatisticsHistoryData::loadFile(const QString &filePath)

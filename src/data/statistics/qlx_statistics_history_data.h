@@ -33,6 +33,9 @@ public:
 
 protected:
     void resetLoadState() override;
+    size_t kindBytes() const override;
+    void releaseKindData() override { curveList = QLXHistCurveList(); }
+    bool adoptKindData(QLXHistoryData &fresh) override;
 
 private:
     friend class QLXStatisticsRecordParser;

@@ -73,6 +73,7 @@ QCoro::Task<void> QLXHistoryReportExport::onExportReport()
     try {
         if (!data)
             co_return;
+        m_exporting = QLXRecordMemory::Pin(data);
         const QString name = QLXReportData::getTranslateStr(QStringLiteral("噪声监测报告")) +
                              QLatin1Char('-') + data->shortName() + QStringLiteral(".pdf");
         const QString extension = QStringLiteral("pdf");

@@ -4,6 +4,7 @@
 // by the record's measuring app and writes the PDF.
 
 #include "data/qlx_app_type.h"
+#include "data/qlx_record_memory.h"
 #include "pdf/common/qlx_pdf_layout.h"
 
 #include <QCoro/QCoroTask>
@@ -74,4 +75,6 @@ private:
     void buildSpectrumPages(QLXPdfDocument &document) const;
     bool isSpectrumChart(int index) const;
     QCoro::Task<void> writeDocument(QString path, const QLXPdfDocument &document);
+
+    QLXRecordMemory::Pin m_exporting; // the record stays in memory once an export began
 };

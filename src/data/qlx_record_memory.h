@@ -1,0 +1,69 @@
+#pragma once
+// Keeps the parsed data of history records within a memory budget while a
+// user browses: when the records in memory take more than the budget, the
+// least recently shown drop their data (the record object, its chart list
+// and its info lines stay) and are parsed again when opened. The record on
+// screen and the records being exported are never dropped. UI thread only.
+
+#include <QtGlobal>
+#include <memory>
+#include <vector>
+
+class QLXHistoryData;
+
+class QLXRecordMemory
+{
+public:
+    static QLXRecordMemory &instance();
+    // 1 GB or a quarter of the machine's memory, whichever is less.
+    static qint64 defaultBudget();
+
+    qint64 budget() const { return m_budget; }
+    void setBudget(qint64 bytes);
+
+    // A record whose data has come into memory (parsed, or parsed again).
+    void loaded(const std::shared_ptr<QLXHistoryData> &record);
+    // The record now on screen, null for none: its latest showing.
+    void shown(const std::shared_ptr<QLXHistoryData> &record);
+
+    // Keeps a record's data in memory for as long as it lives.
+    class Pin
+    {
+    public:
+        Pin() = default;
+        explicit Pin(std::shared_ptr<QLXHistoryData> record);
+        ~Pin();
+        Pin(Pin &&other) noexcept : m_record(std::move(other.m_record)) {}
+        Pin &operator=(Pin &&other) noexcept;
+        Pin(const Pin &) = delete;
+        Pin &operator=(const Pin &) = delete;
+
+    private:
+        std::shared_ptr<QLXHistoryData> m_record;
+    };
+
+    // The data the tracked records hold now.
+    qint64 inMemory() const;
+    // Forgets every record (tests).
+    void clear();
+
+private:
+    struct Entry
+    {
+        std::weak_ptr<QLXHistoryData> record;
+        const QLXHistoryData *key = nullptr;
+        qint64 bytes = 0;
+        quint64 shownAt = 0;
+        int pins = 0;
+    };
+    Entry *find(const QLXHistoryData *record);
+    void trim();
+
+    std::vector<Entry> m_entries;
+    std::weak_ptr<QLXHistoryData> m_onScreen;
+    // The record that came in last stays until a record is shown: opened
+    // after it left memory, it is on its way to the screen.
+    std::weak_ptr<QLXHistoryData> m_lastLoaded;
+    qint64 m_budget = defaultBudget();
+    quint64 m_clock = 0;
+};

@@ -186,6 +186,7 @@ void QLXData::updateSearch()
 
 bool QLXData::hitTestLocalFileSelectedData()
 {
+    ++m_opens; // a meter's record still on its way is no longer wanted on screen
     workSpaceViewType.set(QLXWorkSpaceViewType::local);
     selectedNode.set(nullptr);
     if (auto *config = QLXConfig::to(); config && config->usrConfig)

@@ -42,6 +42,9 @@ public:
     // Held with the meter they belong to, so a page never shows another's.
     ObservableList<std::shared_ptr<CalibrationRecord>> calibrationRecords;
     QPointer<QLXDevice> calibrationDevice;
+    // The newest calibration query: a reply to an older one, or one that
+    // comes after its page was closed, is dropped.
+    quint64 calibrationQueries = 0;
 
     void updateDeviceNodes();
     void updateSearch();
@@ -80,5 +83,8 @@ private:
     // Bursts of tree rebuilds (many meters connecting at once) become one.
     void scheduleShownRootsRebuild();
     bool m_rebuildScheduled = false;
+    // Opens asked for so far: one that a later open overtook while it
+    // downloaded or parsed shows nothing.
+    quint64 m_opens = 0;
     std::unique_ptr<QLXRecordLoader> m_loader; // parses the meters' records off the UI thread
 };

@@ -55,6 +55,15 @@ QCoro::Task<bool> QLXData::hitTestRealViewSelectedData(QLXDeviceNodePtr node)
     if (!node)
         co_return false;
     qlxlog::info(QStringLiteral("open node %1").arg(node->text));
+    const quint64 open = ++m_opens;
+    // After each wait: the meter may be gone, or the user may have opened
+    // something else, which this must not replace.
+    const auto overtaken = [this, open, name = node->text] {
+        if (m_opens == open)
+            return false;
+        qlxlog::info(QStringLiteral("open of %1 dropped: another node was opened since").arg(name));
+        return true;
+    };
     if (node->isRecord() && node->device && node->hasParent) {
         QPointer<QLXDevice> device = node->device;
         const QString name = node->text;
@@ -70,11 +79,11 @@ QCoro::Task<bool> QLXData::hitTestRealViewSelectedData(QLXDeviceNodePtr node)
             const QString path = device->getRealNodeHistoryFileName(*app, name);
             if (!QFileInfo::exists(path)) {
                 co_await pause(timing().beforeDownloadMs);
-                if (!device)
+                if (!device || overtaken())
                     co_return false;
                 auto errorText = makeErrorText();
                 const bool ok = co_await device->downLoadHistoryData(*app, path, name, errorText);
-                if (!device)
+                if (!device || overtaken())
                     co_return false;
                 if (!ok) {
                     loading.close();
@@ -82,7 +91,7 @@ QCoro::Task<bool> QLXData::hitTestRealViewSelectedData(QLXDeviceNodePtr node)
                     co_return false;
                 }
                 co_await pause(timing().afterDownloadMs);
-                if (!device)
+                if (!device || overtaken())
                     co_return false;
             }
             if (!QFileInfo::exists(path)) {
@@ -104,14 +113,14 @@ QCoro::Task<bool> QLXData::hitTestRealViewSelectedData(QLXDeviceNodePtr node)
             if (!m_loader)
                 m_loader = std::make_unique<QLXRecordLoader>();
             auto record = co_await m_loader->parsed(parse);
-            if (!device)
+            if (!device || overtaken())
                 co_return false;
             if (!record) {
                 co_await pause(timing().retryParseMs);
-                if (!device)
+                if (!device || overtaken())
                     co_return false;
                 record = co_await m_loader->parsed(parse);
-                if (!device)
+                if (!device || overtaken())
                     co_return false;
             }
             if (!record) {

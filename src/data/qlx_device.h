@@ -9,6 +9,7 @@
 #include "data/qlx_base_data.h"
 #include "data/qlx_device_enums.h"
 #include "data/qlx_frame_splitter.h"
+#include "data/qlx_query_tickets.h"
 #include "data/slm/qlx_slm_data.h"
 #include "data/statistics/qlx_statistics_data.h"
 #include "platform/observable.h"
@@ -91,9 +92,10 @@ public:
     QTimer *heartbeatTimer = nullptr;
     QPointer<QTcpSocket> socket;
     bool hasReceivedData = false;
-    // Stored-record page queries sent so far; only the latest one's reply is
-    // read, so a late answer never brings back a page the table has left.
-    quint64 sdPageQueries = 0;
+    // The newest query of each kind sent to this meter: only its reply is
+    // read, so a late answer never brings back a page, a list or a setting
+    // that a newer one replaced.
+    QLXQueryTickets queries;
 
     // Connection.
     void startTimer();

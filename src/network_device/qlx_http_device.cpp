@@ -6,6 +6,8 @@
 #include "data/qlx_data.h"
 #include "data/slm/qlx_slm_real_sd_data.h"
 #include "data/statistics/qlx_statistic_real_sd_data.h"
+#include "network_device/qlx_http_exchange.h"
+#include "network_device/qlx_record_reply.h"
 #include "platform/app_paths.h"
 #include "platform/file_io.h"
 #include "report/qlx_report_data.h"
@@ -13,9 +15,8 @@
 #include "utils/qlx_logger.h"
 
 #include <QCoro/QCoroNetworkReply>
+#include <QCoro/QCoroSignal>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -212,6 +213,73 @@ std::shared_ptr<QLXSdData> makeAppSdData(QLXAppType app, const ojson &item)
 QString deviceIp(const QLXDevice *device)
 {
     return device->ip.value();
+}
+
+// What a query was for, noted when it is sent: its reply is applied only
+// while the meter is still there at the same address and, by the query's
+// rule, no newer query of its kind stands in the way.
+class Asked
+{
+public:
+    enum class Rule {
+        addressOnly,   // nothing newer can replace it (a record's file)
+        newestSent,    // what a screen shows as asked: only the newest query counts
+        newestApplied, // the meter's own values: any reply not older than the one applied
+    };
+
+    Asked(QLXDevice *device, Rule rule, QLXQueryKind kind = QLXQueryKind::sysInfo, int target = 0)
+        : m_device(device), m_ip(device->ip.value()), m_rule(rule), m_kind(kind), m_target(target),
+          m_ticket(rule == Rule::addressOnly ? 0 : device->queries.take(kind, target))
+    {
+    }
+
+    QLXDevice *device() const { return m_device; }
+    bool meterGone() const { return !m_device; }
+
+    // Why the reply is not wanted any more; nothing while it still is.
+    std::optional<QString> stale() const
+    {
+        if (!m_device)
+            return QStringLiteral("the meter was removed");
+        if (m_device->ip.value() != m_ip)
+            return QStringLiteral("the meter's address changed from %1").arg(m_ip);
+        const QLXQueryTickets &q = m_device->queries;
+        if (m_rule == Rule::newestSent && !q.isNewest(m_kind, m_target, m_ticket))
+            return QStringLiteral("a newer query was sent");
+        if (m_rule == Rule::newestApplied && q.isOutdated(m_kind, m_target, m_ticket))
+            return QStringLiteral("a newer reply was applied");
+        return std::nullopt;
+    }
+
+    // A newer reply of its kind was applied already: what the asker wanted is there.
+    bool overtaken() const
+    {
+        return m_device && m_rule == Rule::newestApplied &&
+               m_device->queries.isOutdated(m_kind, m_target, m_ticket);
+    }
+
+    void applied() const
+    {
+        if (m_device && m_rule == Rule::newestApplied)
+            m_device->queries.markApplied(m_kind, m_target, m_ticket);
+    }
+
+private:
+    QPointer<QLXDevice> m_device;
+    QString m_ip;
+    Rule m_rule;
+    QLXQueryKind m_kind;
+    int m_target;
+    quint64 m_ticket;
+};
+
+// True (and logged) when the reply to `asked` came too late to be applied.
+bool dropLate(const char *operation, const Asked &asked)
+{
+    const std::optional<QString> why = asked.stale();
+    if (why)
+        logFailure(operation, QStringLiteral("reply dropped: ") + *why);
+    return why.has_value();
 }
 
 QString cacheRoot()
@@ -461,6 +529,22 @@ QNetworkRequest makeRequest(const QString &uri)
     return request;
 }
 
+bool isTimeout(QNetworkReply::NetworkError error)
+{
+    return error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError;
+}
+
+// Network and proxy errors (below 201) and protocol errors (301-399) mean no
+// usable reply; the others come with the meter's status and body.
+bool replyFailed(const QNetworkReply *reply)
+{
+    const QNetworkReply::NetworkError error = reply->error();
+    return !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() ||
+           (error != QNetworkReply::NoError &&
+            (error < QNetworkReply::ContentAccessDenied ||
+             (error >= QNetworkReply::ProtocolUnknownError && error <= QNetworkReply::ProtocolFailure)));
+}
+
 QCoro::Task<QLXHttpReply> finishReply(QNetworkReply *raw)
 {
     QPointer<QNetworkReply> reply(raw);
@@ -471,21 +555,12 @@ QCoro::Task<QLXHttpReply> finishReply(QNetworkReply *raw)
         co_return out;
     }
     reply->deleteLater();
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const QNetworkReply::NetworkError error = reply->error();
-    // Network and proxy errors (below 201) and protocol errors (301-399) mean
-    // no usable reply; the others come with the meter's status and body.
-    const bool failed =
-        !status.isValid() ||
-        (error != QNetworkReply::NoError &&
-         (error < QNetworkReply::ContentAccessDenied ||
-          (error >= QNetworkReply::ProtocolUnknownError && error <= QNetworkReply::ProtocolFailure)));
-    if (failed) {
+    if (replyFailed(reply)) {
         out.error = reply->errorString();
-        out.timedOut = error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError;
+        out.timedOut = isTimeout(reply->error());
         co_return out;
     }
-    out.status = status.toInt();
+    out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     out.body = reply->readAll();
     co_return out;
 }
@@ -503,17 +578,36 @@ QCoro::Task<QLXHttpReply> QLXHttpDevice::httpGetRequest(QString uri)
     co_return result;
 }
 
+QCoro::Task<QLXHttpReply> QLXHttpDevice::sendPost(QString uri, QByteArray body)
+{
+    QLXHttpExchange::Request request;
+    request.url = QUrl(uri, QUrl::TolerantMode);
+    // The content type any client gives a text body.
+    request.headers = {{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("text/plain; charset=utf-8")}};
+    request.body = std::move(body);
+    request.idleTimeoutMs = timing().transferTimeoutMs;
+    auto *exchange = new QLXHttpExchange(std::move(request));
+    QPointer<QLXHttpExchange> guard(exchange);
+    exchange->start();
+    if (!exchange->isDone())
+        co_await qCoro(exchange, &QLXHttpExchange::finished);
+    QLXHttpReply result;
+    if (guard) {
+        result = guard->reply();
+        guard->deleteLater(); // it may still be inside the signal that woke us
+    } else {
+        result.error = QStringLiteral("request dropped");
+    }
+    if (result.status == 0)
+        logFailure("POST", uri + QStringLiteral(": ") + result.error);
+    co_return result;
+}
+
 QCoro::Task<std::optional<QLXHttpReply>> QLXHttpDevice::httpPostRequest(QString uri, QByteArray body)
 {
-    QNetworkRequest request = makeRequest(uri);
-    // The content type any client gives a text body.
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/plain; charset=utf-8"));
-    QNetworkReply *reply = m_manager->post(request, body);
-    QLXHttpReply result = co_await finishReply(reply);
-    if (result.status == 0) {
-        logFailure("POST", uri + QStringLiteral(": ") + result.error);
+    QLXHttpReply result = co_await sendPost(std::move(uri), std::move(body));
+    if (result.status == 0)
         co_return std::nullopt;
-    }
     co_return result;
 }
 
@@ -521,10 +615,10 @@ QCoro::Task<bool> QLXHttpDevice::querySysInfo(QLXDevice *device)
 {
     if (!device)
         co_return false;
-    QPointer<QLXDevice> guard(device);
+    const Asked asked(device, Asked::Rule::newestApplied, QLXQueryKind::sysInfo);
     const QString url = getUrlStr(QStringLiteral("Q7400/api/device/v1/sysInfo"), deviceIp(device));
     const QLXHttpReply reply = co_await httpGetRequest(url);
-    if (!guard || reply.status == 0)
+    if (dropLate("sysInfo", asked) || reply.status == 0)
         co_return false;
     if (reply.status != 200) {
         const auto message = failureText(reply.body, "message");
@@ -535,10 +629,12 @@ QCoro::Task<bool> QLXHttpDevice::querySysInfo(QLXDevice *device)
     }
     try {
         const ojson obj = parseObject(reply.body);
-        if (resultOk(obj))
+        if (resultOk(obj)) {
             applySysInfo(device, obj);
-        else
+            asked.applied();
+        } else {
             logFailure("sysInfo", QString::fromUtf8(reply.body));
+        }
         co_return true;
     } catch (const ReplyError &e) {
         logFailure("sysInfo", errorOf(e));
@@ -550,10 +646,10 @@ QCoro::Task<bool> QLXHttpDevice::queryDeviceStatus(QLXDevice *device)
 {
     if (!device)
         co_return false;
-    QPointer<QLXDevice> guard(device);
+    const Asked asked(device, Asked::Rule::newestApplied, QLXQueryKind::status);
     const QString url = getUrlStr(QStringLiteral("Q7400/api/device/v1/status?"), deviceIp(device));
     const QLXHttpReply reply = co_await httpGetRequest(url);
-    if (!guard || reply.status == 0)
+    if (dropLate("status", asked) || reply.status == 0)
         co_return false;
     if (reply.status != 200) {
         const auto msg = failureText(reply.body, "msg");
@@ -566,6 +662,7 @@ QCoro::Task<bool> QLXHttpDevice::queryDeviceStatus(QLXDevice *device)
         const ojson obj = parseObject(reply.body);
         if (resultOk(obj)) {
             applyDeviceStatus(device, obj);
+            asked.applied();
             co_return true;
         }
         logFailure("status", QString::fromUtf8(reply.body));
@@ -579,7 +676,6 @@ QCoro::Task<bool> QLXHttpDevice::querySDData(QLXDevice *device, int page, QLXErr
 {
     if (!device)
         co_return false;
-    QPointer<QLXDevice> guard(device);
     const QLXAppType app = device->appType.value();
     const std::vector<std::pair<QString, QString>> params = {
         {QStringLiteral("app"), qlxapp::deviceName(app)},
@@ -589,21 +685,17 @@ QCoro::Task<bool> QLXHttpDevice::querySDData(QLXDevice *device, int page, QLXErr
         {QStringLiteral("page"), QString::number(page)}};
     const QString url =
         getUrlStr(QStringLiteral("Q7400/api/data/v1/historylist?"), deviceIp(device)) + trimGetParams(params);
-    const quint64 ticket = ++device->sdPageQueries;
+    // The page index and total are shared by the apps' tables: one ticket for all.
+    const Asked asked(device, Asked::Rule::newestSent, QLXQueryKind::sdPage);
     QLXHttpReply reply = co_await httpGetRequest(url);
-    if (!guard)
-        co_return false;
     // Dropped replies leave the error text empty: nothing failed that the
     // asker should show or undo. A page of an app the meter has left would
     // fill the new app's table; a reply to an older query would bring back
     // the page the table has left.
+    if (dropLate("historylist", asked))
+        co_return false;
     if (device->appType.value() != app) {
         logFailure("historylist", QStringLiteral("dropped, the meter left %1").arg(qlxapp::deviceName(app)));
-        co_return false;
-    }
-    if (device->sdPageQueries != ticket) {
-        logFailure("historylist",
-                   QStringLiteral("dropped, page %1 was asked for before a later query").arg(page));
         co_return false;
     }
     if (reply.status != 0 && reply.status != 200) {
@@ -620,9 +712,10 @@ QCoro::Task<bool> QLXHttpDevice::querySDData(QLXDevice *device, int page, QLXErr
             }
             const QString msg = needFieldText(obj, "msg");
             logFailure("historylist", msg);
-            // A refusal without a reason still says that the page did not come.
+            // A refusal without a reason still says that the list did not come,
+            // never that the meter could not be reached.
             const QString text = getError(msg);
-            setText(errorText, text.isEmpty() ? QStringLiteral("连接超时") : text);
+            setText(errorText, text.isEmpty() ? QStringLiteral("列表刷新失败") : text);
             co_return false;
         } catch (const ReplyError &e) {
             logFailure("historylist", errorOf(e));
@@ -639,13 +732,15 @@ QCoro::Task<void> QLXHttpDevice::queryAppSDData(QLXDevice *device, QLXAppType ap
 {
     if (!device)
         co_return;
-    QPointer<QLXDevice> guard(device);
     const std::vector<std::pair<QString, QString>> params = {
         {QStringLiteral("app"), qlxapp::deviceName(app)}};
     const QString url =
         getUrlStr(QStringLiteral("Q7400/api/data/v1/historyAll?"), deviceIp(device)) + trimGetParams(params);
+    // A list asked for before a newer one (the meter said its records
+    // changed) would bring back the records as they were.
+    const Asked asked(device, Asked::Rule::newestSent, QLXQueryKind::appSdList, int(app));
     const QLXHttpReply reply = co_await httpGetRequest(url);
-    if (!guard || reply.status == 0)
+    if (dropLate("historyAll", asked) || reply.status == 0)
         co_return;
     if (reply.status != 200) {
         const auto msg = failureText(reply.body, "msg");
@@ -680,6 +775,81 @@ QCoro::Task<bool> QLXHttpDevice::queryAllSDData(QLXDevice *device)
     co_return true;
 }
 
+namespace {
+
+QString downloadFailure(const QString &why)
+{
+    return QLXReportData::getTranslateStr(QStringLiteral("下载失败")) + QStringLiteral(": ") +
+           QLXReportData::getTranslateStr(why);
+}
+
+// One record download: the reply's bytes go through the reader into the
+// record's file as they arrive, within a bound on the reply's size. Nothing
+// replaces the file there unless the whole record came.
+class RecordDownload
+{
+public:
+    enum class Stop { none, tooLarge, writeFailed, unreadable };
+
+    RecordDownload(const QString &path, qint64 limit)
+        : m_file(path), m_limit(limit), m_reader([this](const char *data, qsizetype size) {
+              return (m_file.isOpen() || m_file.open(&saveError)) && m_file.write(data, size, &saveError);
+          })
+    {
+    }
+
+    // Reads what has arrived; a reply that must stop is aborted after this step.
+    void consume(QNetworkReply *reply)
+    {
+        if (stop != Stop::none)
+            return;
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!status.isValid())
+            return;
+        statusSeen = true;
+        if (status.toInt() != 200) {
+            reply->skip(reply->bytesAvailable()); // only the status is told
+            return;
+        }
+        const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (declared.isValid() && declared.toLongLong() > m_limit)
+            return halt(reply, Stop::tooLarge);
+        while (reply->bytesAvailable() > 0) {
+            const QByteArray piece = reply->read(kReadPiece);
+            m_received += piece.size();
+            if (m_received > m_limit)
+                return halt(reply, Stop::tooLarge);
+            if (!m_reader.feed(piece))
+                return halt(reply, m_reader.sinkFailed() ? Stop::writeFailed : Stop::unreadable);
+        }
+    }
+
+    QLXRecordReplyReader &reader() { return m_reader; }
+    FileIo::SaveStream &file() { return m_file; }
+
+    Stop stop = Stop::none;
+    bool statusSeen = false;
+    FileIo::SaveError saveError;
+
+private:
+    static constexpr qint64 kReadPiece = 256 * 1024;
+
+    void halt(QNetworkReply *reply, Stop why)
+    {
+        stop = why;
+        m_file.cancel();
+        // Not from inside the reply's own signal: aborting finishes it at once.
+        QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+    }
+
+    FileIo::SaveStream m_file;
+    qint64 m_limit;
+    qint64 m_received = 0;
+    QLXRecordReplyReader m_reader;
+};
+
+} // namespace
+
 QCoro::Task<bool> QLXHttpDevice::downLoadSDFile(QLXDevice *device, QLXAppType app, QString localPath,
                                                 QString recordName, QLXErrorText errorText)
 {
@@ -691,28 +861,91 @@ QCoro::Task<bool> QLXHttpDevice::downLoadSDFile(QLXDevice *device, QLXAppType ap
         setText(errorText, QStringLiteral("文件加载失败"));
         co_return false;
     }
-    QPointer<QLXDevice> guard(device);
+    const Asked asked(device, Asked::Rule::addressOnly);
     const std::vector<std::pair<QString, QString>> params = {{QStringLiteral("app"), qlxapp::deviceName(app)},
                                                              {QStringLiteral("file"), recordName}};
     const QString url =
         getUrlStr(QStringLiteral("Q7400/api/data/v1/historyInfo?"), deviceIp(device)) + trimGetParams(params);
-    QLXHttpReply reply = co_await httpGetRequest(url);
-    if (!guard)
-        co_return false;
-    if (reply.status == 0) {
-        setText(errorText, trimError(reply));
+    QNetworkRequest request = makeRequest(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    QNetworkReply *raw = m_manager->get(request);
+    // Read as it comes, so the network stack never holds more than this.
+    raw->setReadBufferSize(1024 * 1024);
+    auto download = std::make_shared<RecordDownload>(localPath, timing().maxRecordReplyBytes);
+    QObject::connect(raw, &QNetworkReply::readyRead, raw, [download, raw] { download->consume(raw); });
+    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [download, raw] { download->consume(raw); });
+    // A meter removed meanwhile gets no record: stop reading it.
+    QObject::connect(device, &QObject::destroyed, raw,
+                     [raw] { QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection); });
+    QPointer<QNetworkReply> reply(raw);
+    co_await raw;
+    if (!reply) {
+        setText(errorText, downloadFailure(QStringLiteral("连接中断")));
         co_return false;
     }
-    if (reply.status != 200) {
-        logFailure("historyInfo", QStringLiteral("status %1").arg(reply.status));
+    reply->deleteLater();
+    download->consume(reply);
+    if (asked.meterGone())
+        co_return false;
+    if (dropLate("historyInfo", asked)) {
+        setText(errorText, QStringLiteral("下载失败"));
+        co_return false;
+    }
+    using Stop = RecordDownload::Stop;
+    switch (download->stop) {
+    case Stop::tooLarge:
+        logFailure(
+            "historyInfo",
+            QStringLiteral("%1 is larger than %2 bytes").arg(recordName).arg(timing().maxRecordReplyBytes));
+        setText(errorText, downloadFailure(QStringLiteral("记录超过下载大小上限")));
+        co_return false;
+    case Stop::writeFailed:
+        logFailure("historyInfo", download->saveError.text);
+        setText(errorText, QLXReportData::getTranslateStr(QStringLiteral("文件加载失败")) +
+                               QStringLiteral(": ") +
+                               QLXFunctions::saveErrorText(localPath, download->saveError));
+        co_return false;
+    case Stop::unreadable:
+        logFailure("historyInfo", qlxjson::toQString(download->reader().error()));
+        setText(errorText, qlxjson::toQString(download->reader().error()));
+        co_return false;
+    case Stop::none:
+        break;
+    }
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (replyFailed(reply)) {
+        QLXHttpReply failed;
+        failed.error = reply->errorString();
+        failed.timedOut = isTimeout(reply->error());
+        logFailure("historyInfo", failed.error);
+        // Before the reply began the meter was not reached; after, the record was cut off.
+        if (!download->statusSeen)
+            setText(errorText, trimError(failed));
+        else
+            setText(errorText, downloadFailure(failed.timedOut ? QStringLiteral("连接超时")
+                                                               : QStringLiteral("连接中断")));
+        co_return false;
+    }
+    if (status.toInt() != 200) {
+        logFailure("historyInfo", QStringLiteral("status %1").arg(status.toInt()));
+        setText(errorText, QStringLiteral("下载失败"));
+        co_return false;
+    }
+    QLXRecordReplyReader &reader = download->reader();
+    if (!reader.finish()) {
+        logFailure("historyInfo", qlxjson::toQString(reader.error()));
+        // A reply that stops inside its object was cut off on the way.
+        setText(errorText, reader.endedEarly() ? downloadFailure(QStringLiteral("连接中断"))
+                                               : qlxjson::toQString(reader.error()));
         co_return false;
     }
     try {
-        const ojson obj = parseObject(reply.body);
+        const ojson &obj = reader.object();
         if (!resultOk(obj)) {
             const QString msg = needFieldText(obj, "msg");
             logFailure("historyInfo", msg);
-            setText(errorText, getError(msg));
+            const QString text = getError(msg);
+            setText(errorText, text.isEmpty() ? QStringLiteral("下载失败") : text);
             co_return false;
         }
         const ojson *tsv = field(obj, "tsv");
@@ -724,25 +957,21 @@ QCoro::Task<bool> QLXHttpDevice::downLoadSDFile(QLXDevice *device, QLXAppType ap
         }
         if (!tsv->is_string())
             wrongKind("tsv", "a text");
-        const std::string &text = tsv->get_ref<const std::string &>();
-        const bool existed = QFileInfo::exists(localPath);
-        FileIo::SaveError saveError;
-        if (!FileIo::saveToFile(localPath, QByteArray(text.data(), qsizetype(text.size())), &saveError)) {
-            logFailure("historyInfo", saveError.text);
-            // A cut-off record in the cache would be taken as the whole one next time.
-            if (!existed)
-                QFile::remove(localPath);
-            setText(errorText, QLXReportData::getTranslateStr(QStringLiteral("文件加载失败")) +
-                                   QStringLiteral(": ") + QLXFunctions::saveErrorText(localPath, saveError));
-            co_return false;
-        }
-        co_return true;
     } catch (const ReplyError &e) {
         logFailure("historyInfo", errorOf(e));
-        reply.error = errorOf(e);
+        setText(errorText, errorOf(e));
+        co_return false;
     }
-    setText(errorText, trimError(reply));
-    co_return false;
+    FileIo::SaveStream &file = download->file();
+    FileIo::SaveError saveError;
+    // An empty record still replaces what was there.
+    if ((!file.isOpen() && !file.open(&saveError)) || !file.commit(&saveError)) {
+        logFailure("historyInfo", saveError.text);
+        setText(errorText, QLXReportData::getTranslateStr(QStringLiteral("文件加载失败")) +
+                               QStringLiteral(": ") + QLXFunctions::saveErrorText(localPath, saveError));
+        co_return false;
+    }
+    co_return true;
 }
 
 QCoro::Task<bool> QLXHttpDevice::deleteHistory(QLXDevice *device, QString app, QList<int> ids,
@@ -773,19 +1002,21 @@ QCoro::Task<bool> QLXHttpDevice::setState(QLXDevice *device, QLXDeviceStatus sta
     const QString url =
         getUrlStr(QStringLiteral("Q7400/api/data/v1/state?"), deviceIp(device)) + trimGetParams(params);
     const QByteArray empty;
-    const auto reply = co_await httpPostRequest(url, empty);
+    const QLXHttpReply reply = co_await sendPost(url, empty);
     if (!guard)
         co_return false;
-    if (!reply) {
-        setText(errorText, trimError(QLXHttpReply{}));
+    if (reply.status == 0) {
+        // Only a time-out is told as one; a dropped connection is the run
+        // control's own failure, which the caller names.
+        setText(errorText, reply.timedOut ? trimError(reply) : QString());
         co_return false;
     }
-    if (reply->status != 200) {
-        logFailure("state", QStringLiteral("status %1").arg(reply->status));
+    if (reply.status != 200) {
+        logFailure("state", QStringLiteral("status %1").arg(reply.status));
         co_return false;
     }
     try {
-        const ojson obj = parseObject(reply->body);
+        const ojson obj = parseObject(reply.body);
         if (resultOk(obj))
             co_return true;
         const QString msg = needFieldText(obj, "msg");
@@ -818,10 +1049,15 @@ QCoro::Task<bool> QLXHttpDevice::queryTestMode(QLXDevice *device)
 {
     if (!device)
         co_return false;
-    QPointer<QLXDevice> guard(device);
+    const Asked asked(device, Asked::Rule::newestApplied, QLXQueryKind::testMode);
     const QString url = getUrlStr(QStringLiteral("Q7400/api/app/v1/gettestmode"), deviceIp(device));
     const QLXHttpReply reply = co_await httpGetRequest(url);
-    if (!guard || reply.status == 0)
+    if (asked.meterGone())
+        co_return false;
+    // Older than the test modes already read: those are the ones to show.
+    if (dropLate("gettestmode", asked))
+        co_return asked.overtaken();
+    if (reply.status == 0)
         co_return false;
     if (reply.status != 200) {
         logFailure("gettestmode", QStringLiteral("status %1").arg(reply.status));
@@ -829,17 +1065,19 @@ QCoro::Task<bool> QLXHttpDevice::queryTestMode(QLXDevice *device)
     }
     try {
         const ojson obj = parseObject(reply.body);
-        if (resultOk(obj))
+        if (resultOk(obj)) {
+            // Marked before the values go in: apps applied before a bad one stay.
+            asked.applied();
             applyTestModes(device, obj);
-        else
+        } else {
             logFailure("gettestmode", QString::fromUtf8(reply.body));
+        }
         co_return true;
     } catch (const ReplyError &e) {
         logFailure("gettestmode", errorOf(e));
     }
     co_return false;
 }
-
 QCoro::Task<bool> QLXHttpDevice::updateTestModeCfg(QLXDevice *device, QLXAppType app, TestModeCfg cfg)
 {
     if (!device)
@@ -875,10 +1113,22 @@ QCoro::Task<bool> QLXHttpDevice::queryCalibrationRecords(QLXDevice *device)
 {
     if (!device)
         co_return false;
-    QPointer<QLXDevice> guard(device);
+    // The hub holds one page's records: only the newest query's reply is
+    // read, and none after the page that asked is gone.
+    QLXData *hub = QLXData::to();
+    const quint64 ticket = hub ? ++hub->calibrationQueries : 0;
+    const Asked asked(device, Asked::Rule::addressOnly);
     const QString url = getUrlStr(QStringLiteral("Q7400/api/app/v1/getcalibrationlist"), deviceIp(device));
     const QLXHttpReply reply = co_await httpGetRequest(url);
-    if (!guard || reply.status == 0)
+    if (dropLate("getcalibrationlist", asked))
+        co_return false;
+    hub = QLXData::to();
+    if (hub && hub->calibrationQueries != ticket) {
+        logFailure("getcalibrationlist",
+                   QStringLiteral("reply dropped: another calibration page asked since"));
+        co_return false;
+    }
+    if (reply.status == 0)
         co_return false;
     if (reply.status != 200) {
         logFailure("getcalibrationlist", QStringLiteral("status %1").arg(reply.status));

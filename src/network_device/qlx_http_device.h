@@ -7,6 +7,7 @@
 #include "data/qlx_device.h"
 #include "data/qlx_device_enums.h"
 #include "data/qlx_test_mode_cfg.h"
+#include "network_device/qlx_http_reply.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -19,23 +20,18 @@
 
 class QNetworkAccessManager;
 
-// One HTTP reply: status code (0 when the request itself failed) and body.
-struct QLXHttpReply
-{
-    int status = 0;
-    QByteArray body;
-    QString error; // the failure's text when the request failed
-    bool timedOut = false;
-};
-
 class QLXHttpDevice
 {
 public:
-    // Port and transfer time-out; tests move and shorten them.
+    // Port, transfer time-out and the largest record reply; tests move and
+    // shorten them.
     struct Timing
     {
         quint16 port = 9040;
         int transferTimeoutMs = 15000;
+        // Real records run to a few hundred MB at most; 2 GiB leaves ten
+        // times that, and stops an endless reply before it fills the disk.
+        qint64 maxRecordReplyBytes = qint64(2) * 1024 * 1024 * 1024;
     };
     static Timing &timing();
 
@@ -57,7 +53,11 @@ public:
     static QString trimError(const QLXHttpReply &failed);
 
     QCoro::Task<QLXHttpReply> httpGetRequest(QString uri);
+    // Sent once on a connection of its own (never again when the connection
+    // drops); none when the request failed.
     QCoro::Task<std::optional<QLXHttpReply>> httpPostRequest(QString uri, QByteArray body);
+    // The same, with the failure (status 0) kept.
+    QCoro::Task<QLXHttpReply> sendPost(QString uri, QByteArray body);
 
     QCoro::Task<bool> querySysInfo(QLXDevice *device);
     QCoro::Task<bool> queryDeviceStatus(QLXDevice *device);
@@ -67,11 +67,14 @@ public:
     QCoro::Task<bool> querySDData(QLXDevice *device, int page, QLXErrorText errorText);
     QCoro::Task<void> queryAppSDData(QLXDevice *device, QLXAppType app);
     QCoro::Task<bool> queryAllSDData(QLXDevice *device);
+    // Streams the record into `localPath` as it arrives; on any failure the
+    // file there is left as it was and `errorText` says why.
     QCoro::Task<bool> downLoadSDFile(QLXDevice *device, QLXAppType app, QString localPath, QString recordName,
                                      QLXErrorText errorText);
     QCoro::Task<bool> deleteHistory(QLXDevice *device, QString app, QList<int> ids, QStringList names);
     QCoro::Task<bool> setState(QLXDevice *device, QLXDeviceStatus status, QLXErrorText errorText);
     QCoro::Task<bool> switchApp(QLXDevice *device, QLXAppType app);
+    // True also when a newer test mode reply was read already.
     QCoro::Task<bool> queryTestMode(QLXDevice *device);
     QCoro::Task<bool> updateTestModeCfg(QLXDevice *device, QLXAppType app, TestModeCfg cfg);
     QCoro::Task<bool> changeTestMode(QLXDevice *device, QLXTestMode mode);

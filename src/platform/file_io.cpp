@@ -84,33 +84,80 @@ bool syncToDisk(int fd)
 
 bool saveToFile(const QString &path, const QByteArray &data, SaveError *error, SaveMode mode)
 {
-    const QString folder = QFileInfo(path).absolutePath();
+    SaveStream file(path);
+    return file.open(error) && file.write(data.constData(), data.size(), error) && file.commit(error, mode);
+}
+
+SaveStream::SaveStream(QString path) : m_path(std::move(path)) {}
+
+SaveStream::~SaveStream()
+{
+    cancel();
+}
+
+bool SaveStream::open(SaveError *error)
+{
+    cancel();
+    const QString folder = QFileInfo(m_path).absolutePath();
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(folder.toStdU16String()), ec);
     if (ec) // whatever else stops it, there is no folder to write into
         return fail(error, ec, QString(), SaveFailure::noFolder);
-
-    QSaveFile file(path);
+    auto file = std::make_unique<QSaveFile>(m_path);
     clearSystemError();
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(error, lastSystemError(), file.errorString());
+    if (!file->open(QIODevice::WriteOnly))
+        return fail(error, lastSystemError(), file->errorString());
+    m_file = std::move(file);
+    m_written = 0;
+    return true;
+}
+
+bool SaveStream::write(const char *data, qsizetype size, SaveError *error)
+{
+    if (!m_file)
+        return fail(error, {}, QStringLiteral("file not open"));
+    clearSystemError();
+    if (m_file->write(data, size) == size && m_file->error() == QFileDevice::NoError) {
+        m_written += size;
+        return true;
+    }
+    const std::error_code code = lastSystemError();
+    const QString text = m_file->error() == QFileDevice::NoError ? QString() : m_file->errorString();
+    cancel();
+    return fail(error, code, text);
+}
+
+bool SaveStream::commit(SaveError *error, SaveMode mode)
+{
+    if (!m_file)
+        return fail(error, {}, QStringLiteral("file not open"));
     // Qt 6.4 can report a commit as done after the last buffered write failed
     // (a full disk) and rename a cut-off file over the old one: every step is
     // checked before the commit.
     clearSystemError();
-    bool ok = file.write(data) == data.size() && file.flush() && file.error() == QFileDevice::NoError;
+    bool ok = m_file->flush() && m_file->error() == QFileDevice::NoError;
     if (ok && mode == SaveMode::durable)
-        ok = syncToDisk(file.handle());
+        ok = syncToDisk(m_file->handle());
     if (!ok) {
         const std::error_code code = lastSystemError();
-        const QString text = file.error() == QFileDevice::NoError ? QString() : file.errorString();
-        file.cancelWriting();
+        const QString text = m_file->error() == QFileDevice::NoError ? QString() : m_file->errorString();
+        cancel();
         return fail(error, code, text);
     }
     clearSystemError();
-    if (!file.commit())
-        return fail(error, lastSystemError(), file.errorString());
-    return true;
+    const bool committed = m_file->commit();
+    const std::error_code code = lastSystemError();
+    const QString text = m_file->errorString();
+    m_file.reset();
+    return committed || fail(error, code, text);
+}
+
+void SaveStream::cancel()
+{
+    if (m_file) {
+        m_file->cancelWriting();
+        m_file.reset();
+    }
 }
 
 std::optional<QByteArray> readFile(const QString &path, QString *error)

@@ -4,8 +4,11 @@
 
 #include <QByteArray>
 #include <QString>
+#include <memory>
 #include <optional>
 #include <system_error>
+
+class QSaveFile;
 
 namespace FileIo {
 // What stopped a save, in the few kinds the user is told about in words.
@@ -27,6 +30,30 @@ enum class SaveMode { plain, durable };
 // `error` says why.
 bool saveToFile(const QString &path, const QByteArray &data, SaveError *error = nullptr,
                 SaveMode mode = SaveMode::plain);
+
+// A file written piece by piece, for content too large to hold whole: the
+// old file stays until commit() succeeds, and a stream dropped (or failed)
+// before that leaves nothing behind.
+class SaveStream
+{
+public:
+    explicit SaveStream(QString path);
+    ~SaveStream(); // cancels what was not committed
+    SaveStream(const SaveStream &) = delete;
+    SaveStream &operator=(const SaveStream &) = delete;
+
+    bool open(SaveError *error = nullptr);
+    bool write(const char *data, qsizetype size, SaveError *error = nullptr);
+    bool commit(SaveError *error = nullptr, SaveMode mode = SaveMode::plain);
+    void cancel();
+    bool isOpen() const { return m_file != nullptr; }
+    qint64 written() const { return m_written; }
+
+private:
+    QString m_path;
+    std::unique_ptr<QSaveFile> m_file;
+    qint64 m_written = 0;
+};
 // Whole file, or nothing when it is missing or unreadable.
 std::optional<QByteArray> readFile(const QString &path, QString *error = nullptr);
 // Keeps a stored file that did not load cleanly as "<path>.bad" (replacing an

@@ -42,6 +42,7 @@ private Q_SLOTS:
     void cleanup();
     void connectsListsAndOpensRecords_data();
     void connectsListsAndOpensRecords();
+    void openOvertakenWhileItDownloadsShowsNothing();
     void liveFramesAndRunControl();
     void readsRepliesOfEitherStyle_data();
     void readsRepliesOfEitherStyle();
@@ -189,6 +190,30 @@ void TstFakeMeterModel::connectsListsAndOpensRecords()
     QVERIFY(openRecord(node));
     QCOMPARE(d->historyData.value(), shown);
     QCOMPARE(m_meter->requestCount(kInfoPath.toByteArray()), 1);
+}
+
+void TstFakeMeterModel::openOvertakenWhileItDownloadsShowsNothing()
+{
+    QLXDevice *d = addConnectedMeter();
+    QVERIFY(d);
+    const FakeMeterRecord &record = m_meter->records(QLXAppType::slm).at(0);
+    QTRY_VERIFY_WITH_TIMEOUT(recordNode(d, QLXAppType::slm, record.name), kWaitMs);
+    const auto node = recordNode(d, QLXAppType::slm, record.name);
+    m_meter->delayReplies(kInfoPath.toByteArray(), 300);
+    const auto opened = startTask(m_hub->hitTestRealViewSelectedData(node));
+    QTRY_COMPARE(m_meter->requestCount(kInfoPath.toByteArray()), 1);
+    // The user opens a local record while the meter's is still on its way.
+    QVERIFY(m_hub->hitTestLocalFileSelectedData());
+    QTRY_VERIFY_WITH_TIMEOUT(opened->has_value(), kWaitMs);
+    QVERIFY(!**opened);
+    QVERIFY(m_hub->workSpaceViewType.value() == QLXWorkSpaceViewType::local);
+    QVERIFY(!d->historyData.value());
+    // The download itself was whole: the next open needs no second one.
+    m_meter->delayReplies(kInfoPath.toByteArray(), 0);
+    QVERIFY(openRecord(node));
+    QCOMPARE(m_meter->requestCount(kInfoPath.toByteArray()), 1);
+    QVERIFY(d->historyData.value());
+    QVERIFY(m_hub->workSpaceViewType.value() == QLXWorkSpaceViewType::real);
 }
 
 void TstFakeMeterModel::liveFramesAndRunControl()

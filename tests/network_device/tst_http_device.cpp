@@ -13,6 +13,7 @@
 
 using Params = std::vector<std::pair<QString, QString>>;
 Q_DECLARE_METATYPE(Params)
+Q_DECLARE_METATYPE(TestHttpResponse)
 
 class TstHttpDevice : public QObject
 {
@@ -30,6 +31,9 @@ private Q_SLOTS:
     void queryTextGoesOutAsSent();
     void getSendsJsonContentTypeAndNoBody();
     void postSendsTextBody();
+    void postReadsEveryReplyFraming_data();
+    void postReadsEveryReplyFraming();
+    void postGoesOutOnceOnAConnectionOfItsOwn();
     void non200ReplyKeepsStatusAndBody();
     void refusedConnectionIsTimeoutText();
     void silentMeterTimesOut();
@@ -166,6 +170,68 @@ void TstHttpDevice::postSendsTextBody()
     const QByteArray empty;
     QVERIFY(QCoro::waitFor(m_http->httpPostRequest(uri, empty)));
     QCOMPARE(m_server->requests().last().header("Content-Length"), QByteArray("0"));
+}
+
+void TstHttpDevice::postReadsEveryReplyFraming_data()
+{
+    QTest::addColumn<TestHttpResponse>("response");
+    QTest::addColumn<int>("status"); // 0: the request failed
+    QTest::addColumn<QByteArray>("body");
+    const auto raw = [](const char *bytes) { return TestHttpResponse::rawBytes(QByteArray(bytes)); };
+    QTest::newRow("length") << raw("HTTP/1.1 200 OK\r\nContent-Length: 12\r\n\r\n{\"result\":0}") << 200
+                            << QByteArray(R"({"result":0})");
+    QTest::newRow("chunked, with an extension and a trailer")
+        << raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5;x=1\r\n{\"res\r\n"
+               "7\r\nult\":0}\r\n0\r\nX-Trailer: 1\r\n\r\n")
+        << 200 << QByteArray(R"({"result":0})");
+    QTest::newRow("until the connection closes")
+        << raw("HTTP/1.0 200 OK\r\n\r\n{\"result\":0}") << 200 << QByteArray(R"({"result":0})");
+    QTest::newRow("interim reply first")
+        << raw("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}") << 200
+        << QByteArray("{}");
+    QTest::newRow("bare line ends") << raw("HTTP/1.1 500 Oops\nContent-Length: 2\n\n{}") << 500
+                                    << QByteArray("{}");
+    QTest::newRow("cut off before its length")
+        << raw("HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\n{}") << 0 << QByteArray();
+    QTest::newRow("cut off inside a chunk")
+        << raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\n{}") << 0 << QByteArray();
+    QTest::newRow("not HTTP") << raw("hello\r\n\r\n") << 0 << QByteArray();
+    QTest::newRow("dropped without a word") << TestHttpResponse::dropped() << 0 << QByteArray();
+}
+
+void TstHttpDevice::postReadsEveryReplyFraming()
+{
+    QFETCH(TestHttpResponse, response);
+    m_server->setRoute("POST", "Q7400/p", response);
+    const QString uri =
+        QLXHttpDevice::getUrlStr(QStringLiteral("Q7400/p?a=1 2"), QStringLiteral("127.0.0.1"));
+    const QLXHttpReply reply = QCoro::waitFor(m_http->sendPost(uri, QByteArray("{}")));
+    QTEST(reply.status, "status");
+    QTEST(reply.body, "body");
+    QCOMPARE(reply.timedOut, false);
+    QCOMPARE(reply.error.isEmpty(), reply.status != 0);
+    const TestHttpRequest &r = m_server->requests().first();
+    QCOMPARE(r.requestLine(), QByteArray("POST /Q7400/p?a=1%202 HTTP/1.1"));
+    QCOMPARE(r.header("Host"), "127.0.0.1:" + QByteArray::number(m_server->port()));
+    QCOMPARE(r.body, QByteArray("{}"));
+}
+
+void TstHttpDevice::postGoesOutOnceOnAConnectionOfItsOwn()
+{
+    // The meter keeps the query's connection open, then drops the command's.
+    m_server->setKeepAlive(true);
+    m_server->setRoute("GET", "Q7400/q", TestHttpResponse::json(R"({"result":0})"));
+    m_server->setRoute("POST", "Q7400/p", TestHttpResponse::dropped());
+    const QString query = QLXHttpDevice::getUrlStr(QStringLiteral("Q7400/q"), QStringLiteral("127.0.0.1"));
+    const QString command = QLXHttpDevice::getUrlStr(QStringLiteral("Q7400/p?"), QStringLiteral("127.0.0.1"));
+    QCOMPARE(QCoro::waitFor(m_http->httpGetRequest(query)).status, 200);
+    QCOMPARE(m_server->connections(), 1);
+    const QByteArray empty;
+    QVERIFY(!QCoro::waitFor(m_http->httpPostRequest(command, empty)));
+    QTest::qWait(200);
+    QCOMPARE(m_server->requests().size(), 2);
+    QCOMPARE(m_server->requests().last().method, QByteArray("POST"));
+    QCOMPARE(m_server->connections(), 2);
 }
 
 void TstHttpDevice::non200ReplyKeepsStatusAndBody()

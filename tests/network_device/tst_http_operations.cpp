@@ -2,6 +2,7 @@
 // meter: the exact request, what a good reply changes, and how each kind of
 // failure is reported.
 
+#include "cfg/qlx_json_utils.h"
 #include "data/fft/qlx_fft_real_sd_data.h"
 #include "data/octave/qlx_oct_real_sd_data.h"
 #include "data/qlx_data.h"
@@ -23,6 +24,8 @@
 
 using Op = std::function<QCoro::Task<bool>(QLXHttpDevice &, QLXDevice &)>;
 Q_DECLARE_METATYPE(Op)
+using Read = std::function<QString(const QLXDevice &)>;
+Q_DECLARE_METATYPE(Read)
 Q_DECLARE_METATYPE(TestHttpResponse)
 Q_DECLARE_METATYPE(QLXAppType)
 
@@ -62,6 +65,60 @@ QByteArray testModeEntry(const char *mode, const char *laf, const char *count = 
     return e;
 }
 
+// Every request that changes the meter's state, with its name.
+QList<QPair<const char *, Op>> commands()
+{
+    return {
+        {"deleteHistory",
+         [](QLXHttpDevice &h, QLXDevice &d) {
+             return h.deleteHistory(&d, QStringLiteral("SLM"), {1}, {"a"});
+         }},
+        {"setState", [](QLXHttpDevice &h,
+                        QLXDevice &d) { return h.setState(&d, QLXDeviceStatus::pause, makeErrorText()); }},
+        {"updateTestModeCfg",
+         [](QLXHttpDevice &h, QLXDevice &d) {
+             return h.updateTestModeCfg(&d, QLXAppType::slm, TestModeCfg());
+         }},
+        {"changeTestMode",
+         [](QLXHttpDevice &h, QLXDevice &d) { return h.changeTestMode(&d, QLXTestMode::auto_); }},
+        {"deleteCalibrationRecords",
+         [](QLXHttpDevice &h, QLXDevice &d) { return h.deleteCalibrationRecords(&d, {1}); }},
+        {"switchApp", [](QLXHttpDevice &h, QLXDevice &d) { return h.switchApp(&d, QLXAppType::fft); }},
+    };
+}
+
+QByteArray listBody(const QStringList &names)
+{
+    QByteArray list;
+    int id = 0;
+    for (const QString &n : names)
+        list += QByteArray(list.isEmpty() ? "" : ",") + R"({"name":")" + n.toUtf8() +
+                R"(","StartTime":"1","StopTime":"2","TestTime":"3","id":)" + QByteArray::number(++id) + "}";
+    return R"({"result":0,"data":{"list":[)" + list + "]}}";
+}
+
+QStringList listNames(const QLXBaseData &data)
+{
+    QStringList names;
+    for (const auto &r : data.appSdData)
+        names << r->name;
+    return names;
+}
+
+// A record reply as the meter writes one, `size` bytes long or a little more.
+QByteArray recordReply(qsizetype size)
+{
+    QByteArray reply = "{\"result\":0,\"msg\":\"\",\"tsv\":\"AppName\\tSLM\\n";
+    while (reply.size() < size)
+        reply += "2024-01-01 10:00:00\\t50.1\\t60.2\\t\\\"x\\\"\\r\\n";
+    return reply + "\"}";
+}
+
+// What a folder holds: the record, and no half-written file beside it.
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden);
+}
 } // namespace
 
 class TstHttpOperations : public QObject
@@ -83,15 +140,24 @@ private Q_SLOTS:
     void appSdData_data();
     void appSdData();
     void allSdDataAsksEveryAppInOrder();
+    void lateRecordListIsDropped();
+    void lateMeterValuesAreDropped_data();
+    void lateMeterValuesAreDropped();
+    void replyFromTheMetersOldAddressIsDropped();
     void download_data();
     void download();
     void downloadOfHostileNameStaysInCache();
     void downloadRefusesPathOutsideCache();
     void downloadOntoAFullDiskLeavesNoCutOffRecord();
+    void largeRecordStreamsIntoItsFile();
+    void downloadThatFailsLeavesTheFileAsItWas_data();
+    void downloadThatFailsLeavesTheFileAsItWas();
     void postRequestsAreExact_data();
     void postRequestsAreExact();
     void postFailures_data();
     void postFailures();
+    void commandReachesAMeterThatDropsTheConnectionOnce_data();
+    void commandReachesAMeterThatDropsTheConnectionOnce();
     void setStateErrorText_data();
     void setStateErrorText();
     void testModeApplied_data();
@@ -303,9 +369,9 @@ void TstHttpOperations::sdPage_data()
                                   << 7 << old << old;
     QTest::newRow("status 404") << QLXAppType::slm << reply(404, R"({"msg":"x"})") << false << "HTTP 404"
                                 << none << 99 << 7 << old << old;
-    QTest::newRow("refusal without a reason")
-        << QLXAppType::slm << reply(200, R"({"result":1,"msg":""})") << false << QStringLiteral("连接超时")
-        << none << 99 << 7 << old << old;
+    QTest::newRow("refusal without a reason is no time-out")
+        << QLXAppType::slm << reply(200, R"({"result":1,"msg":""})") << false
+        << QStringLiteral("列表刷新失败") << none << 99 << 7 << old << old;
     QTest::newRow("not JSON") << QLXAppType::slm << reply(200, "[1,2]") << false
                               << "reply is not a JSON object" << QStringList{"reply is not a JSON object"}
                               << 99 << 7 << old << old;
@@ -472,6 +538,117 @@ void TstHttpOperations::allSdDataAsksEveryAppInOrder()
     QVERIFY(dynamic_cast<QLXFFTRealSdData *>(m_device->fftData->appSdData.at(0).get()));
 }
 
+void TstHttpOperations::lateRecordListIsDropped()
+{
+    // The first SLM list is answered late: the meter has gained R3 and R4
+    // since, and a newer list brought them.
+    bool first = true;
+    m_server->setHandler([&first](const TestHttpRequest &r) -> std::optional<TestHttpResponse> {
+        const bool slm = r.queryItems().value(0).second == QLatin1String("SLM");
+        TestHttpResponse answer = TestHttpResponse::json(
+            listBody(slm && first ? QStringList{"R1", "R2"} : QStringList{"R1", "R2", "R3", "R4"}));
+        if (slm && first)
+            answer.delayMs = 200;
+        first = first && !slm;
+        return answer;
+    });
+    auto older = http().queryAppSDData(m_device.get(), QLXAppType::slm);
+    QVERIFY(m_server->waitForRequests(1));
+    // Another app's list is no newer query of this one's.
+    QCoro::waitFor(http().queryAppSDData(m_device.get(), QLXAppType::fft));
+    QCoro::waitFor(http().queryAppSDData(m_device.get(), QLXAppType::slm));
+    const QStringList now{"R1", "R2", "R3", "R4"};
+    QCOMPARE(listNames(*m_device->slmData), now);
+    QCoro::waitFor(std::move(older));
+    QCOMPARE(m_server->requests().size(), 3);
+    QCOMPARE(listNames(*m_device->slmData), now);
+    QCOMPARE(listNames(*m_device->fftData), now);
+
+    // Without a newer query of its app, a slow list is applied when it comes.
+    first = true;
+    auto slow = http().queryAppSDData(m_device.get(), QLXAppType::slm);
+    QVERIFY(m_server->waitForRequests(4));
+    QCoro::waitFor(http().queryAppSDData(m_device.get(), QLXAppType::oct1));
+    QCoro::waitFor(std::move(slow));
+    QCOMPARE(listNames(*m_device->slmData), (QStringList{"R1", "R2"}));
+}
+
+void TstHttpOperations::lateMeterValuesAreDropped_data()
+{
+    QTest::addColumn<Op>("op");
+    QTest::addColumn<QByteArray>("older");
+    QTest::addColumn<QByteArray>("newer");
+    QTest::addColumn<Read>("read");
+    QTest::addColumn<QString>("value"); // what the newer reply set
+    QTest::addColumn<bool>("olderResult");
+    QTest::newRow("status") << Op([](QLXHttpDevice &h, QLXDevice &d) { return h.queryDeviceStatus(&d); })
+                            << QByteArray(R"({"result":0,"status":0,"app":"SLM"})")
+                            << QByteArray(R"({"result":0,"status":1,"app":"FFT"})")
+                            << Read([](const QLXDevice &d) {
+                                   return qlxapp::deviceName(d.appType.value()) +
+                                          QString::number(int(d.deviceStatus.value()));
+                               })
+                            << QStringLiteral("FFT1") << false;
+    QTest::newRow("system information")
+        << Op([](QLXHttpDevice &h, QLXDevice &d) { return h.querySysInfo(&d); })
+        << QByteArray(R"({"result":0,"sn":"OLD","sensitivity":"3.1"})")
+        << QByteArray(R"({"result":0,"sn":"NEW","sensitivity":"3.2"})")
+        << Read([](const QLXDevice &d) { return d.sn + QString::number(d.sensitivity.value()); })
+        << QStringLiteral("NEW3.2") << false;
+    // The test mode dialog that asked first opens with the newer values.
+    QTest::newRow("test modes") << Op([](QLXHttpDevice &h, QLXDevice &d) { return h.queryTestMode(&d); })
+                                << QByteArray(R"({"result":0,"SLM":)" + testModeEntry(R"("1")", "60") + "}")
+                                << QByteArray(R"({"result":0,"SLM":)" + testModeEntry(R"("2")", "70") + "}")
+                                << Read([](const QLXDevice &d) {
+                                       return QString::number(int(d.slmData->testMode.value())) +
+                                              QString::number(d.slmData->testModeCfg.lafLimit);
+                                   })
+                                << QStringLiteral("270") << true;
+}
+
+void TstHttpOperations::lateMeterValuesAreDropped()
+{
+    QFETCH(Op, op);
+    QFETCH(QByteArray, older);
+    QFETCH(QByteArray, newer);
+    QFETCH(Read, read);
+    int asked = 0;
+    m_server->setHandler([&](const TestHttpRequest &) -> std::optional<TestHttpResponse> {
+        TestHttpResponse answer = TestHttpResponse::json(++asked == 1 ? older : newer);
+        answer.delayMs = asked == 1 ? 200 : 0;
+        return answer;
+    });
+    auto first = op(http(), *m_device);
+    QVERIFY(m_server->waitForRequests(1));
+    QVERIFY(QCoro::waitFor(op(http(), *m_device)));
+    QTEST(read(*m_device), "value");
+    QTEST(QCoro::waitFor(std::move(first)), "olderResult");
+    QTEST(read(*m_device), "value");
+    QVERIFY(m_toasts.isEmpty());
+}
+
+void TstHttpOperations::replyFromTheMetersOldAddressIsDropped()
+{
+    // The meter's address was edited while its answers were on the way:
+    // they come from whatever now has the old address.
+    TestHttpResponse list = TestHttpResponse::json(listBody({"not this meter's"}));
+    list.delayMs = 150;
+    m_server->setRoute("GET", "Q7400/api/data/v1/historyAll", list);
+    TestHttpResponse record = TestHttpResponse::json(R"({"result":0,"tsv":"AppName\tSLM"})");
+    record.delayMs = 150;
+    m_server->setRoute("GET", "Q7400/api/data/v1/historyInfo", record);
+    const QString path = m_device->getRealNodeHistoryFileName(QLXAppType::slm, QStringLiteral("r"));
+    auto listed = http().queryAppSDData(m_device.get(), QLXAppType::slm);
+    auto downloaded =
+        http().downLoadSDFile(m_device.get(), QLXAppType::slm, path, QStringLiteral("r"), makeErrorText());
+    QVERIFY(m_server->waitForRequests(2));
+    m_device->ip.set(QStringLiteral("127.0.0.2"));
+    QCoro::waitFor(std::move(listed));
+    QVERIFY(!QCoro::waitFor(std::move(downloaded)));
+    QVERIFY(m_device->slmData->appSdData.isEmpty());
+    QVERIFY(!QFileInfo::exists(path));
+}
+
 // --- Record download ---
 
 void TstHttpOperations::download_data()
@@ -489,7 +666,10 @@ void TstHttpOperations::download_data()
                                     << R"(key "tsv" is not a text)" << QByteArray();
     QTest::newRow("MENU app") << reply(200, R"({"result":1,"msg":"MENU app"})") << false
                               << QStringLiteral("失败，请切换到测量界面") << QByteArray();
-    QTest::newRow("status 500") << reply(500, R"({"msg":"x"})") << false << QString() << QByteArray();
+    QTest::newRow("status 500") << reply(500, R"({"msg":"x"})") << false << QStringLiteral("下载失败")
+                                << QByteArray();
+    QTest::newRow("refusal without a reason")
+        << reply(200, R"({"result":1,"msg":""})") << false << QStringLiteral("下载失败") << QByteArray();
     QTest::newRow("not JSON") << reply(200, "AppName\tSLM") << false << "reply is not a JSON object"
                               << QByteArray();
     QTest::newRow("tsv inside data") << inData(200, R"({"result":0,"tsv":"AppName\tSLM"})") << true
@@ -570,6 +750,76 @@ void TstHttpOperations::downloadRefusesPathOutsideCache()
     QVERIFY(!QFileInfo::exists(outside));
 }
 
+void TstHttpOperations::largeRecordStreamsIntoItsFile()
+{
+    const QByteArray body = recordReply(12 * 1024 * 1024);
+    m_server->setRoute("GET", "Q7400/api/data/v1/historyInfo", TestHttpResponse::json(body));
+    const QString path = m_device->getRealNodeHistoryFileName(QLXAppType::slm, QStringLiteral("day"));
+    const QLXErrorText errorText = makeErrorText();
+    QVERIFY(QCoro::waitFor(
+        http().downLoadSDFile(m_device.get(), QLXAppType::slm, path, QStringLiteral("day"), errorText)));
+    const ojson whole = ojson::parse(body.cbegin(), body.cend());
+    QCOMPARE(readTestFile(path), QByteArray::fromStdString(whole["tsv"].get<std::string>()));
+    QCOMPARE(filesIn(QFileInfo(path).absolutePath()), QStringList{"day.tsv"});
+}
+
+void TstHttpOperations::downloadThatFailsLeavesTheFileAsItWas_data()
+{
+    QTest::addColumn<TestHttpResponse>("response");
+    QTest::addColumn<qint64>("limit"); // 0: the real one
+    QTest::addColumn<QString>("errorText");
+    QTest::addColumn<bool>("existing"); // an older copy of the record is in the cache
+    const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
+    const QByteArray record = recordReply(600 * 1024);
+    const QString tooLarge = QStringLiteral("下载失败: 记录超过下载大小上限");
+    const QString cut = QStringLiteral("下载失败: 连接中断");
+    QTest::newRow("endless reply stops at the bound")
+        << TestHttpResponse::rawBytes(head + "\r\n" + record.left(record.size() - 2)) << qint64(256 * 1024)
+        << tooLarge << false;
+    QTest::newRow("declared size past the bound stops at once")
+        << TestHttpResponse::rawBytes(head + "Content-Length: 5000000000\r\n\r\n" + record.left(4096), true)
+        << qint64(0) << tooLarge << true;
+    QTest::newRow("cut off before its declared end")
+        << TestHttpResponse::rawBytes(head + "Content-Length: " + QByteArray::number(record.size()) +
+                                      "\r\n\r\n" + record.left(record.size() / 2))
+        << qint64(0) << cut << false;
+    QTest::newRow("connection closed inside the reply")
+        << TestHttpResponse::rawBytes(head + "\r\n" + record.left(record.size() / 2)) << qint64(0) << cut
+        << true;
+    QTest::newRow("meter stops sending")
+        << TestHttpResponse::rawBytes(head + "Content-Length: " + QByteArray::number(record.size()) +
+                                          "\r\n\r\n" + record.left(record.size() / 2),
+                                      true)
+        << qint64(0) << QStringLiteral("下载失败: 连接超时") << false;
+}
+
+void TstHttpOperations::downloadThatFailsLeavesTheFileAsItWas()
+{
+    QFETCH(TestHttpResponse, response);
+    QFETCH(qint64, limit);
+    QFETCH(bool, existing);
+    if (limit > 0)
+        QLXHttpDevice::timing().maxRecordReplyBytes = limit;
+    QLXHttpDevice::timing().transferTimeoutMs = 400;
+    m_server->setRoute("GET", "Q7400/api/data/v1/historyInfo", response);
+    const QString path = m_device->getRealNodeHistoryFileName(QLXAppType::slm, QStringLiteral("day"));
+    if (existing)
+        QVERIFY(writeTestFile(path, "older copy"));
+    const QLXErrorText errorText = makeErrorText();
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!QCoro::waitFor(
+        http().downLoadSDFile(m_device.get(), QLXAppType::slm, path, QStringLiteral("day"), errorText)));
+    QTEST(errorText->value(), "errorText");
+    // A bound is enforced as the bytes come, not by waiting for the time-out.
+    if (errorText->value().contains(QStringLiteral("上限")))
+        QVERIFY(clock.elapsed() < 400);
+    QCOMPARE(QFileInfo::exists(path), existing);
+    if (existing)
+        QCOMPARE(readTestFile(path), QByteArray("older copy"));
+    QCOMPARE(filesIn(QFileInfo(path).absolutePath()), existing ? QStringList{"day.tsv"} : QStringList());
+}
+
 // --- Commands (POST) ---
 
 void TstHttpOperations::postRequestsAreExact_data()
@@ -639,24 +889,7 @@ void TstHttpOperations::postFailures_data()
     QTest::addColumn<Op>("op");
     QTest::addColumn<TestHttpResponse>("response");
     QTest::addColumn<bool>("result");
-    const QList<QPair<const char *, Op>> ops = {
-        {"deleteHistory",
-         [](QLXHttpDevice &h, QLXDevice &d) {
-             return h.deleteHistory(&d, QStringLiteral("SLM"), {1}, {"a"});
-         }},
-        {"setState", [](QLXHttpDevice &h,
-                        QLXDevice &d) { return h.setState(&d, QLXDeviceStatus::pause, makeErrorText()); }},
-        {"updateTestModeCfg",
-         [](QLXHttpDevice &h, QLXDevice &d) {
-             return h.updateTestModeCfg(&d, QLXAppType::slm, TestModeCfg());
-         }},
-        {"changeTestMode",
-         [](QLXHttpDevice &h, QLXDevice &d) { return h.changeTestMode(&d, QLXTestMode::auto_); }},
-        {"deleteCalibrationRecords",
-         [](QLXHttpDevice &h, QLXDevice &d) { return h.deleteCalibrationRecords(&d, {1}); }},
-        {"switchApp", [](QLXHttpDevice &h, QLXDevice &d) { return h.switchApp(&d, QLXAppType::fft); }},
-    };
-    for (const auto &[name, op] : ops) {
+    for (const auto &[name, op] : commands()) {
         // The app switch reads no body: any 200 is a success.
         const bool bodyRead = QByteArray(name) != "switchApp";
         const auto row = [&](const char *kind, TestHttpResponse r, bool result) {
@@ -681,6 +914,44 @@ void TstHttpOperations::postFailures()
     QVERIFY(m_toasts.isEmpty());
 }
 
+void TstHttpOperations::commandReachesAMeterThatDropsTheConnectionOnce_data()
+{
+    QTest::addColumn<Op>("op");
+    for (const auto &[name, op] : commands())
+        QTest::newRow(name) << op;
+}
+
+void TstHttpOperations::commandReachesAMeterThatDropsTheConnectionOnce()
+{
+    QFETCH(Op, op);
+    // The meter keeps its connections open and drops the first command's
+    // without answering: a client that resends would start, delete or switch twice.
+    m_server->setKeepAlive(true);
+    bool dropped = false;
+    m_server->setHandler([&dropped](const TestHttpRequest &r) -> std::optional<TestHttpResponse> {
+        if (r.method == "POST" && !dropped) {
+            dropped = true;
+            return TestHttpResponse::dropped();
+        }
+        return reply(200, R"({"result":0,"status":0,"app":"SLM"})");
+    });
+    const auto posts = [this] {
+        int n = 0;
+        for (const TestHttpRequest &r : m_server->requests())
+            n += r.method == "POST";
+        return n;
+    };
+    QVERIFY(QCoro::waitFor(http().queryDeviceStatus(m_device.get())));
+    QVERIFY(!QCoro::waitFor(op(http(), *m_device)));
+    QTest::qWait(200);
+    QCOMPARE(posts(), 1);
+    // The next one goes out once and is answered.
+    QVERIFY(QCoro::waitFor(op(http(), *m_device)));
+    QTest::qWait(50);
+    QCOMPARE(posts(), 2);
+    QVERIFY(m_toasts.isEmpty());
+}
+
 void TstHttpOperations::setStateErrorText_data()
 {
     QTest::addColumn<TestHttpResponse>("response");
@@ -692,6 +963,8 @@ void TstHttpOperations::setStateErrorText_data()
     QTest::newRow("not JSON") << reply(200, "ok") << "reply is not a JSON object";
     QTest::newRow("status 500 leaves it empty") << reply(500, R"({"msg":"testing"})") << QString();
     QTest::newRow("no answer") << TestHttpResponse::silent() << QStringLiteral("连接超时");
+    // The run control then names its own failure.
+    QTest::newRow("connection dropped, no time-out") << TestHttpResponse::dropped() << QString();
     QTest::newRow("msg inside data") << reply(200, R"({"result":1,"data":{"msg":"battery low"}})")
                                      << "battery low";
 }

@@ -228,7 +228,8 @@ void TstRealTableView::failedQueryKeepsRowsAndGoesBack_data()
     QTest::newRow("record without its id")
         << QByteArray(R"({"result":0,"data":{"total":12,"list":[{"name":"x"}]}})") << 200 << "";
     QTest::newRow("http error") << QByteArray("{}") << 500 << "HTTP 500";
-    QTest::newRow("refused without a reason") << QByteArray(R"({"result":1,"msg":""})") << 200 << "连接超时";
+    QTest::newRow("refused without a reason, no time-out")
+        << QByteArray(R"({"result":1,"msg":""})") << 200 << "列表刷新失败";
 }
 
 void TstRealTableView::failedQueryKeepsRowsAndGoesBack()

@@ -212,6 +212,8 @@ std::optional<TestHttpResponse> FakeMeter::handle(const TestHttpRequest &request
     std::optional<TestHttpResponse> response = answer(request);
     if (response && m_options.fieldsInData)
         response->body = TestHttpResponse::fieldsInData(response->body);
+    if (response)
+        response->delayMs = m_delays.value(request.path, 0);
     return response;
 }
 

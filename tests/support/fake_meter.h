@@ -73,6 +73,8 @@ public:
     TestMeterStream &stream() { return m_stream; }
     // Requests of a path (without "/" and query) so far.
     int requestCount(const QByteArray &path) const;
+    // Answers to a path come this much later (0: at once), as a busy meter's.
+    void delayReplies(const QByteArray &path, int ms) { m_delays[path] = ms; }
     // One line per service, for the tool's output.
     QString describe() const;
 
@@ -120,4 +122,5 @@ private:
     QMap<QLXAppType, QList<FakeMeterRecord>> m_records;
     QMap<QLXAppType, TestCfg> m_testCfgs;
     QList<FakeMeterCalibration> m_calibrations;
+    QMap<QByteArray, int> m_delays;
 };

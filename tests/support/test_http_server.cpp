@@ -123,6 +123,7 @@ bool TestHttpServer::waitForRequests(int count, int timeoutMs)
 void TestHttpServer::onNewConnection()
 {
     while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+        ++m_connections;
         m_buffers.insert(socket, QByteArray());
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
@@ -205,6 +206,12 @@ void TestHttpServer::onReadyRead(QTcpSocket *socket)
         }
         if (response->neverAnswer)
             return;
+        if (response->dropConnection) {
+            m_buffers.remove(socket);
+            socket->abort();
+            socket->deleteLater();
+            return;
+        }
         if (response->delayMs > 0) {
             QPointer<QTcpSocket> guard(socket);
             const TestHttpResponse later = *response;
@@ -215,21 +222,29 @@ void TestHttpServer::onReadyRead(QTcpSocket *socket)
             return;
         }
         respond(socket, *response);
-        return;
+        if (!m_keepAlive || !m_buffers.contains(socket))
+            return;
     }
 }
 
 void TestHttpServer::respond(QTcpSocket *socket, const TestHttpResponse &response)
 {
+    if (!response.raw.isEmpty()) {
+        socket->write(response.raw);
+        if (!response.holdOpen)
+            socket->disconnectFromHost();
+        return;
+    }
     QByteArray out =
         "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
     if (!response.contentType.isEmpty())
         out += "Content-Type: " + response.contentType + "\r\n";
     out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
-    out += "Connection: close\r\n\r\n";
+    out += m_keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
     out += response.body;
     socket->write(out);
-    socket->disconnectFromHost();
+    if (!m_keepAlive)
+        socket->disconnectFromHost();
 }
 
 QByteArray TestHttpResponse::fieldsInData(const QByteArray &topLevel)

@@ -39,7 +39,10 @@ struct TestHttpResponse
     int status = 200;
     QByteArray body;
     QByteArray contentType = "application/json";
-    bool neverAnswer = false; // keep the connection open and say nothing
+    bool neverAnswer = false;    // keep the connection open and say nothing
+    bool dropConnection = false; // close the connection without a word
+    QByteArray raw;              // written as it is instead of a built reply, then closed
+    bool holdOpen = false;       // after `raw`: keep the connection open
     int delayMs = 0;
 
     static TestHttpResponse json(QByteArray body, int status = 200) { return {status, std::move(body)}; }
@@ -51,6 +54,19 @@ struct TestHttpResponse
     {
         TestHttpResponse r;
         r.neverAnswer = true;
+        return r;
+    }
+    static TestHttpResponse dropped()
+    {
+        TestHttpResponse r;
+        r.dropConnection = true;
+        return r;
+    }
+    static TestHttpResponse rawBytes(QByteArray bytes, bool holdOpen = false)
+    {
+        TestHttpResponse r;
+        r.raw = std::move(bytes);
+        r.holdOpen = holdOpen;
         return r;
     }
 };
@@ -83,6 +99,12 @@ public:
     // Waits (running the event loop) until `count` requests have arrived.
     bool waitForRequests(int count, int timeoutMs = 5000);
 
+    // Answers keep the connection open for the next request, as a meter's
+    // server may; by default each answer closes it.
+    void setKeepAlive(bool on) { m_keepAlive = on; }
+    // Connections accepted so far.
+    int connections() const { return m_connections; }
+
     // Requests larger than this are cut off with a 413.
     static constexpr qsizetype kMaxRequestBytes = 16 * 1024 * 1024;
 
@@ -96,4 +118,6 @@ private:
     Handler m_handler;
     QList<TestHttpRequest> m_requests;
     QHash<QTcpSocket *, QByteArray> m_buffers;
+    bool m_keepAlive = false;
+    int m_connections = 0;
 };

@@ -223,7 +223,12 @@ QLXCalibrationPage::QLXCalibrationPage(QLXDevice *device, QWidget *parent) : QWi
     rebuildTable();
 }
 
-QLXCalibrationPage::~QLXCalibrationPage() = default;
+QLXCalibrationPage::~QLXCalibrationPage()
+{
+    // A reply still on its way was for this page only.
+    if (auto *hub = QLXData::to())
+        ++hub->calibrationQueries;
+}
 
 QLXDevice *QLXCalibrationPage::device() const
 {

@@ -80,6 +80,7 @@ private Q_SLOTS:
     void disconnectedMeterGetsNoRequest();
     void disconnectedAtConfirmation();
     void anotherMetersRecordsStayOut();
+    void lateReplyForAnotherMetersPageIsDropped();
     void render();
 
 private:
@@ -350,6 +351,47 @@ void TstCalibrationPage::anotherMetersRecordsStayOut()
     fake.records = {{5, 40.0, QStringLiteral("t")}};
     clickOn(page->refreshButton());
     QTRY_VERIFY(rowsLaidOut(page, 1));
+    QCOMPARE(hub->calibrationDevice.data(), &other);
+}
+
+void TstCalibrationPage::lateReplyForAnotherMetersPageIsDropped()
+{
+    // Meter A's list comes late; by then the user has gone on to meter B's page.
+    int asked = 0;
+    server->setHandler([&asked](const TestHttpRequest &r) -> std::optional<TestHttpResponse> {
+        if (r.path != "Q7400/api/app/v1/getcalibrationlist")
+            return std::nullopt;
+        if (++asked == 1) {
+            TestHttpResponse a = TestHttpResponse::json(
+                R"({"result":0,"data":[{"calibrationVal":50.0,"id":1,"dateTime":"A"}]})");
+            a.delayMs = 300;
+            return a;
+        }
+        return TestHttpResponse::json(R"({"result":0,"data":[{"calibrationVal":40.0,"id":7,"dateTime":"B"},)"
+                                      R"({"calibrationVal":41.0,"id":8,"dateTime":"B"}]})");
+    });
+    QLXCalibrationPage *first = showPage(meter.get());
+    QVERIFY(server->waitForRequests(1));
+    delete first;
+    QLXDevice other(QLXDeviceModel::devQlx7400, QStringLiteral("SN02"), QLXDeviceConnectMethod::newWork, true,
+                    QStringLiteral("127.0.0.1"));
+    other.connectStatus.set(QLXDeviceConnectStatus::connected);
+    QLXCalibrationPage *page = showPage(&other);
+    QTRY_VERIFY(rowsLaidOut(page, 2));
+    // A's reply has come and gone: B's values stay.
+    QTest::qWait(400);
+    QCOMPARE(asked, 2);
+    QCOMPARE(hub->calibrationDevice.data(), &other);
+    QCOMPARE(page->rowWidgets().size(), 2);
+    QCOMPARE(hub->calibrationRecords.at(0)->id, 7);
+
+    // A reply that comes after its page was closed is dropped too.
+    asked = 0;
+    QLXCalibrationPage *again = showPage(meter.get());
+    QVERIFY(server->waitForRequests(3));
+    delete page;
+    delete again;
+    QTest::qWait(400);
     QCOMPARE(hub->calibrationDevice.data(), &other);
 }
 

@@ -1,0 +1,82 @@
+#pragma once
+// Reads a meter's reply to a record download as it arrives. The record text
+// under "tsv" (at the top level, or inside "data") goes to a sink decoded,
+// piece by piece, so a record of any size is never held whole; the rest of
+// the reply is kept, with "" in place of the record, and parsed once the
+// reply is complete, for its "result" and "msg".
+
+#include "cfg/qlx_json_utils.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <functional>
+#include <string>
+
+class QLXRecordReplyReader
+{
+public:
+    // Takes decoded record bytes; false stops the reading (a failed write).
+    using Sink = std::function<bool(const char *data, qsizetype size)>;
+
+    // The reply without its record is small: a few keys and a message.
+    static constexpr qsizetype kMaxRestBytes = 1024 * 1024;
+    static constexpr int kMaxDepth = 64;
+
+    explicit QLXRecordReplyReader(Sink sink);
+
+    // False once the bytes cannot be the start of one JSON object, the reply
+    // holds a second record, or the part beside the record grows past
+    // kMaxRestBytes; error() says why. Nothing more is read after that.
+    bool feed(QByteArrayView bytes);
+    // After the last byte: false when the reply ended before its object did
+    // or does not parse. Then object() is the reply with "tsv" as "".
+    bool finish();
+
+    const ojson &object() const { return m_object; }
+    // The reply stopped inside its object: it was cut off on the way.
+    bool endedEarly() const { return m_endedEarly; }
+    bool recordSeen() const { return m_recordSeen; }
+    bool sinkFailed() const { return m_sinkFailed; }
+    const std::string &error() const { return m_error; }
+
+private:
+    enum class Mode { structure, rawString, decodedString };
+    enum class Target { key, record };
+
+    const char *structure(const char *p, const char *end);
+    const char *rawString(const char *p, const char *end);
+    const char *decodedString(const char *p, const char *end);
+    bool decodeEscape(char c);
+    void emitCodePoint(char32_t cp);
+    void append(const char *data, qsizetype size);
+    void keep(const char *data, qsizetype size);
+    bool flushRecord();
+    void failWith(const char *why);
+    bool atRecordValue() const;
+
+    Sink m_sink;
+    Mode m_mode = Mode::structure;
+    Target m_target = Target::key;
+    std::string m_stack; // "{" and "[" of the containers open
+    bool m_started = false;
+    bool m_closed = false;
+    bool m_expectKey = false;
+    bool m_inData = false; // inside the object under the top-level "data"
+    std::string m_key;     // the key being read (short keys only matter)
+    std::string m_keyAt1;  // the last key at the top level
+    std::string m_keyAt2;  // the last key inside "data"
+    bool m_rawEscape = false;
+    int m_escape = 0; // 0 none, 1 after "\", 2 in "\u" digits, 3 and 4 "\" and "u" of a low surrogate
+    int m_hexDigits = 0;
+    char32_t m_hex = 0;
+    char32_t m_high = 0;
+    QByteArray m_rest;
+    std::string m_out; // decoded record bytes not handed to the sink yet
+    bool m_recordSeen = false;
+    bool m_failed = false;
+    bool m_sinkFailed = false;
+    bool m_endedEarly = false;
+    std::string m_error;
+    ojson m_object;
+};

@@ -1,0 +1,162 @@
+// The record download's reply reader: whatever the pieces the network hands
+// over, the record it writes is the "tsv" text a whole-reply JSON parse
+// gives, and the rest of the reply reads the same.
+
+#include "network_device/qlx_record_reply.h"
+
+#include <QtTest>
+
+class TstRecordReply : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void readsLikeAWholeParse_data();
+    void readsLikeAWholeParse();
+    void sinkFailureStopsTheReading();
+    void largeRecordIsHandedOnInPieces();
+};
+
+namespace {
+struct Outcome
+{
+    bool ok = false;
+    QByteArray record;
+    bool recordSeen = false;
+    std::string rest; // the reply without its record, as JSON
+    bool endedEarly = false;
+};
+
+Outcome readInPieces(const QByteArray &reply, qsizetype piece)
+{
+    Outcome out;
+    QLXRecordReplyReader reader([&out](const char *data, qsizetype size) {
+        out.record.append(data, size);
+        return true;
+    });
+    bool ok = true;
+    for (qsizetype at = 0; ok && at < reply.size(); at += piece)
+        ok = reader.feed(QByteArrayView(reply).sliced(at, std::min(piece, reply.size() - at)));
+    out.ok = ok && reader.finish();
+    out.recordSeen = reader.recordSeen();
+    out.endedEarly = reader.endedEarly();
+    if (out.ok)
+        out.rest = reader.object().dump();
+    return out;
+}
+} // namespace
+
+void TstRecordReply::readsLikeAWholeParse_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("record with escapes")
+        << QByteArray(
+               "{\"result\":0,\"msg\":\"\",\"tsv\":\"AppName\\tSLM\\r\\nLAF\\t\\\"q\\\"\\\\\\/\\b\\f\\n\"}")
+        << true;
+    QTest::newRow("unicode escapes and raw UTF-8")
+        << QStringLiteral(R"({"result":0,"tsv":"\u58f0\u7ea7 \ud83d\ude00 声级 \u00e9"})").toUtf8() << true;
+    QTest::newRow("record inside data")
+        << QByteArray(R"({"result":0,"msg":"","data":{"x":[1,{"tsv":"not this"}],"tsv":"row\t1"}})") << true;
+    QTest::newRow("record key written with an escape")
+        << QByteArray(R"({"ts\u0076":"a\tb","result":0})") << true;
+    QTest::newRow("nested tsv is not the record")
+        << QByteArray(R"({"result":0,"list":{"tsv":"x"},"data":{"data":{"tsv":"y"}}})") << true;
+    QTest::newRow("tsv not a text") << QByteArray(R"({"result":0,"tsv":5})") << true;
+    QTest::newRow("empty record") << QByteArray(R"({"result":0,"tsv":""})") << true;
+    QTest::newRow("whitespace around")
+        << QByteArray(" \r\n{ \"result\" : 1 , \"msg\" : \"MENU app\" }\n") << true;
+    QTest::newRow("not an object") << QByteArray(R"([1,2])") << false;
+    QTest::newRow("text, not JSON") << QByteArray("AppName\tSLM") << false;
+    QTest::newRow("raw tab inside the record") << QByteArray("{\"tsv\":\"a\tb\"}") << false;
+    QTest::newRow("bad escape") << QByteArray(R"({"tsv":"a\qb"})") << false;
+    QTest::newRow("lone high surrogate") << QByteArray(R"({"tsv":"\ud83d x"})") << false;
+    QTest::newRow("lone low surrogate") << QByteArray(R"({"tsv":"\ude00"})") << false;
+    QTest::newRow("two records") << QByteArray(R"({"tsv":"a","data":{"tsv":"b"}})") << false;
+    QTest::newRow("cut off inside the record") << QByteArray("{\"result\":0,\"tsv\":\"AppName\\tSL") << false;
+    QTest::newRow("cut off after the record")
+        << QByteArray(R"({"result":0,"tsv":"AppName"})").chopped(1) << false;
+    QTest::newRow("bad number beside the record") << QByteArray(R"({"result":0x,"tsv":"a"})") << false;
+    QTest::newRow("more after the object") << QByteArray(R"({"result":0}{})") << false;
+    QTest::newRow("nested too deeply")
+        << QByteArray("{\"a\":") + QByteArray(100, '[') + QByteArray(100, ']') + "}" << false;
+}
+
+void TstRecordReply::readsLikeAWholeParse()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, ok);
+    // What a parse of the whole reply gives: the record and the rest.
+    const ojson whole = ojson::parse(reply.cbegin(), reply.cend(), nullptr, false);
+    QByteArray expectedRecord;
+    std::string expectedRest;
+    if (ok) {
+        QVERIFY(whole.is_object());
+        ojson rest = whole;
+        ojson *tsv = nullptr;
+        if (rest.contains("tsv"))
+            tsv = &rest["tsv"];
+        else if (rest.contains("data") && rest["data"].is_object() && rest["data"].contains("tsv"))
+            tsv = &rest["data"]["tsv"];
+        if (tsv && tsv->is_string()) {
+            expectedRecord = QByteArray::fromStdString(tsv->get<std::string>());
+            *tsv = "";
+        }
+        expectedRest = rest.dump();
+    }
+    for (qsizetype piece : {reply.size(), qsizetype(1), qsizetype(2), qsizetype(7)}) {
+        const Outcome got = readInPieces(reply, piece);
+        QVERIFY2(got.ok == ok, qPrintable(QStringLiteral("pieces of %1").arg(piece)));
+        if (!ok)
+            continue;
+        QCOMPARE(got.record, expectedRecord);
+        QCOMPARE(got.rest, expectedRest);
+    }
+    // A reply that stops inside its object is told as cut off.
+    const bool cut = QByteArray(QTest::currentDataTag()).startsWith("cut off");
+    QCOMPARE(readInPieces(reply, 3).endedEarly, cut);
+}
+
+void TstRecordReply::sinkFailureStopsTheReading()
+{
+    int calls = 0;
+    QLXRecordReplyReader reader([&calls](const char *, qsizetype) {
+        ++calls;
+        return false;
+    });
+    QVERIFY(!reader.feed(R"({"result":0,"tsv":"AppName\tSLM)"));
+    QVERIFY(reader.sinkFailed());
+    QVERIFY(!reader.feed(R"("})"));
+    QVERIFY(!reader.finish());
+    QCOMPARE(calls, 1);
+}
+
+void TstRecordReply::largeRecordIsHandedOnInPieces()
+{
+    // Eight MB of rows, escaped as a meter sends them.
+    QByteArray row = "2024-01-01 10:00:00";
+    for (int i = 0; i < 40; ++i)
+        row += "\\t" + QByteArray::number(40 + i % 50) + ".5";
+    row += "\\r\\n";
+    QByteArray reply = R"({"result":0,"msg":"","tsv":")";
+    while (reply.size() < 8 * 1024 * 1024)
+        reply += row;
+    reply += R"("})";
+    qsizetype largest = 0;
+    qint64 total = 0;
+    QLXRecordReplyReader reader([&](const char *, qsizetype size) {
+        largest = std::max(largest, size);
+        total += size;
+        return true;
+    });
+    for (qsizetype at = 0; at < reply.size(); at += 1024 * 1024)
+        QVERIFY(reader.feed(
+            QByteArrayView(reply).sliced(at, std::min<qsizetype>(1024 * 1024, reply.size() - at))));
+    QVERIFY(reader.finish());
+    QVERIFY(largest <= 1024 * 1024);
+    const qint64 escapes = reply.count('\\');
+    QCOMPARE(total, qint64(reply.size()) - qint64(strlen(R"({"result":0,"msg":"","tsv":""})")) - escapes);
+    QCOMPARE(reader.object().dump(), std::string(R"({"result":0,"msg":"","tsv":""})"));
+}
+
+QTEST_GUILESS_MAIN(TstRecordReply)
+#include "tst_record_reply.moc"

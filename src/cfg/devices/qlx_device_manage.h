@@ -6,8 +6,10 @@
 #include "platform/observable.h"
 
 #include <QCoro/QCoroTask>
+#include <QObject>
 #include <QString>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 class QLXDevice;
@@ -57,7 +59,10 @@ public:
 
 private:
     void writeNow();
+    void watchSns();
     void keepUnreadFile(const QString &path, const QString &why);
     bool m_rerun = false;
     int m_writeCount = 0;
+    std::unique_ptr<QObject> m_watch; // ends the watches with this list
+    std::unordered_set<const QLXDevice *> m_snWatched;
 };

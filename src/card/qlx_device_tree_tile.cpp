@@ -160,7 +160,9 @@ void DeviceTreeTile::setEntry(QLXDeviceTreeEntry entry, std::function<void()> on
 
 bool DeviceTreeTile::isHighlighted() const
 {
-    return m_selected && m_selected->value().get() == m_entry.node.get();
+    // By identity: a rebuild (a search shows copies) makes new node objects.
+    const auto selected = m_selected ? m_selected->value() : nullptr;
+    return selected && m_entry.node && selected->isSameNode(*m_entry.node);
 }
 
 QRect DeviceTreeTile::boxRect() const

@@ -39,6 +39,20 @@ QLXDevice::QLXDevice(QLXDeviceModel model, QString sn, QLXDeviceConnectMethod co
     });
 }
 
+void QLXDevice::adoptSn(const QString &meterSn)
+{
+    if (meterSn == sn)
+        return;
+    sn = meterSn;
+    for (QLXBaseData *d :
+         {static_cast<QLXBaseData *>(slmData.get()), static_cast<QLXBaseData *>(oct1Data.get()),
+          static_cast<QLXBaseData *>(oct3Data.get()), static_cast<QLXBaseData *>(statisticsData.get()),
+          static_cast<QLXBaseData *>(fftData.get())})
+        if (d)
+            d->sn = meterSn;
+    Q_EMIT snChanged();
+}
+
 QLXDevice::~QLXDevice()
 {
     // No socket or timer may call back into a half-destroyed meter.

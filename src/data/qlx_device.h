@@ -124,6 +124,10 @@ public:
     static QLXDeviceModel intToDeviceModel(int number);
     static QLXDeviceConnectMethod intToConnectMethod(int number);
 
+    // Takes the meter's own SN (from its system information) for this one,
+    // its live data and its cache folder; announced when it differs.
+    void adoptSn(const QString &meterSn);
+
     // The meter's entry in "devices.json".
     ojson toJson() const;
     // A new meter from one entry; throws on a key of the wrong type.
@@ -142,6 +146,9 @@ public:
     qsizetype receiveBufferSize() const { return m_receiveBuffer.size(); }
     int connectAttempts() const { return m_connectAttempts; }
     bool isConnecting() const { return !m_pendingSocket.isNull(); }
+
+Q_SIGNALS:
+    void snChanged();
 
 private:
     // What a frame still has to do after its synchronous part: the steps

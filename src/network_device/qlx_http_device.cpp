@@ -306,7 +306,7 @@ void applySysInfo(QLXDevice *device, const ojson &reply)
     if (sensitivity)
         device->sensitivity.set(*sensitivity);
     if (sn)
-        device->sn = *sn;
+        device->adoptSn(*sn);
 }
 
 void applyDeviceStatus(QLXDevice *device, const ojson &reply)

@@ -1,5 +1,7 @@
 #include "platform/ui_hooks.h"
 
+#include <QSettings>
+
 UiHooks &UiHooks::instance()
 {
     static UiHooks hooks;
@@ -25,4 +27,32 @@ FileDialogs *FileDialogs::instance()
     return g_dialogs.get();
 }
 
-void FileDialogs::install(std::unique_ptr<FileDialogs> dialogs) { g_dialogs = std::move(dialogs); }
+void FileDialogs::install(std::unique_ptr<FileDialogs> dialogs)
+{
+    g_dialogs = std::move(dialogs);
+}
+
+namespace {
+QSettings folderSettings()
+{
+    return QSettings(QStringLiteral("MORVANE"), QStringLiteral("Tarvik"));
+}
+QString folderKey(const QString &kind)
+{
+    return QStringLiteral("fileDialogs/lastFolder/") +
+           (kind.isEmpty() ? QStringLiteral("any") : kind.toLower());
+}
+} // namespace
+
+QString FileDialogs::lastFolder(const QString &kind)
+{
+    return folderSettings().value(folderKey(kind)).toString();
+}
+
+void FileDialogs::rememberFolder(const QString &kind, const QString &folder)
+{
+    if (folder.isEmpty())
+        return;
+    QSettings settings = folderSettings();
+    settings.setValue(folderKey(kind), folder);
+}

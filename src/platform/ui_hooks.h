@@ -37,4 +37,10 @@ public:
 
     static FileDialogs *instance();
     static void install(std::unique_ptr<FileDialogs> dialogs);
+
+    // The folder last used for a kind of file (an extension such as "png",
+    // several joined by ",", or "folder" for a folder choice), kept in the
+    // application's settings; "" before the first use.
+    static QString lastFolder(const QString &kind);
+    static void rememberFolder(const QString &kind, const QString &folder);
 };

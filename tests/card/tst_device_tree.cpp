@@ -63,6 +63,8 @@ private Q_SLOTS:
     void collapsedFolderStaysCollapsedUntilRebuilt();
     void jumpOpensExpandsAndSelects();
     void changeOfOneMeterUpdatesOnlyItsRows();
+    void highlightStaysOnItsNodeThroughRebuilds_data();
+    void highlightStaysOnItsNodeThroughRebuilds();
     void burstOfChangesIsOneUpdate();
     void longTreeHasRowWidgetsOnlyAroundTheView();
     void render();
@@ -441,6 +443,56 @@ void TstDeviceTree::changeOfOneMeterUpdatesOnlyItsRows()
     }
     QCOMPARE(page->stats().tilesCreated, created + 1); // the added record only
     QVERIFY(page->tileOf(folder(0)->children[2].get()));
+}
+
+void TstDeviceTree::highlightStaysOnItsNodeThroughRebuilds_data()
+{
+    QTest::addColumn<QList<int>>("path"); // child indexes from the root, in the searched tree
+    QTest::addColumn<bool>("ownMeter");   // its own meter reconnects, else one not shown
+    QTest::newRow("live node, another meter reconnects") << QList<int>{0} << false;
+    QTest::newRow("calibration node, another meter reconnects") << QList<int>{2} << false;
+    QTest::newRow("record, its meter reconnects") << QList<int>{1, 0, 0} << true;
+}
+
+// Under a record-name search the shown meter is a copy, made anew at every
+// rebuild: the highlight follows the node, not the object.
+void TstDeviceTree::highlightStaysOnItsNodeThroughRebuilds()
+{
+    QFETCH(QList<int>, path);
+    QFETCH(bool, ownMeter);
+    auto yard = addMeter(QStringLiteral("Yard"), QStringLiteral("SN02"));
+    setRecords(yard.get(), QLXAppType::fft, {QStringLiteral("y-1")});
+    hub->updateDeviceNodes();
+    hub->searchText.set(QStringLiteral("rec-a"));
+    hub->updateSearch();
+    settle();
+    QCOMPARE(hub->searchDeviceNodes.size(), 1); // the roof meter with its one matching record
+    QLXRealDevicesPage::opener() = [](QLXDeviceNodePtr) -> QCoro::Task<bool> { co_return true; };
+    auto nodeAt = [&] {
+        QLXDeviceNodePtr n = root();
+        for (int i : path)
+            n = n->children[size_t(i)];
+        return n;
+    };
+    const QLXDeviceNodePtr picked = nodeAt();
+    tap(picked.get());
+    QTRY_COMPARE(hub->selectedNode.value(), picked);
+    QVERIFY(page->tileOf(picked.get())->isHighlighted());
+
+    // A meter reconnects and reads its records again (the other one is not even shown).
+    QLXDevice *again = ownMeter ? meter.get() : yard.get();
+    again->connectStatus.set(QLXDeviceConnectStatus::connected);
+    hub->updateDeviceHistoryNodes(again);
+    settle();
+    QVERIFY(nodeAt() != picked); // a new copy
+    QCOMPARE(hub->selectedNode.value(), picked);
+    DeviceTreeTile *tile = page->tileOf(nodeAt().get());
+    QVERIFY(tile);
+    QVERIFY(tile->isHighlighted());
+    int highlighted = 0;
+    for (auto *t : page->tiles())
+        highlighted += t->isHighlighted();
+    QCOMPARE(highlighted, 1);
 }
 
 void TstDeviceTree::burstOfChangesIsOneUpdate()

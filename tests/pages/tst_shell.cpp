@@ -111,6 +111,57 @@ private Q_SLOTS:
         QVERIFY(sh.window->isVisible()); // a drag is no tap
     }
 
+    // The click that closes the about pop-up may start a drag: it goes on to
+    // its end, through the window's own routing of the pointer.
+    void dragThatClosesTheAboutPopupGoesOn_data()
+    {
+        QTest::addColumn<bool>("titleBar"); // else the data list's divider
+        QTest::newRow("split divider") << false;
+        QTest::newRow("title bar") << true;
+    }
+    void dragThatClosesTheAboutPopupGoesOn()
+    {
+        QFETCH(bool, titleBar);
+        Shell sh;
+        QLXOverlay *overlay = QLXOverlay::of(sh.window.get());
+        clickOn(sh.work()->mainView()->aboutButton());
+        QVERIFY(overlay->hasPopup());
+        QApplication::processEvents();
+
+        QWidget *grip = nullptr;
+        if (titleBar)
+            grip = sh.window->homePage()->titleBar();
+        else
+            grip = sh.work()->dataListMenu()->splitArea()->splitView()->dividers().value(0);
+        QVERIFY(grip);
+        const QPoint inGrip = titleBar ? QPoint(grip->width() / 2, 20) : grip->rect().center();
+        const QPoint startGlobal = grip->mapToGlobal(inGrip);
+        const QPoint windowBefore = sh.window->pos();
+        const double areaBefore =
+            sh.work()->dataListMenu()->splitArea()->controller()->areas()[0].size.value();
+        QWindow *win = sh.window->windowHandle();
+        QTest::mousePress(win, Qt::LeftButton, Qt::NoModifier, win->mapFromGlobal(startGlobal));
+        QVERIFY(!overlay->hasPopup());
+        // 120 px in small steps, the way a hand moves, with the event loop between.
+        for (int step = 1; step <= 24; ++step) {
+            QTest::mouseMove(win, win->mapFromGlobal(startGlobal + QPoint(0, 5 * step)));
+            QTest::qWait(5);
+        }
+        QTest::mouseRelease(win, Qt::LeftButton, Qt::NoModifier,
+                            win->mapFromGlobal(startGlobal + QPoint(0, 120)));
+        QApplication::processEvents();
+        if (titleBar) {
+            QCOMPARE(sh.window->pos(), windowBefore + QPoint(0, 120));
+        } else {
+            QCOMPARE(sh.window->pos(), windowBefore);
+            QCOMPARE(sh.work()->dataListMenu()->splitArea()->controller()->areas()[0].size.value(),
+                     areaBefore + 120);
+        }
+        // The pointer is free again: a later click reaches what it is on.
+        clickOn(sh.work()->mainView()->aboutButton());
+        QVERIFY(overlay->hasPopup());
+    }
+
     void everyCloseWritesRealCfg_data()
     {
         QTest::addColumn<QString>("path");

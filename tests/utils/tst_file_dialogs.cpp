@@ -4,8 +4,10 @@
 #include "support/started_task.h"
 
 #include <QCoro/QCoroTask>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -23,6 +25,7 @@ class TstFileDialogs : public QObject
 private Q_SLOTS:
     void givesThePickedPath_data();
     void givesThePickedPath();
+    void opensWhereThatKindWentLast();
 };
 
 void TstFileDialogs::givesThePickedPath_data()
@@ -75,6 +78,53 @@ void TstFileDialogs::givesThePickedPath()
     QCOMPARE(got, accept ? target : QString());
     // The dialog is gone afterwards.
     QTRY_VERIFY(!kw.window->findChild<QFileDialog *>());
+}
+
+// Where each kind of file was last picked, the next dialog for it opens;
+// each kind keeps its own folder, and a new run remembers them.
+void TstFileDialogs::opensWhereThatKindWentLast()
+{
+    QSettings(QStringLiteral("MORVANE"), QStringLiteral("Tarvik")).remove(QStringLiteral("fileDialogs"));
+    auto kw = std::make_unique<KitWindow>();
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("pictures"));
+    QDir(dir.path()).mkpath(QStringLiteral("tables"));
+    const QString pictures = dir.filePath(QStringLiteral("pictures"));
+    const QString tables = dir.filePath(QStringLiteral("tables"));
+
+    // Saves a file of `extension` to `folder` and gives the folder the dialog opened in.
+    auto save = [&](const QString &extension, const QString &folder) -> QString {
+        auto picked = startTask(FileDialogs::instance()->saveFile(
+            QStringLiteral("Save"), QStringLiteral("chart.") + extension, extension));
+        QFileDialog *dlg = nullptr;
+        if (!QTest::qWaitFor(
+                [&] { return (dlg = kw->window->findChild<QFileDialog *>()) && dlg->isVisible(); }))
+            return QStringLiteral("no dialog");
+        const QString openedIn = dlg->directory().absolutePath();
+        const QString suggested = dlg->selectedFiles().value(0);
+        dlg->setOption(QFileDialog::DontUseNativeDialog);
+        dlg->selectFile(QDir(folder).filePath(QStringLiteral("chart.") + extension));
+        QMetaObject::invokeMethod(dlg, "accept");
+        if (!QTest::qWaitFor([&] { return picked->has_value() && !kw->window->findChild<QFileDialog *>(); }))
+            return QStringLiteral("not picked");
+        // The suggested name sits in the folder the dialog opened in.
+        if (QFileInfo(suggested).absolutePath() != openedIn)
+            return QStringLiteral("name elsewhere: ") + suggested;
+        return openedIn;
+    };
+    QVERIFY(save(QStringLiteral("png"), pictures) != pictures);
+    QVERIFY(save(QStringLiteral("csv"), tables) != tables);
+    // Not the folder used last (the tables), but the one of pictures.
+    QCOMPARE(save(QStringLiteral("png"), pictures), pictures);
+    QCOMPARE(save(QStringLiteral("csv"), tables), tables);
+
+    // The next run of the program: the folders are in the settings file.
+    QFile stored(QSettings(QStringLiteral("MORVANE"), QStringLiteral("Tarvik")).fileName());
+    QVERIFY(stored.open(QIODevice::ReadOnly));
+    QVERIFY(stored.readAll().contains(pictures.toUtf8()));
+    kw = std::make_unique<KitWindow>();
+    QCOMPARE(save(QStringLiteral("png"), tables), pictures);
+    QCOMPARE(save(QStringLiteral("png"), tables), tables);
 }
 
 QTEST_MAIN(TstFileDialogs)

@@ -3,15 +3,25 @@
 
 #include "kit_test_util.h"
 
+#include "cfg/local_files/qlx_local_node.h"
 #include "cfg/qlx_json_utils.h"
+#include "pages/common/qlx_chart_style.h"
+#include "pages/local/qlx_tree_tile.h"
+#include "pages/qlx_about_popup.h"
 #include "platform/ui_hooks.h"
 #include "support/test_env.h"
+#include "utils/button/qlx_elevated_button.h"
+#include "utils/button/qlx_icon_button.h"
 #include "utils/custom_toast/qlx_toast_util.h"
 #include "utils/qlx_functions.h"
 #include "utils/widgets/qlx_error_list_msg_widget.h"
 #include "utils/widgets/qlx_modal_win_widget.h"
+#include "utils/widgets/qlx_select_box.h"
+#include "utils/widgets/qlx_time_pick_box.h"
+#include "utils/widgets/qlx_wheel_picker.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -30,6 +40,10 @@ private Q_SLOTS:
     void loadingSwallowsClicks();
     void popupClosesOnOutsideClick_data();
     void popupClosesOnOutsideClick();
+    void popupGoesWithItsOpener_data();
+    void popupGoesWithItsOpener();
+    void escapeClosesTheTopPopupOrDialog_data();
+    void escapeClosesTheTopPopupOrDialog();
     void errorListHookOpensDialog();
 };
 
@@ -181,6 +195,168 @@ void TstOverlay::popupClosesOnOutsideClick()
     QVERIFY(!kw.overlay->hasPopup());
     QCOMPARE(closed, insideCloses ? 2 : 1);
     QTEST(int(clicked.count()), "clicksBelow");
+}
+
+void TstOverlay::popupGoesWithItsOpener_data()
+{
+    QTest::addColumn<QString>("opener");
+    for (const char *kind : {"select box", "time pick box", "chart save menu", "tree row menu", "about"})
+        QTest::newRow(kind) << QString::fromLatin1(kind);
+}
+
+// Whatever opened a pop-up may be rebuilt away while it is open: the pop-up
+// goes at once, and nothing in it reaches back into the freed opener.
+void TstOverlay::popupGoesWithItsOpener()
+{
+    QFETCH(QString, opener);
+    TestEnv env;
+    env.startTranslations();
+    KitWindow kw;
+    auto *holder = new QWidget(kw.window.get());
+    holder->setGeometry(200, 100, 400, 300);
+    holder->show();
+    kw.overlay->raise();
+    Observable<QDateTime> time;
+    QPointer<QWidget> content;
+    QPointer<TreeTile> row;
+    if (opener == QLatin1String("select box")) {
+        QLXSelectBoxOptions o;
+        o.items = {QStringLiteral("A"), QStringLiteral("B")};
+        auto *box = new QLXSelectBox(o, holder);
+        box->show();
+        box->open();
+        content = box->popupList();
+    } else if (opener == QLatin1String("time pick box")) {
+        auto *box = new QLXTimePickBox(&time, holder);
+        box->show();
+        box->open();
+        content = box->wheels().value(0) ? box->wheels().value(0)->parentWidget() : nullptr;
+    } else if (opener == QLatin1String("chart save menu")) {
+        auto *style = new QLXChartStyle(
+            new QWidget(), {}, {}, {}, [](const QString &) {}, QStringLiteral("t"), QStringLiteral("SN1"),
+            QStringLiteral("s"), true, holder);
+        style->resize(400, 300);
+        style->show();
+        QApplication::processEvents();
+        clickOn(style->downloadButton());
+        content = kw.overlay->findChild<QWidget *>(QStringLiteral("chartSaveMenu"));
+    } else if (opener == QLatin1String("tree row menu")) {
+        QLXLocalTreeEntry e;
+        e.node = std::make_shared<LocalNode>(QStringLiteral("Site A"));
+        row = new TreeTile(e, {}, nullptr, holder);
+        row->resize(300, TreeTile::kRowHeight);
+        row->show();
+        row->openMenu();
+        content = row->menu();
+    } else {
+        auto *button = new QWidget(holder);
+        button->setGeometry(10, 10, 60, 30);
+        button->show();
+        QLXAboutPopup::show(button);
+        content = kw.overlay->findChild<QWidget *>(QStringLiteral("aboutPopup"));
+    }
+    QVERIFY(content);
+    QVERIFY(kw.overlay->hasPopup());
+    const auto parts = content->findChildren<QWidget *>();
+    for (QWidget *w : parts)
+        hover(w);
+    if (row)
+        QCOMPARE(row->menuHovered.value(), 1); // the last entry the pointer entered
+
+    delete holder;
+    QVERIFY(!kw.overlay->hasPopup());
+    QVERIFY(!content || !content->isVisible()); // never left behind in a corner
+    // The pointer still moving over what is left of it, and its last picture.
+    if (content) {
+        for (QWidget *w : content->findChildren<QWidget *>()) {
+            hover(w);
+            unhover(w);
+        }
+        (void)content->grab();
+    }
+    QTRY_VERIFY(!content);
+    QApplication::processEvents(); // what was to run on closing, after the opener is gone
+    QVERIFY(kw.overlay->openPanelKeys().isEmpty());
+}
+
+void TstOverlay::escapeClosesTheTopPopupOrDialog_data()
+{
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("pressed"); // what Escape did, as the user would have
+    QTest::newRow("pop-up") << "popup"
+                            << "closed";
+    QTest::newRow("dialog with a cancel button") << "confirm"
+                                                 << "cancel";
+    QTest::newRow("dialog with its close icon only") << "window"
+                                                     << "close icon";
+    QTest::newRow("pop-up over a dialog: the pop-up first") << "popup over window"
+                                                            << "closed";
+    QTest::newRow("loading stays") << "loading"
+                                   << "";
+}
+
+void TstOverlay::escapeClosesTheTopPopupOrDialog()
+{
+    QFETCH(QString, shown);
+    QFETCH(QString, pressed);
+    TestEnv env;
+    env.startTranslations();
+    KitWindow kw;
+    // Focus in a field below: Escape there is not the field's.
+    auto *field = new QLineEdit(kw.window.get());
+    field->setGeometry(10, 10, 200, 30);
+    field->show();
+    field->setFocus();
+    kw.overlay->raise();
+    QString did;
+    // A dialog window with nothing but its close icon, which says so in `did`.
+    const auto openWindow = [&](const QString &closeSays) {
+        kw.overlay->openPanel(QStringLiteral("w"), [&did, closeSays](QLXOverlay::Closer c) {
+            return new QLXModalWinWidget(
+                300, 400,
+                [&did, closeSays, c] {
+                    did += closeSays;
+                    c();
+                },
+                QStringLiteral("标题"), nullptr);
+        });
+    };
+    if (shown.startsWith(QLatin1String("popup"))) {
+        if (shown.endsWith(QLatin1String("window")))
+            openWindow(QStringLiteral("|window closed"));
+        auto *content = new QWidget();
+        content->setFixedSize(100, 40);
+        kw.overlay->showPopup(field, content, [&did] { did += QStringLiteral("closed"); });
+    } else if (shown == QLatin1String("confirm")) {
+        QLXToastUtil::smallConfirmCancelWidget(
+            [&did](QLXToastUtil::Close c) {
+                did += QStringLiteral("cancel");
+                c();
+            },
+            new QLabel(QStringLiteral("?")),
+            [&did](QLXToastUtil::Close) { did += QStringLiteral("confirm"); }, QStringLiteral("确认"),
+            QStringLiteral("标题"));
+    } else if (shown == QLatin1String("window")) {
+        openWindow(QStringLiteral("close icon"));
+    } else {
+        kw.overlay->showLoading(QStringLiteral("正在加载..."));
+    }
+    QApplication::processEvents();
+    const bool panelBelow = shown == QLatin1String("popup over window");
+
+    QWidget *focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : kw.window.get(), Qt::Key_Escape);
+    QCOMPARE(did, pressed);
+    QCOMPARE(kw.overlay->hasPopup(), false);
+    QCOMPARE(kw.overlay->isLoading(), shown == QLatin1String("loading"));
+    QCOMPARE(kw.overlay->openPanelKeys().size(), panelBelow ? 1 : 0);
+    if (panelBelow) {
+        // A second Escape is the dialog's.
+        focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : kw.window.get(), Qt::Key_Escape);
+        QCOMPARE(did, pressed + QStringLiteral("|window closed"));
+        QVERIFY(kw.overlay->openPanelKeys().isEmpty());
+    }
 }
 
 void TstOverlay::errorListHookOpensDialog()

@@ -17,7 +17,25 @@ bool QLXSearchFields::isEmpty() const
            connectStatusText.value().isEmpty() && autoConnectText.value().isEmpty();
 }
 
-QLXDeviceManage::QLXDeviceManage() : m_store(fileName()) {}
+QLXDeviceManage::QLXDeviceManage() : m_store(fileName()), m_watch(std::make_unique<QObject>())
+{
+    ever(list, m_watch.get(), [this] { watchSns(); });
+}
+
+void QLXDeviceManage::watchSns()
+{
+    // A meter's own SN reaches the tree, the meter table and the stored list at once.
+    std::unordered_set<const QLXDevice *> now;
+    for (const auto &d : list.items()) {
+        now.insert(d.get());
+        if (!m_snWatched.count(d.get()))
+            QObject::connect(d.get(), &QLXDevice::snChanged, m_watch.get(), [this] {
+                onChanged();
+                syncToLocal(); // started, not awaited
+            });
+    }
+    m_snWatched = std::move(now);
+}
 
 QLXDeviceManage::~QLXDeviceManage()
 {

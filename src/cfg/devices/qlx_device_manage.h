@@ -7,8 +7,10 @@
 #include "platform/observable.h"
 
 #include <QCoro/QCoroTask>
+#include <QObject>
 #include <QString>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 class QLXDevice;
@@ -64,8 +66,11 @@ public:
 
 private:
     bool writeNow(QLXSaveKind kind);
+    void watchSns();
     void keepUnreadFile(const QString &path, const QString &why);
     QLXStoreGuard m_store;
     bool m_rerun = false;
     int m_writeCount = 0;
+    std::unique_ptr<QObject> m_watch; // ends the watches with this list
+    std::unordered_set<const QLXDevice *> m_snWatched;
 };

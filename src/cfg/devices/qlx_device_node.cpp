@@ -63,3 +63,19 @@ void QLXDeviceNode::appendChild(std::shared_ptr<QLXDeviceNode> child)
     child->hasParent = true;
     children.push_back(std::move(child));
 }
+
+bool QLXDeviceNode::isSameNode(const QLXDeviceNode &other) const
+{
+    if (this == &other)
+        return true;
+    const QLXDevice *a = device.data();
+    const QLXDevice *b = other.device.data();
+    const bool sameMeter = a && b && (a == b || (!a->sn.isEmpty() && a->sn == b->sn));
+    if (!sameMeter || viewType != other.viewType || qlxLocalNodeType != other.qlxLocalNodeType ||
+        hasParent != other.hasParent)
+        return false;
+    // A meter has one root, one live node and one calibration node.
+    if (viewType != QLXRealViewType::history)
+        return true;
+    return text == other.text && (!isRecord() || parentText() == other.parentText());
+}

@@ -51,6 +51,10 @@ public:
     std::shared_ptr<QLXDeviceNode> nextBrotherNode() const;
     // Links the child to this node; this node must be held by a shared_ptr.
     void appendChild(std::shared_ptr<QLXDeviceNode> child);
+    // The same node of the same meter (by its object, else by its SN), in any
+    // rebuild of the tree: its kind, and below the meter's root its text (a
+    // record also its app folder's text).
+    bool isSameNode(const QLXDeviceNode &other) const;
     bool isRecord() const
     {
         return viewType == QLXRealViewType::history && qlxLocalNodeType == QLXLocalNodeType::file;

@@ -15,6 +15,7 @@
 #include "utils/widgets/qlx_text.h"
 
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -139,11 +140,16 @@ void QLXLocalFilePage::repaintTree()
 {
     if (m_disposed)
         return;
-    qlxtreepanel::dropTiles(m_rows, m_tiles);
+    // A row keeps its widget while its place stays, so an open menu, the
+    // pointer's hover and a drag under way survive records coming in.
+    QHash<QString, TreeTile *> old;
+    for (TreeTile *t : m_tiles)
+        old.insert(t->entry().key, t);
+    std::vector<TreeTile *> dropped;
+    std::vector<TreeTile *> shown;
     auto *hub = QLXData::to();
     auto *selected = hub ? &hub->selectedLocalNode : nullptr;
     QPointer<QLXLocalFilePage> self(this);
-    int index = 0;
     for (const QLXLocalTreeEntry &e : m_tree->rows()) {
         auto node = e.node;
         QLXTreeTileActions actions;
@@ -159,8 +165,19 @@ void QLXLocalFilePage::repaintTree()
             if (self)
                 self->askDelete(node);
         };
-        TreeTile *tile = nullptr;
-        if (node->isFile()) {
+        if (!node->isFile())
+            actions.onEdit = [self, node] {
+                if (self)
+                    self->openEdit(node);
+            };
+        TreeTile *tile = old.take(e.key);
+        if (tile && !tile->fits(e)) {
+            dropped.push_back(tile);
+            tile = nullptr;
+        }
+        if (tile) {
+            tile->setEntry(e, actions);
+        } else if (node->isFile()) {
             QLXDragHost host;
             host.moved = [self](DragAndDropTreeTile *t, QPoint p) {
                 if (self)
@@ -172,15 +189,24 @@ void QLXLocalFilePage::repaintTree()
             };
             tile = new DragAndDropTreeTile(e, actions, selected, host, m_body);
         } else {
-            actions.onEdit = [self, node] {
-                if (self)
-                    self->openEdit(node);
-            };
             tile = new TreeTile(e, actions, selected, m_body);
         }
-        m_rows->insertWidget(index++, tile);
-        m_tiles.push_back(tile);
+        shown.push_back(tile);
     }
+    for (TreeTile *gone : std::as_const(old))
+        dropped.push_back(gone);
+    // One may be the row whose tap got us here: it goes once that tap is over.
+    qlxtreepanel::dropTiles(m_rows, dropped);
+    for (int i = 0; i < int(shown.size()); ++i) {
+        TreeTile *tile = shown[size_t(i)];
+        const int at = m_rows->indexOf(tile);
+        if (at == i)
+            continue;
+        if (at >= 0)
+            m_rows->removeWidget(tile);
+        m_rows->insertWidget(i, tile);
+    }
+    m_tiles = std::move(shown);
 }
 
 QString QLXLocalFilePage::selectedGroupPath()
@@ -219,7 +245,7 @@ void QLXLocalFilePage::onToggle(const std::shared_ptr<LocalNode> &node)
     node->expanded = open;
     if (node->source)
         node->source->expanded = open;
-    // After the chevron's own click handling: the row is replaced.
+    // After the chevron's own click handling: the row may be rebuilt.
     QPointer<QLXLocalFilePage> self(this);
     QTimer::singleShot(0, this, [self] {
         if (self)

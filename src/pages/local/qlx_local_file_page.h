@@ -38,7 +38,8 @@ public:
 
     // The tree's copies changed: re-open the flagged ones and show the rows.
     void rebuildTree();
-    // Shows the rows again (a new selection, a row opened or closed).
+    // Shows the rows again (a new selection, a row opened or closed, a
+    // record come in). A row whose place stays keeps its widget.
     void repaintTree();
 
     // The row actions.

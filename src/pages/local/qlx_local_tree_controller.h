@@ -6,6 +6,8 @@
 
 #include "cfg/local_files/qlx_local_node.h"
 
+#include <QHash>
+#include <QString>
 #include <functional>
 #include <memory>
 #include <unordered_set>
@@ -19,6 +21,9 @@ struct QLXLocalTreeEntry
     bool hasChildren = false;
     // Per level 0..depth-1: whether that level's guide line goes on below the row.
     std::vector<bool> linesBelow;
+    // The row's place in the tree (its root's folder, then each level's kind
+    // and name), the same for the copies of a rebuild; unique among the rows.
+    QString key;
 };
 
 class QLXLocalTreeController
@@ -51,29 +56,35 @@ public:
     {
         std::vector<QLXLocalTreeEntry> out;
         std::vector<bool> lines;
-        std::function<void(const std::vector<std::shared_ptr<LocalNode>> &, int)> walk = [&](const auto &list,
-                                                                                             int depth) {
-            for (size_t i = 0; i < list.size(); ++i) {
-                const auto &n = list[i];
-                QLXLocalTreeEntry e;
-                e.node = n;
-                e.depth = depth;
-                e.hasChildren = !n->children.empty();
-                e.expanded = e.hasChildren && isExpanded(n.get());
-                e.linesBelow = lines;
-                if (depth > 0)
-                    e.linesBelow.push_back(i + 1 < list.size());
-                out.push_back(e);
-                if (e.expanded) {
+        QHash<QString, int> seen;
+        std::function<void(const std::vector<std::shared_ptr<LocalNode>> &, int, const QString &)> walk =
+            [&](const auto &list, int depth, const QString &parentKey) {
+                for (size_t i = 0; i < list.size(); ++i) {
+                    const auto &n = list[i];
+                    QLXLocalTreeEntry e;
+                    e.node = n;
+                    e.depth = depth;
+                    e.hasChildren = !n->children.empty();
+                    e.expanded = e.hasChildren && isExpanded(n.get());
+                    e.linesBelow = lines;
                     if (depth > 0)
-                        lines.push_back(i + 1 < list.size());
-                    walk(n->children, depth + 1);
-                    if (depth > 0)
-                        lines.pop_back();
+                        e.linesBelow.push_back(i + 1 < list.size());
+                    e.key = (depth == 0 ? n->rootLocalPath : parentKey) + QLatin1Char('/') +
+                            QLatin1Char(n->isFile() ? 'f' : 'd') + n->name;
+                    // Two nodes of one name in one place still get rows of their own.
+                    if (const int dup = seen[e.key]++; dup > 0)
+                        e.key += QLatin1Char('#') + QString::number(dup);
+                    out.push_back(e);
+                    if (e.expanded) {
+                        if (depth > 0)
+                            lines.push_back(i + 1 < list.size());
+                        walk(n->children, depth + 1, e.key);
+                        if (depth > 0)
+                            lines.pop_back();
+                    }
                 }
-            }
-        };
-        walk(m_roots(), 0);
+            };
+        walk(m_roots(), 0, QString());
         return out;
     }
 

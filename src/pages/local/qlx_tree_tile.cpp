@@ -64,13 +64,14 @@ private:
     QColor m_color;
 };
 
-// One entry of a row's more menu.
+// One entry of a row's more menu. The menu lives in the overlay and may
+// outlast its row by a moment: it reaches the row only through a guard.
 class MenuEntry : public QWidget
 {
 public:
-    MenuEntry(const QString &icon, const QString &label, int index, Observable<int> *hovered,
+    MenuEntry(const QString &icon, const QString &label, int index, TreeTile *owner,
               std::function<void()> onTap, QWidget *parent)
-        : QWidget(parent), m_index(index), m_hovered(hovered), m_onTap(std::move(onTap))
+        : QWidget(parent), m_index(index), m_row(owner), m_onTap(std::move(onTap))
     {
         setFixedHeight(48);
         setCursor(Qt::PointingHandCursor);
@@ -91,12 +92,12 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        p.fillRect(rect(), m_hovered && m_hovered->value() == m_index ? kMenuHoverColor : kMenuColor);
+        p.fillRect(rect(), m_row && m_row->menuHovered.value() == m_index ? kMenuHoverColor : kMenuColor);
     }
     void enterEvent(QEnterEvent *) override { setHovered(m_index); }
     void leaveEvent(QEvent *) override
     {
-        if (m_hovered && m_hovered->value() == m_index)
+        if (m_row && m_row->menuHovered.value() == m_index)
             setHovered(-1);
     }
     void mouseReleaseEvent(QMouseEvent *e) override
@@ -110,12 +111,12 @@ protected:
 private:
     void setHovered(int i)
     {
-        if (m_hovered)
-            m_hovered->set(i);
+        if (m_row)
+            m_row->menuHovered.set(i);
         update();
     }
     int m_index;
-    Observable<int> *m_hovered;
+    QPointer<TreeTile> m_row;
     std::function<void()> m_onTap;
 };
 } // namespace
@@ -147,10 +148,9 @@ TreeTile::TreeTile(QLXLocalTreeEntry entry, QLXTreeTileActions actions,
     labelRow->setContentsMargins(0, 0, 0, 0);
     labelRow->setSpacing(0);
     if (node.isFile()) {
-        const auto *record = node.historyData();
-        labelRow->addWidget(qlxtreepanel::iconLabel(
-            QLXFunctions::getAppImage(record ? std::optional(record->appType) : std::nullopt), QSize(16, 16),
-            Qt::white, label));
+        m_icon = qlxtreepanel::iconLabel(QString(), QSize(16, 16), Qt::white, label);
+        refreshIcon();
+        labelRow->addWidget(m_icon);
         labelRow->addSpacing(5);
     }
     // A group whose folder was missing at the load is greyed and says where it should be.
@@ -190,17 +190,61 @@ TreeTile::TreeTile(QLXLocalTreeEntry entry, QLXTreeTileActions actions,
     mo.hoverImage = QStringLiteral("images/local_file_more_in.png");
     mo.width = 32;
     mo.height = 32;
-    // Black on the light fill of the selected row, white on the panel; the
-    // panel rebuilds its rows when the selection changes.
-    mo.color = isSelected() ? QColor(Qt::black) : QColor(Qt::white);
     mo.onTap = [this] { openMenu(); };
     m_more = new QLXIconButton(mo, this);
     m_more->setObjectName(QStringLiteral("more"));
     m_more->installEventFilter(this);
+    refreshMoreColor();
     row->addWidget(m_more, 0, Qt::AlignVCenter);
 
     if (m_selected)
-        ever(*m_selected, this, [this] { update(); });
+        ever(*m_selected, this, [this] {
+            refreshMoreColor();
+            update();
+        });
+}
+
+bool TreeTile::fits(const QLXLocalTreeEntry &entry) const
+{
+    const LocalNode *now = m_entry.node.get();
+    const LocalNode *next = entry.node.get();
+    // The greyed look and its tooltip are made with the row.
+    return now && next && now->type == next->type && now->name == next->name &&
+           now->unavailable == next->unavailable && m_entry.depth == entry.depth &&
+           m_entry.hasChildren == entry.hasChildren;
+}
+
+void TreeTile::setEntry(QLXLocalTreeEntry entry, QLXTreeTileActions actions)
+{
+    const bool expandedChanged = entry.expanded != m_entry.expanded;
+    m_entry = std::move(entry);
+    m_actions = std::move(actions);
+    if (m_chevron && expandedChanged) {
+        const QString image = m_entry.expanded ? QStringLiteral("images/arrow_down.png")
+                                               : QStringLiteral("images/arrow_up.png");
+        m_chevron->setImages(image, image);
+    }
+    refreshIcon();
+    refreshMoreColor();
+    update();
+}
+
+void TreeTile::refreshIcon()
+{
+    if (!m_icon)
+        return;
+    const auto *record = m_entry.node->historyData();
+    const QString image = QLXFunctions::getAppImage(record ? std::optional(record->appType) : std::nullopt);
+    if (image == m_iconImage)
+        return;
+    m_iconImage = image;
+    m_icon->setPixmap(QLXAssets::pixmap(image, QSize(16, 16), Qt::white, devicePixelRatioF()));
+}
+
+void TreeTile::refreshMoreColor()
+{
+    // Black on the light fill of the selected row, white on the panel.
+    m_more->setColor(isSelected() ? QColor(Qt::black) : QColor(Qt::white));
 }
 
 bool TreeTile::isSelected() const
@@ -243,12 +287,13 @@ void TreeTile::openMenu()
     struct Item
     {
         QString icon, label;
-        std::function<void()> action;
+        std::function<void()> QLXTreeTileActions::*action;
     };
-    std::vector<Item> items{
-        {QStringLiteral("images/delete_selected.png"), QStringLiteral("删除"), m_actions.onDelete}};
+    std::vector<Item> items{{QStringLiteral("images/delete_selected.png"), QStringLiteral("删除"),
+                             &QLXTreeTileActions::onDelete}};
     if (!m_entry.node->isFile())
-        items.push_back({QStringLiteral("images/edit.png"), QStringLiteral("编辑"), m_actions.onEdit});
+        items.push_back(
+            {QStringLiteral("images/edit.png"), QStringLiteral("编辑"), &QLXTreeTileActions::onEdit});
 
     auto *menu = new QWidget;
     menu->setObjectName(QStringLiteral("localTreeMenu"));
@@ -262,13 +307,18 @@ void TreeTile::openMenu()
     col->setSpacing(0);
     QPointer<TreeTile> self(this);
     for (size_t i = 0; i < items.size(); ++i) {
-        auto action = items[i].action;
+        // The row's action at the time of the tap: the row may have taken a
+        // newer copy of its node while the menu was open.
+        auto member = items[i].action;
         col->addWidget(new MenuEntry(
-            items[i].icon, items[i].label, int(i), &menuHovered,
-            [self, action] {
+            items[i].icon, items[i].label, int(i), this,
+            [self, member] {
+                if (!self)
+                    return;
+                const auto action = self->m_actions.*member;
                 // Close first: the action may rebuild the tree and drop this row.
-                if (self && self->m_closeMenu)
-                    self->m_closeMenu();
+                if (auto close = std::exchange(self->m_closeMenu, nullptr))
+                    close();
                 if (action)
                     action();
             },

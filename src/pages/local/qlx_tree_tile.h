@@ -40,6 +40,13 @@ public:
     TreeTile(QLXLocalTreeEntry entry, QLXTreeTileActions actions,
              Observable<std::shared_ptr<LocalNode>> *selected, QWidget *parent = nullptr);
 
+    // Whether this row can show `entry` by taking it in place: the same kind,
+    // name and depth, with or without children.
+    bool fits(const QLXLocalTreeEntry &entry) const;
+    // Takes an entry that fits: the node, the actions, the open state, the
+    // guide lines and the record's icon change; an open menu stays open.
+    void setEntry(QLXLocalTreeEntry entry, QLXTreeTileActions actions);
+
     const QLXLocalTreeEntry &entry() const { return m_entry; }
     LocalNode *node() const { return m_entry.node.get(); }
     bool isSelected() const;
@@ -70,7 +77,12 @@ protected:
     bool m_pressed = false;
 
 private:
+    void refreshIcon();
+    void refreshMoreColor();
+
     Observable<std::shared_ptr<LocalNode>> *m_selected;
+    QLabel *m_icon = nullptr; // a file's app icon
+    QString m_iconImage;
     QLabel *m_name = nullptr;
     QLXIconButton *m_chevron = nullptr;
     QLXIconButton *m_more = nullptr;

@@ -178,6 +178,10 @@ void QLXTestModeSetting::rebuildForm()
             },
             countRow);
         count->setObjectName(QStringLiteral("repeatCountBox"));
+        // A dropped key (a fourth digit, a letter, a leading 0) is told, not swallowed.
+        count->field()->onRefused = [](const QString &) {
+            QLXFunctions::showToast(QStringLiteral("请输入1-999之间的重复次数"));
+        };
         count->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         h->addWidget(count);
         h->addSpacing(12);

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QGraphicsDropShadowEffect>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -103,9 +104,48 @@ public:
         animate(m_progress, 0.0, [self] {
             if (!self)
                 return;
-            self->hide();
-            self->deleteLater();
+            // The press that closed it still goes on below (a drag of the
+            // title bar or a divider): the press's receiver stays until its
+            // release, or the window would drop the moves in between.
+            if (self->m_pressHeld) {
+                self->m_finishOnRelease = true;
+                if (self->content)
+                    self->content->hide();
+                return;
+            }
+            self->finish();
         });
+    }
+
+    // The control it hangs from is being destroyed: gone at once, no fade.
+    // What was to run on closing waits for the current step to end, when the
+    // opener is gone for good and any guard it holds reads empty.
+    void anchorGone()
+    {
+        auto done = std::exchange(onClosed, nullptr);
+        QPointer<QLXOverlay> overlay = m_overlay;
+        if (!m_closing) {
+            m_closing = true;
+            setAttribute(Qt::WA_TransparentForMouseEvents);
+            if (overlay)
+                overlay->layerClosed(this);
+        }
+        if (m_anim)
+            m_anim->stop();
+        m_below = nullptr;
+        m_pressHeld = false;
+        finish();
+        if (done)
+            QTimer::singleShot(0, overlay ? static_cast<QObject *>(overlay.data()) : qApp, std::move(done));
+    }
+
+    void finish()
+    {
+        m_finishOnRelease = false;
+        if (content)
+            content->hide();
+        hide();
+        deleteLater();
     }
 
     void relayout()
@@ -129,9 +169,14 @@ protected:
         e->accept();
         const bool inside = content && content->geometry().contains(e->position().toPoint());
         if (m_kind == Popup && passClicks) {
+            // This press may go on below as a drag: the layer stays its
+            // receiver until the release, even once it is closed.
+            m_pressHeld = true;
             close(); // leaves this layer out of the window's routing
             if (!inside)
-                forwardBelow(e);
+                m_below = widgetBelow(e);
+            if (m_below)
+                forwardTo(m_below, e);
             return;
         }
         // A click beside a pop-up closes it; beside a dialog it does nothing.
@@ -143,29 +188,40 @@ protected:
         e->accept();
         if (m_below)
             forwardTo(m_below, e);
+        if (m_pressHeld && e->buttons() == Qt::NoButton) {
+            m_pressHeld = false; // the release went elsewhere
+            if (m_finishOnRelease)
+                finish();
+        }
     }
     void mouseReleaseEvent(QMouseEvent *e) override
     {
         e->accept();
+        m_pressHeld = false;
         // The press went below, so the rest of the click goes there too.
         if (QPointer<QWidget> below = std::exchange(m_below, nullptr))
             forwardTo(below, e);
+        if (m_finishOnRelease)
+            finish();
     }
     void mouseDoubleClickEvent(QMouseEvent *e) override { e->accept(); }
     void wheelEvent(QWheelEvent *e) override { e->accept(); }
-    void keyPressEvent(QKeyEvent *e) override { e->accept(); }
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        e->accept();
+        if (e->key() == Qt::Key_Escape && m_overlay)
+            m_overlay->escape();
+    }
 
 private:
-    void forwardBelow(QMouseEvent *e)
+    QWidget *widgetBelow(QMouseEvent *e)
     {
         QWidget *win = window();
         const QPoint at = mapTo(win, e->position().toPoint());
         QWidget *below = win->childAt(at);
-        m_below = below ? below : win;
-        if (m_below != this)
-            forwardTo(m_below, e);
-        else
-            m_below = nullptr;
+        if (!below)
+            below = win;
+        return below == this ? nullptr : below;
     }
     void forwardTo(QWidget *target, QMouseEvent *e)
     {
@@ -238,7 +294,9 @@ private:
     qreal m_progress = 0;
     bool m_closing = false;
     QPointer<QVariantAnimation> m_anim;
-    QPointer<QWidget> m_below; // receives the rest of a click that closed a passClicks pop-up
+    QPointer<QWidget> m_below;      // receives the rest of a click that closed a passClicks pop-up
+    bool m_pressHeld = false;       // a press that closed a passClicks pop-up, not yet released
+    bool m_finishOnRelease = false; // closed, waiting for that release to go
 };
 
 QLXOverlay::QLXOverlay(QWidget *window) : QWidget(window), m_window(window)
@@ -292,6 +350,10 @@ bool QLXOverlay::eventFilter(QObject *watched, QEvent *e)
         setGeometry(m_window->rect());
     if (watched == m_window && e->type() == QEvent::ChildAdded)
         QTimer::singleShot(0, this, [this] { raise(); });
+    // An Escape nobody below took: it is the top pop-up's or dialog's.
+    if (watched == m_window && e->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(e)->key() == Qt::Key_Escape && escape())
+        return true;
     return QWidget::eventFilter(watched, e);
 }
 
@@ -500,6 +562,8 @@ QLXOverlay::Closer QLXOverlay::showPopup(QWidget *anchor, QWidget *content, std:
     content->adjustSize();
     content->show();
     layer->content = content;
+    if (anchor)
+        connect(anchor, &QObject::destroyed, layer, [layer] { layer->anchorGone(); });
     addLayer(layer);
     return closerFor(layer);
 }
@@ -510,4 +574,55 @@ bool QLXOverlay::hasPopup() const
         if (l && !l->closing() && l->kind() == QLXOverlayLayer::Popup)
             return true;
     return false;
+}
+
+void QLXOverlay::markEscape(QWidget *control, EscapeRole role)
+{
+    if (control)
+        control->setProperty("qlxEscape", int(role));
+}
+
+namespace {
+QWidget *escapeControl(QWidget *content, QLXOverlay::EscapeRole role)
+{
+    if (!content)
+        return nullptr;
+    for (QWidget *w : content->findChildren<QWidget *>())
+        if (w->property("qlxEscape").toInt() == int(role) && w->isVisibleTo(content) && w->isEnabled())
+            return w;
+    return nullptr;
+}
+
+// A press and release in the middle of the control, as a click would give.
+void pressControl(QWidget *control)
+{
+    QPointer<QWidget> guard(control);
+    const QPointF at = QRectF(control->rect()).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, control->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(control, &press);
+    if (!guard)
+        return;
+    QMouseEvent release(QEvent::MouseButtonRelease, at, guard->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(guard, &release);
+}
+} // namespace
+
+bool QLXOverlay::escape()
+{
+    QLXOverlayLayer *top = nullptr;
+    for (auto it = m_layers.rbegin(); it != m_layers.rend() && !top; ++it)
+        if (*it && !(*it)->closing())
+            top = *it;
+    if (!top || top->kind() == QLXOverlayLayer::Loading)
+        return false;
+    QWidget *control = escapeControl(top->content, EscapeRole::cancel);
+    if (!control)
+        control = escapeControl(top->content, EscapeRole::close);
+    if (control)
+        pressControl(control);
+    else
+        top->close();
+    return true;
 }

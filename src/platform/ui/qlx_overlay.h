@@ -2,7 +2,9 @@
 // The overlay service: one layer widget over the main window holding toasts,
 // the loading indicator, modal panels (by group key, with backdrop and
 // animation) and pop-ups anchored below a control. Every opener returns the
-// function that closes what it opened; calling it twice is harmless.
+// function that closes what it opened; calling it twice is harmless. A pop-up
+// goes with the control it hangs from, and Escape closes the topmost pop-up
+// or dialog the way its cancel button would.
 
 #include <QColor>
 #include <QHash>
@@ -64,11 +66,22 @@ public:
     // A pop-up below `anchor`, centred under it, `gap` pixels away. With
     // `swallow` the screen below takes no clicks and a click outside closes
     // it; with `passBelow` any click closes it and a click outside still
-    // reaches what lies beneath. `onClosed` runs whenever it closes.
+    // reaches what lies beneath, to the end of that press. `onClosed` runs
+    // whenever it closes. When `anchor` is destroyed the pop-up is gone at
+    // once, and `onClosed` runs after the current step, once the widget that
+    // opened it is gone for good (a guard it holds then reads empty).
     enum class PopupClicks { swallow, passBelow };
     Closer showPopup(QWidget *anchor, QWidget *content, std::function<void()> onClosed = {}, int gap = 4,
                      int animationMs = 150, PopupClicks clicks = PopupClicks::swallow);
     bool hasPopup() const;
+
+    // What Escape presses in a pop-up or dialog: the control marked `cancel`,
+    // else the one marked `close` (a dialog's close icon); with neither,
+    // Escape just closes it. The loading layer ignores Escape.
+    enum class EscapeRole { cancel = 1, close = 2 };
+    static void markEscape(QWidget *control, EscapeRole role);
+    // Escape, as if pressed: true when it closed or pressed something.
+    bool escape();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *e) override;

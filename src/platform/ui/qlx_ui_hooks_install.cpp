@@ -8,6 +8,7 @@
 
 #include <QCoro/QCoroSignal>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPointer>
 
 namespace {
@@ -26,6 +27,14 @@ QCoro::Task<QStringList> runFileDialog(QFileDialog *dlg)
     co_return files;
 }
 
+// Each kind of file opens where the user went last time for that kind.
+void startInLastFolder(QFileDialog *dlg, const QString &kind)
+{
+    const QString folder = FileDialogs::lastFolder(kind);
+    if (!folder.isEmpty() && QFileInfo(folder).isDir())
+        dlg->setDirectory(folder);
+}
+
 class QtFileDialogs : public FileDialogs
 {
 public:
@@ -36,12 +45,17 @@ public:
         QStringList patterns;
         for (const QString &e : extensions)
             patterns << QStringLiteral("*.") + e;
+        const QString kind = extensions.join(QLatin1Char(','));
         auto *dlg = new QFileDialog(m_window);
         dlg->setFileMode(QFileDialog::ExistingFiles);
         dlg->setAcceptMode(QFileDialog::AcceptOpen);
         if (!patterns.isEmpty())
             dlg->setNameFilter(patterns.join(QLatin1Char(' ')));
-        co_return co_await runFileDialog(dlg);
+        startInLastFolder(dlg, kind);
+        const QStringList files = co_await runFileDialog(dlg);
+        if (!files.isEmpty())
+            rememberFolder(kind, QFileInfo(files.first()).absolutePath());
+        co_return files;
     }
 
     QCoro::Task<QString> saveFile(QString title, QString suggestedName, QString extension) override
@@ -51,17 +65,24 @@ public:
         dlg->setAcceptMode(QFileDialog::AcceptSave);
         if (!extension.isEmpty())
             dlg->setNameFilter(QStringLiteral("*.") + extension);
+        startInLastFolder(dlg, extension);
         dlg->selectFile(suggestedName);
         const QStringList files = co_await runFileDialog(dlg);
+        if (!files.isEmpty())
+            rememberFolder(extension, QFileInfo(files.first()).absolutePath());
         co_return files.isEmpty() ? QString() : files.first();
     }
 
     QCoro::Task<QString> chooseFolder(QString title) override
     {
+        const QString kind = QStringLiteral("folder");
         auto *dlg = new QFileDialog(m_window, title);
         dlg->setFileMode(QFileDialog::Directory);
         dlg->setOption(QFileDialog::ShowDirsOnly);
+        startInLastFolder(dlg, kind);
         const QStringList files = co_await runFileDialog(dlg);
+        if (!files.isEmpty())
+            rememberFolder(kind, files.first());
         co_return files.isEmpty() ? QString() : files.first();
     }
 

@@ -1,6 +1,7 @@
 #include "utils/button/qlx_elevated_button.h"
 
 #include "platform/registry.h"
+#include "platform/ui/qlx_overlay.h"
 #include "utils/widgets/qlx_style.h"
 
 #include <QMouseEvent>
@@ -41,6 +42,9 @@ QLXElevatedButton::QLXElevatedButton(Options options, QWidget *parent)
     setFont(m_o.textStyle.font());
     setCursor(Qt::PointingHandCursor);
     applySize();
+    // A "Cancel" is what Escape presses in the pop-up or dialog that holds it.
+    if (m_o.text == QStringLiteral("取消"))
+        QLXOverlay::markEscape(this, QLXOverlay::EscapeRole::cancel);
     ever(Registry::locale(), this, [this] {
         applySize();
         update();

@@ -26,6 +26,14 @@ void QLXIconButton::setImages(const QString &image, const QString &hoverImage)
     update();
 }
 
+void QLXIconButton::setColor(const QColor &color)
+{
+    if (m_o.color == color)
+        return;
+    m_o.color = color;
+    update();
+}
+
 void QLXIconButton::setOnTap(std::function<void()> onTap)
 {
     m_o.onTap = std::move(onTap);

@@ -25,6 +25,8 @@ public:
     bool isHovered() const { return m_hover; }
     QString currentImage() const { return m_hover ? m_o.hoverImage : m_o.image; }
     void setImages(const QString &image, const QString &hoverImage);
+    QColor color() const { return m_o.color; }
+    void setColor(const QColor &color);
     void setOnTap(std::function<void()> onTap);
 
     QSize sizeHint() const override { return QSize(int(m_o.width), int(m_o.height)); }

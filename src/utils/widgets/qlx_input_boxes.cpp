@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QValidator>
 
@@ -22,20 +23,32 @@ namespace {
 class FilterValidator : public QValidator
 {
 public:
-    FilterValidator(std::vector<QLXInputFilter> filters, QObject *parent)
-        : QValidator(parent), m_filters(std::move(filters))
+    FilterValidator(std::vector<QLXInputFilter> filters, QLXLineField *field)
+        : QValidator(field), m_filters(std::move(filters)), m_field(field)
     {
     }
     State validate(QString &input, int &) const override
     {
         for (const auto &f : m_filters)
-            if (f && !f(input))
+            if (f && !f(input)) {
+                tellRefused(input);
                 return Invalid;
+            }
         return Acceptable;
     }
 
 private:
+    void tellRefused(const QString &input) const
+    {
+        QPointer<QLXLineField> field = m_field;
+        QTimer::singleShot(0, m_field, [field, input] {
+            if (field && field->onRefused)
+                field->onRefused(input);
+        });
+    }
+
     std::vector<QLXInputFilter> m_filters;
+    QPointer<QLXLineField> m_field;
 };
 
 QString translateHint(const QString &key)

@@ -32,6 +32,9 @@ class QLXLineField : public QLineEdit
 public:
     explicit QLXLineField(QWidget *parent = nullptr);
     std::function<void(const QString &)> onCommit;
+    // An edit the filters refused (a key that was dropped), with the text it
+    // would have left; after the keystroke, so it may show a message.
+    std::function<void(const QString &refused)> onRefused;
     void setHintKey(const QString &key, const QLXTextStyle &hintStyle);
     void setTextStyle(const QLXTextStyle &style);
     void setFilters(std::vector<QLXInputFilter> filters);

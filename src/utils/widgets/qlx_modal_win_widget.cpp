@@ -1,5 +1,6 @@
 #include "utils/widgets/qlx_modal_win_widget.h"
 
+#include "platform/ui/qlx_overlay.h"
 #include "utils/button/qlx_icon_button.h"
 #include "utils/widgets/qlx_style.h"
 #include "utils/widgets/qlx_text.h"
@@ -79,6 +80,7 @@ QLXModalWinWidget::QLXModalWinWidget(double height, double width, std::function<
     io.tooltip = QStringLiteral("关闭");
     io.color = Qt::black;
     m_close = new QLXIconButton(io, bar);
+    QLXOverlay::markEscape(m_close, QLXOverlay::EscapeRole::close);
     row->addWidget(m_close);
     col->addWidget(bar);
     m_body = child ? child : new QWidget();

@@ -12,7 +12,9 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace {
 class PopupPanel : public QWidget
@@ -117,11 +119,23 @@ void QLXTimePickBox::open()
     const int h = m_pending / 3600, m = (m_pending / 60) % 60, s = m_pending % 60;
     m_wheels.clear();
     const QLXTextStyle unit = QLXText::textStyle14w400(qlxstyle::black80);
+    QPointer<QLXTimePickBox> self(this);
+    // The wheels live in the pop-up, which may outlast this box by its fade.
+    auto wheels = std::make_shared<QList<QPointer<QLXWheelPicker>>>();
     auto addWheel = [&](int max, int start, const QString &unitKey, bool colon) {
         auto *w = new QLXWheelPicker(0, max, start, panel);
-        w->onChanged = [this](int) {
-            m_pending = m_wheels[0]->value() * 3600 + m_wheels[1]->value() * 60 + m_wheels[2]->value();
+        w->onChanged = [self, wheels](int) {
+            if (!self || !self->m_open || wheels->size() != 3)
+                return;
+            int seconds = 0;
+            for (const auto &wheel : *wheels) {
+                if (!wheel)
+                    return;
+                seconds = seconds * 60 + wheel->value();
+            }
+            self->m_pending = seconds;
         };
+        wheels->append(w);
         m_wheels << w;
         wheelsRow->addWidget(w);
         // The unit keys pass the lookup, so each language shows its own units.
@@ -136,7 +150,6 @@ void QLXTimePickBox::open()
     wheelsRow->addStretch(1);
     col->addLayout(wheelsRow, 1);
 
-    QPointer<QLXTimePickBox> self(this);
     auto buttonOptions = [](const QString &key, bool primary, std::function<void()> tap) {
         QLXElevatedButton::Options o = primary ? QLXElevatedButton::primary(key, std::move(tap))
                                                : QLXElevatedButton::secondary(key, std::move(tap));

@@ -22,6 +22,7 @@
 #include "pages/device/qlx_value_text.h"
 #include "platform/registry.h"
 #include "support/test_env.h"
+#include "support/test_http_server.h"
 #include "support/test_meter_stream.h"
 #include "utils/button/qlx_elevated_button.h"
 #include "utils/button/qlx_icon_button.h"
@@ -31,6 +32,7 @@
 #include "utils/widgets/qlx_select_box.h"
 #include "utils/widgets/qlx_text.h"
 
+#include <QCoro/QCoroTask>
 #include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -127,6 +129,7 @@ private Q_SLOTS:
     void autoSwitchTurnsTheMeterOffAndSaves();
     void deleteAfterConfirmationDropsTheMeter();
     void batchDeleteTakesHiddenSelectedMeters();
+    void meterOwnSnReachesTableTreeAndFile();
     void renderPage_data();
     void renderPage();
 
@@ -595,6 +598,43 @@ void TstDevicePage::batchDeleteTakesHiddenSelectedMeters()
     QVERIFY(!devicesJson().contains(QStringLiteral("SN1")));
     QVERIFY(!devicesJson().contains(QStringLiteral("SN3")));
     a.reset();
+}
+
+// The SN typed in is replaced by the meter's own when it answers: the table,
+// the device tree and the stored list show it at once.
+void TstDevicePage::meterOwnSnReachesTableTreeAndFile()
+{
+    TestHttpServer server;
+    QVERIFY(server.listen());
+    QLXHttpDevice::timing().port = server.port();
+    server.setRoute("GET", "Q7400/api/device/v1/sysInfo",
+                    TestHttpResponse::json(R"({"result":0,"sn":"SN-OWN"})"));
+    auto meter =
+        addMeter(QStringLiteral("SN-TYPED"), QStringLiteral("127.0.0.1"), true, QStringLiteral("Roof"));
+    manage()->syncToLocal();
+    showPage();
+    QVERIFY(rowOf(page->listPage(), QStringLiteral("SN-TYPED")));
+    const int writes = manage()->writeCount();
+
+    QLXHttpDevice http;
+    QVERIFY(QCoro::waitFor(http.querySysInfo(meter.get())));
+    settle();
+    QWidget *row = rowOf(page->listPage(), QStringLiteral("SN-OWN"));
+    QVERIFY(row);
+    QCOMPARE(cellText(row, "snText"), QStringLiteral("SN-OWN"));
+    QCOMPARE(shownSns(page->listPage()), QStringList{QStringLiteral("SN-OWN")});
+    auto *hub = QLXData::to();
+    QCOMPARE(hub->searchDeviceNodes.size(), 1);
+    QCOMPARE(hub->searchDeviceNodes.at(0)->text, QStringLiteral("Roof SN-OWN"));
+    QCOMPARE(manage()->writeCount(), writes + 1);
+    QVERIFY(devicesJson().contains(QStringLiteral("\"sn\":\"SN-OWN\"")));
+    QVERIFY(!devicesJson().contains(QStringLiteral("SN-TYPED")));
+    QCOMPARE(meter->slmData->sn, QStringLiteral("SN-OWN"));
+
+    // The same SN again changes nothing and writes nothing.
+    QVERIFY(QCoro::waitFor(http.querySysInfo(meter.get())));
+    settle();
+    QCOMPARE(manage()->writeCount(), writes + 1);
 }
 
 void TstDevicePage::renderPage_data()

@@ -20,9 +20,11 @@
 #include "utils/widgets/qlx_tooltip.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -58,6 +60,7 @@ private Q_SLOTS:
     void rowsOpenSelectAndSurviveSearch();
     void rowsShowTheRecordKindOnceParsed();
     void groupOnAMissingFolderIsGreyedWithItsPath();
+    void groupMenuStaysWithItsRowWhileRecordsParse();
     void importNeedsAGroup();
     void dialogsPresetTheSelectedGroup();
     void deleteSelectsTheNextFile();
@@ -97,6 +100,18 @@ private:
         page->show();
         QCoreApplication::processEvents();
         return page;
+    }
+    // The list holds this one group; the page shows it opened before any of
+    // its records can come in (they come only after this step).
+    void loadOpened(const QString &group)
+    {
+        const ojson list{{{"name", qlxjson::toStd(group)}, {"rootLocalPath", qlxjson::toStd(store)}}};
+        writeTestFile(env->dataFile(QStringLiteral("local_manage.json")),
+                      QByteArray::fromStdString(ojson{{"list", list}}.dump()));
+        makePage();
+        tree().load();
+        page->onToggle(tree().searchLocalNodes.at(0));
+        page->repaintTree();
     }
     TreeTile *row(const QString &name) const { return page->tileNamed(name); }
     // Lets new rows take their place before they are clicked.
@@ -201,14 +216,7 @@ void TstLocalFilePage::rowsShowTheRecordKindOnceParsed()
     spec.app = QLXAppType::fft;
     spec.rows = 3;
     RecordGenerator::write(QDir(store).filePath(QStringLiteral("Site F/spectra.tsv")), spec);
-    const ojson list{{{"name", "Site F"}, {"rootLocalPath", qlxjson::toStd(store)}}};
-    writeTestFile(env->dataFile(QStringLiteral("local_manage.json")),
-                  QByteArray::fromStdString(ojson{{"list", list}}.dump()));
-    makePage();
-    tree().load();
-    // Opened at once: its record can come only after this step.
-    page->onToggle(tree().searchLocalNodes.at(0));
-    page->repaintTree();
+    loadOpened(QStringLiteral("Site F"));
     QVERIFY(row(QStringLiteral("spectra")));
     QVERIFY(!tree().isLoaded());
     QTRY_VERIFY_WITH_TIMEOUT(tree().isLoaded(), 20000);
@@ -260,6 +268,67 @@ void TstLocalFilePage::groupOnAMissingFolderIsGreyedWithItsPath()
              qPrintable(QStringLiteral("%1 %2").arg(siteBright).arg(usbBright)));
     QCOMPARE(siteTip, QStringLiteral("Site A"));
     QVERIFY2(usbTip.contains(gone + sep() + QStringLiteral("USB")), qPrintable(usbTip));
+}
+
+// Every record that comes in shows the tree again: the rows stay the same
+// widgets, so a menu opened meanwhile stays open under its row, with the
+// pointer's hover and the highlight where they were.
+void TstLocalFilePage::groupMenuStaysWithItsRowWhileRecordsParse()
+{
+    RecordSpec spec;
+    spec.rows = 2000;
+    for (int i = 0; i < 12; ++i) {
+        spec.seed = quint32(i + 1);
+        RecordGenerator::write(
+            QDir(store).filePath(QStringLiteral("Site D/day %1.tsv").arg(i, 2, 10, QChar(u'0'))), spec);
+    }
+    // Pick a file and open the group's menu before any record is in.
+    loadOpened(QStringLiteral("Site D"));
+    QVERIFY(!tree().isLoaded());
+    TreeTile *group = row(QStringLiteral("Site D"));
+    TreeTile *file = row(QStringLiteral("day 03"));
+    QVERIFY(group && file);
+    hub->selectedLocalNode.set(file->entry().node);
+    QVERIFY(file->isSelected());
+    group->openMenu();
+    QPointer<QWidget> menu = group->menu();
+    QVERIFY(menu);
+    const auto entries = group->menuEntries();
+    QCOMPARE(entries.size(), 2);
+    const auto offset = [&] {
+        return menu->mapToGlobal(QPoint()) - group->moreButton()->mapToGlobal(QPoint());
+    };
+    settle();
+    const QPoint under = offset();
+    QVERIFY(under.y() > 0);
+
+    QSignalSpy shown(tree().treeChanged.notifier(), &ObservableNotifier::changed);
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; !tree().isLoaded(); ++i) {
+        QVERIFY2(clock.elapsed() < 20000, "records still loading");
+        QWidget *entry = entries.at(i % 2);
+        unhover(entries.at((i + 1) % 2));
+        hover(entry);
+        QCOMPARE(group->menuHovered.value(), i % 2);
+        QTest::qWait(2);
+    }
+    settle();
+    QVERIFY(shown.count() > 0);
+    QCOMPARE(row(QStringLiteral("Site D")), group);
+    QCOMPARE(group->menu(), menu.data());
+    QVERIFY(kw->overlay->hasPopup());
+    QCOMPARE(offset(), under);
+    QCOMPARE(row(QStringLiteral("day 03")), file);
+    QVERIFY(file->isSelected());
+    QVERIFY(group->menuHovered.value() >= 0);
+
+    // The menu still acts on its group.
+    clickOn(group->menuEntries().at(1));
+    auto *edit = dialog<QLXLocalEditFolder>("localModifiedFolder");
+    QVERIFY(edit);
+    QCOMPARE(edit->groupName.value(), QStringLiteral("Site D"));
+    QVERIFY(!kw->overlay->hasPopup());
 }
 
 void TstLocalFilePage::importNeedsAGroup()

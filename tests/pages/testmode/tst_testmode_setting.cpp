@@ -95,6 +95,8 @@ private Q_SLOTS:
     void opensOnlyForAConnectedMeterWithReadModes();
     void secondTapAnsweredLateKeepsTheOpenPanel();
     void formFollowsTheMode();
+    void repeatCountSaysWhyAKeyIsDropped_data();
+    void repeatCountSaysWhyAKeyIsDropped();
     void checksAndWhatIsSent_data();
     void checksAndWhatIsSent();
     void timingTestReadsBackAsSet();
@@ -279,6 +281,39 @@ void TstTestModeSetting::formFollowsTheMode()
     QVERIFY(dialog->repeatForever.value());
     chooseMode(dialog, QLXTestMode::trigger);
     QCOMPARE(dialog->form()->findChild<QLXRowInputNumBox *>()->field()->text(), QStringLiteral("95.3"));
+}
+
+void TstTestModeSetting::repeatCountSaysWhyAKeyIsDropped_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("kept");
+    QTest::addColumn<bool>("told");
+    QTest::newRow("a fourth digit") << "1234"
+                                    << "123" << true;
+    QTest::newRow("a letter") << "12a"
+                              << "12" << true;
+    QTest::newRow("a leading zero") << "07"
+                                    << "7" << true;
+    QTest::newRow("in range") << "999"
+                              << "999" << false;
+}
+
+void TstTestModeSetting::repeatCountSaysWhyAKeyIsDropped()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, kept);
+    QFETCH(bool, told);
+    QLXTestModeSetting *dialog = openDialog();
+    QVERIFY(dialog);
+    chooseMode(dialog, QLXTestMode::auto_);
+    auto *field = dialog->form()->findChild<QLXRowInputIntBox *>()->field();
+    clickOn(field);
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClicks(field, typed);
+    QCOMPARE(field->text(), kept);
+    QApplication::processEvents();
+    QCOMPARE(kw->overlay->currentToastText(), told ? QStringLiteral("请输入1-999之间的重复次数") : QString());
 }
 
 void TstTestModeSetting::checksAndWhatIsSent_data()

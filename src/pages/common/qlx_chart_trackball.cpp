@@ -97,7 +97,9 @@ public:
 protected:
     void draw(QCPPainter *painter) override
     {
-        if (rows.isEmpty())
+        // Kept inside the plot: a plot without area has no room for it.
+        const QRect area = clipRect();
+        if (rows.isEmpty() || area.width() <= 0 || area.height() <= 0)
             return;
         const QFontMetrics fm(m_font);
         int textW = 0;
@@ -109,7 +111,6 @@ protected:
         const QPointF c = anchor->pixelPosition();
         QRectF box(c.x() - size.width() / 2, c.y() - size.height() / 2, size.width(), size.height());
         // Centred on the line, kept inside the plot where it fits.
-        const QRect area = clipRect();
         if (box.right() > area.right())
             box.moveRight(area.right());
         if (box.left() < area.left())

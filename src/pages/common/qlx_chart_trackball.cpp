@@ -244,10 +244,14 @@ void QLXChartTrackball::place(double key, int index)
     QList<QLXTrackballTip::Row> rows;
     QCPAxis *x = m_plot->xAxis;
     QString header;
-    if (auto dt = x ? x->ticker().dynamicCast<QCPAxisTickerDateTime>() : nullptr)
-        header = QCPAxisTickerDateTime::keyToDateTime(key).toLocalTime().toString(QStringLiteral("HH:mm:ss"));
-    else
+    if (auto dt = x ? x->ticker().dynamicCast<QCPAxisTickerDateTime>() : nullptr) {
+        // With the date, as the axis labels, when the chart spans midnight.
+        auto local = [](double k) { return QCPAxisTickerDateTime::keyToDateTime(k).toLocalTime(); };
+        const bool withDate = qlxchart::crossesMidnight(local(x->range().lower), local(x->range().upper));
+        header = local(key).toString(qlxchart::timeTextFormat(withDate));
+    } else {
         header = qlxchart::formatValue(key);
+    }
     rows.append({QColor(), header});
     for (int i = 0; i < m_plot->plottableCount(); ++i) {
         QCPAbstractPlottable *pl = m_plot->plottable(i);

@@ -1,8 +1,9 @@
 // Clicks on the live workspace while a meter streams FFT frames at 30/s
 // (a live-values frame and a 384,016-byte spectrum frame every 33 ms): how
 // long a posted click waits before its panel opens, how many panels a quick
-// double tap opens, and what the stream costs the UI thread. The frames are
-// built once, so the process time is the program's, not the fake meter's.
+// double tap opens, and what the stream costs the process, alone and with a
+// dialog open over the view. The frames are built once, so the process time
+// is the program's, not the fake meter's.
 //
 // Clicks come from another thread at a random moment, as the platform's
 // input does, whatever the UI thread is busy with then; they are posted to
@@ -303,6 +304,32 @@ void BM_FftStreamOnly(benchmark::State &state)
     ws.reportCounts(state);
 }
 BENCHMARK(BM_FftStreamOnly)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// The stream with a dialog open over the view (the spectrum chart's "设置"):
+// the charts beneath it go on redrawing, and with them what of the dialog
+// lies over them, its drop shadow included.
+void BM_FftStreamUnderDialog(benchmark::State &state)
+{
+    StreamingWorkspace ws;
+    if (!ws.start()) {
+        state.SkipWithError("the fake meter did not stream");
+        return;
+    }
+    const QString key = QStringLiteral("chart_setting");
+    for (QEvent *e : ws.clickEvents(ws.spectrumChart()->frame()->settingButton()))
+        QCoreApplication::postEvent(ws.window->windowHandle(), e);
+    if (!runUntil([&] { return ws.overlay->isPanelOpen(key); }, 5000)) {
+        state.SkipWithError("the dialog did not open");
+        return;
+    }
+    runFor(500);
+    ws.startCounting();
+    for (auto _ : state)
+        runFor(1000);
+    ws.reportCounts(state);
+    ws.closePanel(key);
+}
+BENCHMARK(BM_FftStreamUnderDialog)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void clickLatency(benchmark::State &state, bool testMode)
 {

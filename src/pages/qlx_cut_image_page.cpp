@@ -143,7 +143,7 @@ void QLXCutImagePage::start()
 QImage QLXCutImagePage::capture() const
 {
     QWidget *area = m_state.boundaryKey;
-    if (!area)
+    if (!area || area->width() <= 0 || area->height() <= 0)
         return QImage();
     // One image pixel per logical pixel, whatever the screen's ratio.
     QImage image(area->size(), QImage::Format_ARGB32_Premultiplied);

@@ -163,10 +163,10 @@ void FakeMeter::sendDiscovery()
     m_udp.writeDatagram(discoveryDatagram(), QHostAddress::LocalHost, m_options.discoveryPort);
 }
 
-FakeMeter::json FakeMeter::levels() const
+FakeMeter::json FakeMeter::levels(int tick)
 {
     // Levels that move a little each second, so a live chart shows a curve.
-    const double base = 55 + 5 * qSin(m_tick / 5.0);
+    const double base = 55 + 5 * qSin(tick / 5.0);
     json j = json::object();
     j["LAF"] = base;
     j["LAS"] = base - 0.5;
@@ -182,29 +182,43 @@ FakeMeter::json FakeMeter::levels() const
     return j;
 }
 
+QList<QByteArray> FakeMeter::liveFrames(QLXAppType app, int tick)
+{
+    const QString name = qlxapp::deviceName(app);
+    if (app == QLXAppType::slm)
+        return {fb::liveValues(name, levels(tick))};
+    QList<QByteArray> out{fb::liveValues(name, levels(tick), 0)};
+    if (app == QLXAppType::oct1 || app == QLXAppType::oct3) {
+        json bands = json::object();
+        int i = 0;
+        for (double hz : RecordGenerator::bandFrequencies(app))
+            bands[str(RecordGenerator::bandLabel(hz))] = 40 + (i++ % 7) * 3 + (tick % 3) * 0.5;
+        out << fb::liveValues(name, json{{"LAF", bands}, {"LAeq", bands}}, 1);
+    } else if (app == QLXAppType::fft) {
+        const float b = float(30 + tick % 5);
+        out << fb::fftFrame(
+            {fb::rampSpectrum(b), fb::rampSpectrum(b + 1), fb::rampSpectrum(b + 2), fb::rampSpectrum(b - 1)},
+            94.0f);
+    } else if (app == QLXAppType::statistic) {
+        // The distributions in percent per level class, and a statistical
+        // level in tenths of a decibel as the meter writes it beside them.
+        json ln = json::array(), sl = json::array();
+        for (int k = 0; k < 100; ++k)
+            ln.push_back(100 - k);
+        for (int k = 0; k < 60; ++k)
+            sl.push_back((k + tick) % 10);
+        out << fb::liveValues(name, json{{"LAFLN", ln}, {"LAFSL", sl}, {"LAF 90", 520 + tick % 10}}, 1);
+    }
+    return out;
+}
+
 void FakeMeter::sendLiveFrame()
 {
     ++m_tick;
     if (!m_stream.client())
         return;
-    const QString name = qlxapp::deviceName(m_app);
-    if (m_app == QLXAppType::slm) {
-        m_stream.send(fb::liveValues(name, levels()));
-        return;
-    }
-    m_stream.send(fb::liveValues(name, levels(), 0));
-    if (m_app == QLXAppType::oct1 || m_app == QLXAppType::oct3) {
-        json bands = json::object();
-        int i = 0;
-        for (double hz : RecordGenerator::bandFrequencies(m_app))
-            bands[str(RecordGenerator::bandLabel(hz))] = 40 + (i++ % 7) * 3 + (m_tick % 3) * 0.5;
-        m_stream.send(fb::liveValues(name, json{{"LAF", bands}, {"LAeq", bands}}, 1));
-    } else if (m_app == QLXAppType::fft) {
-        const float b = float(30 + m_tick % 5);
-        m_stream.send(fb::fftFrame(
-            {fb::rampSpectrum(b), fb::rampSpectrum(b + 1), fb::rampSpectrum(b + 2), fb::rampSpectrum(b - 1)},
-            94.0f));
-    }
+    for (const QByteArray &frame : liveFrames(m_app, m_tick))
+        m_stream.send(frame);
 }
 
 std::optional<TestHttpResponse> FakeMeter::handle(const TestHttpRequest &request)

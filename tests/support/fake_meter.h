@@ -81,6 +81,9 @@ public:
     // The discovery datagram's JSON text.
     QByteArray discoveryDatagram() const;
     void sendLiveFrame();
+    // The data stream frames of one live second of `app`: the levels, then
+    // the app's bands, distributions or spectra.
+    static QList<QByteArray> liveFrames(QLXAppType app, int tick);
 
 private:
     using json = nlohmann::ordered_json;
@@ -97,7 +100,7 @@ private:
     TestHttpResponse calibrationList() const;
     TestHttpResponse deleteCalibration(const QByteArray &body);
     void sendDiscovery();
-    json levels() const;
+    static json levels(int tick);
 
     struct TestCfg
     {

@@ -1,4 +1,5 @@
-// The confirmation dialog, the awaited confirmation and the dialog frame.
+// The confirmation dialog, the awaited confirmation, the dialog frame and
+// its shadows, drawn once per size under a view that keeps repainting.
 
 #include "kit_test_util.h"
 
@@ -7,9 +8,11 @@
 #include "utils/button/qlx_icon_button.h"
 #include "utils/custom_toast/qlx_toast_util.h"
 #include "utils/widgets/qlx_modal_win_widget.h"
+#include "utils/widgets/qlx_shadow.h"
 #include "utils/widgets/qlx_text.h"
 
 #include <QLabel>
+#include <QVBoxLayout>
 
 namespace {
 QLXModalWinWidget *confirmWindow(QLXOverlay *o)
@@ -31,6 +34,7 @@ private Q_SLOTS:
     void awaitedConfirmAnswers_data();
     void awaitedConfirmAnswers();
     void dragMovesAndResizeCentres();
+    void shadowsAreRenderedOncePerSize();
 };
 
 void TstDialogs::confirmHandlersDecide()
@@ -123,6 +127,60 @@ void TstDialogs::dragMovesAndResizeCentres()
     kw.window->resize(1200, 900);
     QApplication::processEvents();
     QCOMPARE(win->card()->pos(), QPoint((1200 - 600) / 2, (900 - 400) / 2));
+}
+
+// A dialog with a footer over a view that repaints as a live chart does.
+void TstDialogs::shadowsAreRenderedOncePerSize()
+{
+    TestEnv env;
+    KitWindow kw;
+    auto *live = new QWidget(kw.window.get());
+    live->setGeometry(kw.window->rect());
+    live->show();
+    kw.overlay->raise();
+    auto open = [&](const QString &key, int height) {
+        kw.overlay->openPanel(key, [height](QLXOverlay::Closer close) {
+            auto *body = new QWidget();
+            auto *col = new QVBoxLayout(body);
+            col->setContentsMargins(0, 0, 0, 0);
+            col->addStretch(1);
+            col->addWidget(new QLXDialogFooter({new QLabel(QStringLiteral("确定"))}));
+            return new QLXModalWinWidget(height, 600, close, QStringLiteral("设置"), body);
+        });
+        QApplication::processEvents();
+        return qobject_cast<QLXModalWinWidget *>(kw.overlay->panelContent(key));
+    };
+    const int before = QLXShadow::renders();
+    QLXModalWinWidget *win = open(QStringLiteral("first"), 430);
+    QVERIFY(win);
+    QTRY_COMPARE(QLXShadow::renders(), before + 2); // the card's and the footer's
+    for (int frame = 0; frame < 20; ++frame)
+        live->repaint();
+    QApplication::processEvents();
+    QCOMPARE(QLXShadow::renders(), before + 2);
+
+    // Around the card, as far as its blur reaches, moving with it.
+    QLXShadow *shadow = nullptr;
+    for (auto *s : win->findChildren<QLXShadow *>())
+        if (s->parentWidget() == win)
+            shadow = s;
+    QVERIFY(shadow);
+    const int reach = shadow->reach();
+    QCOMPARE(shadow->geometry(), win->card()->geometry().adjusted(-reach, -reach, reach, reach));
+    const QImage shot = kw.window->grab().toImage();
+    const QPoint edge = win->card()->mapTo(kw.window.get(), QPoint(-4, win->card()->height() / 2));
+    QVERIFY(shot.pixel(edge) != shot.pixel(edge - QPoint(reach + 20, 0)));
+    win->card()->setOffset(win->card()->offset() + QPoint(30, 10));
+    QCOMPARE(shadow->geometry(), win->card()->geometry().adjusted(-reach, -reach, reach, reach));
+
+    // The same size again takes the pictures made; a lower card makes its
+    // own, its footer of the same width does not.
+    QVERIFY(open(QStringLiteral("second"), 430));
+    QCOMPARE(QLXShadow::renders(), before + 2);
+    QVERIFY(open(QStringLiteral("third"), 300));
+    QTRY_COMPARE(QLXShadow::renders(), before + 3);
+    QTest::qWait(50);
+    QCOMPARE(QLXShadow::renders(), before + 3);
 }
 
 QTEST_MAIN(TstDialogs)

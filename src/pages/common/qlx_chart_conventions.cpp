@@ -61,13 +61,28 @@ public:
         const int maxCount = std::max(1, int(std::floor(length / 100.0 * m_maxLabels)));
         if constexpr (isTime) {
             // As many labels as fit side by side with a gap, within the density.
-            const double label =
-                QFontMetricsF(m_axis->tickLabelFont()).horizontalAdvance(QStringLiteral("88:88:88"));
-            const int fitting = int(std::floor((length + kTimeLabelGap) / (label + kTimeLabelGap)));
-            m_timeLabels = std::max(1, std::min(maxCount, fitting));
+            const QFontMetricsF fm(m_axis->tickLabelFont());
+            auto fit = [&](const QString &sample) {
+                const double label = fm.horizontalAdvance(sample);
+                const int fitting = int(std::floor((length + kTimeLabelGap) / (label + kTimeLabelGap)));
+                return std::max(1, std::min(maxCount, fitting));
+            };
             // Hours and days count from local midnight.
             const QDateTime at = QDateTime::fromMSecsSinceEpoch(qint64(range.lower * 1000), Qt::LocalTime);
+            const QDateTime end = QDateTime::fromMSecsSinceEpoch(qint64(range.upper * 1000), Qt::LocalTime);
             this->setTickOrigin(-double(at.offsetFromUtc()));
+            if (!crossesMidnight(at, end)) {
+                m_timeLabels = fit(QStringLiteral("88:88:88"));
+                this->setDateTimeFormat(timeTextFormat(false));
+            } else {
+                // Days apart the date tells the ticks apart; the seconds of
+                // minute steps are always 00.
+                m_timeLabels = fit(QStringLiteral("88-88 88:88"));
+                const bool seconds = stepFor(range) < 60;
+                if (seconds)
+                    m_timeLabels = fit(QStringLiteral("88-88 88:88:88"));
+                this->setDateTimeFormat(seconds ? timeTextFormat(true) : QStringLiteral("MM-dd HH:mm"));
+            }
             Base::generate(range, locale, formatChar, precision, ticks, subTicks, tickLabels);
             return;
         }
@@ -87,10 +102,7 @@ protected:
     double getTickStep(const QCPRange &range) override
     {
         if constexpr (isTime) {
-            // n labels need n - 1 steps over the range; one label needs a step
-            // longer than the range.
-            const double ideal = m_timeLabels > 1 ? range.size() / (m_timeLabels - 1) : range.size() * 1.001;
-            const double step = wholeTimeStep(ideal);
+            const double step = stepFor(range);
             // Day steps keep their time of day across a change of summer time.
             this->mDateStrategy = step >= kDay ? Base::dsUniformTimeInDay : Base::dsNone;
             return step;
@@ -136,6 +148,14 @@ protected:
     }
 
 private:
+    // The time step for the label count: n labels need n - 1 steps over the
+    // range; one label needs a step longer than the range.
+    double stepFor(const QCPRange &range) const
+    {
+        const double ideal = m_timeLabels > 1 ? range.size() / (m_timeLabels - 1) : range.size() * 1.001;
+        return wholeTimeStep(ideal);
+    }
+
     QPointer<QCPAxis> m_axis;
     double m_maxLabels;
     int m_timeLabels = 1;
@@ -239,6 +259,16 @@ void centreLegend(QCustomPlot *plot)
 
 } // namespace
 
+bool crossesMidnight(const QDateTime &from, const QDateTime &to)
+{
+    return from.isValid() && to.isValid() && from.toLocalTime().date() != to.toLocalTime().date();
+}
+
+QString timeTextFormat(bool withDate)
+{
+    return withDate ? QStringLiteral("MM-dd HH:mm:ss") : QStringLiteral("HH:mm:ss");
+}
+
 QColor seriesColor(int keyIndex)
 {
     const int n = int(chartPalette.size());
@@ -307,7 +337,7 @@ void styleDateTimeAxis(QCPAxis *axis, double maxLabelsPer100Px)
 {
     axis->setScaleType(QCPAxis::stLinear);
     auto *ticker = new QLXAxisTicker<QCPAxisTickerDateTime>(axis, maxLabelsPer100Px);
-    ticker->setDateTimeFormat(QStringLiteral("HH:mm:ss"));
+    ticker->setDateTimeFormat(timeTextFormat(false));
     ticker->setDateTimeSpec(Qt::LocalTime);
     axis->setTicker(QSharedPointer<QCPAxisTicker>(ticker));
     styleAxisCommon(axis, false);

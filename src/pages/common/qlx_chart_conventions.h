@@ -17,6 +17,7 @@
 #include <optional>
 
 class QCustomPlot;
+class QDateTime;
 class QCPAxis;
 class QCPBars;
 class QCPGraph;
@@ -58,8 +59,15 @@ void styleLog10Axis(QCPAxis *axis, const QString &title, bool valueAxis,
 // A date-time x axis: ticks labelled "HH:mm:ss" on whole seconds, minutes,
 // hours or days, as many as fit with a gap between labels (and within the
 // density), labels in the chart axis label style, no grid; the range follows
-// the data unless the caller sets one afterwards.
+// the data unless the caller sets one afterwards. A range that crosses
+// midnight labels its ticks with the date: "MM-dd HH:mm" for steps of a
+// minute and longer, "MM-dd HH:mm:ss" for shorter ones.
 void styleDateTimeAxis(QCPAxis *axis, double maxLabelsPer100Px = kDefaultMaxLabels);
+
+// Whether two local times lie on different days: their labels then carry the date.
+bool crossesMidnight(const QDateTime &from, const QDateTime &to);
+// The format of a time to the second: "HH:mm:ss", or "MM-dd HH:mm:ss" with the date.
+QString timeTextFormat(bool withDate);
 
 // Sets the title text of an axis in the chart axis label style (the caller
 // translates it).

@@ -252,7 +252,7 @@ QCoro::Task<void> QLXChartStyle::_saveToImage()
         QLXOverlay *overlay = QLXOverlay::of(this);
         if (!overlay)
             throw std::runtime_error("no overlay to show the saving dialog");
-        QWidget *copy = m_chartCopy ? m_chartCopy() : nullptr;
+        QWidget *copy = chartCopy();
         if (!copy)
             qlxlog::warning(QStringLiteral("chart picture without a chart copy: %1").arg(m_title));
         // The saver must not capture once its dialog is closing.

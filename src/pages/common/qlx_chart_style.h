@@ -32,6 +32,8 @@ public:
     static QString savingDialogKey() { return QStringLiteral("chart_setting"); }
 
     QWidget *chart() const { return m_chart; }
+    // A fresh copy of the chart, as a saved picture draws it; the caller owns it.
+    QWidget *chartCopy() const { return m_chartCopy ? m_chartCopy() : nullptr; }
     QWidget *toolbar() const { return m_toolbar; }
     QLXIconButton *settingButton() const { return m_setting; }
     QLXIconButton *downloadButton() const { return _downloadButton; }

@@ -97,7 +97,9 @@ public:
 protected:
     void draw(QCPPainter *painter) override
     {
-        if (rows.isEmpty())
+        // Kept inside the plot: a plot without area has no room for it.
+        const QRect area = clipRect();
+        if (rows.isEmpty() || area.width() <= 0 || area.height() <= 0)
             return;
         const QFontMetrics fm(m_font);
         int textW = 0;
@@ -109,7 +111,6 @@ protected:
         const QPointF c = anchor->pixelPosition();
         QRectF box(c.x() - size.width() / 2, c.y() - size.height() / 2, size.width(), size.height());
         // Centred on the line, kept inside the plot where it fits.
-        const QRect area = clipRect();
         if (box.right() > area.right())
             box.moveRight(area.right());
         if (box.left() < area.left())
@@ -243,10 +244,14 @@ void QLXChartTrackball::place(double key, int index)
     QList<QLXTrackballTip::Row> rows;
     QCPAxis *x = m_plot->xAxis;
     QString header;
-    if (auto dt = x ? x->ticker().dynamicCast<QCPAxisTickerDateTime>() : nullptr)
-        header = QCPAxisTickerDateTime::keyToDateTime(key).toLocalTime().toString(QStringLiteral("HH:mm:ss"));
-    else
+    if (auto dt = x ? x->ticker().dynamicCast<QCPAxisTickerDateTime>() : nullptr) {
+        // With the date, as the axis labels, when the chart spans midnight.
+        auto local = [](double k) { return QCPAxisTickerDateTime::keyToDateTime(k).toLocalTime(); };
+        const bool withDate = qlxchart::crossesMidnight(local(x->range().lower), local(x->range().upper));
+        header = local(key).toString(qlxchart::timeTextFormat(withDate));
+    } else {
         header = qlxchart::formatValue(key);
+    }
     rows.append({QColor(), header});
     for (int i = 0; i < m_plot->plottableCount(); ++i) {
         QCPAbstractPlottable *pl = m_plot->plottable(i);

@@ -1,6 +1,7 @@
 #include "pages/common/qlx_history_info_view.h"
 
 #include "data/qlx_history_data.h"
+#include "pages/common/qlx_chart_conventions.h"
 #include "platform/observable.h"
 #include "platform/registry.h"
 #include "report/qlx_report_data.h"
@@ -183,11 +184,21 @@ QString QLXHistoryInfoView::calTimeLabel(const QString &start, qint64 seconds, d
     return a->addSecs(offset).toString(kTimeFormat);
 }
 
-QString QLXHistoryInfoView::trimShortTime(const QString &text)
+QString QLXHistoryInfoView::trimShortTime(const QString &text, bool withDate)
 {
     // The text's own clock time: formatting the parsed time again would move
     // a time that the local zone skips.
-    return QLXHistoryData::parseTime(text) ? text.mid(11, 8) : QString();
+    if (!QLXHistoryData::parseTime(text))
+        return QString();
+    return withDate ? text.mid(5, 14) : text.mid(11, 8);
+}
+
+bool QLXHistoryInfoView::labelsWithDate() const
+{
+    // A record that runs past midnight has times of day that repeat.
+    const auto a = QLXHistoryData::parseTime(m_data->startTime);
+    const auto b = QLXHistoryData::parseTime(m_data->stopTime);
+    return a && b && qlxchart::crossesMidnight(*a, *b);
 }
 
 void QLXHistoryInfoView::_onChartRangeChange(double start, double end)
@@ -226,10 +237,11 @@ void QLXHistoryInfoView::layoutOverview()
     m_selector->setData(int(std::min<qint64>(count, INT_MAX)),
                         laf ? processSamples(*laf, boxH) : std::vector<double>());
     m_ticker->setGeometry(0, boxH, w, kTickerHeight);
-    m_leftEnd->setKey(trimShortTime(m_data->rangeStartText.value()));
+    const bool withDate = labelsWithDate();
+    m_leftEnd->setKey(trimShortTime(m_data->rangeStartText.value(), withDate));
     m_leftEnd->adjustSize();
     m_leftEnd->move(kTickerMargin, kLabelTop);
-    m_rightEnd->setKey(trimShortTime(m_data->rangeStopText.value()));
+    m_rightEnd->setKey(trimShortTime(m_data->rangeStopText.value(), withDate));
     m_rightEnd->adjustSize();
     m_rightEnd->move(std::max(kTickerMargin, w - kTickerMargin - m_rightEnd->width()), kLabelTop);
     placeMovingLabels();
@@ -240,9 +252,10 @@ void QLXHistoryInfoView::placeMovingLabels()
     const int w = m_overview->width();
     const int lo = kTickerMargin;
     const int hi = std::max(lo, w - kTickerMargin);
-    m_startLabel->setKey(trimShortTime(m_data->rangeStartText.value()));
+    const bool withDate = labelsWithDate();
+    m_startLabel->setKey(trimShortTime(m_data->rangeStartText.value(), withDate));
     m_startLabel->adjustSize();
-    m_endLabel->setKey(trimShortTime(m_data->rangeStopText.value()));
+    m_endLabel->setKey(trimShortTime(m_data->rangeStopText.value(), withDate));
     m_endLabel->adjustSize();
     const int ws = m_startLabel->width();
     const int we = m_endLabel->width();

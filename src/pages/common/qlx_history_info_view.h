@@ -35,8 +35,9 @@ public:
     // The time `fraction` of `seconds` (truncated) after `start`; `start`
     // itself, as written, when that is no time at all.
     static QString calTimeLabel(const QString &start, qint64 seconds, double fraction);
-    // "yyyy-MM-dd HH:mm:ss" -> its "HH:mm:ss"; "" when it does not parse.
-    static QString trimShortTime(const QString &text);
+    // "yyyy-MM-dd HH:mm:ss" -> its "HH:mm:ss", or its "MM-dd HH:mm:ss"
+    // `withDate`; "" when it does not parse.
+    static QString trimShortTime(const QString &text, bool withDate = false);
 
     // The samples the range selector draws now.
     const std::vector<double> &samples() const;
@@ -52,6 +53,8 @@ private:
     QWidget *_infoWidget();
     void layoutOverview();
     void placeMovingLabels();
+    // Whether the ticker labels carry the date: the record spans midnight.
+    bool labelsWithDate() const;
 
     std::shared_ptr<QLXHistoryData> m_data;
     QWidget *m_overview = nullptr;

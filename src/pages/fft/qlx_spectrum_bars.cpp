@@ -102,6 +102,10 @@ void QLXSpectrumBars::draw(QCPPainter *painter)
     QCPAxis *keyAxis = mKeyAxis.data();
     QCPAxis *valueAxis = mValueAxis.data();
     const QRect area = keyAxis->axisRect()->rect();
+    // A plot smaller than its margins (a new chart before its first layout
+    // pass) has no columns to fill.
+    if (area.width() <= 0 || area.height() <= 0)
+        return;
     // Columns from one left of the plot area to one right of it; a bar
     // beyond them lands on an edge column, which the clip cuts away.
     const int first = area.left() - 1;

@@ -233,6 +233,9 @@ void RangeSelector::repaintBand(double oldStart, double oldEnd)
 
 void RangeSelector::paintEvent(QPaintEvent *)
 {
+    // Inside its margins a narrow selector has no room for curve or band.
+    if (paintArea().isEmpty())
+        return;
     if (m_backgroundDirty || m_background.size() != size() * devicePixelRatioF())
         buildBackground();
     QPainter p(this);

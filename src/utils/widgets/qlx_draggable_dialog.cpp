@@ -1,11 +1,15 @@
 #include "utils/widgets/qlx_draggable_dialog.h"
 
-#include <QGraphicsDropShadowEffect>
+#include "utils/widgets/qlx_shadow.h"
+
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
 namespace {
+constexpr int kBoxRadius = 5;
+
 class WhiteBox : public QWidget
 {
 public:
@@ -18,8 +22,23 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(Qt::white);
-        p.drawRoundedRect(rect(), 5, 5);
+        p.drawRoundedRect(rect(), kBoxRadius, kBoxRadius);
     }
+};
+
+// White that Qt knows to be opaque: what repaints beneath the box (a live
+// chart under a dialog) then leaves the dialog alone, but for its corners.
+class OpaqueWhite : public QWidget
+{
+public:
+    explicit OpaqueWhite(QWidget *parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *e) override { QPainter(this).fillRect(e->rect(), Qt::white); }
 };
 } // namespace
 
@@ -60,7 +79,7 @@ void DraggableCard::mouseReleaseEvent(QMouseEvent *)
 
 BouncingDraggableDialog::BouncingDraggableDialog(QWidget *child, double width, double height, QPoint offset,
                                                  QWidget *parent)
-    : QWidget(parent)
+    : QWidget(parent), m_child(child)
 {
     setAttribute(Qt::WA_NoSystemBackground);
     m_box = new WhiteBox();
@@ -69,11 +88,18 @@ BouncingDraggableDialog::BouncingDraggableDialog(QWidget *child, double width, d
     l->setContentsMargins(0, 0, 0, 0);
     if (child)
         l->addWidget(child);
-    auto *shadow = new QGraphicsDropShadowEffect(m_box);
-    shadow->setColor(QColor(0x9E, 0x9E, 0x9E, 178));
-    shadow->setBlurRadius(30);
-    shadow->setOffset(0, 0);
-    m_box->setGraphicsEffect(shadow);
+    // Beneath the child, the box less its rounded corners.
+    for (const QMargins &m :
+         {QMargins(0, kBoxRadius, 0, kBoxRadius), QMargins(kBoxRadius, 0, kBoxRadius, 0)}) {
+        auto *core = new OpaqueWhite(m_box);
+        core->setGeometry(m_box->rect() - m);
+        core->lower();
+    }
     m_card = new DraggableCard(m_box, offset, this);
     m_card->adjustSize();
+    QLXShadow::Style shadow;
+    shadow.color = QColor(0x9E, 0x9E, 0x9E, 178);
+    shadow.blurRadius = 30;
+    shadow.radius = kBoxRadius;
+    new QLXShadow(m_card, shadow);
 }

@@ -40,4 +40,5 @@ public:
 protected:
     DraggableCard *m_card;
     QWidget *m_box;
+    QWidget *m_child; // the box's content
 };

@@ -22,10 +22,10 @@ public:
 protected:
     void draw(QCPPainter *painter) override
     {
-        if (!mPlottable)
+        const QRect r = mRect;
+        if (!mPlottable || r.width() <= 0 || r.height() <= 0)
             return;
         const QLXTextStyle style = QLXText::getChartAxisLabelStyle();
-        const QRect r = mRect;
         // The series' colour read at every draw, so a recoloured series shows at once.
         const QColor tint = mPlottable->pen().color();
         const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;

@@ -2,10 +2,10 @@
 
 #include "platform/ui/qlx_overlay.h"
 #include "utils/button/qlx_icon_button.h"
+#include "utils/widgets/qlx_shadow.h"
 #include "utils/widgets/qlx_style.h"
 #include "utils/widgets/qlx_text.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -61,7 +61,7 @@ QLXModalWinWidget::QLXModalWinWidget(double height, double width, std::function<
     : BouncingDraggableDialog(new Card(), width, height, QPoint(0, 0), parent), m_width(width),
       m_height(height)
 {
-    QWidget *card = m_box->findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    QWidget *card = m_child;
     auto *col = new QVBoxLayout(card);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
@@ -104,11 +104,12 @@ QLXDialogFooter::QLXDialogFooter(const QList<QWidget *> &buttons, QWidget *paren
     row->addStretch(1);
     for (QWidget *b : buttons)
         row->addWidget(b, 0, Qt::AlignTop);
-    auto *shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setColor(qlxstyle::black10);
-    shadow->setBlurRadius(10);
-    shadow->setOffset(0, -2);
-    setGraphicsEffect(shadow);
+    QLXShadow::Style shadow;
+    shadow.color = qlxstyle::black10;
+    shadow.blurRadius = 10;
+    shadow.offset = QPoint(0, -2);
+    shadow.dialogBody = true;
+    new QLXShadow(this, shadow);
 }
 
 void QLXDialogFooter::paintEvent(QPaintEvent *)

@@ -21,9 +21,9 @@ inline const QColor backdrop = QColor::fromRgba(0x66000000);
 inline constexpr qreal smallRadius = 4;
 inline constexpr qreal panelRadius = 8;
 
-// The white body of a dialog: square top, panel-radius corners at the bottom
-// (the dialog's title bar covers the top corners).
-inline void fillDialogBody(QPainter &p, const QRectF &r)
+// The shape of a dialog's body: square top, panel-radius corners at the
+// bottom (the dialog's title bar covers the top corners).
+inline QPainterPath dialogBodyPath(const QRectF &r)
 {
     const qreal rad = panelRadius;
     QPainterPath path;
@@ -34,9 +34,15 @@ inline void fillDialogBody(QPainter &p, const QRectF &r)
     path.lineTo(r.left() + rad, r.bottom());
     path.arcTo(QRectF(r.left(), r.bottom() - 2 * rad, 2 * rad, 2 * rad), 270, -90);
     path.closeSubpath();
+    return path;
+}
+
+// The white body of a dialog.
+inline void fillDialogBody(QPainter &p, const QRectF &r)
+{
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    p.fillPath(path, Qt::white);
+    p.fillPath(dialogBodyPath(r), Qt::white);
     p.restore();
 }
 

@@ -1,5 +1,6 @@
 // The SLM real data view: value tiles and their settings, the live level
-// charts with their colours and gaps, and adding and deleting charts.
+// charts with their colours and gaps, and adding and deleting charts; and
+// the value tiles' settings button on the white page of every live view.
 
 #include "../../utils/kit_test_util.h"
 
@@ -11,6 +12,7 @@
 #include "main/qlx_shell_wiring.h"
 #include "network_device/qlx_http_device.h"
 #include "network_device/qlx_network_controller.h"
+#include "pages/SLM/realPage/qlx_real_data_view.h"
 #include "pages/SLM/realPage/qlx_real_level_chart.h"
 #include "pages/SLM/realPage/qlx_real_section_header.h"
 #include "pages/SLM/realPage/qlx_slm_real_chart_page.h"
@@ -24,6 +26,8 @@
 #include "pages/qlx_real_chart_container.h"
 #include "pages/qlx_real_data_views.h"
 #include "pages/qlx_shell_parts.h"
+#include "pages/statistic/realPage/qlx_statistics_real_data_view.h"
+#include "pages/statistic/realPage/qlx_statistics_real_digital_view.h"
 #include "platform/registry.h"
 #include "support/live_view_fixture.h"
 #include "support/test_env.h"
@@ -71,6 +75,8 @@ private Q_SLOTS:
     void emptiedTileListShowsLaf();
     void chartSeriesKeepTheirColourSlots();
     void addAndDeleteCharts();
+    void tileSettingsButtonShowsOnThePage_data();
+    void tileSettingsButtonShowsOnThePage();
 
 private:
     QLXSlmCfg *slm() const { return config->qlxRealGlobalSetup->slmCfg.get(); }
@@ -206,6 +212,50 @@ void TstSlmRealView::addAndDeleteCharts()
     QCOMPARE(slm()->getChartCfg(1)->listContent, QStringList{QStringLiteral("LAF")});
     QCOMPARE(grid->cells().size(), 2);
     QTRY_VERIFY(readTestFile(config->qlxRealGlobalSetup->getCfgFileName()).count("\"LAF\"") >= 3);
+}
+
+Q_DECLARE_METATYPE(QLXAppType)
+
+void TstSlmRealView::tileSettingsButtonShowsOnThePage_data()
+{
+    QTest::addColumn<QLXAppType>("app");
+    QTest::newRow("slm") << QLXAppType::slm;
+    QTest::newRow("statistics") << QLXAppType::statistic;
+    QTest::newRow("1/1 octave") << QLXAppType::oct1;
+    QTest::newRow("1/3 octave") << QLXAppType::oct3;
+    QTest::newRow("fft") << QLXAppType::fft;
+}
+
+// The gear of "实时数据" as the window shows it, at rest and under the
+// pointer: dark pixels on the white page.
+void TstSlmRealView::tileSettingsButtonShowsOnThePage()
+{
+    QFETCH(QLXAppType, app);
+    meter->appType.set(app);
+    QWidget *view = show(createRealDataView(meter.get(), app));
+    QWidget *gear = nullptr;
+    if (auto *v = qobject_cast<QLXRealDataView *>(view))
+        gear = v->digitalView()->header()->button();
+    else if (auto *st = qobject_cast<QLXStatisticsRealDataView *>(view))
+        gear = st->digitalView()->settingButton();
+    QVERIFY(gear);
+    QTRY_VERIFY(gear->isVisible());
+    auto darkPixels = [&] {
+        QCoreApplication::processEvents();
+        const QRect at(gear->mapTo(kw->window.get(), QPoint(0, 0)), gear->size());
+        const QImage shot = kw->window->grab(at).toImage();
+        int dark = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                dark += qGray(shot.pixel(x, y)) < 160;
+        return dark;
+    };
+    const int atRest = darkPixels();
+    QVERIFY2(atRest >= 20, qPrintable(QString::number(atRest)));
+    hover(gear);
+    const int hovered = darkPixels();
+    QVERIFY2(hovered >= atRest, qPrintable(QString::number(hovered)));
+    unhover(gear);
 }
 
 QTEST_MAIN(TstSlmRealView)

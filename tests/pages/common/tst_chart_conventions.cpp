@@ -248,6 +248,12 @@ void TstChartConventions::axisLabelsKeepDensityAndNeverOverlap()
             QVERIFY2(std::fmod(t, step) == 0, qPrintable(QString::number(t, 'f', 3))); // TZ=UTC
     }
     const double minGap = dateTime ? 8 : 0;
+    // A range past midnight labels its ticks with the day too.
+    const bool pastMidnight = QDateTime::fromSecsSinceEpoch(qint64(t0)).date() !=
+                              QDateTime::fromSecsSinceEpoch(qint64(t0 + span)).date();
+    const QRegularExpression timeLabel(pastMidnight
+                                           ? QStringLiteral("^\\d\\d-\\d\\d \\d\\d:\\d\\d(:\\d\\d)?$")
+                                           : QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$"));
     double lastRight = -1e9;
     int shown = 0;
     for (int i = 0; i < labels.size(); ++i) {
@@ -259,7 +265,7 @@ void TstChartConventions::axisLabelsKeepDensityAndNeverOverlap()
         QVERIFY2(c - w / 2 - lastRight >= minGap, qPrintable(labels[i]));
         lastRight = c + w / 2;
         if (dateTime)
-            QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$")).match(labels[i]).hasMatch());
+            QVERIFY2(timeLabel.match(labels[i]).hasMatch(), qPrintable(labels[i]));
         else
             QVERIFY(labels[i].section(QLatin1Char('.'), 1).size() <= 3);
     }

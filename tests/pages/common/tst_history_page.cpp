@@ -1,6 +1,7 @@
 // The history record page: its title bar, information line and time-window
-// overview over a generated record, and the delete flow of a meter's record
-// against a meter played on 127.0.0.1.
+// overview over a generated record, the dates its time labels carry past
+// midnight, and the delete flow of a meter's record against a meter played
+// on 127.0.0.1.
 #include "../../utils/kit_test_util.h"
 
 #include "cfg/qlx_config.h"
@@ -13,6 +14,7 @@
 #include "data/slm/qlx_slm_real_sd_data.h"
 #include "network_device/qlx_http_device.h"
 #include "network_device/qlx_network_controller.h"
+#include "pages/common/qlx_chart_trackball.h"
 #include "pages/common/qlx_history_chart_container.h"
 #include "pages/common/qlx_history_data_view.h"
 #include "pages/common/qlx_history_info_view.h"
@@ -29,9 +31,12 @@
 #include "utils/custom_toast/qlx_toast_util.h"
 #include "utils/range_selector/range_selector.h"
 #include "utils/widgets/qlx_modal_win_widget.h"
+#include "utils/widgets/qlx_qcustomplot.h"
 #include "utils/widgets/qlx_text.h"
 
 #include <QDir>
+#include <QRegularExpression>
+#include <QSet>
 #include <QVBoxLayout>
 #include <cmath>
 #include <ctime>
@@ -93,6 +98,8 @@ private Q_SLOTS:
     void overviewDrivesTheWindow();
     void tickerLabelsKeepApart_data();
     void tickerLabelsKeepApart();
+    void labelsPastMidnightCarryTheDate_data();
+    void labelsPastMidnightCarryTheDate();
     void addChartAndReportButtons();
     void deleteFlow_data();
     void deleteFlow();
@@ -354,6 +361,79 @@ void TstHistoryPage::tickerLabelsKeepApart()
         QCOMPARE(shown[0]->x(), 10 + int(start * width));
         QCOMPARE(shown[1]->x(), 10 + int(end * width));
     }
+}
+
+void TstHistoryPage::labelsPastMidnightCarryTheDate_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("pauseSeconds"); // before the middle row
+    QTest::addColumn<QString>("first");    // the window's ends as the ticker shows them
+    QTest::addColumn<QString>("last");
+    QTest::addColumn<QString>("axisLabel"); // what every time-axis label looks like
+    QTest::addColumn<QString>("tooltip");   // and the trackball's time
+    const QString time = QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$");
+    const QString minute = QStringLiteral("^\\d\\d-\\d\\d \\d\\d:\\d\\d$");
+    const QString second = QStringLiteral("^\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$");
+    QTest::newRow("within a day") << "2024-03-01 10:00:00" << 60 << 0 << "10:00:00"
+                                  << "10:00:59" << time << time;
+    QTest::newRow("a minute over midnight") << "2024-03-01 23:59:30" << 61 << 0 << "03-01 23:59:30"
+                                            << "03-02 00:00:30" << second << second;
+    // 06-15 to 07-16: a month with a pause of 31 days.
+    QTest::newRow("a month") << "2024-06-15 08:00:00" << 59 << 31 * 86400 << "06-15 08:00:00"
+                             << "07-16 08:00:58" << minute << second;
+}
+
+void TstHistoryPage::labelsPastMidnightCarryTheDate()
+{
+    QFETCH(QString, start);
+    QFETCH(int, rows);
+    QFETCH(int, pauseSeconds);
+    QFETCH(QString, first);
+    QFETCH(QString, last);
+    QFETCH(QString, axisLabel);
+    QFETCH(QString, tooltip);
+    RecordSpec spec;
+    spec.start = start;
+    spec.rows = rows;
+    if (pauseSeconds > 0)
+        spec.pauses = {{rows / 2, pauseSeconds}};
+    auto rec = makeRecord(spec);
+    QVERIFY(rec);
+    QLXHistoryPageArgs a;
+    a.data = rec;
+    a.chartContainer = QLXHistoryChartContainerBase::create(QLXAppType::slm, rec, rec->historyCfg);
+    auto *page = showPage(a);
+    QVERIFY(page);
+    auto *info = page->dataView()->infoView();
+    auto label = [info](const char *name) { return info->findChild<QLXText *>(QLatin1String(name))->text(); };
+    QCOMPARE(label("tickerLeftEnd"), first);
+    QCOMPARE(label("tickerRightEnd"), last);
+    info->_onChartRangeChange(0.0, 1.0);
+    QCOMPARE(label("tickerStartTime"), first);
+    QCOMPARE(label("tickerEndTime"), last);
+
+    // The chart's time axis: each label of its form, no two alike.
+    auto *plot = page->findChild<QCustomPlot *>();
+    QVERIFY(plot);
+    QTRY_VERIFY(plot->width() > 300);
+    plot->replot();
+    QStringList shown;
+    const QVector<double> ticks = plot->xAxis->tickVector();
+    const QVector<QString> labels = plot->xAxis->tickVectorLabels();
+    for (int i = 0; i < ticks.size(); ++i)
+        if (!labels[i].isEmpty() && plot->xAxis->range().contains(ticks[i]))
+            shown << labels[i];
+    QVERIFY2(shown.size() >= 2, qPrintable(shown.join(QStringLiteral(" | "))));
+    QCOMPARE(QSet<QString>(shown.begin(), shown.end()).size(), shown.size());
+    for (const QString &l : std::as_const(shown))
+        QVERIFY2(QRegularExpression(axisLabel).match(l).hasMatch(), qPrintable(l));
+
+    auto *trackball = page->findChild<QLXChartTrackball *>();
+    QVERIFY(trackball);
+    QVERIFY(trackball->showAtIndex(0));
+    const QString at = trackball->tooltipLines().value(0);
+    QVERIFY2(QRegularExpression(tooltip).match(at).hasMatch(), qPrintable(at));
 }
 
 void TstHistoryPage::windowTimesKeepTheFileTextsAcrossDst()

@@ -47,9 +47,9 @@ QLXRealDataView::QLXRealDataView(const QString &objectName, QLXDevice *device,
     m_digital = new QLXSlmRealDigitalView(device, std::move(digitalCfg), content);
     col->addWidget(m_digital);
     col->addSpacing(36);
-    m_chartHeader =
-        new QLXRealSectionHeader(QStringLiteral("图谱"), QStringLiteral("images/add_chart_out.png"),
-                                 QStringLiteral("images/add_chart_in.png"), std::move(onAddChart), content);
+    m_chartHeader = new QLXRealSectionHeader(
+        QStringLiteral("图谱"), QStringLiteral("images/add_chart_out.png"),
+        QStringLiteral("images/add_chart_in.png"), std::move(onAddChart), QColor(), content);
     col->addWidget(m_chartHeader);
     col->addSpacing(16);
     col->addWidget(qlxRealRule(content));

@@ -22,7 +22,7 @@ private:
 
 QLXRealSectionHeader::QLXRealSectionHeader(const QString &titleKey, const QString &image,
                                            const QString &hoverImage, std::function<void()> onTap,
-                                           QWidget *parent)
+                                           const QColor &tint, QWidget *parent)
     : QWidget(parent)
 {
     setFixedHeight(24);
@@ -42,6 +42,7 @@ QLXRealSectionHeader::QLXRealSectionHeader(const QString &titleKey, const QStrin
         o.image = image;
         o.hoverImage = hoverImage;
         o.onTap = std::move(onTap);
+        o.color = tint;
         m_button = new QLXIconButton(o, this);
         m_button->setFixedSize(24, 24);
         row->addWidget(m_button, 0, Qt::AlignVCenter);

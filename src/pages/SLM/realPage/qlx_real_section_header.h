@@ -2,6 +2,7 @@
 // The heading row of a part of a real data view: a short dark bar, the
 // title in 16 px, free space and an optional 24 x 24 icon button at the end.
 
+#include <QColor>
 #include <QWidget>
 #include <functional>
 
@@ -13,9 +14,11 @@ class QLXRealSectionHeader : public QWidget
     Q_OBJECT
 public:
     // Without `onTap` no button is shown; `image` and `hoverImage` are the
-    // "_out" and "_in" assets of the button.
+    // "_out" and "_in" assets of the button, drawn in `tint` when it is valid
+    // (pictures drawn light for dark bars).
     QLXRealSectionHeader(const QString &titleKey, const QString &image, const QString &hoverImage,
-                         std::function<void()> onTap, QWidget *parent = nullptr);
+                         std::function<void()> onTap, const QColor &tint = QColor(),
+                         QWidget *parent = nullptr);
 
     QLXText *title() const { return m_title; }
     QLXIconButton *button() const { return m_button; }

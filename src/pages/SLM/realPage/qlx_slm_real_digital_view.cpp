@@ -15,6 +15,9 @@ namespace {
 constexpr int kTileW = 200;
 constexpr int kTileH = 54;
 constexpr int kTileGap = 16;
+// The gear is drawn light (for the dark bars); on this white page it takes
+// the icon colour of the chart toolbars.
+const QColor kSettingTint = Qt::black;
 
 // Fixed-size tiles left to right, wrapping to new rows.
 class TileFlow : public QWidget
@@ -123,7 +126,7 @@ QLXSlmRealDigitalView::QLXSlmRealDigitalView(QLXDevice *device, std::shared_ptr<
     col->setSpacing(0);
     m_header = new QLXRealSectionHeader(
         QStringLiteral("实时数据"), QStringLiteral("images/set_out.png"), QStringLiteral("images/set_in.png"),
-        [this] { openSetting(); }, this);
+        [this] { openSetting(); }, kSettingTint, this);
     col->addWidget(m_header);
     col->addSpacing(12);
     col->addWidget(qlxRealRule(this));

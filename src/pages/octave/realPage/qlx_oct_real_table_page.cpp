@@ -42,7 +42,7 @@ protected:
         p.fillRect(rect(), Qt::white);
         const QRectF area = QRectF(rect()).adjusted(kBoxMargin, kBoxMargin, -kBoxMargin, -kBoxMargin);
         const int cols = int(m_headers->size());
-        if (cols == 0)
+        if (cols == 0 || area.width() <= 0 || area.height() <= 0)
             return;
         const double colW = area.width() / cols;
         const int rh = QLXOctRealTableView::kRowHeight;

@@ -18,6 +18,9 @@ namespace {
 constexpr int kTileW = 200;
 constexpr int kTileH = 54;
 constexpr int kTileGap = 16;
+// The gear is drawn light (for the dark bars); on this white page it takes
+// the icon colour of the chart toolbars.
+const QColor kSettingTint = Qt::black;
 
 class Filled : public QWidget
 {
@@ -58,7 +61,7 @@ void saveLiveConfigs()
 
 QWidget *QLXStatisticsRealDigitalView::sectionHeader(const QString &title, const QString &image,
                                                      const QString &hoverImage, std::function<void()> onTap,
-                                                     QLXIconButton **button)
+                                                     QLXIconButton **button, const QColor &tint)
 {
     auto *head = new QWidget;
     auto *row = new QHBoxLayout(head);
@@ -74,6 +77,7 @@ QWidget *QLXStatisticsRealDigitalView::sectionHeader(const QString &title, const
     o.onTap = std::move(onTap);
     o.image = image;
     o.hoverImage = hoverImage;
+    o.color = tint;
     o.width = 24;
     o.height = 24;
     auto *b = new QLXIconButton(o);
@@ -94,7 +98,7 @@ QLXStatisticsRealDigitalView::QLXStatisticsRealDigitalView(QLXDevice *device,
     col->setSpacing(0);
     col->addWidget(sectionHeader(
         QStringLiteral("实时数据"), QStringLiteral("images/set_out.png"), QStringLiteral("images/set_in.png"),
-        [this] { openSettings(); }, &m_setting));
+        [this] { openSettings(); }, &m_setting, kSettingTint));
     col->addSpacing(12);
     auto *line = new Filled(qlxstyle::black10, 0);
     line->setFixedHeight(2);

@@ -3,6 +3,7 @@
 // a settings button and one tile per chosen key with the meter's latest
 // value, refreshed after every live-values frame.
 
+#include <QColor>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -22,9 +23,11 @@ public:
                                  QWidget *parent = nullptr);
 
     // A section heading: a 2 x 14 dark bar, 8 px, the title in 16 px, free
-    // space and a 24 x 24 icon button without tooltip; `button` receives it.
+    // space and a 24 x 24 icon button without tooltip, its pictures drawn in
+    // `tint` when that is valid; `button` receives it.
     static QWidget *sectionHeader(const QString &title, const QString &image, const QString &hoverImage,
-                                  std::function<void()> onTap, QLXIconButton **button = nullptr);
+                                  std::function<void()> onTap, QLXIconButton **button = nullptr,
+                                  const QColor &tint = QColor());
 
     QLXIconButton *settingButton() const { return m_setting; }
     // The shown tiles, in key order.

@@ -315,6 +315,9 @@ bool QLXTimeCurveBuilder::addValues(const double *values, qint64 msecs, std::str
 
 void QLXTimeCurveBuilder::flush()
 {
+    // Nothing buffered: the block may not even exist yet.
+    if (m_blockRows == 0)
+        return;
     const size_t columns = m_index.size();
     for (size_t c = 0; c < columns; ++c)
         m_columns[c].appendStrided(m_block.data() + c, columns, m_blockRows);

@@ -2,8 +2,12 @@
 // Start-up: the four long-lived services, in order, then the window.
 
 #include <QCoro/QCoroTask>
+#include <QLoggingCategory>
 #include <QWidget>
 #include <functional>
+
+// The start-up steps a packaging check watches ("tarvik.startup.info=true").
+Q_DECLARE_LOGGING_CATEGORY(lcStartUp)
 
 // Registers QLXLoggerManager, QLXConfig, QLXData and QLXReportData, each
 // after its factory has completed.

@@ -20,8 +20,14 @@ public:
         setAutoDelete(false); // the loader owns its jobs
     }
 
+    // Hands what the UI thread wrote (the parse and its captures) to the
+    // worker. The pool's lock already orders it, but that lock is inside Qt,
+    // where ThreadSanitizer cannot see it; this pair shows it the order.
+    void publish() { m_published.store(true, std::memory_order_release); }
+
     void run() override
     {
+        (void)m_published.load(std::memory_order_acquire);
         try {
             m_result = m_parse();
         } catch (...) {
@@ -39,6 +45,7 @@ private:
     quint64 m_ticket;
     Parse m_parse;
     std::shared_ptr<QLXHistoryData> m_result;
+    std::atomic<bool> m_published{false};
 };
 
 QLXRecordLoader::QLXRecordLoader()
@@ -46,12 +53,18 @@ QLXRecordLoader::QLXRecordLoader()
     // Leave a core to the UI thread; a few day-long records at once are
     // enough to keep the rest busy without piling up memory.
     m_pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 4));
+    QObject::connect(
+        &m_wake, &ObservableNotifier::changed, &m_wake, [this] { deliver(); }, Qt::QueuedConnection);
 }
 
 QLXRecordLoader::~QLXRecordLoader()
 {
     m_pool.clear();
     m_pool.waitForDone();
+    // The workers' last writes to the list are behind the lock; taking it
+    // once shows ThreadSanitizer they come before the members go.
+    std::lock_guard lock(m_mutex);
+    m_finished.clear();
 }
 
 quint64 QLXRecordLoader::start(Parse parse, Done done)
@@ -60,6 +73,7 @@ quint64 QLXRecordLoader::start(Parse parse, Done done)
     auto job = std::make_unique<Job>(this, ticket, std::move(parse));
     Job *raw = job.get();
     m_jobs.emplace(ticket, Entry{std::move(job), std::move(done)});
+    raw->publish();
     m_pool.start(raw);
     return ticket;
 }
@@ -97,8 +111,7 @@ void QLXRecordLoader::finished(Job *job)
     if (m_deliveryPosted)
         return;
     m_deliveryPosted = true;
-    QMetaObject::invokeMethod(
-        &m_context, [this] { deliver(); }, Qt::QueuedConnection);
+    m_wake.notify();
 }
 
 void QLXRecordLoader::deliver()

@@ -4,6 +4,8 @@
 // finished record reaches the caller on the UI thread whole, so nothing that
 // the UI thread shares is touched by a worker.
 
+#include "platform/observable.h"
+
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QThreadPool>
@@ -62,7 +64,11 @@ private:
     void deliver();
 
     QThreadPool m_pool;
-    QObject m_context; // lives on the UI thread; deliveries are queued to it
+    // Lives on the UI thread; a worker's notify queues a delivery there. A
+    // signal, not a posted lambda: the lambda would be made on the worker
+    // and read on the UI thread, ordered only by Qt's event queue, which
+    // ThreadSanitizer cannot see.
+    ObservableNotifier m_wake;
     std::map<quint64, Entry> m_jobs;
     quint64 m_next = 1;
     std::mutex m_mutex; // guards the two below, which workers write

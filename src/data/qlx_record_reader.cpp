@@ -3,9 +3,7 @@
 #include "data/qlx_slm_hist_curve_data.h"
 #include "utils/qlx_functions.h"
 
-#include <QDate>
 #include <QDateTime>
-#include <QTime>
 #include <cstdint>
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -109,12 +107,27 @@ inline int digit(char c)
     return unsigned(c - '0') <= 9 ? c - '0' : -1;
 }
 
-// Wall-clock ms minus epoch ms for a local wall time, from the time zone. A
-// time skipped by a DST change still gets the offset from before the change.
-qint64 zoneOffset(int y, int mo, int d, int h, int mi, int s, qint64 wallMs)
+// The zone's offset at an instant: a lookup that keeps no state between calls.
+qint64 offsetAt(qint64 epochMs)
 {
-    const QDateTime dt(QDate(y, mo, d), QTime(h, mi, s), Qt::LocalTime);
-    return wallMs - dt.toMSecsSinceEpoch();
+    return QDateTime::fromMSecsSinceEpoch(epochMs).offsetFromUtc() * 1000LL;
+}
+
+// Wall-clock ms minus epoch ms for a local wall time. A wall time always
+// takes the offset from before the nearest DST change when that offset can
+// give it: a time the autumn change repeats is its first occurrence, a time
+// the spring change skips stays at the offset it had. Converting the other
+// way round (mktime, a local QDateTime) guesses from the last conversion,
+// so the answer for a repeated time would depend on the rows read before
+// and, the guess being process-wide, on the other loads running.
+qint64 zoneOffset(qint64 wallMs)
+{
+    constexpr qint64 day = 86400000LL; // wider than any offset or change
+    const qint64 before = offsetAt(wallMs - day);
+    if (offsetAt(wallMs - before) == before)
+        return before;
+    const qint64 after = offsetAt(wallMs + day);
+    return offsetAt(wallMs - after) == after ? after : before;
 }
 } // namespace
 
@@ -152,8 +165,8 @@ std::optional<qint64> QLXRecordTimeParser::parse(std::string_view t)
     if (hourKey != m_hourKey) {
         // The offset at both ends of the hour; equal means none changes inside.
         const qint64 hourMs = hourKey * 3600000LL;
-        const qint64 start = zoneOffset(y, mo, d, h, 0, 0, hourMs);
-        const qint64 end = zoneOffset(y, mo, d, h, 59, 59, hourMs + 3599000LL);
+        const qint64 start = zoneOffset(hourMs);
+        const qint64 end = zoneOffset(hourMs + 3599000LL);
         m_hourKey = hourKey;
         m_hourOffset = start;
         m_hourUniform = start == end;
@@ -165,7 +178,7 @@ std::optional<qint64> QLXRecordTimeParser::parse(std::string_view t)
     }
     // The hour of a DST change: ask the zone for this very time.
     m_minuteMs.reset();
-    return wallMs - zoneOffset(y, mo, d, h, mi, s, wallMs);
+    return wallMs - zoneOffset(wallMs);
 }
 
 std::optional<qint64> QLXRecordTimeParser::parse(const QString &text)
@@ -386,6 +399,9 @@ bool QLXTimeCurveBuilder::appendPiece(QLXTimeCurveBuilder &piece, qint64 lineOff
 
 void QLXTimeCurveBuilder::flush()
 {
+    // Nothing buffered: the block may not even exist yet.
+    if (m_blockRows == 0)
+        return;
     const size_t columns = m_index.size();
     for (size_t c = 0; c < columns; ++c)
         m_columns[c].appendStrided(m_block.data() + c, columns, m_blockRows);

@@ -7,6 +7,7 @@
 #include "network_device/qlx_network_controller.h"
 #include "pages/qlx_home_page.h"
 #include "platform/registry.h"
+#include "platform/ui/qlx_assets.h"
 #include "platform/ui/qlx_overlay.h"
 #include "platform/ui/qlx_ui_hooks_install.h"
 #include "utils/custom_toast/qlx_toast_util.h"
@@ -42,6 +43,11 @@ bool QLXAppWindow::event(QEvent *e)
     const bool r = QWidget::event(e);
     if (e->type() == QEvent::Paint && !m_painted) {
         m_painted = true;
+        // Once the whole frame, children included, is drawn.
+        QTimer::singleShot(0, this, [this] {
+            qCInfo(lcStartUp, "window shown at %dx%d with %lld pictures", width(), height(),
+                   qlonglong(QLXAssets::drawnCount()));
+        });
         // Ready steps run after the frame, not inside its paint.
         QTimer::singleShot(0, this, [this] {
             Q_EMIT firstFramePainted();

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSessionManager>
@@ -26,6 +27,8 @@
 #include <unistd.h>
 #endif
 #include <algorithm>
+
+Q_LOGGING_CATEGORY(lcStartUp, "tarvik.startup", QtWarningMsg)
 
 namespace {
 int g_stops = 0;
@@ -127,11 +130,17 @@ void registerUiFonts()
     if (registered)
         return;
     registered = true;
+    qCInfo(lcAssets, "assets from %s", qPrintable(AppPaths::assetsDir()));
     auto add = [](const QString &file) {
-        const int id = QFontDatabase::addApplicationFont(AppPaths::asset(file));
+        const QString path = AppPaths::asset(file);
+        const int id = QFontDatabase::addApplicationFont(path);
         const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
-        if (families.isEmpty())
+        if (families.isEmpty()) {
             qlxlog::error(QStringLiteral("font %1 not loaded").arg(file));
+            qCWarning(lcAssets, "font %s not loaded", qPrintable(path));
+        } else {
+            qCInfo(lcAssets, "font %s: %s", qPrintable(path), qPrintable(families.first()));
+        }
         return families.value(0);
     };
     g_cjkFamily = add(QStringLiteral("fonts/ui_cjk.ttc"));
@@ -307,6 +316,9 @@ int runApplication(int argc, char **argv, const std::function<void(QWidget *)> &
     QApplication::setOrganizationName(QStringLiteral("MORVANE"));
     QApplication::setApplicationName(QStringLiteral("Tarvik"));
     QApplication qapp(argc, argv);
+    // The desktop entry's name, so the desktop matches the window to its entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral(TARVIK_APP_ID));
+    QApplication::setWindowIcon(QIcon(AppPaths::asset(QStringLiteral("icons/tarvik.svg"))));
     QLXStartHooks hooks;
     hooks.started = started;
     return runProgram(hooks);

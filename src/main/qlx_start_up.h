@@ -2,12 +2,16 @@
 // Start-up: the four long-lived services, in order, then the window.
 
 #include <QCoro/QCoroTask>
+#include <QLoggingCategory>
 #include <QWidget>
 #include <functional>
 
 // The points of the start, in order: each service registered, the window
 // built, shown, its first frame painted, the ready steps run.
 enum class QLXStartStep { logger, config, data, report, window, shown, firstFrame, ready };
+
+// The start-up steps a packaging check watches ("tarvik.startup.info=true").
+Q_DECLARE_LOGGING_CATEGORY(lcStartUp)
 
 // Registers QLXLoggerManager, QLXConfig, QLXData and QLXReportData, each
 // after its factory has completed; `afterStep` follows each registration. A

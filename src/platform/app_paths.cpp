@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+Q_LOGGING_CATEGORY(lcAssets, "tarvik.assets", QtWarningMsg)
+
 namespace {
 QString g_appData;
 QString g_documents;
@@ -31,15 +33,31 @@ QString AppPaths::assetsDir()
 {
     if (!g_assets.isEmpty())
         return g_assets;
-    // Beside the binary first (build tree), then the configured build folder.
-    const QString besideApp = QCoreApplication::applicationDirPath() + QStringLiteral("/assets");
-    if (QFileInfo::exists(besideApp + QStringLiteral("/fonts")))
-        return besideApp;
+    // Found by the binary's own place first, so a copy or an installation
+    // under any prefix uses its own assets, never those of a build folder.
+    const QString appDir = QCoreApplication::applicationDirPath();
+    for (const QString &dir : {appDir + QStringLiteral("/assets"),
+                               QDir::cleanPath(appDir + QStringLiteral("/" TARVIK_INSTALLED_ASSETS))}) {
+        if (QFileInfo::exists(dir + QStringLiteral("/fonts")))
+            return dir;
+    }
     return QStringLiteral(TARVIK_ASSETS_DIR);
 }
 
-QString AppPaths::asset(const QString &relative) { return QDir(assetsDir()).filePath(relative); }
+QString AppPaths::asset(const QString &relative)
+{
+    return QDir(assetsDir()).filePath(relative);
+}
 
-void AppPaths::setAppDataDir(const QString &dir) { g_appData = dir; }
-void AppPaths::setDocumentsDir(const QString &dir) { g_documents = dir; }
-void AppPaths::setAssetsDir(const QString &dir) { g_assets = dir; }
+void AppPaths::setAppDataDir(const QString &dir)
+{
+    g_appData = dir;
+}
+void AppPaths::setDocumentsDir(const QString &dir)
+{
+    g_documents = dir;
+}
+void AppPaths::setAssetsDir(const QString &dir)
+{
+    g_assets = dir;
+}

@@ -9,7 +9,10 @@
 #include <QThread>
 #include <QTimer>
 #include <cstdio>
+#include <mutex>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 #ifdef NDEBUG
@@ -166,6 +169,46 @@ QCoro::Task<void> QLXLoggerManager::deleteLogsOfBeforeDays(QDateTime now)
     co_return;
 }
 
+namespace {
+// Lines logged on a loader thread wait here for the UI thread, which alone
+// writes the log. The queue's lock orders the hand-over in our code, where
+// ThreadSanitizer sees it, and the wake-up names a method instead of posting
+// a lambda, so nothing of ours crosses through Qt's event queue.
+class PendingLines : public QObject
+{
+    Q_OBJECT
+public:
+    // Made by the first thread that needs it, then living on the UI thread.
+    static PendingLines &instance(QCoreApplication *app)
+    {
+        static PendingLines *lines = [app] {
+            auto *l = new PendingLines;
+            l->moveToThread(app->thread());
+            return l;
+        }();
+        return *lines;
+    }
+
+    void add(QLXLogLevel level, const QString &m)
+    {
+        bool wake = false;
+        {
+            std::lock_guard lock(m_mutex);
+            wake = m_lines.empty();
+            m_lines.emplace_back(level, m);
+        }
+        if (wake)
+            QMetaObject::invokeMethod(this, "drain", Qt::QueuedConnection);
+    }
+
+    Q_INVOKABLE void drain();
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::pair<QLXLogLevel, QString>> m_lines;
+};
+} // namespace
+
 namespace qlxlog {
 static void route(QLXLogLevel level, const QString &m)
 {
@@ -173,8 +216,7 @@ static void route(QLXLogLevel level, const QString &m)
     // and the registry have one user.
     auto *app = QCoreApplication::instance();
     if (app && QThread::currentThread() != app->thread()) {
-        QMetaObject::invokeMethod(
-            app, [level, m] { route(level, m); }, Qt::QueuedConnection);
+        PendingLines::instance(app).add(level, m);
         return;
     }
     if (auto *logger = QLXLoggerManager::to())
@@ -199,3 +241,16 @@ void error(const QString &m)
     route(QLXLogLevel::error, m);
 }
 } // namespace qlxlog
+
+void PendingLines::drain()
+{
+    std::vector<std::pair<QLXLogLevel, QString>> lines;
+    {
+        std::lock_guard lock(m_mutex);
+        lines.swap(m_lines);
+    }
+    for (const auto &[level, m] : lines)
+        qlxlog::route(level, m);
+}
+
+#include "qlx_logger.moc"

@@ -92,6 +92,7 @@ private:
     template <class T> T *showTable();
     QStringList pagesAsked() const;
     void tapPage(QLXRealTableView *t, const QString &label);
+    static QString framedPage(QLXRealTableView *t);
 
     std::unique_ptr<KitWindow> kw;
     FakeRecordMeter fake;
@@ -141,6 +142,15 @@ QStringList TstRealTableView::pagesAsked() const
         out << kv.join('&');
     }
     return out;
+}
+
+// The label of the pager's framed cell: the page shown.
+QString TstRealTableView::framedPage(QLXRealTableView *t)
+{
+    for (PagerIndicatorItem *c : t->pager()->cells())
+        if (c->cell().selected)
+            return c->cell().label();
+    return QString();
 }
 
 void TstRealTableView::tapPage(QLXRealTableView *t, const QString &label)
@@ -248,7 +258,7 @@ void TstRealTableView::failedQueryKeepsRowsAndGoesBack()
     tapPage(t, QStringLiteral("3"));
     QVERIFY(server->waitForRequests(before + 1));
     QTRY_COMPARE(meter->slmData->sdList.page.value(), 0);
-    QTRY_VERIFY(t->pager()->cells()[1]->cell().selected); // the first page is framed again
+    QTRY_COMPARE(framedPage(t), QStringLiteral("1")); // the first page is framed again
     QCOMPARE(t->rowWidgets().size(), 5);
     QCOMPARE(QLXRealTableView::cellTexts(t->rowWidgets()[0]), first);
     if (!toast.isEmpty())
@@ -270,7 +280,7 @@ void TstRealTableView::pageWrittenByTheMeterNeedsNoQuery()
     const int before = server->requests().size();
     // The meter object went back to page 0 on its own (app change, list changed).
     meter->slmData->sdList.page.set(0);
-    QTRY_VERIFY(t->pager()->cells()[1]->cell().selected);
+    QTRY_COMPARE(framedPage(t), QStringLiteral("1"));
     QTest::qWait(50);
     QCOMPARE(server->requests().size(), before);
     // A new total that changes the page count is asked for.
@@ -393,7 +403,7 @@ void TstRealTableView::appSwitchOpensTheNewAppsFirstPage()
     QTRY_COMPARE(QLXRealTableView::cellTexts(table()->rowWidgets().value(0)).value(0),
                  QStringLiteral("rec-101"));
     QCOMPARE(meter->slmData->sdList.page.value(), 0);
-    QVERIFY(table()->pager()->cells()[1]->cell().selected);
+    QCOMPARE(framedPage(table()), QStringLiteral("1"));
 }
 
 QTEST_MAIN(TstRealTableView)

@@ -58,6 +58,9 @@ private Q_SLOTS:
     void tapsReportOnlyChanges();
     void goToBoxClamps_data();
     void goToBoxClamps();
+    void goToBoxClearsWhenThePageMovesElsewhere_data();
+    void goToBoxClearsWhenThePageMovesElsewhere();
+    void pageButtonsStayPutWhenAnArrowGoes();
     void newTotalReportsOnce();
     void pageNeverOutsideTheList();
 };
@@ -67,17 +70,19 @@ void TstPager::sequences_data()
     QTest::addColumn<qint64>("total");
     QTest::addColumn<qint64>("current");
     QTest::addColumn<QString>("labels");
-    QTest::newRow("0 records") << qint64(0) << qint64(0) << "< 1 >";
-    QTest::newRow("5 records") << qint64(5) << qint64(0) << "< 1 >";
-    QTest::newRow("10 records") << qint64(10) << qint64(1) << "< 1 2 >";
-    QTest::newRow("10 pages at 0") << qint64(50) << qint64(0) << "< 1 2 3 4 5 6 ... 9 10 >";
+    // No arrow where it would lead nowhere.
+    QTest::newRow("0 records") << qint64(0) << qint64(0) << "1";
+    QTest::newRow("5 records") << qint64(5) << qint64(0) << "1";
+    QTest::newRow("10 records at 0") << qint64(10) << qint64(0) << "1 2 >";
+    QTest::newRow("10 records at 1") << qint64(10) << qint64(1) << "< 1 2";
+    QTest::newRow("10 pages at 0") << qint64(50) << qint64(0) << "1 2 3 4 5 6 ... 9 10 >";
     QTest::newRow("10 pages at 4") << qint64(50) << qint64(4) << "< 1 2 3 4 5 6 7 ... 9 10 >";
     QTest::newRow("10 pages at 5") << qint64(50) << qint64(5) << "< 1 2 ... 4 5 6 7 8 9 10 >";
-    QTest::newRow("10 pages at 9") << qint64(50) << qint64(9) << "< 1 2 ... 5 6 7 8 9 10 >";
+    QTest::newRow("10 pages at 9") << qint64(50) << qint64(9) << "< 1 2 ... 5 6 7 8 9 10";
     QTest::newRow("9 pages at 3") << qint64(45) << qint64(3) << "< 1 2 3 4 5 6 ... 8 9 >";
     QTest::newRow("7 pages at 3") << qint64(35) << qint64(3) << "< 1 2 3 4 5 6 7 >";
-    QTest::newRow("8 pages at 0") << qint64(40) << qint64(0) << "< 1 2 3 4 5 6 7 8 >";
-    QTest::newRow("8 pages at 7") << qint64(40) << qint64(7) << "< 1 2 3 4 5 6 7 8 >";
+    QTest::newRow("8 pages at 0") << qint64(40) << qint64(0) << "1 2 3 4 5 6 7 8 >";
+    QTest::newRow("8 pages at 7") << qint64(40) << qint64(7) << "< 1 2 3 4 5 6 7 8";
     QTest::newRow("20 pages at 10") << qint64(100) << qint64(10) << "< 1 2 ... 9 10 11 12 13 ... 19 20 >";
 }
 
@@ -112,7 +117,7 @@ void TstPager::tapsReportOnlyChanges()
     f.reports.clear();
     QTest::mouseClick(f.cell(QStringLiteral("1")), Qt::LeftButton); // current page
     QTest::mouseClick(f.cell(QStringLiteral("...")), Qt::LeftButton);
-    QTest::mouseClick(f.cell(QStringLiteral("<")), Qt::LeftButton); // no target
+    QVERIFY(!f.cell(QStringLiteral("<"))); // on the first page: nowhere to go
     QVERIFY(f.reports.isEmpty());
     QTest::mouseClick(f.cell(QStringLiteral(">")), Qt::LeftButton);
     QCOMPARE(f.reports, QList<Report>{Report({10, 1, 0})});
@@ -121,8 +126,8 @@ void TstPager::tapsReportOnlyChanges()
     QTest::mouseClick(f.cell(QStringLiteral("10")), Qt::LeftButton);
     QCOMPARE(f.reports.last(), Report({10, 9, 1}));
     QApplication::processEvents();
-    QCOMPARE(f.pager->cellLabels().join(QLatin1Char(' ')), QStringLiteral("< 1 2 ... 5 6 7 8 9 10 >"));
-    QTest::mouseClick(f.cell(QStringLiteral(">")), Qt::LeftButton); // at the end: nowhere to go
+    QCOMPARE(f.pager->cellLabels().join(QLatin1Char(' ')), QStringLiteral("< 1 2 ... 5 6 7 8 9 10"));
+    QVERIFY(!f.cell(QStringLiteral(">"))); // at the end: nowhere to go
     QCOMPARE(f.reports.size(), 2);
 }
 
@@ -153,6 +158,58 @@ void TstPager::goToBoxClamps()
         QVERIFY(r.page >= 0);
         QVERIFY(r.page <= std::max<qint64>(r.pages - 1, 0));
     }
+}
+
+void TstPager::goToBoxClearsWhenThePageMovesElsewhere_data()
+{
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<qint64>("page");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("list change back to the first page") << "list change" << qint64(0) << "";
+    QTest::newRow("tap on another page") << "tap 2" << qint64(1) << "";
+    QTest::newRow("list grows, same page") << "more records" << qint64(2) << "3";
+}
+
+void TstPager::goToBoxClearsWhenThePageMovesElsewhere()
+{
+    QFETCH(QString, then);
+    QFETCH(qint64, page);
+    QFETCH(QString, shown);
+    Fixture f(20, 0);
+    QTest::keyClicks(f.pager->goToBox(), QStringLiteral("3"));
+    QTest::keyClick(f.pager->goToBox(), Qt::Key_Return);
+    QCOMPARE(f.pager->goToBox()->text(), QStringLiteral("3"));
+    if (then == QLatin1String("list change")) {
+        // What the record table does when the meter's list changes.
+        f.page.set(0);
+        f.pager->setTotal(15);
+    } else if (then == QLatin1String("tap 2")) {
+        QTest::mouseClick(f.cell(QStringLiteral("2")), Qt::LeftButton);
+        QApplication::processEvents();
+    } else {
+        f.pager->setTotal(30);
+    }
+    QCOMPARE(f.page.value(), page);
+    QCOMPARE(f.pager->goToBox()->text(), shown);
+}
+
+void TstPager::pageButtonsStayPutWhenAnArrowGoes()
+{
+    // Two pages: "1 2 >" on the first, "< 1 2" on the second. The buttons
+    // stay where they were, so a second click lands where the first did.
+    Fixture f(10, 0);
+    f.pager->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.pager.get()));
+    auto where = [&](const QString &label) {
+        auto *c = f.cell(label);
+        return c ? c->mapTo(f.pager.get(), QPoint(0, 0)) : QPoint(-1, -1);
+    };
+    const QPoint one = where(QStringLiteral("1")), two = where(QStringLiteral("2"));
+    QTest::mouseClick(f.cell(QStringLiteral(">")), Qt::LeftButton);
+    QApplication::processEvents();
+    QCOMPARE(f.pager->cellLabels().join(QLatin1Char(' ')), QStringLiteral("< 1 2"));
+    QTRY_COMPARE(where(QStringLiteral("1")), one);
+    QCOMPARE(where(QStringLiteral("2")), two);
 }
 
 void TstPager::newTotalReportsOnce()

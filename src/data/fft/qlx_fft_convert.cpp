@@ -9,7 +9,17 @@
 // frame. The loop below is branch-free so it vectorises: the float's exponent
 // gives log2 at once, and ln of the mantissa (reduced to [√½, √2)) comes from
 // the atanh series, which reaches double precision in eleven terms.
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+// The clones' ifunc resolver runs before ThreadSanitizer's runtime is up and
+// stops the binary at once, so a TSan build keeps the one default version.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QLX_FFT_NO_CLONES
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define QLX_FFT_NO_CLONES
+#endif
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__) && !defined(QLX_FFT_NO_CLONES)
 #define QLX_FFT_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 #else
 #define QLX_FFT_CLONES

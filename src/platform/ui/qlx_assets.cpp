@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QImage>
 #include <QPainter>
+#include <QSet>
 #include <QSvgRenderer>
 
 namespace {
@@ -32,8 +33,16 @@ QImage render(const QString &name, QSize px)
     }
     const QString svg = name.endsWith(QStringLiteral(".svg")) ? png : AppPaths::asset(svgTwin(name));
     QSvgRenderer renderer(svg);
-    if (!renderer.isValid())
+    if (!renderer.isValid()) {
+        // Once per name: a missing picture is a broken installation, not news at every paint.
+        static QSet<QString> told;
+        if (!told.contains(name)) {
+            told.insert(name);
+            qCWarning(lcAssets, "picture %s missing from %s", qPrintable(name),
+                      qPrintable(AppPaths::assetsDir()));
+        }
         return {};
+    }
     QImage img(px, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
     QPainter p(&img);
@@ -87,4 +96,9 @@ bool QLXAssets::exists(const QString &name)
 void QLXAssets::clearCache()
 {
     cache().clear();
+}
+
+qsizetype QLXAssets::drawnCount()
+{
+    return cache().size();
 }

@@ -19,4 +19,6 @@ public:
     // Whether a PNG or an SVG of the name exists.
     static bool exists(const QString &name);
     static void clearCache();
+    // Pictures drawn so far, each size and tint once.
+    static qsizetype drawnCount();
 };

@@ -43,9 +43,14 @@ QString PagerCell::label() const
 PagerIndicatorItem::PagerIndicatorItem(PagerCell cell, std::function<void()> onTap, QWidget *parent)
     : QWidget(parent), m_cell(std::move(cell)), m_onTap(std::move(onTap))
 {
-    const QFont f = QLXText::textStyle14w400(Qt::black).font();
-    setFixedSize(std::max(30, QFontMetrics(f).horizontalAdvance(m_cell.label()) + 16), 30);
+    setFixedSize(widthFor(m_cell.label()), 30);
     setCursor(m_cell.page ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+int PagerIndicatorItem::widthFor(const QString &label)
+{
+    const QFont f = QLXText::textStyle14w400(Qt::black).font();
+    return std::max(30, QFontMetrics(f).horizontalAdvance(label) + 16);
 }
 
 void PagerIndicatorItem::paintEvent(QPaintEvent *)
@@ -78,7 +83,10 @@ std::vector<PagerCell> QLXTablePagerIndicator::generatePager(qint64 P, qint64 c)
     constexpr qint64 visible = 5;
     constexpr qint64 side = 2;
     std::vector<PagerCell> out;
-    out.push_back({PagerItemTypes::prev, c >= 1 ? std::optional<qint64>(c - 1) : std::nullopt, false});
+    // An arrow shows only where it leads somewhere: none before the first
+    // page, none after the last, none at all with no records.
+    if (c >= 1)
+        out.push_back({PagerItemTypes::prev, c - 1, false});
     out.push_back({PagerItemTypes::number, 0, c == 0});
     std::vector<qint64> window;
     for (qint64 i = std::max<qint64>(c - side, 1); i <= std::min<qint64>(c + side, P - 2); ++i)
@@ -106,21 +114,24 @@ std::vector<PagerCell> QLXTablePagerIndicator::generatePager(qint64 P, qint64 c)
         out.push_back({PagerItemTypes::number, i, i == c});
     if (P > 1)
         out.push_back({PagerItemTypes::number, P - 1, c == P - 1});
-    out.push_back({PagerItemTypes::next, c < P - 1 ? std::optional<qint64>(c + 1) : std::nullopt, false});
+    const bool hasNext = c < P - 1;
+    if (hasNext)
+        out.push_back({PagerItemTypes::next, c + 1, false});
     const bool full = qint64(window.size()) >= visible;
     if (!reachStart && full) {
         std::vector<PagerCell> ins{{PagerItemTypes::number, 1, c == 1}};
         if (window.front() > 2)
             ins.push_back({PagerItemTypes::ellipsis, std::nullopt, false});
-        out.insert(out.begin() + 2, ins.begin(), ins.end());
+        // After the cell of page 0 (which stands after "prev", if any).
+        out.insert(out.begin() + (c >= 1 ? 2 : 1), ins.begin(), ins.end());
     }
     if (!reachEnd && full) {
         std::vector<PagerCell> ins;
         if (window.back() < P - 3)
             ins.push_back({PagerItemTypes::ellipsis, std::nullopt, false});
         ins.push_back({PagerItemTypes::number, P - 2, c == P - 2});
-        // Before the cell of the last page (which stands before "next").
-        out.insert(out.end() - 2, ins.begin(), ins.end());
+        // Before the cell of the last page (which stands before "next", if any).
+        out.insert(out.end() - (hasNext ? 2 : 1), ins.begin(), ins.end());
     }
     return out;
 }
@@ -192,9 +203,19 @@ void QLXTablePagerIndicator::rebuild()
     qDeleteAll(m_cells);
     m_cells.clear();
     const qint64 c = m_page ? m_page->value() : 0;
+    // The number typed into the go-to box was for the page shown then.
+    if (m_shownPage && *m_shownPage != c)
+        m_goTo->clear();
+    m_shownPage = c;
     auto *cellRow = static_cast<QHBoxLayout *>(m_cellBox->layout());
+    const std::vector<PagerCell> cells = generatePager(m_totalPages, c);
+    // A missing arrow keeps its room, so the page buttons stay under the pointer.
+    const int arrowRoom = PagerIndicatorItem::widthFor(QStringLiteral("<")) + cellRow->spacing();
+    const bool hasPrev = cells.front().type == PagerItemTypes::prev;
+    const bool hasNext = cells.back().type == PagerItemTypes::next;
+    cellRow->setContentsMargins(hasPrev ? 0 : arrowRoom, 0, hasNext ? 0 : arrowRoom, 0);
     QPointer<QLXTablePagerIndicator> self(this);
-    for (const PagerCell &cell : generatePager(m_totalPages, c)) {
+    for (const PagerCell &cell : cells) {
         auto *item = new PagerIndicatorItem(cell, [self, cell] {
             if (self)
                 self->tap(cell);
@@ -251,7 +272,7 @@ void QLXTablePagerIndicator::goTo()
     // With no pages at all the bounds cross; page 0 is the only sound answer.
     const qint64 target = std::max<qint64>(std::min<qint64>(std::max<qint64>(n - 1, 0), m_totalPages - 1), 0);
     m_page->set(target);
+    rebuild();
     m_goTo->setText(QString::number(target + 1));
     m_goTo->end(false);
-    rebuild();
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The pager under the stored-record tables: record count caption, page
-// buttons with previous/next and ellipses, and a go-to box. It reads and
-// writes the owner's page index and reports every change of page count or
-// page once.
+// buttons with previous/next (where they lead somewhere) and ellipses, and a
+// go-to box. It reads and writes the owner's page index and reports every
+// change of page count or page once.
 
 #include "platform/observable.h"
 #include "utils/widgets/qlx_text.h"
@@ -32,6 +32,7 @@ class PagerIndicatorItem : public QWidget
 public:
     PagerIndicatorItem(PagerCell cell, std::function<void()> onTap, QWidget *parent = nullptr);
     const PagerCell &cell() const { return m_cell; }
+    static int widthFor(const QString &label);
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -80,6 +81,7 @@ private:
     qint64 m_totalPages = 0;
     std::optional<qint64> m_lastTotalPages;
     std::optional<qint64> m_lastPage;
+    std::optional<qint64> m_shownPage; // the page of the last build
 
     QLXText *m_caption = nullptr;
     QWidget *m_cellBox = nullptr;

@@ -1,0 +1,242 @@
+// The record loader: parses on its pool, hands each record to the UI thread
+// whole, and a record file gives the same times on any of its threads.
+
+#include "data/qlx_record_loader.h"
+#include "data/slm/qlx_slm_history_data.h"
+#include "support/test_env.h"
+
+#include <QtTest>
+#include <atomic>
+#include <ctime>
+
+namespace {
+// Runs a test in one local time zone and puts the old one back.
+class ZoneScope
+{
+public:
+    explicit ZoneScope(const char *zone) : m_old(qgetenv("TZ")), m_had(qEnvironmentVariableIsSet("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~ZoneScope()
+    {
+        if (m_had)
+            qputenv("TZ", m_old);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    QByteArray m_old;
+    bool m_had;
+};
+
+QByteArray slmRecord(const QStringList &times)
+{
+    QStringList lines = {"AppName\tSLM",
+                         "DeviceName\tQLX7400",
+                         "SN\tS100",
+                         "Sensity\t3.16",
+                         "CalDate\t2024-01-15",
+                         "TestStartTime\t" + times.first(),
+                         "TestStopTime\t" + times.last(),
+                         "TestDurationTime\t00:00:01",
+                         "Header\tLAF\tTime"};
+    for (int i = 0; i < times.size(); ++i)
+        lines << QStringLiteral("Value\t%1\t%2").arg(40 + i).arg(times[i]);
+    return lines.join(QLatin1Char('\n')).toUtf8() + '\n';
+}
+
+QLXRecordLoader::Parse parseSlm(const QString &path)
+{
+    return [path]() -> std::shared_ptr<QLXHistoryData> {
+        auto r = std::make_shared<QLXSLMHistoryData>(QStringLiteral("rec"), QStringLiteral("S0"), path,
+                                                     QLXAppType::slm);
+        return r->loadFile(path) ? r : nullptr;
+    };
+}
+
+// The stored times of a record's rows (pauses left out).
+QList<qint64> rowTimes(const QLXHistoryData &record)
+{
+    QList<qint64> out;
+    const auto &curves = record.recordTimeCurves();
+    if (curves.empty())
+        return out;
+    const QLXTimeAxis &axis = curves.front().times;
+    const QLXSlmHistCurveData &c = curves.front();
+    for (qsizetype i = 0; i < axis.size(); ++i)
+        if (!std::isnan(c.values.at(i)))
+            out << axis.msecsAt(i);
+    return out;
+}
+
+qint64 utc(const char *text)
+{
+    QDateTime t = QDateTime::fromString(QString::fromLatin1(text), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    t.setTimeZone(QTimeZone::utc());
+    return t.toMSecsSinceEpoch();
+}
+} // namespace
+
+class TstRecordLoader : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    int m_files = 0;
+
+    QString file(const QByteArray &bytes)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("rec%1.tsv").arg(++m_files));
+        if (!writeTestFile(path, bytes))
+            qFatal("cannot write %s", qPrintable(path));
+        return path;
+    }
+
+private Q_SLOTS:
+    void recordsReachTheUiThreadWhole();
+    void destroyingDropsWhatHasNotRun();
+    void repeatedAutumnTimeIsItsFirstOccurrence_data();
+    void repeatedAutumnTimeIsItsFirstOccurrence();
+    void oneFileGivesTheSameTimesOnEveryThread();
+};
+
+void TstRecordLoader::recordsReachTheUiThreadWhole()
+{
+    QLXRecordLoader loader;
+    std::atomic<int> offUiThread{0};
+    QList<QList<qint64>> times;
+    QStringList paths;
+    for (int i = 0; i < 6; ++i)
+        paths << file(slmRecord(
+            {QStringLiteral("2024-03-01 10:00:0%1").arg(i), QStringLiteral("2024-03-01 10:00:1%1").arg(i)}));
+    paths << file("not a record\n");
+    int done = 0, failed = 0;
+    for (const QString &path : paths) {
+        const auto parse = parseSlm(path);
+        loader.start(
+            [parse, &offUiThread] {
+                if (QThread::currentThread() != QCoreApplication::instance()->thread())
+                    ++offUiThread;
+                return parse();
+            },
+            [&](std::shared_ptr<QLXHistoryData> record) {
+                QCOMPARE(QThread::currentThread(), QCoreApplication::instance()->thread());
+                ++done;
+                if (record)
+                    times << rowTimes(*record);
+                else
+                    ++failed;
+            });
+    }
+    QTRY_COMPARE(done, int(paths.size()));
+    QCOMPARE(offUiThread.load(), int(paths.size()));
+    QCOMPARE(failed, 1);
+    QCOMPARE(loader.pending(), 0);
+    for (const auto &t : times) {
+        QCOMPARE(t.size(), 2);
+        QCOMPARE(t[1] - t[0], qint64(10000));
+    }
+}
+
+void TstRecordLoader::destroyingDropsWhatHasNotRun()
+{
+    int delivered = 0;
+    {
+        QLXRecordLoader loader;
+        const QString path = file(slmRecord({"2024-03-01 10:00:00", "2024-03-01 10:00:01"}));
+        for (int i = 0; i < 40; ++i)
+            loader.start(parseSlm(path), [&](std::shared_ptr<QLXHistoryData>) { ++delivered; });
+    }
+    // The loader waited for the parses that ran; no done step follows it.
+    QCoreApplication::processEvents();
+    QCOMPARE(delivered, 0);
+}
+
+void TstRecordLoader::repeatedAutumnTimeIsItsFirstOccurrence_data()
+{
+    // Berlin repeats 02:00-02:59 on 2024-10-27: first at +02:00, then at +01:00.
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QList<qint64>>("expected");
+    const qint64 half = utc("2024-10-27 00:30:00"); // 02:30 at +02:00
+    QTest::newRow("alone") << QStringList{"2024-10-27 02:30:00"} << QList<qint64>{half};
+    QTest::newRow("after 01:59:59") << QStringList{"2024-10-27 01:59:59", "2024-10-27 02:30:00"}
+                                    << QList<qint64>{utc("2024-10-26 23:59:59"), half};
+    QTest::newRow("after 03:00:00") << QStringList{"2024-10-27 03:00:00", "2024-10-27 02:30:00"}
+                                    << QList<qint64>{utc("2024-10-27 02:00:00"), half};
+    QTest::newRow("after a summer time") << QStringList{"2024-10-20 12:00:00", "2024-10-27 02:30:00"}
+                                         << QList<qint64>{utc("2024-10-20 10:00:00"), half};
+    QTest::newRow("after a winter time") << QStringList{"2024-10-27 12:00:00", "2024-10-27 02:30:00"}
+                                         << QList<qint64>{utc("2024-10-27 11:00:00"), half};
+    QTest::newRow("both ends of the hour")
+        << QStringList{"2024-10-27 02:00:00", "2024-10-27 02:59:59"}
+        << QList<qint64>{utc("2024-10-27 00:00:00"), utc("2024-10-27 00:59:59")};
+    // Times the spring change skips keep the offset from before it, as always.
+    QTest::newRow("skipped in spring")
+        << QStringList{"2024-03-31 02:30:00"} << QList<qint64>{utc("2024-03-31 01:30:00")};
+}
+
+void TstRecordLoader::repeatedAutumnTimeIsItsFirstOccurrence()
+{
+    QFETCH(QStringList, rows);
+    QFETCH(QList<qint64>, expected);
+    ZoneScope zone("Europe/Berlin");
+    QLXRecordLoader loader;
+    QList<qint64> got;
+    bool loaded = false;
+    loader.start(parseSlm(file(slmRecord(rows))), [&](std::shared_ptr<QLXHistoryData> record) {
+        loaded = record != nullptr;
+        if (record)
+            got = rowTimes(*record);
+    });
+    loader.finishAll();
+    QVERIFY(loaded);
+    QCOMPARE(got, expected);
+}
+
+void TstRecordLoader::oneFileGivesTheSameTimesOnEveryThread()
+{
+    // The autumn night of a meter that follows the change: 02:xx twice. Other
+    // records, of summer and winter times, load on the same threads between.
+    ZoneScope zone("Europe/Berlin");
+    QStringList night;
+    for (const char *t : {"2024-10-27 01:59:58", "2024-10-27 01:59:59", "2024-10-27 02:00:00",
+                          "2024-10-27 02:30:00", "2024-10-27 02:59:59", "2024-10-27 02:00:00",
+                          "2024-10-27 02:30:00", "2024-10-27 02:59:59", "2024-10-27 03:00:00"})
+        night << QString::fromLatin1(t);
+    const QString nightFile = file(slmRecord(night));
+    const QString summer = file(slmRecord({"2024-07-01 02:30:00", "2024-07-01 02:30:01"}));
+    const QString winter = file(slmRecord({"2024-12-01 02:30:00", "2024-12-01 02:30:01"}));
+    const QString lone = file(slmRecord({"2024-10-27 02:30:00"}));
+
+    const QList<qint64> expected = {
+        utc("2024-10-26 23:59:58"), utc("2024-10-26 23:59:59"), utc("2024-10-27 00:00:00"),
+        utc("2024-10-27 00:30:00"), utc("2024-10-27 00:59:59"), utc("2024-10-27 00:00:00"),
+        utc("2024-10-27 00:30:00"), utc("2024-10-27 00:59:59"), utc("2024-10-27 02:00:00")};
+    QCOMPARE(rowTimes(*parseSlm(nightFile)()), expected); // on this thread
+
+    QLXRecordLoader loader;
+    QList<QList<qint64>> results;
+    int failed = 0;
+    const QString others[] = {summer, winter, lone};
+    for (int i = 0; i < 42; ++i) {
+        loader.start(parseSlm(nightFile), [&](std::shared_ptr<QLXHistoryData> record) {
+            if (record)
+                results << rowTimes(*record);
+            else
+                ++failed;
+        });
+        loader.start(parseSlm(others[i % 3]), {});
+    }
+    loader.finishAll();
+    QCOMPARE(failed, 0);
+    QCOMPARE(results.size(), 42);
+    for (const auto &r : results)
+        QCOMPARE(r, expected);
+}
+
+QTEST_GUILESS_MAIN(TstRecordLoader)
+#include "tst_record_loader.moc"

@@ -317,7 +317,9 @@ void TstHistoryData::endlessLineCostsBoundedMemory()
         QVERIFY(f.open(QIODevice::WriteOnly));
         QVERIFY(f.resize(qint64(1536) << 20));
     }
-#ifdef Q_OS_UNIX
+// AddressSanitizer keeps freed blocks in its quarantine, so the peak says
+// nothing about what the reader holds at once there.
+#if defined(Q_OS_UNIX) && !defined(__SANITIZE_ADDRESS__)
     rusage before{};
     getrusage(RUSAGE_SELF, &before);
 #endif
@@ -327,7 +329,7 @@ void TstHistoryData::endlessLineCostsBoundedMemory()
              qPrintable(r->loadError()));
     QVERIFY(!QLXBaseData::loadAppType(path));
     QVERIFY(!LocalNode::parseRecord(QStringLiteral("sparse"), path));
-#ifdef Q_OS_UNIX
+#if defined(Q_OS_UNIX) && !defined(__SANITIZE_ADDRESS__)
     rusage after{};
     getrusage(RUSAGE_SELF, &after);
     QVERIFY2(after.ru_maxrss - before.ru_maxrss < 100 * 1024, qPrintable(QString::number(after.ru_maxrss)));

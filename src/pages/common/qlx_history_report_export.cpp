@@ -19,6 +19,8 @@
 #include "utils/qlx_logger.h"
 #include "utils/widgets/qlx_modal_win_widget.h"
 
+#include <QBuffer>
+#include <QPdfWriter>
 #include <QPointer>
 #include <exception>
 #include <utility>
@@ -307,16 +309,63 @@ void QLXHistoryReportExport::buildSpectrumPages(QLXPdfDocument &document) const
         std::vector<QLXPdfNode> nodes;
         for (const QLXReportBlock &b : page) {
             const auto &cfg = historyCfg->list.at(b.chartIndex);
-            if (b.kind == QLXReportBlock::chart)
+            if (b.kind == QLXReportBlock::chart) {
                 nodes.push_back(std::make_shared<QLXPdfChartPage>(
                     b.number, spectrum[size_t(b.chartIndex)] ? spectrumTitle : QString(), cfg));
-            else if (fft)
+            } else if (fft) {
                 nodes.push_back(std::make_shared<QLXFFTPdfTablePage>(fft, cfg, b.number, kRowHeight));
-            else if (oct)
-                nodes.push_back(std::make_shared<QLXOctPdfTablePage>(oct, cfg, b.number, kRowHeight));
+            } else if (oct) {
+                auto parts = octTableParts(oct, cfg, b.number);
+                // A table too tall for a page goes on over pages of its own.
+                for (size_t k = 0; k + 1 < parts.size(); ++k) {
+                    nodes.push_back(std::move(parts[k]));
+                    addPage(document, std::move(nodes));
+                    nodes.clear();
+                }
+                nodes.push_back(std::move(parts.back()));
+            }
         }
         addPage(document, std::move(nodes));
     }
+}
+
+std::vector<QLXPdfNode> QLXHistoryReportExport::octTableParts(const std::shared_ptr<QLXOctHistoryData> &oct,
+                                                               const std::shared_ptr<QLXSLMChartCfg> &cfg,
+                                                               int number)
+{
+    // Measured as the page lays it out: the head row and the heading can
+    // wrap, so their height is not known before.
+    QByteArray none;
+    QBuffer buffer(&none);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter measure(&buffer);
+    measure.setResolution(72);
+    const QLXPdfContext ctx{&measure};
+    const double room = QLXPdfReportStyle::contentHeight() - kBlockGap;
+    auto part = [&](int first, int count) {
+        auto t = std::make_shared<QLXOctPdfTablePage>(oct, cfg, number, kRowHeight);
+        t->firstBand = first;
+        t->bandCount = count;
+        return t;
+    };
+    auto whole = part(0, -1);
+    const int bands = whole->bands();
+    if (bands <= 1 || whole->layout(ctx, QLXPdfReportStyle::contentWidth(), kPdfInf).height() <= room)
+        return {whole};
+    // As few parts as fit, of even size, so the last page is not a stub.
+    for (int count = 2; count <= bands; ++count) {
+        const int per = (bands + count - 1) / count;
+        std::vector<QLXPdfNode> parts;
+        bool fits = true;
+        for (int first = 0; first < bands && fits; first += per) {
+            auto p = part(first, std::min(per, bands - first));
+            fits = p->layout(ctx, QLXPdfReportStyle::contentWidth(), kPdfInf).height() <= room || per == 1;
+            parts.push_back(std::move(p));
+        }
+        if (fits)
+            return parts;
+    }
+    return {whole};
 }
 
 void QLXHistoryReportExport::addPage(QLXPdfDocument &document, std::vector<QLXPdfNode> blocks)
@@ -324,7 +373,7 @@ void QLXHistoryReportExport::addPage(QLXPdfDocument &document, std::vector<QLXPd
     std::vector<QLXPdfNode> children;
     for (auto &b : blocks) {
         children.push_back(std::move(b));
-        children.push_back(qlxpdf::gap(10));
+        children.push_back(qlxpdf::gap(kBlockGap));
     }
     auto column = qlxpdf::column(std::move(children), QLXPdfFlexLine::Cross::center);
     column->fillMain = true;

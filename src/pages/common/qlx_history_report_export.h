@@ -15,6 +15,8 @@
 class QLXBaseData;
 class QLXHistoryCfg;
 class QLXHistoryData;
+class QLXOctHistoryData;
+class QLXSLMChartCfg;
 
 // One block of a continuation page of FFT and octave reports.
 struct QLXReportBlock
@@ -64,6 +66,11 @@ public:
     packSpectrumPages(QLXAppType app, const std::vector<bool> &spectrumCharts);
     // Preparation panel size by the record's app.
     QSize panelSize() const;
+
+    // An octave band table as one block, or in parts that each fit a page.
+    static std::vector<QLXPdfNode> octTableParts(const std::shared_ptr<QLXOctHistoryData> &oct,
+                                                 const std::shared_ptr<QLXSLMChartCfg> &cfg, int number);
+    static constexpr double kBlockGap = 10; // between the blocks of a page
 
     static constexpr int kBudget = 1000;
     static constexpr int kChartCost = 300;

@@ -28,7 +28,9 @@
 #include "utils/widgets/qlx_modal_win_widget.h"
 #include "utils/widgets/qlx_text.h"
 
+#include <QBuffer>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QtTest>
 
 namespace {
@@ -156,6 +158,7 @@ private Q_SLOTS:
     void chartPicturesAreLossless();
     void clientReportKeepsEverything_data();
     void clientReportKeepsEverything();
+    void tableTallerThanAPageGoesOnUnderItsHeadRow();
 };
 
 void TstReportExport::packing_data()
@@ -578,6 +581,43 @@ void TstReportExport::clientReportKeepsEverything()
                          .contains(qlxpdfcells::frequencyLabel(hz)),
                      qPrintable(qlxpdfcells::frequencyLabel(hz)));
     }
+}
+
+void TstReportExport::tableTallerThanAPageGoesOnUnderItsHeadRow()
+{
+    // Every band of a 1/3-octave record under a dozen keys: more than a page.
+    auto r = record(QLXAppType::oct3);
+    QVERIFY(r);
+    setCharts(*r->historyCfg, QLXAppType::oct3, {QLXChartType::bar});
+    r->historyCfg->list.at(0)->listContent = RecordGenerator::bandKeys();
+    QLXHistoryReportExport exporter(r, r->historyCfg, QLXAppType::oct3);
+    const QLXPdfDocument document = exporter.buildDocument();
+    QByteArray none;
+    QBuffer buffer(&none);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter measure(&buffer);
+    measure.setResolution(72);
+    for (int i = 0; i < document.pageCount(); ++i) {
+        auto *page = dynamic_cast<QLXPdfReportStyle *>(document.pages()[size_t(i)].get());
+        QVERIFY(page && page->content);
+        const double h =
+            page->content->layout(QLXPdfContext{&measure}, QLXPdfReportStyle::contentWidth(), kPdfInf).height();
+        QVERIFY2(h <= QLXPdfReportStyle::contentHeight(), qPrintable(QStringLiteral("page %1: %2 pt").arg(i + 1).arg(h)));
+    }
+    if (!havePoppler())
+        QSKIP("poppler-utils not installed");
+    const QString path = m_dir.filePath(QStringLiteral("tall.pdf"));
+    QVERIFY(writeTestFile(path, document.save()));
+    int heads = 0;
+    QStringList words;
+    for (int i = 1; i <= pdfPageCount(path); ++i) {
+        const QString text = pdfText(path, i);
+        heads += text.count(QStringLiteral("频率 (Hz)"));
+        words += text.split(QRegularExpression(QStringLiteral("\\s+")));
+    }
+    QCOMPARE(heads, 2);
+    for (double hz : RecordGenerator::bandFrequencies(QLXAppType::oct3))
+        QVERIFY2(words.contains(qlxpdfcells::frequencyLabel(hz)), qPrintable(qlxpdfcells::frequencyLabel(hz)));
 }
 
 QTEST_MAIN(TstReportExport)

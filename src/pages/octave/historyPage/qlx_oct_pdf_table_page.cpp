@@ -5,6 +5,7 @@
 #include "pdf/common/qlx_pdf_table_cells.h"
 #include "report/qlx_report_data.h"
 
+#include <algorithm>
 #include <cmath>
 
 QLXOctPdfTablePage::QLXOctPdfTablePage(std::shared_ptr<QLXOctHistoryData> data,
@@ -42,6 +43,15 @@ std::vector<QLXPdfNode> QLXOctPdfTablePage::_titleWidgetList() const
     return row;
 }
 
+int QLXOctPdfTablePage::bands() const
+{
+    if (!data || !chartCfg || chartCfg->listContent.isEmpty())
+        return 0;
+    const auto t = QLXHistoryData::parseTime(data->rangeStopText.value());
+    const QLXHistCurveData *s = t ? data->getOctSerial(chartCfg->listContent.front(), *t) : nullptr;
+    return s ? int(s->curve.xValues.size()) : 0;
+}
+
 std::vector<std::vector<QLXPdfNode>> QLXOctPdfTablePage::_dataWidgetList() const
 {
     std::vector<std::vector<QLXPdfNode>> rows;
@@ -56,7 +66,9 @@ std::vector<std::vector<QLXPdfNode>> QLXOctPdfTablePage::_dataWidgetList() const
     if (!spectra.front())
         return rows;
     const QList<double> bands = spectra.front()->curve.xValues;
-    for (qsizetype b = 0; b < bands.size(); ++b) {
+    const qsizetype first = std::clamp<qsizetype>(firstBand, 0, bands.size());
+    const qsizetype end = bandCount < 0 ? bands.size() : std::min<qsizetype>(bands.size(), first + bandCount);
+    for (qsizetype b = first; b < end; ++b) {
         std::vector<QLXPdfNode> row{qlxpdfcells::valueCell(qlxpdfcells::frequencyLabel(bands[b]), rowHeight)};
         for (const auto *s : spectra) {
             // A spectrum with fewer bands than the first is read by position; a

@@ -19,6 +19,12 @@ public:
     std::shared_ptr<QLXSLMChartCfg> chartCfg;
     int number;
     double rowHeight;
+    // The bands of this part of the table: a table taller than a page is
+    // printed in parts, each under its own head row.
+    int firstBand = 0;
+    int bandCount = -1; // -1: to the last band
+    // How many bands the table has in all.
+    int bands() const;
 
 protected:
     QLXPdfNode build() override;

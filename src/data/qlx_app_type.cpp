@@ -2,89 +2,55 @@
 
 namespace qlxapp {
 
+namespace {
+struct AppNames
+{
+    QString device, cfg, cache, view, string;
+};
+
+QString nameOf(QLXAppType app, QString AppNames::*which)
+{
+    // In the order of QLXAppType.
+    static const std::array<AppNames, kAllAppTypes.size()> names = {{
+        {QStringLiteral("SLM"), QStringLiteral("slm"), QStringLiteral("SLM"), QStringLiteral("声级计"),
+         QStringLiteral("QLXAppType.slm")},
+        {QStringLiteral("STATISTICS"), QStringLiteral("statistics"), QStringLiteral("STATISTICS"),
+         QStringLiteral("统计分析"), QStringLiteral("QLXAppType.statistic")},
+        {QStringLiteral("1/1 OCT"), QStringLiteral("oct1"), QStringLiteral("1OCT"),
+         QStringLiteral("1/1 倍频程"), QStringLiteral("QLXAppType.oct1")},
+        {QStringLiteral("1/3 OCT"), QStringLiteral("oct3"), QStringLiteral("3OCT"),
+         QStringLiteral("1/3 倍频程"), QStringLiteral("QLXAppType.oct3")},
+        {QStringLiteral("FFT"), QStringLiteral("fft"), QStringLiteral("FFT"), QStringLiteral("频谱分析"),
+         QStringLiteral("QLXAppType.fft")},
+    }};
+    const auto i = size_t(app);
+    return i < names.size() ? names[i].*which : QString();
+}
+} // namespace
+
 QString deviceName(QLXAppType app)
 {
-    switch (app) {
-    case QLXAppType::slm:
-        return QStringLiteral("SLM");
-    case QLXAppType::statistic:
-        return QStringLiteral("STATISTICS");
-    case QLXAppType::oct1:
-        return QStringLiteral("1/1 OCT");
-    case QLXAppType::oct3:
-        return QStringLiteral("1/3 OCT");
-    case QLXAppType::fft:
-        return QStringLiteral("FFT");
-    }
-    return QString();
+    return nameOf(app, &AppNames::device);
 }
 
 QString cfgKey(QLXAppType app)
 {
-    switch (app) {
-    case QLXAppType::slm:
-        return QStringLiteral("slm");
-    case QLXAppType::statistic:
-        return QStringLiteral("statistics");
-    case QLXAppType::oct1:
-        return QStringLiteral("oct1");
-    case QLXAppType::oct3:
-        return QStringLiteral("oct3");
-    case QLXAppType::fft:
-        return QStringLiteral("fft");
-    }
-    return QString();
+    return nameOf(app, &AppNames::cfg);
 }
 
 QString cacheFolder(QLXAppType app)
 {
-    switch (app) {
-    case QLXAppType::slm:
-        return QStringLiteral("SLM");
-    case QLXAppType::statistic:
-        return QStringLiteral("STATISTICS");
-    case QLXAppType::oct1:
-        return QStringLiteral("1OCT");
-    case QLXAppType::oct3:
-        return QStringLiteral("3OCT");
-    case QLXAppType::fft:
-        return QStringLiteral("FFT");
-    }
-    return QString();
+    return nameOf(app, &AppNames::cache);
 }
 
 QString viewName(QLXAppType app)
 {
-    switch (app) {
-    case QLXAppType::slm:
-        return QStringLiteral("声级计");
-    case QLXAppType::statistic:
-        return QStringLiteral("统计分析");
-    case QLXAppType::oct1:
-        return QStringLiteral("1/1 倍频程");
-    case QLXAppType::oct3:
-        return QStringLiteral("1/3 倍频程");
-    case QLXAppType::fft:
-        return QStringLiteral("频谱分析");
-    }
-    return QString();
+    return nameOf(app, &AppNames::view);
 }
 
 QString toString(QLXAppType app)
 {
-    switch (app) {
-    case QLXAppType::slm:
-        return QStringLiteral("QLXAppType.slm");
-    case QLXAppType::statistic:
-        return QStringLiteral("QLXAppType.statistic");
-    case QLXAppType::oct1:
-        return QStringLiteral("QLXAppType.oct1");
-    case QLXAppType::oct3:
-        return QStringLiteral("QLXAppType.oct3");
-    case QLXAppType::fft:
-        return QStringLiteral("QLXAppType.fft");
-    }
-    return QString();
+    return nameOf(app, &AppNames::string);
 }
 
 int index(QLXAppType app)

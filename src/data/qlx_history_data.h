@@ -273,3 +273,68 @@ public:
     QString lastRowTime;
     std::vector<QLXClockJump> clockJumps;
 };
+
+// A piece whose value rows feed level-time curves only.
+class QLXCurvesRecordPiece : public QLXRecordPiece
+{
+public:
+    bool fastRow(qint64 msecs, std::string_view timeText, qint64 lineNo, QString *error) override
+    {
+        return curves.addValues(fastValues.data(), msecs, timeText, lineNo, error);
+    }
+    QLXTimeCurveBuilder curves;
+};
+
+// A kind's parser whose value rows feed level-time curves: one per column
+// from a first one to the column before the time.
+class QLXCurvesRecordParser : public QLXRecordParser
+{
+public:
+    bool fastRow(qint64 msecs, std::string_view timeText, qint64 lineNo, QString *error) override
+    {
+        return m_curves.addValues(fastValues.data(), msecs, timeText, lineNo, error);
+    }
+    void resetRows() override { m_curves.reset(); }
+    void reserveRows(qint64 rows) override { m_curves.reservePieces(rows); }
+
+protected:
+    // Curves of the columns from `first` on, each read the short way.
+    void beginCurves(const QLXCells &header, size_t first, bool strict)
+    {
+        m_width = header.size();
+        m_curves.begin(header, first, strict);
+        fastSlots.assign(m_width, -1);
+        for (size_t j = first; j + 1 < m_width; ++j)
+            fastSlots[j] = int(j - first);
+        fastValues.resize(m_curves.columnCount());
+    }
+    // The time of a value row, in its cell under the header's time column; a
+    // row shorter than the header fails.
+    std::optional<qint64> headerRowTime(const QLXCells &cells, qint64 lineNo, QString *error)
+    {
+        if (cells.size() < m_width) {
+            *error = QStringLiteral("line %1: a value row with %2 cells under a header of %3")
+                         .arg(lineNo)
+                         .arg(cells.size())
+                         .arg(m_width);
+            return std::nullopt;
+        }
+        return qlxrecord::parseRowTime(m_times, cells[m_width - 1], lineNo, error);
+    }
+    // A row of the header's width feeds the curves; another is read for its time only.
+    bool addCurvesRow(const QLXCells &cells, qint64 msecs, std::string_view timeCell, qint64 lineNo,
+                      QString *error)
+    {
+        return cells.size() != m_width || m_curves.addRow(cells, msecs, timeCell, lineNo, error);
+    }
+    // Hands the curves over, with the first and last row times and the clock jumps.
+    std::vector<QLXSlmHistCurveData> takeCurves()
+    {
+        clockJumps = m_curves.jumps();
+        return m_curves.take(&firstRowTime, &lastRowTime);
+    }
+
+    QLXTimeCurveBuilder m_curves;
+    QLXRecordTimeParser m_times;
+    size_t m_width = 0;
+};

@@ -5,39 +5,13 @@
 #include "platform/ui/qlx_overlay.h"
 #include "utils/button/qlx_elevated_button.h"
 #include "utils/widgets/qlx_style.h"
+#include "utils/widgets/qlx_white_panel.h"
 
 #include <QDesktopServices>
 #include <QFontMetrics>
-#include <QGraphicsDropShadowEffect>
-#include <QPainter>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <memory>
-
-namespace {
-class PopupCard : public QWidget
-{
-public:
-    explicit PopupCard(QWidget *parent = nullptr) : QWidget(parent)
-    {
-        auto *shadow = new QGraphicsDropShadowEffect(this);
-        shadow->setColor(qlxstyle::black20);
-        shadow->setBlurRadius(8);
-        shadow->setOffset(0, 0);
-        setGraphicsEffect(shadow);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Qt::white);
-        p.drawRoundedRect(rect(), qlxstyle::panelRadius, qlxstyle::panelRadius);
-    }
-};
-} // namespace
 
 QUrl QLXAboutPopup::makerSite(QLXLanguageType language)
 {
@@ -58,7 +32,7 @@ std::function<void()> QLXAboutPopup::show(QWidget *anchor)
     if (!overlay)
         return [] {};
     auto closer = std::make_shared<std::function<void()>>();
-    auto *card = new PopupCard();
+    auto *card = new QLXWhitePanel(QLXWhitePanel::Shadow::soft);
     card->setObjectName(QStringLiteral("aboutPopup"));
     auto *layout = new QVBoxLayout(card);
     layout->setContentsMargins(8, 8, 8, 8);

@@ -16,7 +16,7 @@ bool isFftMarker(std::string_view marker)
            std::find(kSpectra.begin(), kSpectra.end(), marker) != kSpectra.end();
 }
 
-class FftPiece : public QLXRecordPiece
+class FftPiece : public QLXCurvesRecordPiece
 {
 public:
     // The spectrum and display lines are kept by the record.
@@ -25,14 +25,13 @@ public:
     bool fastRow(qint64 msecs, std::string_view timeText, qint64 lineNo, QString *error) override
     {
         lastMs = msecs;
-        return curves.addValues(fastValues.data(), msecs, timeText, lineNo, error);
+        return QLXCurvesRecordPiece::fastRow(msecs, timeText, lineNo, error);
     }
 
-    QLXTimeCurveBuilder curves;
     std::optional<qint64> lastMs;
 };
 
-class FftParser : public QLXRecordParser
+class FftParser : public QLXCurvesRecordParser
 {
 public:
     explicit FftParser(QLXFFTHistoryData &record) : m_record(record) {}
@@ -70,19 +69,15 @@ public:
         size_t laf = 0;
         if (!qlxrecord::findLafColumn(header, &laf, error))
             return false;
-        m_curves.begin(header, laf, false);
+        beginCurves(header, laf, false);
         m_curves.reserve(rowsHint);
-        fastSlots.assign(m_width, -1);
-        for (size_t j = laf; j + 1 < m_width; ++j)
-            fastSlots[j] = int(j - laf);
-        fastValues.resize(m_curves.columnCount());
         return true;
     }
 
     bool fastRow(qint64 msecs, std::string_view timeText, qint64 lineNo, QString *error) override
     {
         m_lastMs = msecs;
-        return m_curves.addValues(fastValues.data(), msecs, timeText, lineNo, error);
+        return QLXCurvesRecordParser::fastRow(msecs, timeText, lineNo, error);
     }
 
     bool row(const QLXCells &cells, qint64 lineNo, QString *error) override
@@ -92,12 +87,8 @@ public:
         if (!ms)
             return false;
         m_lastMs = *ms;
-        if (cells.size() != m_width)
-            return true;
-        return m_curves.addRow(cells, *ms, cell, lineNo, error);
+        return addCurvesRow(cells, *ms, cell, lineNo, error);
     }
-
-    void resetRows() override { m_curves.reset(); }
 
     std::unique_ptr<QLXRecordPiece> makePiece(qint64 rowsHint) override
     {
@@ -114,12 +105,9 @@ public:
         return true;
     }
 
-    void reserveRows(qint64 rows) override { m_curves.reservePieces(rows); }
-
     bool finishRows(QString *) override
     {
-        clockJumps = m_curves.jumps();
-        m_record.curveList.timeCurves = m_curves.take(&firstRowTime, &lastRowTime);
+        m_record.curveList.timeCurves = takeCurves();
         const QDateTime time = QDateTime::fromMSecsSinceEpoch(m_lastMs);
         QLXCells cells;
         std::map<qsizetype, QList<double>> bins; // x values shared by spectra of one length
@@ -148,20 +136,12 @@ public:
 
 private:
     QLXFFTHistoryData &m_record;
-    QLXTimeCurveBuilder m_curves;
-    QLXRecordTimeParser m_times;
     std::array<std::string, 4> m_lines;
     std::array<bool, 4> m_have{};
     QString m_displayContent;
     qint64 m_lastMs = 0;
-    size_t m_width = 0;
 };
 } // namespace
-
-QLXFFTHistoryData::QLXFFTHistoryData(QString name, QString sn, QString path, QLXAppType app)
-    : QLXHistoryData(std::move(name), std::move(sn), std::move(path), app)
-{
-}
 
 void QLXFFTHistoryData::resetLoadState()
 {

@@ -9,7 +9,7 @@
 class QLXFFTHistoryData : public QLXHistoryData
 {
 public:
-    QLXFFTHistoryData(QString name, QString sn, QString path, QLXAppType app);
+    using QLXHistoryData::QLXHistoryData;
 
     QString displayContent; // added to the spectrum names by the charts when set
     QLXHistCurveList curveList;

@@ -17,7 +17,7 @@ struct OctGroup
     QList<double> x;
 };
 
-class OctPiece : public QLXRecordPiece
+class OctPiece : public QLXCurvesRecordPiece
 {
 public:
     bool fastRow(qint64 msecs, std::string_view timeText, qint64 lineNo, QString *error) override
@@ -31,13 +31,12 @@ public:
         }
         return true;
     }
-    QLXTimeCurveBuilder curves;
     QLXSpectrumTable table;
     const std::vector<OctGroup> *groups = nullptr;
 };
 } // namespace
 
-class QLXOctRecordParser : public QLXRecordParser
+class QLXOctRecordParser : public QLXCurvesRecordParser
 {
 public:
     explicit QLXOctRecordParser(QLXOctHistoryData &record) : m_record(record) {}
@@ -98,18 +97,8 @@ public:
 
     bool row(const QLXCells &cells, qint64 lineNo, QString *error) override
     {
-        if (cells.size() < m_width) {
-            *error = QStringLiteral("line %1: a value row with %2 cells under a header of %3")
-                         .arg(lineNo)
-                         .arg(cells.size())
-                         .arg(m_width);
-            return false;
-        }
-        const std::string_view cell = cells[m_width - 1];
-        const auto ms = qlxrecord::parseRowTime(m_times, cell, lineNo, error);
-        if (!ms)
-            return false;
-        if (cells.size() == m_width && !m_curves.addRow(cells, *ms, cell, lineNo, error))
+        const auto ms = headerRowTime(cells, lineNo, error);
+        if (!ms || !addCurvesRow(cells, *ms, cells[m_width - 1], lineNo, error))
             return false;
         for (const OctGroup &g : m_groups) {
             const size_t n = g.columns.size();
@@ -171,8 +160,7 @@ public:
 
     bool finishRows(QString *) override
     {
-        clockJumps = m_curves.jumps();
-        m_record.curveList.timeCurves = m_curves.take(&firstRowTime, &lastRowTime);
+        m_record.curveList.timeCurves = takeCurves();
         m_record.curveList.spectrumTable = std::move(m_table);
         return true;
     }
@@ -181,18 +169,10 @@ public:
 
 private:
     QLXOctHistoryData &m_record;
-    QLXTimeCurveBuilder m_curves;
-    QLXRecordTimeParser m_times;
     std::vector<OctGroup> m_groups;
     QLXSpectrumTable m_table;
     std::vector<double> m_levels;
-    size_t m_width = 0;
 };
-
-QLXOctHistoryData::QLXOctHistoryData(QString name, QString sn, QString path, QLXAppType app)
-    : QLXHistoryData(std::move(name), std::move(sn), std::move(path), app)
-{
-}
 
 void QLXOctHistoryData::resetLoadState()
 {

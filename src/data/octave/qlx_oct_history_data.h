@@ -9,7 +9,7 @@
 class QLXOctHistoryData : public QLXHistoryData
 {
 public:
-    QLXOctHistoryData(QString name, QString sn, QString path, QLXAppType app);
+    using QLXHistoryData::QLXHistoryData;
 
     // timeCurves: the ordinary columns; spectrumTable: the band spectra, row
     // after row, each row's in header order.

@@ -8,7 +8,7 @@
 class QLXSLMHistoryData : public QLXHistoryData
 {
 public:
-    QLXSLMHistoryData(QString name, QString sn, QString path, QLXAppType app);
+    using QLXHistoryData::QLXHistoryData;
 
     std::vector<QLXSlmHistCurveData> curves; // in header column order
 

@@ -47,7 +47,7 @@ int distributionKind(QLXLnType kept, std::string_view marker)
     return ln == (kept == QLXLnType::ln) ? 1 : 2;
 }
 
-class StatisticsPiece : public QLXRecordPiece
+class StatisticsPiece : public QLXCurvesRecordPiece
 {
 public:
     explicit StatisticsPiece(QLXLnType kept) : lnType(kept) {}
@@ -67,13 +67,7 @@ public:
         return true;
     }
 
-    bool fastRow(qint64 msecs, std::string_view timeText, qint64 lineNo, QString *error) override
-    {
-        return curves.addValues(fastValues.data(), msecs, timeText, lineNo, error);
-    }
-
     const QLXLnType lnType;
-    QLXTimeCurveBuilder curves;
     QLXSpectrumTable distributions;
     QLXRecordTimeParser times;
     std::vector<double> levels;
@@ -81,7 +75,7 @@ public:
 };
 } // namespace
 
-class QLXStatisticsRecordParser : public QLXRecordParser
+class QLXStatisticsRecordParser : public QLXCurvesRecordParser
 {
 public:
     explicit QLXStatisticsRecordParser(QLXStatisticsHistoryData &record) : m_record(record) {}
@@ -151,31 +145,16 @@ public:
             return false;
         // The distribution rows between the value rows make the row hint
         // several times too high: the curves grow as they go instead.
-        m_curves.begin(header, laf, false);
-        fastSlots.assign(m_width, -1);
-        for (size_t j = laf; j + 1 < m_width; ++j)
-            fastSlots[j] = int(j - laf);
-        fastValues.resize(m_curves.columnCount());
+        beginCurves(header, laf, false);
         return true;
-    }
-
-    bool fastRow(qint64 msecs, std::string_view timeText, qint64 lineNo, QString *error) override
-    {
-        return m_curves.addValues(fastValues.data(), msecs, timeText, lineNo, error);
     }
 
     bool row(const QLXCells &cells, qint64 lineNo, QString *error) override
     {
         const std::string_view cell = cells.back();
         const auto ms = qlxrecord::parseRowTime(m_times, cell, lineNo, error);
-        if (!ms)
-            return false;
-        if (cells.size() != m_width)
-            return true;
-        return m_curves.addRow(cells, *ms, cell, lineNo, error);
+        return ms && addCurvesRow(cells, *ms, cell, lineNo, error);
     }
-
-    void resetRows() override { m_curves.reset(); }
 
     std::unique_ptr<QLXRecordPiece> makePiece(qint64) override
     {
@@ -202,8 +181,6 @@ public:
         return true;
     }
 
-    void reserveRows(qint64 rows) override { m_curves.reservePieces(rows); }
-
     bool finishRows(QString *error) override
     {
         clockJumps = m_curves.jumps();
@@ -220,21 +197,13 @@ public:
 
 private:
     QLXStatisticsHistoryData &m_record;
-    QLXTimeCurveBuilder m_curves;
-    QLXRecordTimeParser m_times;
     std::optional<QLXLnType> m_lnType;
     std::optional<QString> m_dataType;
     QLXSpectrumTable m_distributions; // named by the data type when the rows are done
     int m_name = -1;
     std::vector<double> m_levels;
     QString m_badTime;
-    size_t m_width = 0;
 };
-
-QLXStatisticsHistoryData::QLXStatisticsHistoryData(QString name, QString sn, QString path, QLXAppType app)
-    : QLXHistoryData(std::move(name), std::move(sn), std::move(path), app)
-{
-}
 
 void QLXStatisticsHistoryData::resetLoadState()
 {

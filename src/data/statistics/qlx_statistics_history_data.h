@@ -10,7 +10,7 @@
 class QLXStatisticsHistoryData : public QLXHistoryData
 {
 public:
-    QLXStatisticsHistoryData(QString name, QString sn, QString path, QLXAppType app);
+    using QLXHistoryData::QLXHistoryData;
 
     std::optional<QLXLnType> lnType; // which distribution rows the record keeps
     std::optional<QString> dataType; // the distributed quantity, the name of every distribution

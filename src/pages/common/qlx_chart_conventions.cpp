@@ -221,15 +221,7 @@ void placeLegendOnTop(QCustomPlot *plot)
 void fitLegendWrap(QCustomPlot *plot)
 {
     QCPLegend *legend = plot->legend;
-    int widest = 0;
-    for (int i = 0; i < legend->itemCount(); ++i)
-        if (QCPAbstractLegendItem *it = legend->item(i))
-            widest = std::max(widest, it->minimumOuterSizeHint().width());
-    const QMargins m = plot->plotLayout()->margins();
-    const int avail =
-        plot->width() - m.left() - m.right() - legend->margins().left() - legend->margins().right();
-    const int spacing = legend->columnSpacing();
-    const int perRow = widest > 0 ? std::max(1, (avail + spacing) / (widest + spacing)) : 1;
+    const int perRow = legendItemsPerRow(plot);
     if (legend->wrap() != perRow) {
         legend->setWrap(perRow);
         legend->setFillOrder(QCPLayoutGrid::foColumnsFirst, true); // re-wraps the present items
@@ -456,6 +448,20 @@ void ownItemLegend(QCustomPlot *plot)
         return;
     QLXLegend::qlxLegend(plot);
     centreLegend(plot);
+}
+
+int legendItemsPerRow(QCustomPlot *plot)
+{
+    QCPLegend *legend = plot->legend;
+    int widest = 0;
+    for (int i = 0; i < legend->itemCount(); ++i)
+        if (QCPAbstractLegendItem *it = legend->item(i))
+            widest = std::max(widest, it->minimumOuterSizeHint().width());
+    const QMargins m = plot->plotLayout()->margins();
+    const int avail =
+        plot->width() - m.left() - m.right() - legend->margins().left() - legend->margins().right();
+    const int spacing = legend->columnSpacing();
+    return widest > 0 ? std::max(1, (avail + spacing) / (widest + spacing)) : 1;
 }
 
 } // namespace qlxchart

@@ -116,6 +116,10 @@ void kitLegend(QCustomPlot *plot);
 // and toggling as kitLegend. Call again after series are added.
 void ownItemLegend(QCustomPlot *plot);
 
+// How many legend items of the widest one's size a row of the plot's width
+// holds, between the legend's margins and with its column spacing; at least 1.
+int legendItemsPerRow(QCustomPlot *plot);
+
 // Value text of axes and tooltips: at most 3 decimals, trailing zeros cut.
 QString formatValue(double v);
 

@@ -154,47 +154,46 @@ QCoro::Task<void> QLXHistoryReportExport::createPdf(QString path)
     }
 }
 
+QCoro::Task<void> QLXHistoryReportExport::writeReport(QString path, bool spectrum)
+{
+    const QLXPdfDocument document = documentOf(spectrum);
+    co_await writeDocument(path, document);
+}
+
 QCoro::Task<void> QLXHistoryReportExport::createSlmPdf(QString path)
 {
-    QLXPdfDocument document;
-    addCover(document);
-    buildChartPages(document);
-    co_await writeDocument(path, document);
+    return writeReport(std::move(path), false);
 }
 
 QCoro::Task<void> QLXHistoryReportExport::createStatisticsPdf(QString path)
 {
-    QLXPdfDocument document;
-    addCover(document);
-    buildChartPages(document);
-    co_await writeDocument(path, document);
+    return writeReport(std::move(path), false);
 }
 
 QCoro::Task<void> QLXHistoryReportExport::createFFTPdf(QString path)
 {
-    QLXPdfDocument document;
-    addCover(document);
-    buildSpectrumPages(document);
-    co_await writeDocument(path, document);
+    return writeReport(std::move(path), true);
 }
 
 QCoro::Task<void> QLXHistoryReportExport::createOctPdf(QString path)
 {
-    QLXPdfDocument document;
-    addCover(document);
-    buildSpectrumPages(document);
-    co_await writeDocument(path, document);
+    return writeReport(std::move(path), true);
 }
 
 QLXPdfDocument QLXHistoryReportExport::buildDocument() const
 {
+    const QLXAppType app = data ? data->appType : appType;
+    return documentOf(app != QLXAppType::slm && app != QLXAppType::statistic);
+}
+
+QLXPdfDocument QLXHistoryReportExport::documentOf(bool spectrum) const
+{
     QLXPdfDocument document;
     addCover(document);
-    const QLXAppType app = data ? data->appType : appType;
-    if (app == QLXAppType::slm || app == QLXAppType::statistic)
-        buildChartPages(document);
-    else
+    if (spectrum)
         buildSpectrumPages(document);
+    else
+        buildChartPages(document);
     return document;
 }
 

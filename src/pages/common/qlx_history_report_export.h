@@ -77,6 +77,9 @@ public:
     static int tableCost(QLXAppType app);
 
 private:
+    // The cover, then the chart pages (SLM, statistics) or the spectrum pages (FFT, octave).
+    QLXPdfDocument documentOf(bool spectrum) const;
+    QCoro::Task<void> writeReport(QString path, bool spectrum);
     void addCover(QLXPdfDocument &document) const;
     void buildChartPages(QLXPdfDocument &document) const;
     void buildSpectrumPages(QLXPdfDocument &document) const;

@@ -1,5 +1,6 @@
 #include "pages/common/qlx_pdf_history_chart.h"
 
+#include "pages/common/qlx_chart_conventions.h"
 #include "pdf/common/qlx_pdf_layout.h"
 #include "pdf/common/qlx_pdf_style.h"
 #include "utils/widgets/qlx_qcustomplot.h"
@@ -105,15 +106,7 @@ void printStyle(QCustomPlot *plot)
 void wrapLegend(QCustomPlot *plot)
 {
     QCPLegend *legend = plot->legend;
-    int widest = 0;
-    for (int i = 0; i < legend->itemCount(); ++i)
-        if (QCPAbstractLegendItem *it = legend->item(i))
-            widest = std::max(widest, it->minimumOuterSizeHint().width());
-    const QMargins m = plot->plotLayout()->margins();
-    const int avail =
-        plot->width() - m.left() - m.right() - legend->margins().left() - legend->margins().right();
-    const int spacing = legend->columnSpacing();
-    legend->setWrap(widest > 0 ? std::max(1, (avail + spacing) / (widest + spacing)) : 1);
+    legend->setWrap(qlxchart::legendItemsPerRow(plot));
     legend->setFillOrder(QCPLayoutGrid::foColumnsFirst, true);
 }
 

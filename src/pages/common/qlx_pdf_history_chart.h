@@ -10,6 +10,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class QCustomPlot;
 
@@ -43,4 +44,20 @@ protected:
 private:
     QCustomPlot *m_plot = nullptr;
     bool m_asked = false;
+};
+
+// A print chart of one record kind, holding the record and its chart settings.
+template <class Data, class Cfg> class QLXRecordPdfHistoryChart : public QLXPdfHistoryChart
+{
+public:
+    std::shared_ptr<Data> data;
+    std::shared_ptr<Cfg> historyCfg;
+
+protected:
+    QLXRecordPdfHistoryChart(std::shared_ptr<Data> data, std::shared_ptr<Cfg> historyCfg, int index,
+                             QString captureKey, CaptureAction onCapture, QWidget *parent)
+        : QLXPdfHistoryChart(index, std::move(captureKey), std::move(onCapture), parent),
+          data(std::move(data)), historyCfg(std::move(historyCfg))
+    {
+    }
 };

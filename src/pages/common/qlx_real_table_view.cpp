@@ -249,10 +249,7 @@ bool QLXRealTableView::isLinkHovered(QWidget *row)
 void QLXRealTableView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Qt::white);
-    p.drawRoundedRect(rect(), qlxstyle::panelRadius, qlxstyle::panelRadius);
+    qlxstyle::paintWhitePanel(p, rect());
 }
 
 void QLXRealTableView::rebuildRows()

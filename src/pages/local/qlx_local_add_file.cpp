@@ -7,6 +7,7 @@
 #include "utils/custom_toast/qlx_toast_util.h"
 #include "utils/qlx_functions.h"
 #include "utils/widgets/qlx_select_box.h"
+#include "utils/widgets/qlx_style.h"
 #include "utils/widgets/qlx_text.h"
 
 #include <QCoreApplication>
@@ -79,10 +80,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(QColor::fromRgba(0xB2000000), 1));
-        p.setBrush(Qt::white);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+        qlxstyle::paintFrame(p, rect(), qlxstyle::black70, Qt::white, 6);
     }
 };
 } // namespace

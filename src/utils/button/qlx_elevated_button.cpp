@@ -8,30 +8,31 @@
 #include <QPainter>
 #include <cmath>
 
-QLXElevatedButton::Options QLXElevatedButton::primary(const QString &text, std::function<void()> onTap)
+namespace {
+// The dialog buttons: accent-framed, one line of 16-point text.
+QLXElevatedButton::Options dialogButton(const QString &text, std::function<void()> onTap, QColor color,
+                                        QColor hoverColor, QColor textColor)
 {
-    Options o;
+    QLXElevatedButton::Options o;
     o.text = text;
     o.margin = QMargins(0, 12, 12, 16);
     o.onTap = std::move(onTap);
-    o.color = qlxstyle::accent;
-    o.hoverColor = qlxstyle::accentHover;
+    o.color = color;
+    o.hoverColor = hoverColor;
     o.borderColor = qlxstyle::accent;
-    o.textStyle = QLXText::textStyle16w400(Qt::white);
+    o.textStyle = QLXText::textStyle16w400(textColor);
     return o;
+}
+} // namespace
+
+QLXElevatedButton::Options QLXElevatedButton::primary(const QString &text, std::function<void()> onTap)
+{
+    return dialogButton(text, std::move(onTap), qlxstyle::accent, qlxstyle::accentHover, Qt::white);
 }
 
 QLXElevatedButton::Options QLXElevatedButton::secondary(const QString &text, std::function<void()> onTap)
 {
-    Options o;
-    o.text = text;
-    o.margin = QMargins(0, 12, 12, 16);
-    o.onTap = std::move(onTap);
-    o.color = Qt::white;
-    o.hoverColor = qlxstyle::black10;
-    o.borderColor = qlxstyle::accent;
-    o.textStyle = QLXText::textStyle16w400(qlxstyle::accent);
-    return o;
+    return dialogButton(text, std::move(onTap), Qt::white, qlxstyle::black10, qlxstyle::accent);
 }
 
 QLXElevatedButton::QLXElevatedButton(Options options, QWidget *parent)

@@ -1,6 +1,7 @@
 #include "utils/widgets/qlx_draggable_dialog.h"
 
 #include "utils/widgets/qlx_shadow.h"
+#include "utils/widgets/qlx_white_panel.h"
 
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -9,22 +10,6 @@
 
 namespace {
 constexpr int kBoxRadius = 5;
-
-class WhiteBox : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Qt::white);
-        p.drawRoundedRect(rect(), kBoxRadius, kBoxRadius);
-    }
-};
 
 // White that Qt knows to be opaque: what repaints beneath the box (a live
 // chart under a dialog) then leaves the dialog alone, but for its corners.
@@ -82,7 +67,7 @@ BouncingDraggableDialog::BouncingDraggableDialog(QWidget *child, double width, d
     : QWidget(parent), m_child(child)
 {
     setAttribute(Qt::WA_NoSystemBackground);
-    m_box = new WhiteBox();
+    m_box = new QLXWhitePanel(QLXWhitePanel::Shadow::none, kBoxRadius);
     m_box->setFixedSize(int(width), int(height));
     auto *l = new QVBoxLayout(m_box);
     l->setContentsMargins(0, 0, 0, 0);

@@ -188,17 +188,70 @@ bool QLXLineField::event(QEvent *e)
     return r;
 }
 
+namespace {
+// Every box lays its parts out edge to edge.
+template <class Layout> Layout *bareLayout(QWidget *box, int spacing)
+{
+    auto *l = new Layout(box);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(spacing);
+    return l;
+}
+
+// The caption left of a labelled row: 112 x 36, black.
+QLXText *rowCaption(const QString &label, Qt::Alignment alignment, QWidget *parent)
+{
+    auto *caption = new QLXText(label, QLXText::textStyle14w400(Qt::black), alignment, parent);
+    caption->setFixedSize(112, 36);
+    return caption;
+}
+
+QLXText *columnCaption(const QString &key, QWidget *parent)
+{
+    return new QLXText(key, QLXText::textStyle16w400(qlxstyle::black80), Qt::AlignLeft | Qt::AlignVCenter,
+                       parent);
+}
+
+// The field under a column caption: 16-point text, "请输入" while empty.
+QLXLineField *columnField(QWidget *parent, int maxLength)
+{
+    auto *field = new QLXLineField(parent);
+    field->setTextStyle(QLXText::textStyle16w400(qlxstyle::black80));
+    field->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    field->setMaxLength(maxLength);
+    field->setHintKey(QStringLiteral("请输入"), QLXText::textStyle16w400(qlxstyle::black20));
+    return field;
+}
+
+// The field of a number row, showing its start value and hinting with it once emptied.
+QLXLineField *numberField(QWidget *parent, int height, const QString &start)
+{
+    auto *field = new QLXLineField(parent);
+    field->setFixedSize(280, height);
+    field->setTextStyle(QLXTextStyle{Qt::black, 14, 400, 1.25, {}});
+    field->setMaxLength(1000);
+    field->setHintKey(start, QLXText::textStyle18w400(qlxstyle::black20));
+    field->setText(start);
+    return field;
+}
+
+// The field shows the caller's value and writes every edit back into it.
+void bindValue(QLXLineField *field, Observable<QString> *value, QObject *context)
+{
+    field->setText(value ? value->value() : QString());
+    if (value)
+        QObject::connect(field, &QLineEdit::textChanged, context,
+                         [value](const QString &t) { value->set(t); });
+}
+} // namespace
+
 QLXRowInputBox::QLXRowInputBox(const QString &label, Observable<QString> *value,
                                const QLXTextStyle &textStyle, std::function<void(const QString &)> onCommit,
                                QWidget *parent)
     : QWidget(parent)
 {
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
-    auto *caption =
-        new QLXText(label, QLXText::textStyle14w400(Qt::black), Qt::AlignLeft | Qt::AlignTop, this);
-    caption->setFixedSize(112, 36);
+    auto *row = bareLayout<QHBoxLayout>(this, 8);
+    auto *caption = rowCaption(label, Qt::AlignLeft | Qt::AlignTop, this);
     caption->setContentsMargins(0, 6, 0, 0);
     row->addWidget(caption, 0, Qt::AlignTop);
     m_field = new QLXLineField(this);
@@ -206,40 +259,22 @@ QLXRowInputBox::QLXRowInputBox(const QString &label, Observable<QString> *value,
     m_field->setTextStyle(textStyle);
     m_field->setMaxLength(50);
     m_field->setHintKey(QStringLiteral("请输入"), QLXText::textStyle14w400(qlxstyle::black20));
-    m_field->setText(value ? value->value() : QString());
     m_field->onCommit = std::move(onCommit);
-    if (value)
-        connect(m_field, &QLineEdit::textChanged, this, [value](const QString &t) { value->set(t); });
+    bindValue(m_field, value, this);
     row->addWidget(m_field, 0, Qt::AlignTop);
     row->addStretch(1);
 }
-
-namespace {
-QLXText *columnCaption(const QString &key, QWidget *parent)
-{
-    return new QLXText(key, QLXText::textStyle16w400(qlxstyle::black80), Qt::AlignLeft | Qt::AlignVCenter,
-                       parent);
-}
-} // namespace
 
 QLXColumnInputBox::QLXColumnInputBox(Observable<QString> *value,
                                      std::function<void(const QString &)> onCommit, QWidget *parent)
     : QWidget(parent)
 {
-    auto *col = new QVBoxLayout(this);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(8);
+    auto *col = bareLayout<QVBoxLayout>(this, 8);
     col->addWidget(columnCaption(QStringLiteral("分组名称"), this));
-    m_field = new QLXLineField(this);
+    m_field = columnField(this, 50);
     m_field->setFixedSize(300, 40);
-    m_field->setTextStyle(QLXText::textStyle16w400(qlxstyle::black80));
-    m_field->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_field->setMaxLength(50);
-    m_field->setHintKey(QStringLiteral("请输入"), QLXText::textStyle16w400(qlxstyle::black20));
-    m_field->setText(value ? value->value() : QString());
     m_field->onCommit = std::move(onCommit);
-    if (value)
-        connect(m_field, &QLineEdit::textChanged, this, [value](const QString &t) { value->set(t); });
+    bindValue(m_field, value, this);
     col->addWidget(m_field);
 }
 
@@ -248,22 +283,14 @@ QLXColumnInputFolderBox::QLXColumnInputFolderBox(Observable<QString> *value, boo
                                                  QWidget *parent)
     : QWidget(parent)
 {
-    auto *col = new QVBoxLayout(this);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(8);
+    auto *col = bareLayout<QVBoxLayout>(this, 8);
     col->addWidget(columnCaption(QStringLiteral("存储路径"), this));
-    m_field = new QLXLineField(this);
+    m_field = columnField(this, 1000);
     m_field->setFixedHeight(40);
-    m_field->setTextStyle(QLXText::textStyle16w400(qlxstyle::black80));
-    m_field->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_field->setMaxLength(1000);
-    m_field->setHintKey(QStringLiteral("请输入"), QLXText::textStyle16w400(qlxstyle::black20));
     m_field->setReadOnly(!editable);
-    m_field->setText(value ? value->value() : QString());
     m_field->setTextMargins(0, 0, 30, 0);
     m_field->onCommit = onCommit;
-    if (value)
-        connect(m_field, &QLineEdit::textChanged, this, [value](const QString &t) { value->set(t); });
+    bindValue(m_field, value, this);
     col->addWidget(m_field);
 
     QLXIconButton::Options io;
@@ -309,19 +336,11 @@ QLXRowInputIntBox::QLXRowInputIntBox(const QString &label, const QLXTextStyle &l
                                      std::function<void(const QString &)> onCommit, QWidget *parent)
     : QWidget(parent)
 {
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
+    auto *row = bareLayout<QHBoxLayout>(this, 0);
     auto *caption = new QLXText(label, labelStyle, Qt::AlignCenter, this);
     caption->setFixedSize(150, 36);
     row->addWidget(caption);
-    m_field = new QLXLineField(this);
-    m_field->setFixedSize(280, 36);
-    m_field->setTextStyle(QLXTextStyle{Qt::black, 14, 400, 1.25, {}});
-    m_field->setMaxLength(1000);
-    const QString start = QString::number(value);
-    m_field->setHintKey(start, QLXText::textStyle18w400(qlxstyle::black20));
-    m_field->setText(start);
+    m_field = numberField(this, 36, QString::number(value));
     m_field->setReadOnly(readOnly);
     m_field->setFilters(std::move(inputFilters));
     m_field->onCommit = std::move(onCommit);
@@ -333,19 +352,11 @@ QLXRowInputNumBox::QLXRowInputNumBox(const QLXTextStyle &labelStyle, double valu
                                      std::function<void(const QString &)> onCommit, QWidget *parent)
     : QWidget(parent)
 {
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    auto *row = bareLayout<QHBoxLayout>(this, 8);
     auto *caption = new QLXText(QStringLiteral("LAF阈值"), labelStyle, Qt::AlignCenter, this);
     caption->setFixedSize(142, 40);
     row->addWidget(caption);
-    m_field = new QLXLineField(this);
-    m_field->setFixedSize(280, 40);
-    m_field->setTextStyle(QLXTextStyle{Qt::black, 14, 400, 1.25, {}});
-    m_field->setMaxLength(1000);
-    const QString start = QLXFunctions::formatFixed1(value);
-    m_field->setHintKey(start, QLXText::textStyle18w400(qlxstyle::black20));
-    m_field->setText(start);
+    m_field = numberField(this, 40, QLXFunctions::formatFixed1(value));
     m_field->onCommit = std::move(onCommit);
     row->addWidget(m_field);
     row->addStretch(1);
@@ -401,13 +412,8 @@ QLXTextRowLine::QLXTextRowLine(const QString &label, const QString &text, const 
                                QWidget *parent)
     : QWidget(parent)
 {
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
-    auto *caption =
-        new QLXText(label, QLXText::textStyle14w400(Qt::black), Qt::AlignLeft | Qt::AlignVCenter, this);
-    caption->setFixedSize(112, 36);
-    row->addWidget(caption);
+    auto *row = bareLayout<QHBoxLayout>(this, 8);
+    row->addWidget(rowCaption(label, Qt::AlignLeft | Qt::AlignVCenter, this));
     m_value = new QLXText(text, textStyle, Qt::AlignLeft | Qt::AlignVCenter, this);
     m_value->setFixedSize(345, 36);
     m_value->setElide(true);

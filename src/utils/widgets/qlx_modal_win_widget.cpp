@@ -5,6 +5,7 @@
 #include "utils/widgets/qlx_shadow.h"
 #include "utils/widgets/qlx_style.h"
 #include "utils/widgets/qlx_text.h"
+#include "utils/widgets/qlx_white_panel.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -25,22 +26,6 @@ QPainterPath topRounded(const QRectF &r, qreal radius)
     return p;
 }
 
-class Card : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Qt::white);
-        p.drawRoundedRect(rect(), qlxstyle::panelRadius, qlxstyle::panelRadius);
-    }
-};
-
 class TitleBar : public QWidget
 {
 public:
@@ -58,7 +43,7 @@ protected:
 
 QLXModalWinWidget::QLXModalWinWidget(double height, double width, std::function<void()> onClose,
                                      const QString &title, QWidget *child, QWidget *parent)
-    : BouncingDraggableDialog(new Card(), width, height, QPoint(0, 0), parent), m_width(width),
+    : BouncingDraggableDialog(new QLXWhitePanel(), width, height, QPoint(0, 0), parent), m_width(width),
       m_height(height)
 {
     QWidget *card = m_child;

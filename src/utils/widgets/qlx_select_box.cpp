@@ -6,8 +6,8 @@
 #include "utils/widgets/qlx_style.h"
 #include "utils/widgets/qlx_text.h"
 #include "utils/widgets/qlx_tooltip.h"
+#include "utils/widgets/qlx_white_panel.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -45,22 +45,6 @@ private:
     QLXSelectBox *m_box;
 };
 
-// White, radius 8, with a soft shadow; the list scrolls beyond 300 pixels.
-class PopupPanel : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Qt::white);
-        p.drawRoundedRect(rect(), qlxstyle::panelRadius, qlxstyle::panelRadius);
-    }
-};
 } // namespace
 
 QLXSelectBox::QLXSelectBox(QLXSelectBoxOptions options, QWidget *parent)
@@ -158,13 +142,9 @@ void QLXSelectBox::open()
     m_open = true;
     refresh();
 
-    auto *panel = new PopupPanel();
+    // The list scrolls beyond 300 pixels.
+    auto *panel = new QLXWhitePanel(QLXWhitePanel::Shadow::soft);
     panel->setFixedWidth(int(m_o.width));
-    auto *shadow = new QGraphicsDropShadowEffect(panel);
-    shadow->setColor(qlxstyle::black20);
-    shadow->setBlurRadius(8);
-    shadow->setOffset(0, 0);
-    panel->setGraphicsEffect(shadow);
     auto *outer = new QVBoxLayout(panel);
     outer->setContentsMargins(0, 8, 0, 8);
     auto *scroll = new QScrollArea(panel);

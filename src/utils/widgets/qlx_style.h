@@ -46,6 +46,17 @@ inline void fillDialogBody(QPainter &p, const QRectF &r)
     p.restore();
 }
 
+// A white rounded card with no border: pop-ups, dialog boxes, panels.
+inline void paintWhitePanel(QPainter &p, const QRectF &r, qreal radius = panelRadius)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(r, radius, radius);
+    p.restore();
+}
+
 // A 1-pixel frame drawn inside `r` (the stroke stays on whole pixels).
 inline void paintFrame(QPainter &p, const QRectF &r, const QColor &border, const QColor &fill, qreal radius)
 {

@@ -7,8 +7,8 @@
 #include "utils/widgets/qlx_style.h"
 #include "utils/widgets/qlx_text.h"
 #include "utils/widgets/qlx_wheel_picker.h"
+#include "utils/widgets/qlx_white_panel.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -17,22 +17,6 @@
 #include <memory>
 
 namespace {
-class PopupPanel : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Qt::white);
-        p.drawRoundedRect(rect(), qlxstyle::panelRadius, qlxstyle::panelRadius);
-    }
-};
-
 int secondsOfDay(const QDateTime &dt)
 {
     const QTime t = dt.isValid() ? dt.time() : QTime(0, 0);
@@ -104,13 +88,8 @@ void QLXTimePickBox::open()
     refresh();
     m_pending = secondsOfDay(m_value ? m_value->value() : QDateTime());
 
-    auto *panel = new PopupPanel();
+    auto *panel = new QLXWhitePanel(QLXWhitePanel::Shadow::soft);
     panel->setFixedSize(280, 270);
-    auto *shadow = new QGraphicsDropShadowEffect(panel);
-    shadow->setColor(qlxstyle::black20);
-    shadow->setBlurRadius(8);
-    shadow->setOffset(0, 0);
-    panel->setGraphicsEffect(shadow);
     auto *col = new QVBoxLayout(panel);
     col->setContentsMargins(20, 8, 20, 8);
     col->setSpacing(4);

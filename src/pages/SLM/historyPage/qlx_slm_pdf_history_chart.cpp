@@ -7,8 +7,8 @@
 QLXSlmPdfHistoryChart::QLXSlmPdfHistoryChart(std::shared_ptr<QLXSLMHistoryData> data,
                                              std::shared_ptr<QLXSLMHistoryCfg> historyCfg, int index,
                                              QString captureKey, CaptureAction onCapture, QWidget *parent)
-    : QLXPdfHistoryChart(index, std::move(captureKey), std::move(onCapture), parent), data(std::move(data)),
-      historyCfg(std::move(historyCfg))
+    : QLXRecordPdfHistoryChart(std::move(data), std::move(historyCfg), index, std::move(captureKey),
+                               std::move(onCapture), parent)
 {
     setPlot(QLXSlmHistoryChartView(this->data, this->historyCfg, index).buildChartCopy());
 }

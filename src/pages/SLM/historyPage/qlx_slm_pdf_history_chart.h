@@ -9,14 +9,11 @@
 class QLXSLMHistoryCfg;
 class QLXSLMHistoryData;
 
-class QLXSlmPdfHistoryChart : public QLXPdfHistoryChart
+class QLXSlmPdfHistoryChart : public QLXRecordPdfHistoryChart<QLXSLMHistoryData, QLXSLMHistoryCfg>
 {
     Q_OBJECT
 public:
     QLXSlmPdfHistoryChart(std::shared_ptr<QLXSLMHistoryData> data,
                           std::shared_ptr<QLXSLMHistoryCfg> historyCfg, int index, QString captureKey,
                           CaptureAction onCapture, QWidget *parent = nullptr);
-
-    std::shared_ptr<QLXSLMHistoryData> data;
-    std::shared_ptr<QLXSLMHistoryCfg> historyCfg;
 };

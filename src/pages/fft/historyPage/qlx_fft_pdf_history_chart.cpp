@@ -14,8 +14,8 @@ constexpr double kMaxDb = 100;
 QLXFFTPdfHistoryChart::QLXFFTPdfHistoryChart(std::shared_ptr<QLXFFTHistoryData> data,
                                              std::shared_ptr<QLXFFTHistoryCfg> historyCfg, int index,
                                              QString captureKey, CaptureAction onCapture, QWidget *parent)
-    : QLXPdfHistoryChart(index, std::move(captureKey), std::move(onCapture), parent), data(std::move(data)),
-      historyCfg(std::move(historyCfg))
+    : QLXRecordPdfHistoryChart(std::move(data), std::move(historyCfg), index, std::move(captureKey),
+                               std::move(onCapture), parent)
 {
     const QLXFFTHistoryChartView view(this->data, this->historyCfg, index);
     QCustomPlot *chart = view.buildChartCopy();

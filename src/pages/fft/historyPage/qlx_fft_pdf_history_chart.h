@@ -10,14 +10,11 @@
 class QLXFFTHistoryCfg;
 class QLXFFTHistoryData;
 
-class QLXFFTPdfHistoryChart : public QLXPdfHistoryChart
+class QLXFFTPdfHistoryChart : public QLXRecordPdfHistoryChart<QLXFFTHistoryData, QLXFFTHistoryCfg>
 {
     Q_OBJECT
 public:
     QLXFFTPdfHistoryChart(std::shared_ptr<QLXFFTHistoryData> data,
                           std::shared_ptr<QLXFFTHistoryCfg> historyCfg, int index, QString captureKey,
                           CaptureAction onCapture, QWidget *parent = nullptr);
-
-    std::shared_ptr<QLXFFTHistoryData> data;
-    std::shared_ptr<QLXFFTHistoryCfg> historyCfg;
 };

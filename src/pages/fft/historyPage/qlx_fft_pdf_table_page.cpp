@@ -3,11 +3,10 @@
 #include "data/cfg/qlx_slm_chart_cfg.h"
 #include "data/fft/qlx_fft_history_data.h"
 #include "pdf/common/qlx_pdf_table_cells.h"
-#include "report/qlx_report_data.h"
 
 QLXFFTPdfTablePage::QLXFFTPdfTablePage(std::shared_ptr<QLXFFTHistoryData> data,
                                        std::shared_ptr<QLXSLMChartCfg> chartCfg, int number, double rowHeight)
-    : data(std::move(data)), chartCfg(std::move(chartCfg)), number(number), rowHeight(rowHeight)
+    : QLXPdfChartTablePage(std::move(chartCfg), number, rowHeight), data(std::move(data))
 {
 }
 
@@ -32,23 +31,14 @@ QString QLXFFTPdfTablePage::findFFTValue(const QLXSeriesCurve *spectrum, double 
     return qlxpdfcells::kMissingValue;
 }
 
-QLXPdfNode QLXFFTPdfTablePage::build()
+const QLXHistoryData *QLXFFTPdfTablePage::record() const
 {
-    const QStringList keys = chartCfg ? chartCfg->listContent : QStringList();
-    const QString title = data ? QLXReportData::getTranslateStr(qlxapp::viewName(data->appType)) : QString();
-    return qlxpdfcells::headedBlock(qlxpdfcells::blockHeading(number, keys, title), _createTable());
+    return data.get();
 }
 
 QLXPdfNode QLXFFTPdfTablePage::_createTable() const
 {
-    auto table = qlxpdfcells::gridTable();
-    const bool manyKeys = chartCfg && chartCfg->listContent.size() > 6;
-    table->columns.assign(6, manyKeys ? QLXPdfTable::Column{QLXPdfTable::Column::content, 0}
-                                      : QLXPdfTable::Column{QLXPdfTable::Column::fixed, 100});
-    table->rows.push_back(_titleWidgetList());
-    for (auto &row : _dataWidgetList())
-        table->rows.push_back(std::move(row));
-    return table;
+    return grid(6, _titleWidgetList(), _dataWidgetList());
 }
 
 std::vector<QLXPdfNode> QLXFFTPdfTablePage::_titleWidgetList() const

@@ -2,17 +2,16 @@
 // Report block of an FFT spectrum chart: the levels of the chart's first
 // spectrum at 29 fixed frequencies, three frequency/level pairs a row.
 
-#include "pdf/common/qlx_pdf_layout.h"
+#include "pages/common/qlx_pdf_chart_table_page.h"
 
 #include <QList>
 #include <QStringList>
 #include <memory>
 
 class QLXFFTHistoryData;
-class QLXSLMChartCfg;
 class QLXSeriesCurve;
 
-class QLXFFTPdfTablePage : public QLXPdfComposite
+class QLXFFTPdfTablePage : public QLXPdfChartTablePage
 {
 public:
     QLXFFTPdfTablePage(std::shared_ptr<QLXFFTHistoryData> data, std::shared_ptr<QLXSLMChartCfg> chartCfg,
@@ -24,15 +23,10 @@ public:
     static QString findFFTValue(const QLXSeriesCurve *spectrum, double hz);
 
     std::shared_ptr<QLXFFTHistoryData> data;
-    std::shared_ptr<QLXSLMChartCfg> chartCfg;
-    int number;
-    double rowHeight;
-
-protected:
-    QLXPdfNode build() override;
 
 private:
-    QLXPdfNode _createTable() const;
+    const QLXHistoryData *record() const override;
+    QLXPdfNode _createTable() const override;
     std::vector<QLXPdfNode> _titleWidgetList() const;
     std::vector<std::vector<QLXPdfNode>> _dataWidgetList() const;
     void addFFTData(std::vector<QLXPdfNode> &row, const QLXSeriesCurve *spectrum, int position) const;

@@ -12,8 +12,8 @@
 QLXOctPdfHistoryChart::QLXOctPdfHistoryChart(std::shared_ptr<QLXOctHistoryData> data,
                                              std::shared_ptr<QLXOctHistoryCfg> historyCfg, int index,
                                              QString captureKey, CaptureAction onCapture, QWidget *parent)
-    : QLXPdfHistoryChart(index, std::move(captureKey), std::move(onCapture), parent), data(std::move(data)),
-      historyCfg(std::move(historyCfg))
+    : QLXRecordPdfHistoryChart(std::move(data), std::move(historyCfg), index, std::move(captureKey),
+                               std::move(onCapture), parent)
 {
     // The band bars at the window's end or the level-time chart over the
     // window; the bare chart has no band table, which the report prints itself.

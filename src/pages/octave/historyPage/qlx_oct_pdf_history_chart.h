@@ -14,16 +14,13 @@ class QCPRange;
 class QLXOctHistoryCfg;
 class QLXOctHistoryData;
 
-class QLXOctPdfHistoryChart : public QLXPdfHistoryChart
+class QLXOctPdfHistoryChart : public QLXRecordPdfHistoryChart<QLXOctHistoryData, QLXOctHistoryCfg>
 {
     Q_OBJECT
 public:
     QLXOctPdfHistoryChart(std::shared_ptr<QLXOctHistoryData> data,
                           std::shared_ptr<QLXOctHistoryCfg> historyCfg, int index, QString captureKey,
                           CaptureAction onCapture, QWidget *parent = nullptr);
-
-    std::shared_ptr<QLXOctHistoryData> data;
-    std::shared_ptr<QLXOctHistoryCfg> historyCfg;
 
     // The band centres of the record, lowest first.
     QList<double> recordBands() const;

@@ -3,35 +3,26 @@
 #include "data/cfg/qlx_slm_chart_cfg.h"
 #include "data/octave/qlx_oct_history_data.h"
 #include "pdf/common/qlx_pdf_table_cells.h"
-#include "report/qlx_report_data.h"
 
 #include <algorithm>
 #include <cmath>
 
 QLXOctPdfTablePage::QLXOctPdfTablePage(std::shared_ptr<QLXOctHistoryData> data,
                                        std::shared_ptr<QLXSLMChartCfg> chartCfg, int number, double rowHeight)
-    : data(std::move(data)), chartCfg(std::move(chartCfg)), number(number), rowHeight(rowHeight)
+    : QLXPdfChartTablePage(std::move(chartCfg), number, rowHeight), data(std::move(data))
 {
 }
 
-QLXPdfNode QLXOctPdfTablePage::build()
+const QLXHistoryData *QLXOctPdfTablePage::record() const
 {
-    const QStringList keys = chartCfg ? chartCfg->listContent : QStringList();
-    const QString title = data ? QLXReportData::getTranslateStr(qlxapp::viewName(data->appType)) : QString();
-    return qlxpdfcells::headedBlock(qlxpdfcells::blockHeading(number, keys, title), _createTable());
+    return data.get();
 }
 
 QLXPdfNode QLXOctPdfTablePage::_createTable() const
 {
-    auto table = qlxpdfcells::gridTable();
-    const int keyCount = chartCfg ? int(chartCfg->listContent.size()) : 0;
-    table->columns.assign(size_t(keyCount + 1), keyCount > 6
-                                                    ? QLXPdfTable::Column{QLXPdfTable::Column::content, 0}
-                                                    : QLXPdfTable::Column{QLXPdfTable::Column::fixed, 100});
-    table->rows.push_back(_titleWidgetList());
-    for (auto &row : _dataWidgetList())
-        table->rows.push_back(std::move(row));
-    return table;
+    // A frequency column, then one per key.
+    const size_t keyCount = chartCfg ? size_t(chartCfg->listContent.size()) : 0;
+    return grid(keyCount + 1, _titleWidgetList(), _dataWidgetList());
 }
 
 std::vector<QLXPdfNode> QLXOctPdfTablePage::_titleWidgetList() const

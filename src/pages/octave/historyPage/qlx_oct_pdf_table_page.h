@@ -2,23 +2,19 @@
 // Report block of an octave band chart: one row per band of the first key's
 // spectrum at the end of the time window, one level column per key.
 
-#include "pdf/common/qlx_pdf_layout.h"
+#include "pages/common/qlx_pdf_chart_table_page.h"
 
 #include <memory>
 
 class QLXOctHistoryData;
-class QLXSLMChartCfg;
 
-class QLXOctPdfTablePage : public QLXPdfComposite
+class QLXOctPdfTablePage : public QLXPdfChartTablePage
 {
 public:
     QLXOctPdfTablePage(std::shared_ptr<QLXOctHistoryData> data, std::shared_ptr<QLXSLMChartCfg> chartCfg,
                        int number, double rowHeight);
 
     std::shared_ptr<QLXOctHistoryData> data;
-    std::shared_ptr<QLXSLMChartCfg> chartCfg;
-    int number;
-    double rowHeight;
     // The bands of this part of the table: a table taller than a page is
     // printed in parts, each under its own head row.
     int firstBand = 0;
@@ -26,11 +22,9 @@ public:
     // How many bands the table has in all.
     int bands() const;
 
-protected:
-    QLXPdfNode build() override;
-
 private:
-    QLXPdfNode _createTable() const;
+    const QLXHistoryData *record() const override;
+    QLXPdfNode _createTable() const override;
     std::vector<QLXPdfNode> _titleWidgetList() const;
     std::vector<std::vector<QLXPdfNode>> _dataWidgetList() const;
 };

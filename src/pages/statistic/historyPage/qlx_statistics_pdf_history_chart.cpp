@@ -7,8 +7,8 @@
 QLXStatisticsPdfHistoryChart::QLXStatisticsPdfHistoryChart(
     std::shared_ptr<QLXStatisticsHistoryData> data, std::shared_ptr<QLXStatisticsHistoryCfg> historyCfg,
     int index, QString captureKey, CaptureAction onCapture, QWidget *parent)
-    : QLXPdfHistoryChart(index, std::move(captureKey), std::move(onCapture), parent), data(std::move(data)),
-      historyCfg(std::move(historyCfg))
+    : QLXRecordPdfHistoryChart(std::move(data), std::move(historyCfg), index, std::move(captureKey),
+                               std::move(onCapture), parent)
 {
     // A distribution chart at the window's end or the level-time chart over
     // the window, by the entry's chart type, as on the history page.

@@ -10,14 +10,12 @@
 class QLXStatisticsHistoryCfg;
 class QLXStatisticsHistoryData;
 
-class QLXStatisticsPdfHistoryChart : public QLXPdfHistoryChart
+class QLXStatisticsPdfHistoryChart
+    : public QLXRecordPdfHistoryChart<QLXStatisticsHistoryData, QLXStatisticsHistoryCfg>
 {
     Q_OBJECT
 public:
     QLXStatisticsPdfHistoryChart(std::shared_ptr<QLXStatisticsHistoryData> data,
                                  std::shared_ptr<QLXStatisticsHistoryCfg> historyCfg, int index,
                                  QString captureKey, CaptureAction onCapture, QWidget *parent = nullptr);
-
-    std::shared_ptr<QLXStatisticsHistoryData> data;
-    std::shared_ptr<QLXStatisticsHistoryCfg> historyCfg;
 };

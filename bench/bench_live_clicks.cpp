@@ -27,13 +27,13 @@
 #include "pages/testmode/qlx_testmode_setting.h"
 #include "platform/registry.h"
 #include "platform/ui/qlx_overlay.h"
-#include "platform/ui/qlx_ui_hooks_install.h"
 #include "support/fake_meter.h"
 #include "support/frame_builder.h"
 #include "support/test_env.h"
 #include "utils/button/qlx_icon_button.h"
 #include "utils/widgets/qlx_modal_win_widget.h"
 #include "utils/widgets/qlx_qcustomplot.h"
+#include "utils/widgets/qlx_ui_hooks_install.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTask>

@@ -69,7 +69,8 @@ QString QLXDataListSearchField::placeholder()
     return trKey(QStringLiteral("设备名称")) + QStringLiteral(" / SN /  ") + trKey(QStringLiteral("文件名"));
 }
 
-QLXDataListMenu::QLXDataListMenu(double width, QWidget *parent) : QWidget(parent)
+QLXDataListMenu::QLXDataListMenu(double width, const QLXDataListPanels &panels, QWidget *parent)
+    : QWidget(parent)
 {
     Q_UNUSED(width); // the column it sits in decides the width
     setObjectName(QStringLiteral("dataListMenu"));
@@ -119,7 +120,7 @@ QLXDataListMenu::QLXDataListMenu(double width, QWidget *parent) : QWidget(parent
     col->addWidget(searchHolder);
     col->addSpacing(24);
 
-    m_split = new QLXSplitDatalistWidget(panel);
+    m_split = new QLXSplitDatalistWidget(panels, panel);
     col->addWidget(m_split, 1);
     row->addWidget(panel, 1);
 

@@ -3,11 +3,12 @@
 // the search box whose text filters both trees, the split of the device tree
 // and local files panels, and the strip at its right edge that collapses it.
 
+#include "card/qlx_split_datalist_widget.h"
+
 #include <QLineEdit>
 #include <QWidget>
 
 class QLXIconButton;
-class QLXSplitDatalistWidget;
 class QLXText;
 
 // The data-list search field: searches on Enter and keeps the caret there.
@@ -23,7 +24,9 @@ class QLXDataListMenu : public QWidget
 {
     Q_OBJECT
 public:
-    explicit QLXDataListMenu(double width = 384, QWidget *parent = nullptr);
+    // `panels` fill the two areas of the split.
+    explicit QLXDataListMenu(double width = 384, const QLXDataListPanels &panels = {},
+                             QWidget *parent = nullptr);
 
     QLXDataListSearchField *searchField() const { return m_field; }
     QLXIconButton *searchButton() const { return m_searchButton; }

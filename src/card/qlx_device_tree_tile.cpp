@@ -10,49 +10,17 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 
 namespace {
 using qlxtreepanel::iconLabel;
-using qlxtreepanel::kPanelColor;
-using qlxtreepanel::kSelectedColor;
+// A meter's name and SN: shown as they are, cut with an ellipsis.
+using PlainElidedText = qlxtreepanel::PlainElidedLabel;
 constexpr int kLeftMargin = 8;
 constexpr int kRightMargin = 12;
 constexpr int kBoxPadding = 8;
 constexpr int kRootTextWidth = 240;
 
-// A meter's name and SN: shown as they are (never looked up as a
-// translation), cut with an ellipsis.
-class PlainElidedText : public QLabel
-{
-public:
-    PlainElidedText(const QString &text, QWidget *parent) : QLabel(parent), m_full(text)
-    {
-        setTextFormat(Qt::PlainText);
-        setFont(QLXText::textStyle14w400(Qt::white).font());
-        setMaximumWidth(kRootTextWidth);
-        setText(text);
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    }
-    QString shown() const
-    {
-        return fontMetrics().elidedText(m_full, Qt::ElideRight, std::max(0, contentsRect().width()));
-    }
-    QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setFont(font());
-        p.setPen(Qt::white);
-        p.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown());
-    }
-
-private:
-    QString m_full;
-};
 } // namespace
 
 const QColor &DeviceTreeTile::connectedColor()
@@ -70,7 +38,7 @@ const QColor &DeviceTreeTile::disconnectedColor()
 DeviceTreeTile::DeviceTreeTile(QLXDeviceTreeEntry entry, std::function<void()> onOpen,
                                std::function<void()> onExpand,
                                Observable<std::shared_ptr<QLXDeviceNode>> *selectedNode, QWidget *parent)
-    : QWidget(parent), m_entry(std::move(entry)), m_onOpen(std::move(onOpen)),
+    : QLXTreeRow(parent), m_entry(std::move(entry)), m_onOpen(std::move(onOpen)),
       m_onExpand(std::move(onExpand)), m_selected(selectedNode)
 {
     setFixedHeight(kRowHeight);
@@ -91,7 +59,8 @@ DeviceTreeTile::DeviceTreeTile(QLXDeviceTreeEntry entry, std::function<void()> o
         row->addWidget(iconLabel(QStringLiteral("images/device.png"), QSize(16, 16), Qt::white, this), 0,
                        Qt::AlignVCenter);
         row->addSpacing(8);
-        auto *text = new PlainElidedText(node.text, this);
+        auto *text = new PlainElidedText(node.text, Qt::white, kRootTextWidth, 0, this);
+        text->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         // The tooltip needs the pointer, so this label takes hover but passes clicks on.
         QLXTooltip::attach(text, [t = node.text] { return t; });
         m_text = text;
@@ -205,32 +174,5 @@ void DeviceTreeTile::paintEvent(QPaintEvent *)
         p.drawLine(QPointF(x, box.bottom() + 1), QPointF(x, height()));
     }
 
-    p.setPen(Qt::NoPen);
-    p.setBrush(isHighlighted() ? kSelectedColor : kPanelColor);
-    p.drawRoundedRect(QRectF(box), 4, 4);
-}
-
-void DeviceTreeTile::mousePressEvent(QMouseEvent *e)
-{
-    m_pressed = e->button() == Qt::LeftButton;
-    e->accept();
-}
-
-void DeviceTreeTile::mouseReleaseEvent(QMouseEvent *e)
-{
-    const bool tap = m_pressed && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint());
-    m_pressed = false;
-    if (tap && m_onOpen) {
-        auto fn = m_onOpen; // the tree may rebuild (and drop this row) inside
-        fn();
-    }
-}
-
-void DeviceTreeTile::mouseDoubleClickEvent(QMouseEvent *e)
-{
-    if (e->button() != Qt::LeftButton)
-        return;
-    m_pressed = false;
-    if (auto fn = m_onOpen)
-        fn();
+    qlxtreepanel::paintBox(p, box, isHighlighted());
 }

@@ -4,6 +4,7 @@
 // A tap or double tap on the row opens the node; the button expands it.
 
 #include "card/qlx_device_tree_controller.h"
+#include "card/qlx_tree_panel.h"
 #include "platform/observable.h"
 
 #include <QPointer>
@@ -15,7 +16,7 @@ class QLabel;
 class QLXDevice;
 class QLXIconButton;
 
-class DeviceTreeTile : public QWidget
+class DeviceTreeTile : public QLXTreeRow
 {
     Q_OBJECT
 public:
@@ -49,9 +50,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
-    void mousePressEvent(QMouseEvent *e) override;
-    void mouseReleaseEvent(QMouseEvent *e) override;
-    void mouseDoubleClickEvent(QMouseEvent *e) override;
+    std::function<void()> tapAction() const override { return m_onOpen; }
 
 private:
     void refreshDot();
@@ -66,5 +65,4 @@ private:
     QColor m_dotColor;
     QWidget *m_text = nullptr;
     QLXIconButton *m_expand = nullptr;
-    bool m_pressed = false;
 };

@@ -1,7 +1,6 @@
 #include "card/qlx_split_datalist_widget.h"
 
 #include "cfg/qlx_config.h"
-#include "pages/qlx_shell_parts.h"
 #include "utils/split_view/split_view.h"
 
 #include <QVBoxLayout>
@@ -17,12 +16,11 @@ QWidget *makePanel(const std::function<QWidget *()> &factory, const QString &nam
 }
 } // namespace
 
-QLXSplitDatalistWidget::QLXSplitDatalistWidget(QWidget *parent)
+QLXSplitDatalistWidget::QLXSplitDatalistWidget(const QLXDataListPanels &panels, QWidget *parent)
     : QWidget(parent), m_controller(std::make_unique<SplitViewController>())
 {
-    auto &parts = QLXShellParts::instance();
-    m_devices = makePanel(parts.devicesPanel, QStringLiteral("devicesPanel"));
-    m_localFiles = makePanel(parts.localFilesPanel, QStringLiteral("localFilesPanel"));
+    m_devices = makePanel(panels.devices, QStringLiteral("devicesPanel"));
+    m_localFiles = makePanel(panels.localFiles, QStringLiteral("localFilesPanel"));
     auto *config = QLXConfig::to();
     const double treeHeight =
         config && config->qlxRealGlobalSetup ? config->qlxRealGlobalSetup->devicesAreaHeight.value() : 300.0;

@@ -4,16 +4,25 @@
 // height is kept for the rest of the run once it is 100 or more.
 
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class SplitView;
 class SplitViewController;
 
+// The factories of the two areas' panels, given by the screens that plug
+// them in; an empty one (or one giving nullptr) gives an empty panel.
+struct QLXDataListPanels
+{
+    std::function<QWidget *()> devices;
+    std::function<QWidget *()> localFiles;
+};
+
 class QLXSplitDatalistWidget : public QWidget
 {
     Q_OBJECT
 public:
-    explicit QLXSplitDatalistWidget(QWidget *parent = nullptr);
+    explicit QLXSplitDatalistWidget(const QLXDataListPanels &panels = {}, QWidget *parent = nullptr);
     ~QLXSplitDatalistWidget() override;
 
     SplitView *splitView() const { return m_view; }

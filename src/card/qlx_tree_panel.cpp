@@ -6,6 +6,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -122,4 +123,65 @@ void paintGuides(QPainter &p, int depth, const std::vector<bool> &linesBelow, in
     }
 }
 
+void paintBox(QPainter &p, const QRect &box, bool selected)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(selected ? kSelectedColor : kPanelColor);
+    p.drawRoundedRect(QRectF(box), 4, 4);
+}
+
+PlainElidedLabel::PlainElidedLabel(const QString &text, const QColor &color, int maxWidth, int unlaidWidth,
+                                   QWidget *parent)
+    : QLabel(parent), m_full(text), m_color(color), m_unlaidWidth(unlaidWidth)
+{
+    setTextFormat(Qt::PlainText);
+    setFont(QLXText::textStyle14w400(Qt::white).font());
+    setMaximumWidth(maxWidth);
+    setText(text);
+}
+
+QString PlainElidedLabel::shown() const
+{
+    const int w = std::max(0, contentsRect().width());
+    return fontMetrics().elidedText(m_full, Qt::ElideRight, w > 0 ? w : m_unlaidWidth);
+}
+
+QSize PlainElidedLabel::minimumSizeHint() const
+{
+    return QSize(0, QLabel::minimumSizeHint().height());
+}
+
+void PlainElidedLabel::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setFont(font());
+    p.setPen(m_color);
+    p.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown());
+}
+
 } // namespace qlxtreepanel
+
+void QLXTreeRow::mousePressEvent(QMouseEvent *e)
+{
+    m_pressed = e->button() == Qt::LeftButton;
+    e->accept();
+}
+
+void QLXTreeRow::mouseReleaseEvent(QMouseEvent *e)
+{
+    const bool tap = m_pressed && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint());
+    m_pressed = false;
+    if (!tap)
+        return;
+    if (auto fn = tapAction()) // a copy: the tree may rebuild (and drop this row) inside
+        fn();
+}
+
+void QLXTreeRow::mouseDoubleClickEvent(QMouseEvent *e)
+{
+    if (e->button() != Qt::LeftButton)
+        return;
+    m_pressed = false;
+    if (auto fn = tapAction())
+        fn();
+}

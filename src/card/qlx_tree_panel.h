@@ -4,6 +4,7 @@
 // the scrolled column of tree rows.
 
 #include <QColor>
+#include <QLabel>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -11,7 +12,7 @@
 
 class QHBoxLayout;
 class QLXIconButton;
-class QLabel;
+class QMouseEvent;
 class QPainter;
 class QScrollArea;
 class QVBoxLayout;
@@ -62,4 +63,45 @@ QLXIconButton *chevron(const QString &image, std::function<void()> onTap, QWidge
 void paintGuides(QPainter &p, int depth, const std::vector<bool> &linesBelow, int indent, qreal mid,
                  int boxLeft, int rowHeight);
 
+// A row's rounded box: the light fill when selected, else the panel's.
+void paintBox(QPainter &p, const QRect &box, bool selected);
+
+// A name from a meter or a user: shown as it is (never looked up as a
+// translation), in one line cut with an ellipsis, at most `maxWidth` wide.
+// Before it is laid out (no width yet) it is cut at `unlaidWidth`.
+class PlainElidedLabel : public QLabel
+{
+public:
+    PlainElidedLabel(const QString &text, const QColor &color, int maxWidth, int unlaidWidth,
+                     QWidget *parent);
+    QString shown() const;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    QString m_full;
+    QColor m_color;
+    int m_unlaidWidth;
+};
+
 } // namespace qlxtreepanel
+
+// A tree row that opens on a tap (a left press released inside it) and on a
+// double click. The action is read at that moment: the rows own it and may
+// change it when they take a new entry.
+class QLXTreeRow : public QWidget
+{
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+
+protected:
+    virtual std::function<void()> tapAction() const = 0;
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+    void mouseDoubleClickEvent(QMouseEvent *e) override;
+
+    bool m_pressed = false;
+};

@@ -2,6 +2,7 @@
 // Conversions from decoded JSON values, and the guard that lets one bad stored
 // entry be skipped while the others load.
 
+#include "utils/qlx_error_code.h"
 #include "utils/qlx_logger.h"
 
 #include <QString>
@@ -102,10 +103,3 @@ inline bool tryCatch(const std::function<void()> &action)
     }
     return false;
 }
-
-// One file that failed during an import of record files.
-struct QLXErrorCode
-{
-    QString name;
-    QString message;
-};

@@ -6,28 +6,6 @@
 
 #include <algorithm>
 
-QLXLanguageType qlxLanguageFromIndex(int index)
-{
-    return index == 1 ? QLXLanguageType::englishUS : QLXLanguageType::chineseSimplified;
-}
-
-QString qlxLanguageDisplayName(QLXLanguageType t)
-{
-    return t == QLXLanguageType::englishUS ? QStringLiteral("English(US)") : QStringLiteral("简体中文");
-}
-QString qlxLanguageCode(QLXLanguageType t)
-{
-    return t == QLXLanguageType::englishUS ? QStringLiteral("en") : QStringLiteral("zh");
-}
-QString qlxCountryCode(QLXLanguageType t)
-{
-    return t == QLXLanguageType::englishUS ? QStringLiteral("US") : QStringLiteral("CN");
-}
-QString qlxLanguageLocaleName(QLXLanguageType t)
-{
-    return qlxLanguageCode(t) + QLatin1Char('_') + qlxCountryCode(t);
-}
-
 QLXUsrConfig::Timing &QLXUsrConfig::timing()
 {
     static Timing t;
@@ -40,13 +18,20 @@ QLXUsrConfig::QLXUsrConfig(int logLevelValue, int languageValue, int themeValue)
     // Made from what was read (or from the defaults where nothing could be).
     m_store.setLoaded();
     everAll({logLevel.notifier(), language.notifier(), theme.notifier()}, this, [this] { syncToLocal(); });
-    ever(language, this,
-         [this] { Registry::locale().set(qlxLanguageLocaleName(qlxLanguageFromIndex(language.value()))); });
+    // The translator and the font family read the language through the published copy.
+    QLXSettingsLanguage::publish(this, language.value());
+    ever(language, this, [this] {
+        QLXSettingsLanguage::publish(this, language.value());
+        Registry::locale().set(qlxLanguageLocaleName(qlxLanguageFromIndex(language.value())));
+    });
     m_debounce = debounce(m_counter, timing().debounceMs, this, [this] { _syncToLocal(); });
     startAutoSync();
 }
 
-QLXUsrConfig::~QLXUsrConfig() = default;
+QLXUsrConfig::~QLXUsrConfig()
+{
+    QLXSettingsLanguage::withdraw(this);
+}
 
 std::unique_ptr<QLXUsrConfig> QLXUsrConfig::fromJson(const ojson &object)
 {

@@ -5,6 +5,7 @@
 #include "cfg/qlx_json_utils.h"
 #include "cfg/qlx_store_guard.h"
 #include "platform/observable.h"
+#include "utils/qlx_languages.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -14,15 +15,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-
-enum class QLXLanguageType { chineseSimplified, englishUS };
-
-inline constexpr int kLanguageCount = 2;
-QLXLanguageType qlxLanguageFromIndex(int index); // unknown indexes give Chinese
-QString qlxLanguageDisplayName(QLXLanguageType t);
-QString qlxLanguageCode(QLXLanguageType t);
-QString qlxCountryCode(QLXLanguageType t);
-QString qlxLanguageLocaleName(QLXLanguageType t); // "zh_CN", "en_US"
 
 class QLXUsrConfig : public QObject
 {

@@ -3,11 +3,11 @@
 // the meter's SN, and what the meter tells about the app (test mode, test
 // parameters, stored records, records already opened).
 
-#include "data/qlx_app_type.h"
 #include "data/qlx_device_enums.h"
 #include "data/qlx_sd_data.h"
 #include "data/qlx_test_mode_cfg.h"
 #include "platform/observable.h"
+#include "utils/qlx_app_type.h"
 
 #include <QString>
 #include <QStringList>

@@ -5,10 +5,10 @@
 
 #include "cfg/devices/qlx_device_node.h"
 #include "cfg/local_files/qlx_local_node.h"
-#include "data/qlx_app_type.h"
 #include "data/qlx_calibration_record.h"
 #include "data/qlx_event_buses.h"
 #include "platform/observable.h"
+#include "utils/qlx_app_type.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>

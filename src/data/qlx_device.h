@@ -5,7 +5,6 @@
 
 #include "data/fft/qlx_fft_data.h"
 #include "data/octave/qlx_oct_data.h"
-#include "data/qlx_app_type.h"
 #include "data/qlx_base_data.h"
 #include "data/qlx_device_enums.h"
 #include "data/qlx_frame_splitter.h"
@@ -13,6 +12,7 @@
 #include "data/slm/qlx_slm_data.h"
 #include "data/statistics/qlx_statistics_data.h"
 #include "platform/observable.h"
+#include "utils/qlx_app_type.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

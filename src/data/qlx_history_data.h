@@ -5,12 +5,12 @@
 // app family parses its own files.
 
 #include "cfg/qlx_json_utils.h"
-#include "data/qlx_app_type.h"
 #include "data/qlx_base_data.h"
 #include "data/qlx_hist_curve_data.h"
 #include "data/qlx_record_reader.h"
 #include "data/qlx_slm_hist_curve_data.h"
 #include "platform/observable.h"
+#include "utils/qlx_app_type.h"
 
 #include <QMap>
 #include <QString>

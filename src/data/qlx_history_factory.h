@@ -1,7 +1,7 @@
 #pragma once
 // A new, empty record object of the kind that parses the app's files.
 
-#include "data/qlx_app_type.h"
+#include "utils/qlx_app_type.h"
 
 #include <QString>
 #include <memory>

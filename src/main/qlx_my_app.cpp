@@ -9,11 +9,11 @@
 #include "platform/registry.h"
 #include "platform/ui/qlx_assets.h"
 #include "platform/ui/qlx_overlay.h"
-#include "platform/ui/qlx_ui_hooks_install.h"
 #include "utils/custom_toast/qlx_toast_util.h"
 #include "utils/qlx_functions.h"
 #include "utils/qlx_languages.h"
 #include "utils/widgets/qlx_text.h"
+#include "utils/widgets/qlx_ui_hooks_install.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -157,13 +157,6 @@ void registerUiFonts()
         QFont::insertSubstitutions(QStringLiteral("AtHaussAero"), latin);
 }
 
-QString localeFontFamily()
-{
-    auto *config = Registry::find<QLXConfig>();
-    const int language = config && config->usrConfig ? config->usrConfig->language.value() : 0;
-    return language > 0 ? QStringLiteral("AtHaussAero") : QStringLiteral("OPPOSans");
-}
-
 void themeDarkData()
 {
     QFont font(localeFontFamily());

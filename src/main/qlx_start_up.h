@@ -1,6 +1,8 @@
 #pragma once
 // Start-up: the four long-lived services, in order, then the window.
 
+#include "utils/qlx_languages.h" // localeFontFamily, which the text control uses too
+
 #include <QCoro/QCoroTask>
 #include <QLoggingCategory>
 #include <QWidget>
@@ -26,8 +28,6 @@ QRect desktopWindowGeometry(const QRect &available);
 
 // Registers the UI fonts and maps the two family names onto them.
 void registerUiFonts();
-// "AtHaussAero" when the saved language is English, else "OPPOSans".
-QString localeFontFamily();
 // Applies the font family of the current language to the application.
 void themeDarkData();
 

@@ -3,11 +3,11 @@
 // the requests, reads the replies into the model, and turns the meter's and
 // the network's failures into texts for the user.
 
-#include "data/qlx_app_type.h"
 #include "data/qlx_device.h"
 #include "data/qlx_device_enums.h"
 #include "data/qlx_test_mode_cfg.h"
 #include "network_device/qlx_http_reply.h"
+#include "utils/qlx_app_type.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

@@ -5,7 +5,7 @@
 // Each cell holds the live chart view of the meter's current app for the
 // chart at that position; the grid draws nothing of a chart itself.
 
-#include "data/qlx_app_type.h"
+#include "utils/qlx_app_type.h"
 
 #include <QList>
 #include <QPointer>

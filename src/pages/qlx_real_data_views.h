@@ -2,7 +2,7 @@
 // The real data view of each measuring app, as the live workspace shows it
 // below its title bar.
 
-#include "data/qlx_app_type.h"
+#include "utils/qlx_app_type.h"
 
 #include <QWidget>
 

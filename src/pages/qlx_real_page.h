@@ -5,8 +5,8 @@
 // Everything shown is read from the meter's observables; the meter is driven
 // only through the HTTP control client.
 
-#include "data/qlx_app_type.h"
 #include "data/qlx_device_enums.h"
+#include "utils/qlx_app_type.h"
 
 #include <QColor>
 #include <QCoro/QCoroTask>

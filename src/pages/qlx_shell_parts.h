@@ -7,10 +7,10 @@
 // which tells the main view a record's app, its own chart list and, for
 // statistics records, its distribution kind.
 
-#include "data/qlx_app_type.h"
-#include "data/qlx_chart_type.h"
 #include "cfg/devices/qlx_device_node.h"
+#include "data/qlx_chart_type.h"
 #include "platform/observable.h"
+#include "utils/qlx_app_type.h"
 
 #include <QString>
 #include <QWidget>

@@ -3,6 +3,7 @@
 #include "card/qlx_data_list_menu.h"
 #include "cfg/qlx_config.h"
 #include "pages/qlx_main_view.h"
+#include "pages/qlx_shell_parts.h"
 #include "utils/button/qlx_icon_button.h"
 
 #include <QHBoxLayout>
@@ -52,7 +53,8 @@ void QLXWorkPage::rebuildLeft()
     auto *usr = usrConfig();
     const bool collapsed = usr && usr->menuCollapsed.value() != 0;
     if (!collapsed) {
-        m_menu = new QLXDataListMenu(384, this);
+        const auto &parts = QLXShellParts::instance();
+        m_menu = new QLXDataListMenu(384, {parts.devicesPanel, parts.localFilesPanel}, this);
         m_menu->setFixedWidth(400);
         m_row->insertWidget(0, m_menu);
         return;

@@ -1,6 +1,5 @@
 #include "report/qlx_report_data.h"
 
-#include "cfg/qlx_config.h"
 #include "platform/app_paths.h"
 #include "platform/file_io.h"
 #include "platform/registry.h"
@@ -25,14 +24,5 @@ QLXReportData *QLXReportData::to() { return Registry::find<QLXReportData>(); }
 
 QString QLXReportData::getTranslateStr(const QString &key)
 {
-    auto *config = Registry::find<QLXConfig>();
-    const int language = config && config->usrConfig ? config->usrConfig->language.value() : 0;
-    const QString locale = qlxLanguageLocaleName(qlxLanguageFromIndex(language));
-    // The tables are fixed: build them once.
-    static const QLXTranslationTables tables = QLXLanguages().keys();
-    auto t = tables.constFind(locale);
-    if (t == tables.cend())
-        return key;
-    auto e = t->constFind(key);
-    return e == t->cend() ? key : *e;
+    return QLXSettingsLanguage::translate(key);
 }

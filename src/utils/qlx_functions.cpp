@@ -2,7 +2,8 @@
 
 #include "platform/file_io.h"
 #include "platform/ui_hooks.h"
-#include "report/qlx_report_data.h"
+#include "utils/qlx_languages.h"
+#include "utils/qlx_logger.h"
 
 #include <QFileInfo>
 #include <charconv>
@@ -202,7 +203,7 @@ QString QLXFunctions::getAppImage(std::optional<QLXAppType> app)
 
 void QLXFunctions::showToast(const QString &key, int durationMs)
 {
-    const QString text = QLXReportData::getTranslateStr(key);
+    const QString text = QLXSettingsLanguage::translate(key);
     if (auto &hook = UiHooks::instance().toast)
         hook(text, durationMs);
     else
@@ -229,13 +230,13 @@ QString QLXFunctions::saveFailureReason(const FileIo::SaveError &error)
     case SaveFailure::other:
         break;
     }
-    return key ? QLXReportData::getTranslateStr(QString::fromUtf8(key)) : error.text;
+    return key ? QLXSettingsLanguage::translate(QString::fromUtf8(key)) : error.text;
 }
 
 QString QLXFunctions::saveErrorText(const QString &path, const FileIo::SaveError &error)
 {
     const QString reason = saveFailureReason(error);
-    QString text = QLXReportData::getTranslateStr(QStringLiteral("无法保存文件")) + QLatin1Char(' ') +
+    QString text = QLXSettingsLanguage::translate(QStringLiteral("无法保存文件")) + QLatin1Char(' ') +
                    QFileInfo(path).fileName();
     if (!reason.isEmpty())
         text += QStringLiteral(": ") + reason;
@@ -271,7 +272,7 @@ QCoro::Task<QString> QLXFunctions::saveFilePicker(QString defaultName, QString e
 {
     defaultName.replace(QLatin1Char('/'), QLatin1Char('_'));
     const QString chosen = co_await FileDialogs::instance()->saveFile(
-        QLXReportData::getTranslateStr(QStringLiteral("保存")), defaultName, extension);
+        QLXSettingsLanguage::translate(QStringLiteral("保存")), defaultName, extension);
     if (chosen.isEmpty())
         co_return QString();
     co_return replaceExtension(chosen, extension);

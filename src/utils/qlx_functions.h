@@ -1,9 +1,9 @@
 #pragma once
 // Small conversions and shared UI steps used across the program.
 
-#include "cfg/qlx_json_utils.h"
-#include "data/qlx_app_type.h"
 #include "platform/file_io.h"
+#include "utils/qlx_app_type.h"
+#include "utils/qlx_error_code.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>

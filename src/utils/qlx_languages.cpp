@@ -273,3 +273,71 @@ QLXTranslationTables QLXLanguagesTransform::keys() const
     tables.insert(QStringLiteral("en_US"), en);
     return tables;
 }
+
+QLXLanguageType qlxLanguageFromIndex(int index)
+{
+    return index == 1 ? QLXLanguageType::englishUS : QLXLanguageType::chineseSimplified;
+}
+
+QString qlxLanguageDisplayName(QLXLanguageType t)
+{
+    return t == QLXLanguageType::englishUS ? QStringLiteral("English(US)") : QStringLiteral("简体中文");
+}
+QString qlxLanguageCode(QLXLanguageType t)
+{
+    return t == QLXLanguageType::englishUS ? QStringLiteral("en") : QStringLiteral("zh");
+}
+QString qlxCountryCode(QLXLanguageType t)
+{
+    return t == QLXLanguageType::englishUS ? QStringLiteral("US") : QStringLiteral("CN");
+}
+QString qlxLanguageLocaleName(QLXLanguageType t)
+{
+    return qlxLanguageCode(t) + QLatin1Char('_') + qlxCountryCode(t);
+}
+
+namespace {
+struct Published
+{
+    const void *owner = nullptr;
+    int index = 0;
+};
+Published &published()
+{
+    static Published p;
+    return p;
+}
+} // namespace
+
+int QLXSettingsLanguage::index()
+{
+    return published().owner ? published().index : 0;
+}
+
+void QLXSettingsLanguage::publish(const void *owner, int index)
+{
+    published() = {owner, index};
+}
+
+void QLXSettingsLanguage::withdraw(const void *owner)
+{
+    if (published().owner == owner)
+        published() = {};
+}
+
+QString QLXSettingsLanguage::translate(const QString &key)
+{
+    const QString locale = qlxLanguageLocaleName(qlxLanguageFromIndex(index()));
+    // The tables are fixed: build them once.
+    static const QLXTranslationTables tables = QLXLanguages().keys();
+    auto t = tables.constFind(locale);
+    if (t == tables.cend())
+        return key;
+    auto e = t->constFind(key);
+    return e == t->cend() ? key : *e;
+}
+
+QString localeFontFamily()
+{
+    return QLXSettingsLanguage::index() > 0 ? QStringLiteral("AtHaussAero") : QStringLiteral("OPPOSans");
+}

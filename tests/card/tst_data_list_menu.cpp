@@ -21,9 +21,9 @@ struct Panel
     explicit Panel(const QString &searched = QString())
     {
         s.hub->searchText.set(searched);
-        auto &parts = QLXShellParts::instance();
-        parts.devicesPanel = [] { return new QWidget(); };
-        menu = new QLXDataListMenu(384, w.window.get());
+        QLXDataListPanels panels;
+        panels.devices = [] { return new QWidget(); };
+        menu = new QLXDataListMenu(384, panels, w.window.get());
         menu->setGeometry(0, 0, 400, 760);
         menu->show();
         w.window->activateWindow();

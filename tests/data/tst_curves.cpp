@@ -2,7 +2,6 @@
 
 #include "data/fft/qlx_fft_real_sd_data.h"
 #include "data/octave/qlx_oct_real_sd_data.h"
-#include "data/qlx_app_type.h"
 #include "data/qlx_base_data.h"
 #include "data/qlx_chart_type.h"
 #include "data/qlx_hist_curve_list.h"
@@ -12,6 +11,7 @@
 #include "data/qlx_time_series_curve.h"
 #include "data/slm/qlx_slm_real_sd_data.h"
 #include "data/statistics/qlx_statistic_real_sd_data.h"
+#include "utils/qlx_app_type.h"
 
 #include <QtTest>
 #include <cmath>

@@ -16,7 +16,6 @@
 #include "pages/qlx_main_view.h"
 #include "pages/qlx_work_page.h"
 #include "platform/app_paths.h"
-#include "platform/ui/qlx_ui_hooks_install.h"
 #include "support/small_fs.h"
 #include "support/started_task.h"
 #include "utils/button/qlx_elevated_button.h"
@@ -27,6 +26,7 @@
 #include "utils/widgets/qlx_modal_win_widget.h"
 #include "utils/widgets/qlx_text.h"
 #include "utils/widgets/qlx_tooltip.h"
+#include "utils/widgets/qlx_ui_hooks_install.h"
 
 #include <QCloseEvent>
 #include <QTest>

@@ -5,10 +5,10 @@
 // data stream with one live-values frame of the current app per interval.
 // Used by the tarvik-fake-meter tool and by integration tests.
 
-#include "data/qlx_app_type.h"
 #include "support/record_generator.h"
 #include "support/test_http_server.h"
 #include "support/test_meter_stream.h"
+#include "utils/qlx_app_type.h"
 
 #include <QHostAddress>
 #include <QList>

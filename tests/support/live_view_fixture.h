@@ -4,11 +4,11 @@
 // installed and a 1400 x 900 window whose column shows the view.
 
 #include "../utils/kit_test_util.h"
-#include "data/qlx_app_type.h"
 #include "main/qlx_shell_wiring.h"
 #include "pages/qlx_real_chart_container.h"
 #include "pages/qlx_shell_parts.h"
 #include "support/meter_server_fixture.h"
+#include "utils/qlx_app_type.h"
 
 #include <QVBoxLayout>
 #include <optional>

@@ -5,8 +5,8 @@
 // spectra, levels with one or two decimals, "\n" or "\r\n" line ends. Every value can be recomputed from the
 // spec, so tests compare parsed records against it without storing them.
 
-#include "data/qlx_app_type.h"
 #include "data/qlx_chart_type.h"
+#include "utils/qlx_app_type.h"
 
 #include <QByteArray>
 #include <QMap>

@@ -3,7 +3,7 @@
 // overlay service, and clicks routed the way the window would route them.
 
 #include "platform/ui/qlx_overlay.h"
-#include "platform/ui/qlx_ui_hooks_install.h"
+#include "utils/widgets/qlx_ui_hooks_install.h"
 
 #include <QApplication>
 #include <QTest>

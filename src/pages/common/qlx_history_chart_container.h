@@ -4,7 +4,7 @@
 // adds, removes and changes no chart itself. One container per record kind;
 // an empty list shows the "图形显示区域" placeholder.
 
-#include "data/qlx_app_type.h"
+#include "utils/qlx_app_type.h"
 
 #include <QWidget>
 #include <memory>

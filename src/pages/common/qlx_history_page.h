@@ -5,8 +5,8 @@
 // main view builds a new page each time it is rebuilt and hands it the chart
 // container, the value table and the add-chart action.
 
-#include "data/qlx_app_type.h"
 #include "pages/qlx_shell_parts.h"
+#include "utils/qlx_app_type.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>

@@ -3,9 +3,9 @@
 // record's charts captured, lays the noise monitoring report out on A4 pages
 // by the record's measuring app and writes the PDF.
 
-#include "data/qlx_app_type.h"
 #include "data/qlx_record_memory.h"
 #include "pdf/common/qlx_pdf_layout.h"
+#include "utils/qlx_app_type.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

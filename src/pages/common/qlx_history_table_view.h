@@ -8,7 +8,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "data/qlx_app_type.h"
+#include "utils/qlx_app_type.h"
 
 class QLXBaseData;
 class QLXHistoryData;

@@ -4,7 +4,7 @@
 // octave record shows its bands in three pages, switched by the buttons
 // "1" "2" "3", which write the chart configuration's page.
 
-#include "data/qlx_app_type.h"
+#include "utils/qlx_app_type.h"
 
 #include <QDateTime>
 #include <QWidget>

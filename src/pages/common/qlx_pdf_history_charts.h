@@ -4,7 +4,7 @@
 // its print chart, nothing comes back and that chart is reported without a
 // picture.
 
-#include "data/qlx_app_type.h"
+#include "utils/qlx_app_type.h"
 
 #include <QString>
 #include <QWidget>

@@ -4,8 +4,8 @@
 // each one after its first frame as a vector drawing into its chart
 // configuration, and calls the completion action once all are captured.
 
-#include "data/qlx_app_type.h"
 #include "platform/observable.h"
+#include "utils/qlx_app_type.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>

@@ -21,8 +21,6 @@
 #include <QVBoxLayout>
 
 namespace {
-using qlxtreepanel::kPanelColor;
-using qlxtreepanel::kSelectedColor;
 const QColor kMenuColor = QColor::fromRgba(0xFF343E48);
 const QColor kMenuHoverColor = QColor::fromRgba(0x33FFFFFF);
 const QColor kDropColor = QColor(Qt::yellow);
@@ -31,37 +29,14 @@ constexpr int kStartSpace = 2;
 constexpr int kEndSpace = 8;
 
 // A user's name, shown as it is (never looked up as a translation).
-class PlainName : public QLabel
+class PlainName : public qlxtreepanel::PlainElidedLabel
 {
 public:
     PlainName(const QString &text, QColor color, QWidget *parent)
-        : QLabel(parent), m_full(text), m_color(color)
+        : PlainElidedLabel(text, color, TreeTile::kLabelWidth, TreeTile::kLabelWidth, parent)
     {
-        setTextFormat(Qt::PlainText);
-        setFont(QLXText::textStyle14w400(Qt::white).font());
-        setMaximumWidth(TreeTile::kLabelWidth);
-        setText(text);
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
-    QString shown() const
-    {
-        const int w = std::min(TreeTile::kLabelWidth, std::max(0, contentsRect().width()));
-        return fontMetrics().elidedText(m_full, Qt::ElideRight, w > 0 ? w : TreeTile::kLabelWidth);
-    }
-    QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setFont(font());
-        p.setPen(m_color);
-        p.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown());
-    }
-
-private:
-    QString m_full;
-    QColor m_color;
 };
 
 // One entry of a row's more menu. The menu lives in the overlay and may
@@ -134,7 +109,7 @@ QLXDropPosition mapDropPosition(double y, double rowHeight)
 
 TreeTile::TreeTile(QLXLocalTreeEntry entry, QLXTreeTileActions actions,
                    Observable<std::shared_ptr<LocalNode>> *selected, QWidget *parent)
-    : QWidget(parent), m_entry(std::move(entry)), m_actions(std::move(actions)), m_selected(selected)
+    : QLXTreeRow(parent), m_entry(std::move(entry)), m_actions(std::move(actions)), m_selected(selected)
 {
     setFixedHeight(kRowHeight);
     const LocalNode &node = *m_entry.node;
@@ -355,9 +330,7 @@ void TreeTile::paintEvent(QPaintEvent *)
 
     qlxtreepanel::paintGuides(p, m_entry.depth, m_entry.linesBelow, kIndent, mid, left, height());
 
-    p.setPen(Qt::NoPen);
-    p.setBrush(isSelected() ? kSelectedColor : kPanelColor);
-    p.drawRoundedRect(QRectF(box), 4, 4);
+    qlxtreepanel::paintBox(p, box, isSelected());
 
     if (m_hint != QLXDropPosition::none) {
         p.setPen(QPen(kDropColor, 2));
@@ -370,31 +343,6 @@ void TreeTile::paintEvent(QPaintEvent *)
         else
             p.drawRect(r);
     }
-}
-
-void TreeTile::mousePressEvent(QMouseEvent *e)
-{
-    m_pressed = e->button() == Qt::LeftButton;
-    e->accept();
-}
-
-void TreeTile::mouseReleaseEvent(QMouseEvent *e)
-{
-    const bool tap = m_pressed && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint());
-    m_pressed = false;
-    if (tap && m_actions.onSelect) {
-        auto fn = m_actions.onSelect; // the tree may rebuild (and drop this row) inside
-        fn();
-    }
-}
-
-void TreeTile::mouseDoubleClickEvent(QMouseEvent *e)
-{
-    if (e->button() != Qt::LeftButton)
-        return;
-    m_pressed = false;
-    if (auto fn = m_actions.onSelect)
-        fn();
 }
 
 // ---- the dragged file row ----

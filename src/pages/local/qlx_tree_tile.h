@@ -5,6 +5,7 @@
 // `DragAndDropTreeTile` is a file's row: held down it is dragged, and it
 // shows where a dragged file would land on it.
 
+#include "card/qlx_tree_panel.h"
 #include "pages/local/qlx_local_tree_controller.h"
 #include "platform/observable.h"
 
@@ -29,7 +30,7 @@ struct QLXTreeTileActions
     std::function<void()> onEdit; // groups only
 };
 
-class TreeTile : public QWidget
+class TreeTile : public QLXTreeRow
 {
     Q_OBJECT
 public:
@@ -67,14 +68,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
-    void mousePressEvent(QMouseEvent *e) override;
-    void mouseReleaseEvent(QMouseEvent *e) override;
-    void mouseDoubleClickEvent(QMouseEvent *e) override;
+    std::function<void()> tapAction() const override { return m_actions.onSelect; }
     bool eventFilter(QObject *watched, QEvent *e) override;
 
     QLXLocalTreeEntry m_entry;
     QLXTreeTileActions m_actions;
-    bool m_pressed = false;
 
 private:
     void refreshIcon();

@@ -4,9 +4,9 @@
 // "取消" / "确定". The opener owns the chosen type and adds the chart in its
 // confirm action.
 
-#include "data/qlx_app_type.h"
 #include "data/qlx_chart_type.h"
 #include "platform/observable.h"
+#include "utils/qlx_app_type.h"
 
 #include <QWidget>
 #include <functional>

@@ -3,10 +3,10 @@
 // measuring app (by hand, automatically, at a time of day, or on a level
 // threshold) and with which parameters; sent on "确定" and read back.
 
-#include "data/qlx_app_type.h"
 #include "data/qlx_device_enums.h"
 #include "data/qlx_test_mode_cfg.h"
 #include "platform/observable.h"
+#include "utils/qlx_app_type.h"
 #include "utils/widgets/qlx_tri_state_checkbox.h"
 
 #include <QCoro/QCoroTask>

@@ -2,7 +2,7 @@
 
 #include "platform/registry.h"
 #include "platform/ui/qlx_assets.h"
-#include "report/qlx_report_data.h"
+#include "utils/qlx_languages.h"
 #include "utils/widgets/qlx_tooltip.h"
 
 #include <QMouseEvent>
@@ -16,7 +16,7 @@ QLXIconButton::QLXIconButton(Options options, QWidget *parent) : QWidget(parent)
         setCursor(Qt::PointingHandCursor);
     const QString key = m_o.tooltip;
     QLXTooltip::attach(
-        this, [key] { return key.isEmpty() ? QString() : QLXReportData::getTranslateStr(trKey(key)); });
+        this, [key] { return key.isEmpty() ? QString() : QLXSettingsLanguage::translate(trKey(key)); });
 }
 
 void QLXIconButton::setImages(const QString &image, const QString &hoverImage)

@@ -2,7 +2,7 @@
 // The body of the import error list: a heading over a scrolling list of the
 // files that failed, each with its name and message.
 
-#include "cfg/qlx_json_utils.h"
+#include "utils/qlx_error_code.h"
 
 #include <QWidget>
 #include <vector>

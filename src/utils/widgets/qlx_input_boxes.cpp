@@ -2,9 +2,9 @@
 
 #include "platform/registry.h"
 #include "platform/ui_hooks.h"
-#include "report/qlx_report_data.h"
 #include "utils/button/qlx_icon_button.h"
 #include "utils/qlx_functions.h"
+#include "utils/qlx_languages.h"
 #include "utils/widgets/qlx_style.h"
 
 #include <QApplication>
@@ -53,7 +53,7 @@ private:
 
 QString translateHint(const QString &key)
 {
-    return QLXReportData::getTranslateStr(trKey(key));
+    return QLXSettingsLanguage::translate(trKey(key));
 }
 } // namespace
 

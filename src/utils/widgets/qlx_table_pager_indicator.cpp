@@ -1,7 +1,7 @@
 #include "utils/widgets/qlx_table_pager_indicator.h"
 
 #include "platform/registry.h"
-#include "report/qlx_report_data.h"
+#include "utils/qlx_languages.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -177,10 +177,10 @@ QLXTablePagerIndicator::QLXTablePagerIndicator(qint64 total, qint64, PageChanged
 QString QLXTablePagerIndicator::caption() const
 {
     return QStringLiteral("%1 %2\t%3,\t%4\t%5\t%3")
-        .arg(QLXReportData::getTranslateStr(QStringLiteral("每页")))
+        .arg(QLXSettingsLanguage::translate(QStringLiteral("每页")))
         .arg(m_pageEach)
-        .arg(QLXReportData::getTranslateStr(QStringLiteral("条")))
-        .arg(QLXReportData::getTranslateStr(QStringLiteral("共")))
+        .arg(QLXSettingsLanguage::translate(QStringLiteral("条")))
+        .arg(QLXSettingsLanguage::translate(QStringLiteral("共")))
         .arg(m_total);
 }
 

@@ -1,7 +1,7 @@
 #include "utils/widgets/qlx_text.h"
 
-#include "main/qlx_start_up.h"
 #include "platform/registry.h"
+#include "utils/qlx_languages.h"
 
 #include <QApplication>
 #include <QEvent>

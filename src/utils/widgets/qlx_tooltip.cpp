@@ -1,6 +1,6 @@
 #include "utils/widgets/qlx_tooltip.h"
 
-#include "report/qlx_report_data.h"
+#include "utils/qlx_languages.h"
 
 #include <QEvent>
 #include <QTextDocument>
@@ -16,7 +16,7 @@ QLXTooltip::QLXTooltip(QWidget *child, std::function<QString()> text)
 QLXTooltip *QLXTooltip::attach(QWidget *child, const QString &message)
 {
     return attach(
-        child, [message] { return message.isEmpty() ? QString() : QLXReportData::getTranslateStr(message); });
+        child, [message] { return message.isEmpty() ? QString() : QLXSettingsLanguage::translate(message); });
 }
 
 QLXTooltip *QLXTooltip::attach(QWidget *child, std::function<QString()> text)

@@ -12,8 +12,8 @@ class QLXTooltip : public QObject
 {
     Q_OBJECT
 public:
-    // Attaches (or replaces) the tooltip of `child`, translated with
-    // QLXReportData::getTranslateStr.
+    // Attaches (or replaces) the tooltip of `child`, translated in the
+    // language of the user settings (QLXSettingsLanguage::translate).
     static QLXTooltip *attach(QWidget *child, const QString &message);
     // The same with a text computed at every show.
     static QLXTooltip *attach(QWidget *child, std::function<QString()> text);

@@ -2,8 +2,8 @@
 // The noise data block of the report cover: the overall levels of the
 // record at the end of the time window, three quantities a row.
 
-#include "data/qlx_app_type.h"
 #include "pdf/common/qlx_pdf_layout.h"
+#include "utils/qlx_app_type.h"
 
 #include <QStringList>
 #include <memory>

@@ -4,8 +4,8 @@
 // report prints itself), the level-time chart over the window for any other.
 // The band axis spans every band the record holds, each labelled.
 
-#include "data/qlx_app_type.h"
 #include "pages/common/qlx_pdf_history_chart.h"
+#include "utils/qlx_app_type.h"
 
 #include <QList>
 #include <memory>

@@ -3,7 +3,7 @@
 // over the window, fills UiHooks (toast, import error list, loading) and
 // installs the file dialogs over QFileDialog.
 
-#include "cfg/qlx_json_utils.h"
+#include "utils/qlx_error_code.h"
 
 #include <QWidget>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "data/qlx_app_type.h"
+#include "utils/qlx_app_type.h"
 
 namespace qlxapp {
 

@@ -1,8 +1,8 @@
-#include "platform/ui/qlx_ui_hooks_install.h"
+#include "utils/widgets/qlx_ui_hooks_install.h"
 
 #include "platform/ui/qlx_overlay.h"
 #include "platform/ui_hooks.h"
-#include "report/qlx_report_data.h"
+#include "utils/qlx_languages.h"
 #include "utils/widgets/qlx_error_list_msg_widget.h"
 #include "utils/widgets/qlx_modal_win_widget.h"
 
@@ -98,7 +98,7 @@ void showImportErrorList(const std::vector<QLXErrorCode> &errors)
         return;
     overlay->openPanel(QStringLiteral("QLXErrorDialog"), [errors](QLXOverlay::Closer close) -> QWidget * {
         auto *body = new QLXErrorListMsgWidget(
-            464, errors, QLXReportData::getTranslateStr(QStringLiteral("文件导入失败")));
+            464, errors, QLXSettingsLanguage::translate(QStringLiteral("文件导入失败")));
         body->setFixedWidth(904);
         return new QLXModalWinWidget(512, 904, close, QStringLiteral("错误"), body);
     });

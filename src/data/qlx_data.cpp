@@ -8,8 +8,115 @@
 
 #include <QTimer>
 
-QLXData::QLXData() = default;
-QLXData::~QLXData() = default;
+QLXData::QLXData() : m_context(std::make_unique<QObject>())
+{
+    QLXDeviceHost::install(this);
+    QLXHttpDeliveries::install(this);
+    followLocalTrees();
+    followStores();
+}
+
+QLXData::~QLXData()
+{
+    QLXDeviceHost::uninstall(this);
+    QLXHttpDeliveries::uninstall(this);
+    QLXLocalManage::viewHooks() = QLXLocalViewHooks();
+}
+
+void QLXData::followStores()
+{
+    auto *config = QLXConfig::to();
+    if (!config)
+        return;
+    if (auto *devices = config->qlxDeviceManage.get()) {
+        QObject::connect(&devices->changed, &ObservableNotifier::changed, m_context.get(),
+                         [this] { updateDeviceNodes(); });
+        QObject::connect(&devices->loaded, &ObservableNotifier::changed, m_context.get(),
+                         [this] { selectFirstRootIfNone(); });
+    }
+}
+
+void QLXData::followLocalTrees()
+{
+    auto &hooks = QLXLocalManage::viewHooks();
+    hooks.searchText = [this] { return searchText.value(); };
+    hooks.recordShown = [this](LocalNode *master) {
+        const LocalNodePtr selected = selectedLocalNode.value();
+        if (selected && selected->master() == master) {
+            selected->data = master->data;
+            selectedLocalNode.refresh();
+        }
+    };
+    hooks.recordDropped = [this](LocalNode *master) {
+        if (selectedLocalNode.value() && selectedLocalNode.value()->master() == master) {
+            selectedLocalNode.set(nullptr);
+            QLXFunctions::showToast(QStringLiteral("文件加载失败"));
+        }
+    };
+}
+
+void QLXData::deviceEnableChanged(QLXDevice *)
+{
+    updateSearch();
+}
+
+void QLXData::realDataArrived(QLXDevice *)
+{
+    realDataEventBus.fire(0);
+}
+
+void QLXData::appRecordsChanged(QLXDevice *device, QLXAppType app)
+{
+    updateDeviceAppHistoryNodesWithNoSelected(device, app);
+}
+
+void QLXData::jumpToRecord(QLXDevice *device, QLXAppType app, const QString &recordName)
+{
+    // A filtered tree could hide the record; the search is dropped first.
+    searchText.set(QString());
+    const QString folderText = qlxapp::viewName(app);
+    for (const auto &root : deviceNodes.items()) {
+        if (!root || root->device != device)
+            continue;
+        for (const auto &branch : root->children) {
+            if (branch->viewType != QLXRealViewType::history)
+                continue;
+            for (const auto &folder : branch->children) {
+                if (folder->text != folderText)
+                    continue;
+                for (const auto &node : folder->children) {
+                    if (node->qlxLocalNodeType == QLXLocalNodeType::file && node->text == recordName) {
+                        jumpEventBus.fire(node.get());
+                        return;
+                    }
+                }
+            }
+        }
+    }
+}
+
+quint64 QLXData::newCalibrationQuery()
+{
+    return ++calibrationQueries;
+}
+
+bool QLXData::isNewestCalibrationQuery(quint64 ticket) const
+{
+    return calibrationQueries == ticket;
+}
+
+void QLXData::calibrationRecordsRead(QLXDeviceState *device,
+                                     std::vector<std::shared_ptr<CalibrationRecord>> records)
+{
+    calibrationDevice = qobject_cast<QLXDevice *>(device);
+    calibrationRecords.assign(std::move(records));
+}
+
+void QLXData::recordListsRead(QLXDeviceState *device)
+{
+    if (auto *meter = qobject_cast<QLXDevice *>(device))
+        updateDeviceHistoryNodes(meter);
+}
 
 QLXData *QLXData::to()
 {

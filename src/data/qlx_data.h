@@ -6,7 +6,9 @@
 #include "cfg/devices/qlx_device_node.h"
 #include "cfg/local_files/qlx_local_node.h"
 #include "data/qlx_calibration_record.h"
+#include "data/qlx_device.h"
 #include "data/qlx_event_buses.h"
+#include "network_device/qlx_http_device.h"
 #include "platform/observable.h"
 #include "utils/qlx_app_type.h"
 
@@ -15,16 +17,18 @@
 #include <memory>
 #include <vector>
 
-class QLXDevice;
 class QLXRecordLoader;
 
 using QLXDeviceNodePtr = std::shared_ptr<QLXDeviceNode>;
 
-class QLXData
+// Installs itself as the meters' host, the control client's receiver and
+// the local trees' search and selection while it lives, and follows the
+// meter list of the configuration there is when it is made.
+class QLXData : public QLXDeviceHost, public QLXHttpDeliveries
 {
 public:
     QLXData();
-    ~QLXData();
+    ~QLXData() override;
 
     QCoro::Task<QLXData *> initConfig() { co_return this; }
     static QLXData *to();
@@ -79,7 +83,23 @@ public:
     // A rebuild of the shown roots is due after the current step.
     bool isShownRootsRebuildPending() const { return m_rebuildScheduled; }
 
+    // QLXDeviceHost
+    void deviceEnableChanged(QLXDevice *device) override;
+    void realDataArrived(QLXDevice *device) override;
+    void appRecordsChanged(QLXDevice *device, QLXAppType app) override;
+    void jumpToRecord(QLXDevice *device, QLXAppType app, const QString &recordName) override;
+    // QLXHttpDeliveries
+    quint64 newCalibrationQuery() override;
+    bool isNewestCalibrationQuery(quint64 ticket) const override;
+    void calibrationRecordsRead(QLXDeviceState *device,
+                                std::vector<std::shared_ptr<CalibrationRecord>> records) override;
+    void recordListsRead(QLXDeviceState *device) override;
+
 private:
+    void followStores();
+    void followLocalTrees();
+    // Ends the watches of the stores with the hub.
+    std::unique_ptr<QObject> m_context;
     // Bursts of tree rebuilds (many meters connecting at once) become one.
     void scheduleShownRootsRebuild();
     bool m_rebuildScheduled = false;

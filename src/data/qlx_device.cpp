@@ -1,7 +1,5 @@
 #include "data/qlx_device.h"
 
-#include "cfg/qlx_config.h"
-#include "data/qlx_data.h"
 #include "network_device/qlx_http_device.h"
 #include "network_device/qlx_network_controller.h"
 #include "platform/app_paths.h"
@@ -23,10 +21,7 @@ QLXDevice::Timing &QLXDevice::timing()
 
 QLXDevice::QLXDevice(QLXDeviceModel model, QString sn, QLXDeviceConnectMethod connectMethod, bool enableValue,
                      QString ipAddr)
-    : model(model), connectMethod(connectMethod), slmData(std::make_unique<QLXSLMData>(sn)),
-      oct1Data(std::make_unique<QLXOctave1Data>(sn)), oct3Data(std::make_unique<QLXOctave3Data>(sn)),
-      statisticsData(std::make_unique<QLXStatisticsData>(sn)), fftData(std::make_unique<QLXFFTData>(sn)),
-      ip(ipAddr), sn(sn), enable(enableValue)
+    : QLXDeviceState(model, std::move(sn), connectMethod, enableValue, std::move(ipAddr))
 {
     // The enable worker: reacts to every later change of the flag.
     ever(enable, this, [this] {
@@ -34,23 +29,9 @@ QLXDevice::QLXDevice(QLXDeviceModel model, QString sn, QLXDeviceConnectMethod co
             startTimer();
         else
             stopTimer();
-        if (auto *hub = QLXData::to())
-            hub->updateSearch();
+        if (auto *host = QLXDeviceHost::current())
+            host->deviceEnableChanged(this);
     });
-}
-
-void QLXDevice::adoptSn(const QString &meterSn)
-{
-    if (meterSn == sn)
-        return;
-    sn = meterSn;
-    for (QLXBaseData *d :
-         {static_cast<QLXBaseData *>(slmData.get()), static_cast<QLXBaseData *>(oct1Data.get()),
-          static_cast<QLXBaseData *>(oct3Data.get()), static_cast<QLXBaseData *>(statisticsData.get()),
-          static_cast<QLXBaseData *>(fftData.get())})
-        if (d)
-            d->sn = meterSn;
-    Q_EMIT snChanged();
 }
 
 QLXDevice::~QLXDevice()
@@ -74,8 +55,7 @@ QLXHttpDevice *QLXDevice::http()
 
 void QLXDevice::updateConnectedStatus()
 {
-    if (auto *config = QLXConfig::to(); config && config->qlxDeviceManage)
-        config->qlxDeviceManage->updateConnectedStatus();
+    Q_EMIT connectionChanged();
 }
 
 // --- Connection -------------------------------------------------------------
@@ -260,28 +240,6 @@ QCoro::Task<void> QLXDevice::queryAfterConnect()
 
 // --- Live values and records -------------------------------------------------
 
-QLXBaseData *QLXDevice::dataOf(QLXAppType app) const
-{
-    switch (app) {
-    case QLXAppType::slm:
-        return slmData.get();
-    case QLXAppType::statistic:
-        return statisticsData.get();
-    case QLXAppType::oct1:
-        return oct1Data.get();
-    case QLXAppType::oct3:
-        return oct3Data.get();
-    case QLXAppType::fft:
-        return fftData.get();
-    }
-    return slmData.get();
-}
-
-QLXBaseData *QLXDevice::getCurData() const
-{
-    return dataOf(appType.value());
-}
-
 QString QLXDevice::getLatestRealData(const QString &key) const
 {
     return slmData->getLatestRealData(deviceStatus.value(), key);
@@ -382,30 +340,8 @@ QCoro::Task<bool> QLXDevice::downLoadHistoryData(QLXAppType app, QString localPa
 
 void QLXDevice::jumpToHistory(QLXAppType app, const QString &recordName)
 {
-    QLXData *hub = QLXData::to();
-    if (!hub)
-        return;
-    // A filtered tree could hide the record; the search is dropped first.
-    hub->searchText.set(QString());
-    const QString folderText = qlxapp::viewName(app);
-    for (const auto &root : hub->deviceNodes.items()) {
-        if (!root || root->device != this)
-            continue;
-        for (const auto &branch : root->children) {
-            if (branch->viewType != QLXRealViewType::history)
-                continue;
-            for (const auto &folder : branch->children) {
-                if (folder->text != folderText)
-                    continue;
-                for (const auto &node : folder->children) {
-                    if (node->qlxLocalNodeType == QLXLocalNodeType::file && node->text == recordName) {
-                        hub->jumpEventBus.fire(node.get());
-                        return;
-                    }
-                }
-            }
-        }
-    }
+    if (auto *host = QLXDeviceHost::current())
+        host->jumpToRecord(this, app, recordName);
 }
 
 QLXDeviceModel QLXDevice::intToDeviceModel(int)
@@ -635,8 +571,8 @@ void QLXDevice::dispatchLiveValues(const ojson &payload)
         }
     }
     realDataTick.set(!realDataTick.value());
-    if (auto *hub = QLXData::to())
-        hub->realDataEventBus.fire(0);
+    if (auto *host = QLXDeviceHost::current())
+        host->realDataArrived(this);
 }
 
 void QLXDevice::dispatchFft(QByteArrayView frame)
@@ -679,8 +615,8 @@ QCoro::Task<void> QLXDevice::runFollowUp(FollowUp followUp)
         co_await h->queryAppSDData(this, app);
     if (!self)
         co_return;
-    if (auto *hub = QLXData::to())
-        hub->updateDeviceAppHistoryNodesWithNoSelected(this, app);
+    if (auto *host = QLXDeviceHost::current())
+        host->appRecordsChanged(this, app);
 }
 
 void QLXDevice::parseStatisticsValue(const ojson &values)
@@ -694,35 +630,3 @@ void QLXDevice::parseStatisticsValue(const ojson &values)
         slmData->getOrCreateSeries(qlxjson::toQString(key))->addData(now, value.get<double>() / 10.0);
     }
 }
-
-namespace qlxdevice {
-QString viewName(QLXDeviceConnectStatus s)
-{
-    return s == QLXDeviceConnectStatus::connected ? QStringLiteral("已连接") : QStringLiteral("已断开");
-}
-QString viewName(QLXDeviceModel)
-{
-    return QStringLiteral("QLX7400");
-}
-QString viewName(QLXDeviceConnectMethod)
-{
-    return QStringLiteral("LAN/WLAN");
-}
-QString viewName(QLXDeviceAutoConnect a)
-{
-    return a == QLXDeviceAutoConnect::yes ? QStringLiteral("开") : QStringLiteral("关");
-}
-QString toString(QLXDeviceConnectStatus s)
-{
-    return s == QLXDeviceConnectStatus::connected ? QStringLiteral("QLXDeviceConnectStatus.connected")
-                                                  : QStringLiteral("QLXDeviceConnectStatus.disconnect");
-}
-int deviceModel(QLXDeviceModel)
-{
-    return 0;
-}
-int deviceConnectMethod(QLXDeviceConnectMethod)
-{
-    return 0;
-}
-} // namespace qlxdevice

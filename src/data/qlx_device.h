@@ -3,14 +3,8 @@
 // one live data object per measuring app, and its data stream (TCP to port
 // 9050, kept by a reconnect timer and dropped by a watchdog when silent).
 
-#include "data/fft/qlx_fft_data.h"
-#include "data/octave/qlx_oct_data.h"
-#include "data/qlx_base_data.h"
-#include "data/qlx_device_enums.h"
+#include "data/qlx_device_state.h"
 #include "data/qlx_frame_splitter.h"
-#include "data/qlx_query_tickets.h"
-#include "data/slm/qlx_slm_data.h"
-#include "data/statistics/qlx_statistics_data.h"
 #include "platform/observable.h"
 #include "utils/qlx_app_type.h"
 
@@ -29,30 +23,37 @@
 class QTcpSocket;
 class QLXHttpDevice;
 
-enum class QLXDeviceConnectStatus { disconnect, connected };
-enum class QLXDeviceModel { devQlx7400 };
-enum class QLXDeviceConnectMethod { newWork };
-enum class QLXDeviceAutoConnect { yes, no };
+class QLXDevice;
 
-namespace qlxdevice {
-QString viewName(QLXDeviceConnectStatus s); // "已断开", "已连接"
-QString viewName(QLXDeviceModel m);         // "QLX7400"
-QString viewName(QLXDeviceConnectMethod m); // "LAN/WLAN"
-QString viewName(QLXDeviceAutoConnect a);   // "开", "关"
-QString toString(QLXDeviceConnectStatus s); // "QLXDeviceConnectStatus.disconnect"
-int deviceModel(QLXDeviceModel m);          // stored under "deviceModel"
-int deviceConnectMethod(QLXDeviceConnectMethod m);
-} // namespace qlxdevice
-
-// An error text the caller creates empty and shows after a false result;
-// shared so it outlives any awaited step.
-using QLXErrorText = std::shared_ptr<Observable<QString>>;
-inline QLXErrorText makeErrorText()
+// What a meter tells the screens' hub: the hub installs itself here while it
+// runs, so the meter object needs neither the hub nor the configuration.
+class QLXDeviceHost
 {
-    return std::make_shared<Observable<QString>>();
-}
+public:
+    virtual ~QLXDeviceHost() = default;
+    // The enable flag changed: the shown trees filter again.
+    virtual void deviceEnableChanged(QLXDevice *device) = 0;
+    // A frame of live values was read.
+    virtual void realDataArrived(QLXDevice *device) = 0;
+    // The record list of one app came in again after the meter announced it.
+    virtual void appRecordsChanged(QLXDevice *device, QLXAppType app) = 0;
+    // Shows the record in the tree, as if the user had picked it.
+    virtual void jumpToRecord(QLXDevice *device, QLXAppType app, const QString &recordName) = 0;
 
-class QLXDevice : public QObject
+    static QLXDeviceHost *current() { return s_current; }
+    static void install(QLXDeviceHost *host) { s_current = host; }
+    // Only the host that is installed takes itself out.
+    static void uninstall(QLXDeviceHost *host)
+    {
+        if (s_current == host)
+            s_current = nullptr;
+    }
+
+private:
+    static inline QLXDeviceHost *s_current = nullptr;
+};
+
+class QLXDevice : public QLXDeviceState
 {
     Q_OBJECT
 public:
@@ -69,45 +70,22 @@ public:
               QString ipAddr = QString());
     ~QLXDevice() override;
 
-    QLXDeviceModel model;
-    Observable<QLXDeviceConnectStatus> connectStatus{QLXDeviceConnectStatus::disconnect};
-    QLXDeviceConnectMethod connectMethod;
     Observable<std::shared_ptr<QLXBaseData>> historyData; // the record the tree shows
     Observable<bool> realDataTick{false};
-    Observable<QLXAppType> appType{QLXAppType::slm};
-    Observable<QLXDeviceStatus> deviceStatus{QLXDeviceStatus::idle};
-    std::unique_ptr<QLXSLMData> slmData;
-    std::unique_ptr<QLXOctave1Data> oct1Data;
-    std::unique_ptr<QLXOctave3Data> oct3Data;
-    std::unique_ptr<QLXStatisticsData> statisticsData;
-    std::unique_ptr<QLXFFTData> fftData;
-    Observable<QString> name;
-    Observable<QString> ip;
-    QString sn;
-    Observable<QString> description;
-    Observable<double> sensitivity{0.0};
-    Observable<bool> isSelected{false};
-    Observable<bool> enable;
     QTimer *reconnectTimer = nullptr;
     QTimer *heartbeatTimer = nullptr;
     QPointer<QTcpSocket> socket;
     bool hasReceivedData = false;
-    // The newest query of each kind sent to this meter: only its reply is
-    // read, so a late answer never brings back a page, a list or a setting
-    // that a newer one replaced.
-    QLXQueryTickets queries;
 
     // Connection.
-    void startTimer();
-    void stopTimer();
-    void disconnect();
+    void startTimer() override;
+    void stopTimer() override;
+    void disconnect() override;
     void startTcpSocket();
     void startHeartBeat();
     QCoro::Task<void> queryAfterConnect();
 
     // Live values and records.
-    QLXBaseData *getCurData() const;
-    QLXBaseData *dataOf(QLXAppType app) const;
     QString getLatestRealData(const QString &key) const;
     QList<double> getOctFreq(int page) const;
     QStringList getOctValues(const QStringList &curveNames, double bandHz) const;
@@ -124,12 +102,6 @@ public:
     static QLXDeviceModel intToDeviceModel(int number);
     static QLXDeviceConnectMethod intToConnectMethod(int number);
 
-    // Takes the meter's own SN (from its system information) for this one,
-    // its live data and its cache folder; announced when it differs.
-    void adoptSn(const QString &meterSn);
-
-    // The meter's entry in "devices.json".
-    ojson toJson() const;
     // A new meter from one entry; throws on a key of the wrong type.
     static std::unique_ptr<QLXDevice> loadJson(const ojson &entry);
 
@@ -146,9 +118,6 @@ public:
     qsizetype receiveBufferSize() const { return m_receiveBuffer.size(); }
     int connectAttempts() const { return m_connectAttempts; }
     bool isConnecting() const { return !m_pendingSocket.isNull(); }
-
-Q_SIGNALS:
-    void snChanged();
 
 private:
     // What a frame still has to do after its synchronous part: the steps
@@ -177,7 +146,7 @@ private:
     void stopHeartBeat();
     void onHeartBeatTick();
     static QLXHttpDevice *http();
-    static void updateConnectedStatus();
+    void updateConnectedStatus();
 
     QLXFrameSplitter m_receiveBuffer;
     QPointer<QTcpSocket> m_pendingSocket; // an attempt not yet connected

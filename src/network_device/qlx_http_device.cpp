@@ -3,7 +3,6 @@
 #include "cfg/qlx_json_utils.h"
 #include "data/fft/qlx_fft_real_sd_data.h"
 #include "data/octave/qlx_oct_real_sd_data.h"
-#include "data/qlx_data.h"
 #include "data/slm/qlx_slm_real_sd_data.h"
 #include "data/statistics/qlx_statistic_real_sd_data.h"
 #include "network_device/qlx_http_exchange.h"
@@ -210,7 +209,7 @@ std::shared_ptr<QLXSdData> makeAppSdData(QLXAppType app, const ojson &item)
     return record;
 }
 
-QString deviceIp(const QLXDevice *device)
+QString deviceIp(const QLXDeviceState *device)
 {
     return device->ip.value();
 }
@@ -227,13 +226,13 @@ public:
         newestApplied, // the meter's own values: any reply not older than the one applied
     };
 
-    Asked(QLXDevice *device, Rule rule, QLXQueryKind kind = QLXQueryKind::sysInfo, int target = 0)
+    Asked(QLXDeviceState *device, Rule rule, QLXQueryKind kind = QLXQueryKind::sysInfo, int target = 0)
         : m_device(device), m_ip(device->ip.value()), m_rule(rule), m_kind(kind), m_target(target),
           m_ticket(rule == Rule::addressOnly ? 0 : device->queries.take(kind, target))
     {
     }
 
-    QLXDevice *device() const { return m_device; }
+    QLXDeviceState *device() const { return m_device; }
     bool meterGone() const { return !m_device; }
 
     // Why the reply is not wanted any more; nothing while it still is.
@@ -265,7 +264,7 @@ public:
     }
 
 private:
-    QPointer<QLXDevice> m_device;
+    QPointer<QLXDeviceState> m_device;
     QString m_ip;
     Rule m_rule;
     QLXQueryKind m_kind;
@@ -289,7 +288,7 @@ QString cacheRoot()
 
 // --- What each reply changes; a ReplyError means the reply was unreadable. ---
 
-void applySysInfo(QLXDevice *device, const ojson &reply)
+void applySysInfo(QLXDeviceState *device, const ojson &reply)
 {
     std::optional<double> sensitivity;
     if (const ojson *v = field(reply, "sensitivity")) {
@@ -309,7 +308,7 @@ void applySysInfo(QLXDevice *device, const ojson &reply)
         device->adoptSn(*sn);
 }
 
-void applyDeviceStatus(QLXDevice *device, const ojson &reply)
+void applyDeviceStatus(QLXDeviceState *device, const ojson &reply)
 {
     const int status = intOf(needField(reply, "status"), "status");
     const QString app = needFieldText(reply, "app").toUpper();
@@ -319,7 +318,7 @@ void applyDeviceStatus(QLXDevice *device, const ojson &reply)
         device->appType.set(*a);
 }
 
-void applySdPage(QLXDevice *device, QLXAppType app, int page, const ojson &reply)
+void applySdPage(QLXDeviceState *device, QLXAppType app, int page, const ojson &reply)
 {
     const ojson &data = objectOf(need(reply, "data"), "data");
     const int total = intOf(need(data, "total"), "total");
@@ -360,7 +359,7 @@ void applySdPage(QLXDevice *device, QLXAppType app, int page, const ojson &reply
     }
 }
 
-void applyAppSdData(QLXDevice *device, QLXAppType app, const ojson &reply)
+void applyAppSdData(QLXDeviceState *device, QLXAppType app, const ojson &reply)
 {
     const ojson &data = objectOf(need(reply, "data"), "data");
     const ojson &list = arrayOf(need(data, "list"), "list");
@@ -372,7 +371,7 @@ void applyAppSdData(QLXDevice *device, QLXAppType app, const ojson &reply)
 }
 
 // Apps are applied one by one: those before an unreadable one keep their values.
-void applyTestModes(QLXDevice *device, const ojson &reply)
+void applyTestModes(QLXDeviceState *device, const ojson &reply)
 {
     for (QLXAppType app : kAllAppTypes) {
         const std::string name = qlxjson::toStd(qlxapp::deviceName(app));
@@ -402,7 +401,7 @@ void applyTestModes(QLXDevice *device, const ojson &reply)
     }
 }
 
-void applyCalibrationRecords(QLXDevice *device, const ojson &reply)
+void applyCalibrationRecords(QLXDeviceState *device, const ojson &reply)
 {
     std::vector<std::shared_ptr<CalibrationRecord>> records;
     const ojson *data = maybe(reply, "data");
@@ -416,11 +415,8 @@ void applyCalibrationRecords(QLXDevice *device, const ojson &reply)
             records.push_back(std::move(record));
         }
     }
-    QLXData *hub = QLXData::to();
-    if (!hub)
-        return;
-    hub->calibrationDevice = device;
-    hub->calibrationRecords.assign(std::move(records));
+    if (auto *to = QLXHttpDeliveries::current())
+        to->calibrationRecordsRead(device, std::move(records));
 }
 
 ojson intArray(const QList<int> &values)
@@ -611,7 +607,7 @@ QCoro::Task<std::optional<QLXHttpReply>> QLXHttpDevice::httpPostRequest(QString 
     co_return result;
 }
 
-QCoro::Task<bool> QLXHttpDevice::querySysInfo(QLXDevice *device)
+QCoro::Task<bool> QLXHttpDevice::querySysInfo(QLXDeviceState *device)
 {
     if (!device)
         co_return false;
@@ -642,7 +638,7 @@ QCoro::Task<bool> QLXHttpDevice::querySysInfo(QLXDevice *device)
     co_return false;
 }
 
-QCoro::Task<bool> QLXHttpDevice::queryDeviceStatus(QLXDevice *device)
+QCoro::Task<bool> QLXHttpDevice::queryDeviceStatus(QLXDeviceState *device)
 {
     if (!device)
         co_return false;
@@ -672,7 +668,7 @@ QCoro::Task<bool> QLXHttpDevice::queryDeviceStatus(QLXDevice *device)
     co_return false;
 }
 
-QCoro::Task<bool> QLXHttpDevice::querySDData(QLXDevice *device, int page, QLXErrorText errorText)
+QCoro::Task<bool> QLXHttpDevice::querySDData(QLXDeviceState *device, int page, QLXErrorText errorText)
 {
     if (!device)
         co_return false;
@@ -728,7 +724,7 @@ QCoro::Task<bool> QLXHttpDevice::querySDData(QLXDevice *device, int page, QLXErr
     co_return false;
 }
 
-QCoro::Task<void> QLXHttpDevice::queryAppSDData(QLXDevice *device, QLXAppType app)
+QCoro::Task<void> QLXHttpDevice::queryAppSDData(QLXDeviceState *device, QLXAppType app)
 {
     if (!device)
         co_return;
@@ -760,17 +756,17 @@ QCoro::Task<void> QLXHttpDevice::queryAppSDData(QLXDevice *device, QLXAppType ap
     }
 }
 
-QCoro::Task<bool> QLXHttpDevice::queryAllSDData(QLXDevice *device)
+QCoro::Task<bool> QLXHttpDevice::queryAllSDData(QLXDeviceState *device)
 {
-    QPointer<QLXDevice> guard(device);
+    QPointer<QLXDeviceState> guard(device);
     for (QLXAppType app : kAllAppTypes) {
         if (!guard)
             co_return true;
         co_await queryAppSDData(device, app);
     }
     if (guard) {
-        if (QLXData *hub = QLXData::to())
-            hub->updateDeviceHistoryNodes(device);
+        if (auto *to = QLXHttpDeliveries::current())
+            to->recordListsRead(device);
     }
     co_return true;
 }
@@ -850,7 +846,7 @@ private:
 
 } // namespace
 
-QCoro::Task<bool> QLXHttpDevice::downLoadSDFile(QLXDevice *device, QLXAppType app, QString localPath,
+QCoro::Task<bool> QLXHttpDevice::downLoadSDFile(QLXDeviceState *device, QLXAppType app, QString localPath,
                                                 QString recordName, QLXErrorText errorText)
 {
     if (!device)
@@ -974,7 +970,7 @@ QCoro::Task<bool> QLXHttpDevice::downLoadSDFile(QLXDevice *device, QLXAppType ap
     co_return true;
 }
 
-QCoro::Task<bool> QLXHttpDevice::deleteHistory(QLXDevice *device, QString app, QList<int> ids,
+QCoro::Task<bool> QLXHttpDevice::deleteHistory(QLXDeviceState *device, QString app, QList<int> ids,
                                                QStringList names)
 {
     if (!device)
@@ -992,11 +988,12 @@ QCoro::Task<bool> QLXHttpDevice::deleteHistory(QLXDevice *device, QString app, Q
     co_return resultOnly("deletehistoryitem", reply);
 }
 
-QCoro::Task<bool> QLXHttpDevice::setState(QLXDevice *device, QLXDeviceStatus status, QLXErrorText errorText)
+QCoro::Task<bool> QLXHttpDevice::setState(QLXDeviceState *device, QLXDeviceStatus status,
+                                          QLXErrorText errorText)
 {
     if (!device)
         co_return false;
-    QPointer<QLXDevice> guard(device);
+    QPointer<QLXDeviceState> guard(device);
     const std::vector<std::pair<QString, QString>> params = {
         {QStringLiteral("state"), QString::number(int(status))}};
     const QString url =
@@ -1029,7 +1026,7 @@ QCoro::Task<bool> QLXHttpDevice::setState(QLXDevice *device, QLXDeviceStatus sta
     co_return false;
 }
 
-QCoro::Task<bool> QLXHttpDevice::switchApp(QLXDevice *device, QLXAppType app)
+QCoro::Task<bool> QLXHttpDevice::switchApp(QLXDeviceState *device, QLXAppType app)
 {
     if (!device)
         co_return false;
@@ -1045,7 +1042,7 @@ QCoro::Task<bool> QLXHttpDevice::switchApp(QLXDevice *device, QLXAppType app)
     co_return reply && reply->status == 200;
 }
 
-QCoro::Task<bool> QLXHttpDevice::queryTestMode(QLXDevice *device)
+QCoro::Task<bool> QLXHttpDevice::queryTestMode(QLXDeviceState *device)
 {
     if (!device)
         co_return false;
@@ -1078,7 +1075,7 @@ QCoro::Task<bool> QLXHttpDevice::queryTestMode(QLXDevice *device)
     }
     co_return false;
 }
-QCoro::Task<bool> QLXHttpDevice::updateTestModeCfg(QLXDevice *device, QLXAppType app, TestModeCfg cfg)
+QCoro::Task<bool> QLXHttpDevice::updateTestModeCfg(QLXDeviceState *device, QLXAppType app, TestModeCfg cfg)
 {
     if (!device)
         co_return false;
@@ -1096,7 +1093,7 @@ QCoro::Task<bool> QLXHttpDevice::updateTestModeCfg(QLXDevice *device, QLXAppType
     co_return resultOnly("settestcfg", reply);
 }
 
-QCoro::Task<bool> QLXHttpDevice::changeTestMode(QLXDevice *device, QLXTestMode mode)
+QCoro::Task<bool> QLXHttpDevice::changeTestMode(QLXDeviceState *device, QLXTestMode mode)
 {
     if (!device)
         co_return false;
@@ -1109,21 +1106,21 @@ QCoro::Task<bool> QLXHttpDevice::changeTestMode(QLXDevice *device, QLXTestMode m
     co_return resultOnly("changetestmode", reply);
 }
 
-QCoro::Task<bool> QLXHttpDevice::queryCalibrationRecords(QLXDevice *device)
+QCoro::Task<bool> QLXHttpDevice::queryCalibrationRecords(QLXDeviceState *device)
 {
     if (!device)
         co_return false;
     // The hub holds one page's records: only the newest query's reply is
     // read, and none after the page that asked is gone.
-    QLXData *hub = QLXData::to();
-    const quint64 ticket = hub ? ++hub->calibrationQueries : 0;
+    QLXHttpDeliveries *to = QLXHttpDeliveries::current();
+    const quint64 ticket = to ? to->newCalibrationQuery() : 0;
     const Asked asked(device, Asked::Rule::addressOnly);
     const QString url = getUrlStr(QStringLiteral("Q7400/api/app/v1/getcalibrationlist"), deviceIp(device));
     const QLXHttpReply reply = co_await httpGetRequest(url);
     if (dropLate("getcalibrationlist", asked))
         co_return false;
-    hub = QLXData::to();
-    if (hub && hub->calibrationQueries != ticket) {
+    to = QLXHttpDeliveries::current();
+    if (to && !to->isNewestCalibrationQuery(ticket)) {
         logFailure("getcalibrationlist",
                    QStringLiteral("reply dropped: another calibration page asked since"));
         co_return false;
@@ -1147,7 +1144,7 @@ QCoro::Task<bool> QLXHttpDevice::queryCalibrationRecords(QLXDevice *device)
     co_return false;
 }
 
-QCoro::Task<bool> QLXHttpDevice::deleteCalibrationRecords(QLXDevice *device, QList<int> ids)
+QCoro::Task<bool> QLXHttpDevice::deleteCalibrationRecords(QLXDeviceState *device, QList<int> ids)
 {
     if (!device)
         co_return false;
@@ -1160,9 +1157,9 @@ QCoro::Task<bool> QLXHttpDevice::deleteCalibrationRecords(QLXDevice *device, QLi
     co_return resultOnly("deletecalibrationitem", reply);
 }
 
-QCoro::Task<void> QLXHttpDevice::queryAfterConnect(QLXDevice *device)
+QCoro::Task<void> QLXHttpDevice::queryAfterConnect(QLXDeviceState *device)
 {
-    QPointer<QLXDevice> guard(device);
+    QPointer<QLXDeviceState> guard(device);
     if (!guard)
         co_return;
     co_await querySysInfo(device);

@@ -3,8 +3,9 @@
 // the requests, reads the replies into the model, and turns the meter's and
 // the network's failures into texts for the user.
 
-#include "data/qlx_device.h"
+#include "data/qlx_calibration_record.h"
 #include "data/qlx_device_enums.h"
+#include "data/qlx_device_state.h"
 #include "data/qlx_test_mode_cfg.h"
 #include "network_device/qlx_http_reply.h"
 #include "utils/qlx_app_type.h"
@@ -19,6 +20,33 @@
 #include <vector>
 
 class QNetworkAccessManager;
+
+// Where the client delivers what the screens keep beside the meters: the
+// hub installs itself here while it runs.
+class QLXHttpDeliveries
+{
+public:
+    virtual ~QLXHttpDeliveries() = default;
+    // A calibration query starts: its ticket. Only the newest one's reply
+    // is read, and none after the page that asked is gone.
+    virtual quint64 newCalibrationQuery() = 0;
+    virtual bool isNewestCalibrationQuery(quint64 ticket) const = 0;
+    virtual void calibrationRecordsRead(QLXDeviceState *device,
+                                        std::vector<std::shared_ptr<CalibrationRecord>> records) = 0;
+    // Every record list of the meter came in.
+    virtual void recordListsRead(QLXDeviceState *device) = 0;
+
+    static QLXHttpDeliveries *current() { return s_current; }
+    static void install(QLXHttpDeliveries *to) { s_current = to; }
+    static void uninstall(QLXHttpDeliveries *to)
+    {
+        if (s_current == to)
+            s_current = nullptr;
+    }
+
+private:
+    static inline QLXHttpDeliveries *s_current = nullptr;
+};
 
 class QLXHttpDevice
 {
@@ -59,32 +87,32 @@ public:
     // The same, with the failure (status 0) kept.
     QCoro::Task<QLXHttpReply> sendPost(QString uri, QByteArray body);
 
-    QCoro::Task<bool> querySysInfo(QLXDevice *device);
-    QCoro::Task<bool> queryDeviceStatus(QLXDevice *device);
+    QCoro::Task<bool> querySysInfo(QLXDeviceState *device);
+    QCoro::Task<bool> queryDeviceStatus(QLXDeviceState *device);
     // False with `errorText` filled when the page did not come; false with it
     // left empty when the reply was dropped (the meter left the app, or a
     // later page query was sent): then there is nothing to show or undo.
-    QCoro::Task<bool> querySDData(QLXDevice *device, int page, QLXErrorText errorText);
-    QCoro::Task<void> queryAppSDData(QLXDevice *device, QLXAppType app);
-    QCoro::Task<bool> queryAllSDData(QLXDevice *device);
+    QCoro::Task<bool> querySDData(QLXDeviceState *device, int page, QLXErrorText errorText);
+    QCoro::Task<void> queryAppSDData(QLXDeviceState *device, QLXAppType app);
+    QCoro::Task<bool> queryAllSDData(QLXDeviceState *device);
     // Streams the record into `localPath` as it arrives; on any failure the
     // file there is left as it was and `errorText` says why.
-    QCoro::Task<bool> downLoadSDFile(QLXDevice *device, QLXAppType app, QString localPath, QString recordName,
-                                     QLXErrorText errorText);
-    QCoro::Task<bool> deleteHistory(QLXDevice *device, QString app, QList<int> ids, QStringList names);
-    QCoro::Task<bool> setState(QLXDevice *device, QLXDeviceStatus status, QLXErrorText errorText);
-    QCoro::Task<bool> switchApp(QLXDevice *device, QLXAppType app);
+    QCoro::Task<bool> downLoadSDFile(QLXDeviceState *device, QLXAppType app, QString localPath,
+                                     QString recordName, QLXErrorText errorText);
+    QCoro::Task<bool> deleteHistory(QLXDeviceState *device, QString app, QList<int> ids, QStringList names);
+    QCoro::Task<bool> setState(QLXDeviceState *device, QLXDeviceStatus status, QLXErrorText errorText);
+    QCoro::Task<bool> switchApp(QLXDeviceState *device, QLXAppType app);
     // True also when a newer test mode reply was read already.
-    QCoro::Task<bool> queryTestMode(QLXDevice *device);
-    QCoro::Task<bool> updateTestModeCfg(QLXDevice *device, QLXAppType app, TestModeCfg cfg);
-    QCoro::Task<bool> changeTestMode(QLXDevice *device, QLXTestMode mode);
-    QCoro::Task<bool> queryCalibrationRecords(QLXDevice *device);
-    QCoro::Task<bool> deleteCalibrationRecords(QLXDevice *device, QList<int> ids);
+    QCoro::Task<bool> queryTestMode(QLXDeviceState *device);
+    QCoro::Task<bool> updateTestModeCfg(QLXDeviceState *device, QLXAppType app, TestModeCfg cfg);
+    QCoro::Task<bool> changeTestMode(QLXDeviceState *device, QLXTestMode mode);
+    QCoro::Task<bool> queryCalibrationRecords(QLXDeviceState *device);
+    QCoro::Task<bool> deleteCalibrationRecords(QLXDeviceState *device, QList<int> ids);
 
     // The queries after a connect, each waiting for the one before and none
     // stopped by an earlier failure: system information, status, the first
     // record page, the five full record lists and the test modes.
-    QCoro::Task<void> queryAfterConnect(QLXDevice *device);
+    QCoro::Task<void> queryAfterConnect(QLXDeviceState *device);
 
 private:
     std::unique_ptr<QNetworkAccessManager> m_manager;

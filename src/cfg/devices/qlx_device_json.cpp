@@ -17,19 +17,6 @@ template <class T, class Check> T readKey(const ojson &entry, const char *key, T
 }
 } // namespace
 
-ojson QLXDevice::toJson() const
-{
-    ojson o = ojson::object();
-    o["deviceModel"] = qlxdevice::deviceModel(model);
-    o["deviceConnectMethod"] = qlxdevice::deviceConnectMethod(connectMethod);
-    o["name"] = qlxjson::toStd(name.value());
-    o["ip"] = qlxjson::toStd(ip.value());
-    o["enable"] = enable.value();
-    o["sn"] = qlxjson::toStd(sn);
-    o["description"] = qlxjson::toStd(description.value());
-    return o;
-}
-
 std::unique_ptr<QLXDevice> QLXDevice::loadJson(const ojson &entry)
 {
     if (!entry.is_object())

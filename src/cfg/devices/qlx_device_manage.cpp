@@ -1,6 +1,5 @@
 #include "cfg/devices/qlx_device_manage.h"
 
-#include "data/qlx_data.h"
 #include "data/qlx_device.h"
 #include "platform/app_paths.h"
 #include "platform/file_io.h"
@@ -28,11 +27,14 @@ void QLXDeviceManage::watchSns()
     std::unordered_set<const QLXDevice *> now;
     for (const auto &d : list.items()) {
         now.insert(d.get());
-        if (!m_snWatched.count(d.get()))
-            QObject::connect(d.get(), &QLXDevice::snChanged, m_watch.get(), [this] {
-                onChanged();
-                syncToLocal(); // started, not awaited
-            });
+        if (m_snWatched.count(d.get()))
+            continue;
+        QObject::connect(d.get(), &QLXDevice::snChanged, m_watch.get(), [this] {
+            onChanged();
+            syncToLocal(); // started, not awaited
+        });
+        QObject::connect(d.get(), &QLXDevice::connectionChanged, m_watch.get(),
+                         [this] { updateConnectedStatus(); });
     }
     m_snWatched = std::move(now);
 }
@@ -70,8 +72,7 @@ QCoro::Task<void> QLXDeviceManage::load()
     if (skipped)
         keepUnreadFile(path, QStringLiteral("%1 meter entries skipped").arg(skipped));
     onChanged();
-    if (auto *hub = QLXData::to())
-        hub->selectFirstRootIfNone();
+    loaded.notify();
 }
 
 void QLXDeviceManage::keepUnreadFile(const QString &path, const QString &why)
@@ -136,8 +137,7 @@ void QLXDeviceManage::onChanged()
 {
     searchDevice();
     updateConnectedStatus();
-    if (auto *hub = QLXData::to())
-        hub->updateDeviceNodes();
+    changed.notify();
 }
 
 void QLXDeviceManage::updateConnectedStatus()

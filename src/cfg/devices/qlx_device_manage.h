@@ -42,6 +42,10 @@ public:
     ObservableList<std::shared_ptr<QLXDevice>> searchList;
     QLXSearchFields searchFields;
     bool isWriting = false;
+    // Told after the list changed (onChanged) and after it loaded; the hub
+    // rebuilds its trees from them.
+    ObservableNotifier changed;
+    ObservableNotifier loaded;
 
     // Until it ran, nothing writes the file.
     QCoro::Task<void> load();

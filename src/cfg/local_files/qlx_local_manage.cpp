@@ -1,7 +1,6 @@
 #include "cfg/local_files/qlx_local_manage.h"
 
 #include "cfg/qlx_local_file.h"
-#include "data/qlx_data.h"
 #include "data/qlx_history_data.h"
 #include "data/qlx_record_loader.h"
 #include "data/qlx_record_memory.h"
@@ -439,10 +438,15 @@ LocalNodePtr QLXLocalManage::sharedOf(LocalNode *master) const
 
 // ---- search ----
 
+QLXLocalViewHooks &QLXLocalManage::viewHooks()
+{
+    static QLXLocalViewHooks hooks;
+    return hooks;
+}
+
 void QLXLocalManage::updateSearchNode()
 {
-    auto *hub = QLXData::to();
-    const QString text = hub ? hub->searchText.value() : QString();
+    const QString text = viewHooks().searchText ? viewHooks().searchText() : QString();
     if (!text.isEmpty()) {
         for (const auto &root : localNodes)
             updateNodeVisible(*root, text);
@@ -906,11 +910,8 @@ void QLXLocalManage::recordParsed(LocalNode *master, std::shared_ptr<QLXHistoryD
         // A file that does not parse is no part of the tree; it stays on disk.
         if (auto parent = master->parentNode())
             parent->removeChild(master);
-        auto *hub = QLXData::to();
-        if (hub && hub->selectedLocalNode.value() && hub->selectedLocalNode.value()->master() == master) {
-            hub->selectedLocalNode.set(nullptr);
-            QLXFunctions::showToast(QStringLiteral("文件加载失败"));
-        }
+        if (viewHooks().recordDropped)
+            viewHooks().recordDropped(master);
         updateSearchNode();
     }
     finishLoadWhenParsed();
@@ -924,12 +925,8 @@ void QLXLocalManage::showRecord(LocalNode *master)
         if (c->source.get() == master)
             c->data = master->data;
     });
-    auto *hub = QLXData::to();
-    const LocalNodePtr selected = hub ? hub->selectedLocalNode.value() : nullptr;
-    if (selected && selected->master() == master) {
-        selected->data = master->data;
-        hub->selectedLocalNode.refresh();
-    }
+    if (viewHooks().recordShown)
+        viewHooks().recordShown(master);
     if (m_rowsRefreshQueued)
         return;
     m_rowsRefreshQueued = true;

@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,18 @@
 using LocalNodePtr = std::shared_ptr<LocalNode>;
 
 class QLXRecordLoader;
+
+// The search and the selection over the trees are kept by whoever shows
+// them (the hub), which sets these while it runs; unset, there is no search
+// and nothing is selected.
+struct QLXLocalViewHooks
+{
+    std::function<QString()> searchText;
+    // The record of this master node came in.
+    std::function<void(LocalNode *master)> recordShown;
+    // This master node's file did not parse and left the tree.
+    std::function<void(LocalNode *master)> recordDropped;
+};
 
 class QLXLocalManage
 {
@@ -32,6 +45,7 @@ public:
     std::vector<LocalNodePtr> searchLocalNodes; // visible copies of the roots; one list for the run
     bool isWriting = false;
     Observable<bool> treeChanged{false}; // flipped after every rebuild of the copies, and when records came
+    static QLXLocalViewHooks &viewHooks();
 
     // The folder separator of local paths: text joins, as the stored keys use them.
     static QString separator();
@@ -64,7 +78,7 @@ public:
     static QCoro::Task<QString> getRootFileName();
     static QCoro::Task<QString> getCfgFileName();
 
-    // Applies the hub's search text and rebuilds the visible copies.
+    // Applies the search text and rebuilds the visible copies.
     void updateSearchNode();
 
     // Lookups (masters and copies alike).

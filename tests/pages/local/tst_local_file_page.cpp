@@ -276,7 +276,7 @@ void TstLocalFilePage::groupOnAMissingFolderIsGreyedWithItsPath()
 void TstLocalFilePage::groupMenuStaysWithItsRowWhileRecordsParse()
 {
     RecordSpec spec;
-    spec.rows = 2000;
+    spec.rows = 20000;
     for (int i = 0; i < 12; ++i) {
         spec.seed = quint32(i + 1);
         RecordGenerator::write(
@@ -305,7 +305,9 @@ void TstLocalFilePage::groupMenuStaysWithItsRowWhileRecordsParse()
     QSignalSpy shown(tree().treeChanged.notifier(), &ObservableNotifier::changed);
     QElapsedTimer clock;
     clock.start();
-    for (int i = 0; !tree().isLoaded(); ++i) {
+    // At least one hover, also when a fast machine has parsed every record
+    // by now.
+    for (int i = 0; i == 0 || !tree().isLoaded(); ++i) {
         QVERIFY2(clock.elapsed() < 20000, "records still loading");
         QWidget *entry = entries.at(i % 2);
         unhover(entries.at((i + 1) % 2));

@@ -7,6 +7,7 @@
 #include "utils/button/qlx_elevated_button.h"
 #include "utils/button/qlx_icon_button.h"
 #include "utils/widgets/qlx_select_box.h"
+#include "utils/widgets/qlx_shadow.h"
 #include "utils/widgets/qlx_style.h"
 #include "utils/widgets/qlx_tooltip.h"
 
@@ -50,6 +51,7 @@ private Q_SLOTS:
     void disabledIgnoresClicks();
     void placeholderInTheUiLanguage_data();
     void placeholderInTheUiLanguage();
+    void listShadowIsDrawnOnceOverALiveView();
 };
 
 void TstSelectBox::pickReportsAndHighlights()
@@ -197,6 +199,33 @@ void TstSelectBox::placeholderInTheUiLanguage()
     o.items = QStringList{QStringLiteral("a")};
     auto *b = f.box(o);
     QCOMPARE(b->shownText()->text(), shown);
+}
+
+void TstSelectBox::listShadowIsDrawnOnceOverALiveView()
+{
+    // Repaints of a view under the open list leave its shadow as it was made.
+    Fixture f;
+    auto *live = new QWidget(f.kw.window.get());
+    live->setGeometry(f.kw.window->rect());
+    live->show();
+    QLXSelectBoxOptions o;
+    o.items = QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")};
+    auto *b = f.box(o);
+    const int before = QLXShadow::renders();
+    clickOn(b->frame());
+    QVERIFY(b->popupList());
+    QTRY_COMPARE(QLXShadow::renders(), before + 1);
+    for (int frame = 0; frame < 20; ++frame)
+        live->repaint();
+    QApplication::processEvents();
+    QCOMPARE(QLXShadow::renders(), before + 1);
+    QWidget *list = b->popupList();
+    QLXShadow *shadow = nullptr;
+    for (auto *s : list->parentWidget()->findChildren<QLXShadow *>(Qt::FindDirectChildrenOnly))
+        shadow = s;
+    QVERIFY(shadow && shadow->isVisible());
+    const int reach = shadow->reach();
+    QCOMPARE(shadow->geometry(), list->geometry().adjusted(-reach, -reach, reach, reach));
 }
 
 QTEST_MAIN(TstSelectBox)

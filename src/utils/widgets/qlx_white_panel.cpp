@@ -1,17 +1,15 @@
 #include "utils/widgets/qlx_white_panel.h"
 
-#include <QGraphicsDropShadowEffect>
+#include "utils/widgets/qlx_shadow.h"
+
 #include <QPainter>
 
 QLXWhitePanel::QLXWhitePanel(Shadow shadow, qreal radius, QWidget *parent) : QWidget(parent), m_radius(radius)
 {
-    if (shadow == Shadow::soft) {
-        auto *effect = new QGraphicsDropShadowEffect(this);
-        effect->setColor(qlxstyle::black20);
-        effect->setBlurRadius(8);
-        effect->setOffset(0, 0);
-        setGraphicsEffect(effect);
-    }
+    // A picture made once per size, not a blur effect: the effect would blur
+    // again under every repaint of a live view beneath the pop-up.
+    if (shadow == Shadow::soft)
+        new QLXShadow(this, QLXShadow::Style{qlxstyle::black20, 8, QPoint(0, 0), radius});
 }
 
 void QLXWhitePanel::paintEvent(QPaintEvent *)

@@ -501,12 +501,7 @@ void TstReportExport::chartPicturesAreLossless()
 
 void TstReportExport::clientReportKeepsEverything_data()
 {
-    QTest::addColumn<QLXAppType>("app");
-    QTest::addColumn<int>("language");
-    for (QLXAppType app : kAllAppTypes)
-        for (int language : {0, 1})
-            QTest::addRow("%s %s", qPrintable(qlxapp::cfgKey(app)), language ? "en" : "zh")
-                << app << language;
+    oneFontForBothScripts_data(); // every kind in both languages
 }
 
 void TstReportExport::clientReportKeepsEverything()

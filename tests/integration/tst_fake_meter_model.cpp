@@ -300,7 +300,9 @@ void TstFakeMeterModel::deleteAndCalibration()
     QTRY_VERIFY_WITH_TIMEOUT(ok->has_value(), kWaitMs);
     QVERIFY(**ok);
     QCOMPARE(int(m_meter->records(QLXAppType::oct3).size()), before - 1);
-    QCOMPARE(int(d->getAppSdData(QLXAppType::oct3).size()), before - 1);
+    // The list query may have been overtaken by one the meter's change
+    // notice sent; the newest reply brings the list.
+    QTRY_COMPARE_WITH_TIMEOUT(int(d->getAppSdData(QLXAppType::oct3).size()), before - 1, kWaitMs);
     for (const auto &sd : d->getAppSdData(QLXAppType::oct3).items())
         QVERIFY(sd->name != gone);
 

@@ -143,7 +143,8 @@ void registerUiFonts()
         }
         return families.value(0);
     };
-    g_cjkFamily = add(QStringLiteral("fonts/ui_cjk.ttc"));
+    // The report's font, which draws Chinese and Latin alike.
+    g_cjkFamily = add(QStringLiteral("fonts/msyh.ttf"));
     g_latinFamily = add(QStringLiteral("fonts/ui_latin.ttf"));
     if (!g_cjkFamily.isEmpty())
         QFont::insertSubstitution(QStringLiteral("OPPOSans"), g_cjkFamily);

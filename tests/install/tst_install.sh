@@ -28,8 +28,9 @@ for f in bin/tarvik \
   share/applications/$id.desktop share/metainfo/$id.metainfo.xml \
   share/icons/hicolor/scalable/apps/$id.svg share/icons/hicolor/256x256/apps/$id.png \
   share/tarvik/icons/tarvik.svg share/tarvik/images/pdf_logo.png \
-  share/tarvik/fonts/ui_cjk.ttc share/tarvik/fonts/ui_latin.ttf share/tarvik/fonts/msyh.ttf \
-  share/tarvik/fonts/fonts-wqy-microhei.copyright share/tarvik/fonts/fonts-dejavu-core.copyright; do
+  share/tarvik/fonts/ui_latin.ttf share/tarvik/fonts/msyh.ttf \
+  share/tarvik/fonts/fonts-wqy-microhei.copyright share/tarvik/fonts/fonts-dejavu-core.copyright \
+  share/doc/tarvik/copyright; do
   [ -s "$prefix/$f" ] || fail "not installed: $f"
 done
 # A PNG's IHDR holds its width and height as big-endian words at byte 16.
@@ -37,6 +38,15 @@ size=$(od -An -tu1 -j16 -N8 "$prefix/share/icons/hicolor/256x256/apps/$id.png" |
 [ "$size" = " 0 0 1 0 0 0 1 0" ] || fail "the bitmap icon is not 256 x 256 ($size)"
 
 desktop-file-validate "$prefix/share/applications/$id.desktop" || fail "desktop-file-validate"
+# The menu entry must start the installed binary, the prefix being off the PATH.
+exec_line=$(sed -n 's/^Exec=//p' "$prefix/share/applications/$id.desktop")
+[ "$exec_line" = "$prefix/bin/tarvik" ] || fail "the desktop entry starts '$exec_line', not $prefix/bin/tarvik"
+# Every shipped file once: no asset is a byte copy of another.
+dups=$(find "$prefix/share/tarvik" -type f -size +64k -exec md5sum {} + | sort | uniq -w32 -D)
+[ -z "$dups" ] || fail "files shipped twice: $dups"
+for f in fonts/msyh.ttf fonts/ui_latin.ttf; do
+  grep -qF "Files: usr/share/tarvik/$f" "$prefix/share/doc/tarvik/copyright" || fail "copyright does not cover $f"
+done
 appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml" >"$tmp/appstream" 2>&1 ||
   { cat "$tmp/appstream" >&2; fail "appstreamcli validate"; }
 
@@ -62,7 +72,7 @@ pid=""
 [ "$rc" -eq 0 ] || fail "exit code $rc after SIGTERM"
 
 grep -qF "assets from $prefix/share/tarvik" "$tmp/log" || fail "assets not taken from the prefix"
-for font in ui_cjk.ttc ui_latin.ttf; do
+for font in msyh.ttf ui_latin.ttf; do
   grep -qF "font $prefix/share/tarvik/fonts/$font: " "$tmp/log" || fail "font $font not loaded from the prefix"
 done
 pictures=$(sed -n 's/.*window shown at [0-9]*x[0-9]* with \([0-9]*\) pictures.*/\1/p' "$tmp/log")

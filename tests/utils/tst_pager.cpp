@@ -71,7 +71,7 @@ void TstPager::sequences_data()
     QTest::addColumn<qint64>("current");
     QTest::addColumn<QString>("labels");
     // No arrow where it would lead nowhere.
-    QTest::newRow("0 records") << qint64(0) << qint64(0) << "1";
+    QTest::newRow("0 records") << qint64(0) << qint64(0) << "";
     QTest::newRow("5 records") << qint64(5) << qint64(0) << "1";
     QTest::newRow("10 records at 0") << qint64(10) << qint64(0) << "1 2 >";
     QTest::newRow("10 records at 1") << qint64(10) << qint64(1) << "< 1 2";
@@ -96,7 +96,8 @@ void TstPager::sequences()
     int selected = 0;
     for (auto *c : f.pager->cells())
         selected += c->cell().selected ? 1 : 0;
-    QCOMPARE(selected, 1);
+    // One page framed, or none when there is no page at all.
+    QCOMPARE(selected, total > 0 ? 1 : 0);
 }
 
 void TstPager::firstReportAndCaption()
@@ -104,11 +105,8 @@ void TstPager::firstReportAndCaption()
     Fixture f(0);
     QCOMPARE(f.reports, QList<Report>{Report({0, 0, 0})});
     QCOMPARE(f.pager->caption(), QStringLiteral("每页 5\t条,\t共\t0\t条"));
-    // Only the cell of page 0 goes anywhere.
-    int targets = 0;
-    for (auto *c : f.pager->cells())
-        targets += c->cell().page ? 1 : 0;
-    QCOMPARE(targets, 1);
+    // No records, no pages: no page item to show or tap.
+    QVERIFY(f.pager->cells().isEmpty());
 }
 
 void TstPager::tapsReportOnlyChanges()

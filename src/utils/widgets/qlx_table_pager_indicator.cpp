@@ -83,8 +83,11 @@ std::vector<PagerCell> QLXTablePagerIndicator::generatePager(qint64 P, qint64 c)
     constexpr qint64 visible = 5;
     constexpr qint64 side = 2;
     std::vector<PagerCell> out;
+    // No records, no pages: not even a "1" to frame.
+    if (P <= 0)
+        return out;
     // An arrow shows only where it leads somewhere: none before the first
-    // page, none after the last, none at all with no records.
+    // page, none after the last.
     if (c >= 1)
         out.push_back({PagerItemTypes::prev, c - 1, false});
     out.push_back({PagerItemTypes::number, 0, c == 0});
@@ -211,8 +214,8 @@ void QLXTablePagerIndicator::rebuild()
     const std::vector<PagerCell> cells = generatePager(m_totalPages, c);
     // A missing arrow keeps its room, so the page buttons stay under the pointer.
     const int arrowRoom = PagerIndicatorItem::widthFor(QStringLiteral("<")) + cellRow->spacing();
-    const bool hasPrev = cells.front().type == PagerItemTypes::prev;
-    const bool hasNext = cells.back().type == PagerItemTypes::next;
+    const bool hasPrev = !cells.empty() && cells.front().type == PagerItemTypes::prev;
+    const bool hasNext = !cells.empty() && cells.back().type == PagerItemTypes::next;
     cellRow->setContentsMargins(hasPrev ? 0 : arrowRoom, 0, hasNext ? 0 : arrowRoom, 0);
     QPointer<QLXTablePagerIndicator> self(this);
     for (const PagerCell &cell : cells) {

@@ -2,6 +2,7 @@
 
 #include "data/qlx_device.h"
 #include "network_device/qlx_network_controller.h"
+#include "pages/qlx_meter_app_scope.h"
 #include "pages/qlx_real_data_views.h"
 #include "pages/testmode/qlx_testmode_setting.h"
 #include "platform/registry.h"
@@ -98,17 +99,18 @@ void toastControlFailure(const QString &text, bool isStart)
 
 // "确定" of the switch dialog: stop the test, then close and accept. A test
 // that did not stop must not lose its app under it: a refused stop is shown
-// like the stop button's and refuses the switch.
-QCoro::Task<void> stopThenAccept(QPointer<QLXDevice> device, QLXToastUtil::Close close,
+// like the stop button's and refuses the switch. A meter that left the app
+// meanwhile is not switched either: the dialog went with that app.
+QCoro::Task<void> stopThenAccept(QLXMeterAppScope scope, QLXToastUtil::Close close,
                                  std::function<void(bool)> give)
 {
     const QLXErrorText error = makeErrorText();
     bool stopped = false;
-    if (auto *http = httpClient(); http && device)
-        stopped = co_await http->setState(device, QLXDeviceStatus::idle, error);
+    if (auto *http = httpClient(); http && scope.device())
+        stopped = co_await http->setState(scope.device(), QLXDeviceStatus::idle, error);
     if (!stopped)
         toastControlFailure(error->value(), false);
-    give(stopped);
+    give(stopped && scope.holds());
     close();
 }
 } // namespace
@@ -382,20 +384,41 @@ QCoro::Task<bool> QLXRealPage::confirmStopAndSwitch()
     // so the selector is never left waiting.
     QObject::connect(content, &QObject::destroyed, [give] { give(false); });
     auto stopping = std::make_shared<bool>(false);
-    QPointer<QLXDevice> device = m_device;
-    QLXToastUtil::smallConfirmCancelWidget(
+    // The question is about the app and the test shown now; once the meter
+    // is elsewhere, "确定" would stop a test the user never saw.
+    const QLXMeterAppScope scope(m_device);
+    const QLXDeviceStatus shown = m_device ? m_device->deviceStatus.value() : QLXDeviceStatus::idle;
+    auto asShown = [scope, shown] { return scope.holds() && scope.device()->deviceStatus.value() == shown; };
+    QPointer<QWidget> alive(content); // without an overlay the dialog is gone at once
+    const QLXToastUtil::Close close = QLXToastUtil::smallConfirmCancelWidget(
         [give](QLXToastUtil::Close close) {
             give(false);
             close();
         },
         content,
-        [give, device, stopping](QLXToastUtil::Close close) {
+        [give, scope, stopping, asShown](QLXToastUtil::Close close) {
             if (*stopping)
                 return;
+            if (!asShown()) {
+                give(false);
+                close();
+                return;
+            }
             *stopping = true;
-            stopThenAccept(device, close, give);
+            stopThenAccept(scope, close, give);
         },
         QStringLiteral("确定"), QStringLiteral("切换测量APP"));
+    auto leave = [give, close] {
+        give(false);
+        close();
+    };
+    scope.watch(alive, leave);
+    if (m_device && alive)
+        // The stop that "确定" sent changes the status too; that one is expected.
+        ever(m_device->deviceStatus, alive, [stopping, asShown, leave] {
+            if (!*stopping && !asShown())
+                leave();
+        });
     if (!answer->given)
         co_await qCoro(&answer->notifier, &ObservableNotifier::changed);
     co_return answer->value;

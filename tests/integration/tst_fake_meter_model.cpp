@@ -1,26 +1,51 @@
 // The model layer against the fake meter on 127.0.0.1: a managed meter
 // connects, its tree holds the meter's stored records, and opening one
-// downloads it into the record cache and parses it.
+// downloads it into the record cache and parses it. Then the live workspace
+// over it: a panel opened for the meter's app goes when the meter changes
+// app by itself, drops its connection or is removed, and sends nothing stale.
+#include "../utils/kit_test_util.h"
 
 #include "cfg/devices/qlx_device_manage.h"
 #include "cfg/qlx_config.h"
+#include "cfg/qlx_real_global_setup.h"
+#include "data/cfg/qlx_fft_cfg.h"
+#include "data/cfg/qlx_statistics_cfg.h"
 #include "data/qlx_data.h"
 #include "data/qlx_device.h"
 #include "data/qlx_history_data.h"
+#include "main/qlx_shell_wiring.h"
 #include "network_device/qlx_http_device.h"
 #include "network_device/qlx_network_controller.h"
 #include "network_device/qlx_udp_listen.h"
+#include "pages/SLM/realPage/qlx_real_data_view.h"
+#include "pages/SLM/realPage/qlx_real_section_header.h"
+#include "pages/SLM/realPage/qlx_real_view_actions.h"
+#include "pages/SLM/realPage/qlx_slm_real_digital_view.h"
+#include "pages/common/qlx_chart_style.h"
+#include "pages/qlx_real_chart_container.h"
+#include "pages/qlx_real_page.h"
+#include "pages/qlx_shell_parts.h"
+#include "pages/statistic/realPage/qlx_statistics_real_data_view.h"
+#include "pages/statistic/realPage/qlx_statistics_real_digital_view.h"
+#include "pages/testmode/qlx_testmode_setting.h"
 #include "platform/app_paths.h"
 #include "platform/registry.h"
 #include "support/fake_meter.h"
 #include "support/frame_builder.h"
 #include "support/started_task.h"
 #include "support/test_env.h"
+#include "utils/button/qlx_elevated_button.h"
+#include "utils/button/qlx_icon_button.h"
+#include "utils/custom_toast/qlx_toast_util.h"
+#include "utils/widgets/qlx_modal_win_widget.h"
+#include "utils/widgets/qlx_select_box.h"
 
 #include <QDir>
 #include <QFile>
 #include <QNetworkDatagram>
+#include <QScrollArea>
 #include <QUdpSocket>
+#include <QVBoxLayout>
 #include <QtTest>
 #include <memory>
 
@@ -32,7 +57,26 @@ bool isConnected(const QLXDevice &d)
 {
     return d.connectStatus.value() == QLXDeviceConnectStatus::connected;
 }
+
+// The panels a live view opens for the meter's current app, and what takes
+// the meter away from it.
+enum class LivePanel {
+    appSwitch,
+    testMode,
+    fftChartType,
+    octChartType,
+    statChartType,
+    slmChartSetting,
+    slmTileSetting,
+    statTileSetting,
+    spectrumChooser,
+    distributionChooser
+};
+enum class MeterLeaves { app, connection, removal };
 } // namespace
+
+Q_DECLARE_METATYPE(LivePanel)
+Q_DECLARE_METATYPE(MeterLeaves)
 
 class TstFakeMeterModel : public QObject
 {
@@ -49,6 +93,10 @@ private Q_SLOTS:
     void deleteAndCalibration();
     void discoveryDatagram();
     void refusesOtherAddresses();
+    void livePanelsGoWithTheMetersApp_data();
+    void livePanelsGoWithTheMetersApp();
+    void switchQuestionGoesWhenTheTestEndsByItself();
+    void testModeSentOnlyWhileTheMeterStaysInTheApp();
 
 private:
     // Puts a meter with these options in place of the one init started.
@@ -58,6 +106,17 @@ private:
     QLXDeviceNodePtr recordNode(QLXDevice *device, QLXAppType app, const QString &name) const;
     // Opens a record node as the device tree does; true when it opened.
     bool openRecord(QLXDeviceNodePtr node);
+    // A connected meter running `app` (and `status`), its live workspace shown.
+    QLXRealPage *showLivePage(QLXAppType app, int status = 0);
+    // Picks the app at `row` in the page's selector; false when the list did not open.
+    bool pickApp(QLXRealPage *page, int row);
+    // Opens `panel` from the page; the overlay key it opened under, or "".
+    QString openPanel(QLXRealPage *page, LivePanel panel);
+    // The requests of these paths the meter received since `from`.
+    QList<QByteArray> sentSince(qsizetype from, const QList<QByteArray> &paths) const;
+
+    std::unique_ptr<KitWindow> m_kw;
+    QLXDevice *m_device = nullptr;
 
     std::unique_ptr<TestEnv> m_env;
     std::unique_ptr<FakeMeter> m_meter;
@@ -101,6 +160,10 @@ bool TstFakeMeterModel::replaceMeter(const FakeMeter::Options &options)
 
 void TstFakeMeterModel::cleanup()
 {
+    m_kw.reset();
+    QLXShellParts::reset();
+    QLXRealChartContainer::chartViews() = {};
+    m_device = nullptr;
     m_env.reset();
     m_meter.reset();
     QLXDevice::timing() = QLXDevice::Timing();
@@ -350,6 +413,245 @@ void TstFakeMeterModel::refusesOtherAddresses()
     QString why;
     QVERIFY(!meter.start(&why));
     QVERIFY(why.contains(QStringLiteral("127.0.0.x")));
+}
+
+QLXRealPage *TstFakeMeterModel::showLivePage(QLXAppType app, int status)
+{
+    FakeMeter::Options options = m_meter->options();
+    options.httpPort = 0;
+    options.streamPort = 0;
+    options.liveIntervalMs = 200;
+    options.app = app;
+    if (!replaceMeter(options))
+        return nullptr;
+    m_env->startTranslations();
+    m_device = addConnectedMeter();
+    if (!m_device || !QTest::qWaitFor([this, app] { return m_device->appType.value() == app; }, kWaitMs))
+        return nullptr;
+    if (status != 0) {
+        m_meter->setStatus(status);
+        if (!QTest::qWaitFor([this] { return m_device->deviceStatus.value() != QLXDeviceStatus::idle; },
+                             kWaitMs))
+            return nullptr;
+    }
+    installShellParts();
+    m_kw = std::make_unique<KitWindow>(QSize(1400, 900));
+    auto *column = new QVBoxLayout(m_kw->window.get());
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *page = qobject_cast<QLXRealPage *>(QLXShellParts::instance().realPage(m_device));
+    if (!page)
+        return nullptr;
+    column->addWidget(page);
+    page->show();
+    m_kw->overlay->raise();
+    QApplication::processEvents();
+    return page;
+}
+
+bool TstFakeMeterModel::pickApp(QLXRealPage *page, int row)
+{
+    QLXSelectBox *box = page->appSelectBox();
+    if (!QTest::qWaitFor([box] { return !box->popupList(); }, kWaitMs))
+        return false;
+    clickOn(box->frame());
+    if (!QTest::qWaitFor([box] { return box->popupList() && box->popupList()->isVisible(); }, kWaitMs))
+        return false;
+    const auto rows = box->popupList()->findChildren<QLXElevatedButton *>();
+    // The list is placed by its layout pass; a click before it misses the row.
+    if (row >= rows.size() ||
+        !QTest::qWaitFor(
+            [&] { return rows[row]->isVisible() && (row == 0 || rows[row]->y() > rows[row - 1]->y()); },
+            kWaitMs))
+        return false;
+    clickOn(rows[row]);
+    return true;
+}
+
+QString TstFakeMeterModel::openPanel(QLXRealPage *page, LivePanel panel)
+{
+    QWidget *view = page->realDataView();
+    // A control below the fold is scrolled to first, as the user would.
+    auto tap = [](QWidget *w) {
+        if (!w)
+            return;
+        for (QWidget *p = w->parentWidget(); p; p = p->parentWidget())
+            if (auto *area = qobject_cast<QScrollArea *>(p))
+                area->ensureWidgetVisible(w);
+        QApplication::processEvents();
+        clickOn(w);
+    };
+    auto firstChartSetting = [view]() -> QWidget * {
+        const auto frames = view->findChildren<QLXChartStyle *>();
+        return frames.isEmpty() ? nullptr : frames.first()->settingButton();
+    };
+    auto *common = qobject_cast<QLXRealDataView *>(view);
+    auto *stat = qobject_cast<QLXStatisticsRealDataView *>(view);
+    QString key = qlxreal::chartDialogKey();
+    switch (panel) {
+    case LivePanel::appSwitch:
+        if (!pickApp(page, 0)) // 声级计
+            return {};
+        key = QLXToastUtil::confirmKey();
+        break;
+    case LivePanel::testMode:
+        tap(page->runControlButtons().value(0));
+        key = QLXTestModeSetting::panelKey();
+        break;
+    case LivePanel::fftChartType:
+    case LivePanel::octChartType:
+        tap(common ? common->chartHeader()->button() : nullptr);
+        break;
+    case LivePanel::statChartType:
+        tap(stat ? stat->addChartButton() : nullptr);
+        break;
+    case LivePanel::slmTileSetting:
+        tap(common ? common->digitalView()->header()->button() : nullptr);
+        break;
+    case LivePanel::statTileSetting:
+        tap(stat ? stat->digitalView()->settingButton() : nullptr);
+        break;
+    case LivePanel::slmChartSetting:
+    case LivePanel::spectrumChooser:
+    case LivePanel::distributionChooser:
+        tap(firstChartSetting());
+        break;
+    }
+    return QTest::qWaitFor([this, key] { return m_kw->overlay->isPanelOpen(key); }, kWaitMs) ? key
+                                                                                             : QString();
+}
+
+QList<QByteArray> TstFakeMeterModel::sentSince(qsizetype from, const QList<QByteArray> &paths) const
+{
+    QList<QByteArray> out;
+    const auto requests = m_meter->http().requests();
+    for (qsizetype i = from; i < requests.size(); ++i)
+        if (paths.contains(requests[i].path))
+            out << requests[i].method + ' ' + requests[i].target;
+    return out;
+}
+
+void TstFakeMeterModel::livePanelsGoWithTheMetersApp_data()
+{
+    QTest::addColumn<LivePanel>("panel");
+    QTest::addColumn<QLXAppType>("app");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<MeterLeaves>("leaves");
+    using P = LivePanel;
+    using A = QLXAppType;
+    using L = MeterLeaves;
+    const struct
+    {
+        const char *name;
+        P panel;
+        A app;
+        int status;
+    } panels[] = {
+        {"switch question", P::appSwitch, A::statistic, 1},
+        {"test mode", P::testMode, A::fft, 0},
+        {"FFT chart type", P::fftChartType, A::fft, 0},
+        {"octave chart type", P::octChartType, A::oct1, 0},
+        {"statistics chart type", P::statChartType, A::statistic, 0},
+        {"SLM chart settings", P::slmChartSetting, A::slm, 0},
+        {"SLM tile settings", P::slmTileSetting, A::slm, 0},
+        {"statistics tile settings", P::statTileSetting, A::statistic, 0},
+        {"spectrum chooser", P::spectrumChooser, A::fft, 0},
+        {"distribution chooser", P::distributionChooser, A::statistic, 0},
+    };
+    for (const auto &p : panels)
+        QTest::newRow(qPrintable(QStringLiteral("%1, meter changes app").arg(QLatin1String(p.name))))
+            << p.panel << p.app << p.status << L::app;
+    // One watch serves them all; a few kinds show the drop and the removal.
+    for (int i : {0, 1, 8})
+        QTest::newRow(qPrintable(QStringLiteral("%1, connection drops").arg(QLatin1String(panels[i].name))))
+            << panels[i].panel << panels[i].app << panels[i].status << L::connection;
+    for (int i : {0, 1, 6})
+        QTest::newRow(qPrintable(QStringLiteral("%1, meter removed").arg(QLatin1String(panels[i].name))))
+            << panels[i].panel << panels[i].app << panels[i].status << L::removal;
+}
+
+void TstFakeMeterModel::livePanelsGoWithTheMetersApp()
+{
+    QFETCH(LivePanel, panel);
+    QFETCH(QLXAppType, app);
+    QFETCH(int, status);
+    QFETCH(MeterLeaves, leaves);
+    // One chart of the kind whose settings are opened.
+    QLXRealGlobalSetup *live = m_config->qlxRealGlobalSetup.get();
+    if (panel == LivePanel::spectrumChooser) {
+        live->fftCfg->charts.clear();
+        live->fftCfg->addChart(QLXChartType::fft);
+    } else if (panel == LivePanel::distributionChooser) {
+        live->statisticsCfg->charts.clear();
+        live->statisticsCfg->addChart(QLXChartType::stepArea, QLXLnType::ln);
+    }
+    QLXRealPage *page = showLivePage(app, status);
+    QVERIFY(page);
+    const QString key = openPanel(page, panel);
+    QVERIFY(!key.isEmpty());
+    const int fftCharts = live->fftCfg->charts.size();
+    const qsizetype from = m_meter->http().requests().size();
+
+    switch (leaves) {
+    case MeterLeaves::app:
+        // Its own keys: FFT, or SLM for a panel opened on FFT.
+        m_meter->runApp(app == QLXAppType::fft ? QLXAppType::slm : QLXAppType::fft);
+        break;
+    case MeterLeaves::connection:
+        m_meter->stream().stopListening();
+        m_meter->stream().closeClients();
+        break;
+    case MeterLeaves::removal:
+        m_config->qlxDeviceManage->deleteDevice(m_device);
+        break;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!m_kw->overlay->isPanelOpen(key), kWaitMs);
+    QVERIFY(m_kw->overlay->openPanelKeys().isEmpty());
+    QTest::qWait(50); // a stale confirmation would go out at once
+    QCOMPARE(sentSince(from, {"Q7400/api/data/v1/state", "Q7400/api/app/v1/changeApp",
+                              "Q7400/api/app/v1/changetestmode", "Q7400/api/app/v1/settestcfg"}),
+             QList<QByteArray>{});
+    QCOMPARE(live->fftCfg->charts.size(), fftCharts);
+}
+
+void TstFakeMeterModel::switchQuestionGoesWhenTheTestEndsByItself()
+{
+    QLXRealPage *page = showLivePage(QLXAppType::statistic, 1);
+    QVERIFY(page);
+    const QString key = openPanel(page, LivePanel::appSwitch);
+    QVERIFY(!key.isEmpty());
+    const qsizetype from = m_meter->http().requests().size();
+    // A timed test ends: "stop the test?" asks about nothing any more.
+    m_meter->setStatus(0);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_kw->overlay->isPanelOpen(key), kWaitMs);
+    QTest::qWait(50);
+    QCOMPARE(sentSince(from, {"Q7400/api/data/v1/state", "Q7400/api/app/v1/changeApp"}), QList<QByteArray>{});
+    // The selector took no pick and takes the next, which switches at once.
+    QCOMPARE(page->appSelectBox()->shownChoice(), QStringLiteral("统计分析"));
+    QVERIFY(pickApp(page, 0));
+    QTRY_COMPARE_WITH_TIMEOUT(sentSince(from, {"Q7400/api/data/v1/state", "Q7400/api/app/v1/changeApp"}),
+                              QList<QByteArray>{"POST /Q7400/api/app/v1/changeApp?app=SLM"}, kWaitMs);
+}
+
+void TstFakeMeterModel::testModeSentOnlyWhileTheMeterStaysInTheApp()
+{
+    QLXRealPage *page = showLivePage(QLXAppType::fft);
+    QVERIFY(page);
+    const QString key = openPanel(page, LivePanel::testMode);
+    QVERIFY(!key.isEmpty());
+    auto *dialog = m_kw->overlay->panelContent(key)->findChild<QLXTestModeSetting *>();
+    QVERIFY(dialog);
+    dialog->chosenMode.set(QLXTestMode::timing);
+    const qsizetype from = m_meter->http().requests().size();
+    // The mode change is answered late; the meter goes to SLM before the parameters.
+    m_meter->delayReplies("Q7400/api/app/v1/changetestmode", 300);
+    clickOn(dialog->okButton());
+    QTRY_COMPARE_WITH_TIMEOUT(m_meter->requestCount("Q7400/api/app/v1/changetestmode"), 1, kWaitMs);
+    m_meter->runApp(QLXAppType::slm);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_kw->overlay->isPanelOpen(key), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_kw->overlay->currentToastText(), QStringLiteral("设置失败"), kWaitMs);
+    QTest::qWait(50);
+    QCOMPARE(sentSince(from, {"Q7400/api/app/v1/changetestmode", "Q7400/api/app/v1/settestcfg"}),
+             QList<QByteArray>{"POST /Q7400/api/app/v1/changetestmode?testmode=2"});
 }
 
 QTEST_MAIN(TstFakeMeterModel)

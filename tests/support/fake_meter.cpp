@@ -212,6 +212,18 @@ QList<QByteArray> FakeMeter::liveFrames(QLXAppType app, int tick)
     return out;
 }
 
+void FakeMeter::runApp(QLXAppType app)
+{
+    m_app = app;
+    sendLiveFrame(); // the app tells its change in its next frame
+}
+
+void FakeMeter::setStatus(int status)
+{
+    m_status = status;
+    m_stream.send(fb::statusFrame(m_status));
+}
+
 void FakeMeter::sendLiveFrame()
 {
     ++m_tick;
@@ -261,8 +273,7 @@ std::optional<TestHttpResponse> FakeMeter::answer(const TestHttpRequest &request
         const int state = query.value(QStringLiteral("state")).toInt(&valid);
         if (!valid || state < 0 || state > 3)
             return refused(QStringLiteral("bad state"));
-        m_status = state;
-        m_stream.send(fb::statusFrame(m_status));
+        setStatus(state);
         return ok();
     }
     if (p == "Q7400/api/app/v1/changeApp") {
@@ -271,8 +282,7 @@ std::optional<TestHttpResponse> FakeMeter::answer(const TestHttpRequest &request
             return refused(QStringLiteral("unknown app"));
         if (m_status == 1 || m_status == 2)
             return refused(QStringLiteral("testing"));
-        m_app = *app;
-        sendLiveFrame(); // the app tells its change in its next frame
+        runApp(*app);
         return ok();
     }
     if (p == "Q7400/api/app/v1/settestcfg")

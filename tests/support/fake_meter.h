@@ -75,6 +75,10 @@ public:
     int requestCount(const QByteArray &path) const;
     // Answers to a path come this much later (0: at once), as a busy meter's.
     void delayReplies(const QByteArray &path, int ms) { m_delays[path] = ms; }
+    // What the meter's own keys (or a timed test) do: another app, told in
+    // its next live frame; another run state, told on the stream.
+    void runApp(QLXAppType app);
+    void setStatus(int status);
     // One line per service, for the tool's output.
     QString describe() const;
 

@@ -13,8 +13,8 @@ namespace qlxstatdialogs {
 namespace {
 constexpr int kTitleBarH = 48;
 
-Closer open(const QWidget *anchor, int width, int bodyHeight, const QString &title,
-            const std::function<QWidget *(Closer close)> &body)
+Closer open(const QWidget *anchor, const QLXMeterAppScope &live, int width, int bodyHeight,
+            const QString &title, const std::function<QWidget *(Closer close)> &body)
 {
     QLXOverlay *overlay = QLXOverlay::of(anchor);
     if (!overlay) {
@@ -27,31 +27,35 @@ Closer open(const QWidget *anchor, int width, int bodyHeight, const QString &tit
     return overlay->openPanel(
         panelKey(),
         [=](QLXOverlay::Closer close) -> QWidget * {
-            return new QLXModalWinWidget(bodyHeight + kTitleBarH, width, close, title, body(close));
+            return live.bind(new QLXModalWinWidget(bodyHeight + kTitleBarH, width, close, title, body(close)),
+                             close);
         },
         opt);
 }
 } // namespace
 
 Closer openQuantityChooser(std::shared_ptr<QLXStatisticsChartCfg> chartCfg, int bodyHeight,
-                           std::function<void()> onChanged, const QWidget *anchor)
+                           std::function<void()> onChanged, const QWidget *anchor,
+                           const QLXMeterAppScope &live)
 {
-    return open(anchor, 900, bodyHeight, QStringLiteral("设置"), [=](Closer close) -> QWidget * {
+    return open(anchor, live, 900, bodyHeight, QStringLiteral("设置"), [=](Closer close) -> QWidget * {
         return new QLXStatisticsRealDigitalSetting(900, bodyHeight, close, onChanged, chartCfg);
     });
 }
 
 Closer openDistributionChooser(std::shared_ptr<QLXStatisticsChartCfg> chartCfg, const QStringList &names,
-                               int bodyHeight, std::function<void()> onChanged, const QWidget *anchor)
+                               int bodyHeight, std::function<void()> onChanged, const QWidget *anchor,
+                               const QLXMeterAppScope &live)
 {
-    return open(anchor, 900, bodyHeight, QStringLiteral("设置"), [=](Closer close) -> QWidget * {
+    return open(anchor, live, 900, bodyHeight, QStringLiteral("设置"), [=](Closer close) -> QWidget * {
         return new QLXStatisticsChartSetting(900, bodyHeight, close, onChanged, names, chartCfg);
     });
 }
 
-Closer openRealChartType(std::function<void(QLXChartType, QLXLnType)> onConfirm, const QWidget *anchor)
+Closer openRealChartType(std::function<void(QLXChartType, QLXLnType)> onConfirm, const QWidget *anchor,
+                         const QLXMeterAppScope &live)
 {
-    return open(anchor, 700, 372, QStringLiteral("图形类型"), [onConfirm](Closer close) -> QWidget * {
+    return open(anchor, live, 700, 372, QStringLiteral("图形类型"), [onConfirm](Closer close) -> QWidget * {
         // The choice lives as long as the dialog body and its confirm action.
         auto type = std::make_shared<Observable<QLXChartType>>(QLXChartType::line);
         auto lnType = std::make_shared<Observable<QLXLnType>>(QLXLnType::ln);

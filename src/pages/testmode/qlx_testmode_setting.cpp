@@ -2,6 +2,7 @@
 
 #include "data/qlx_device.h"
 #include "network_device/qlx_network_controller.h"
+#include "pages/qlx_meter_app_scope.h"
 #include "platform/ui/qlx_overlay.h"
 #include "utils/button/qlx_elevated_button.h"
 #include "utils/qlx_functions.h"
@@ -101,6 +102,11 @@ QLXTestModeSetting::QLXTestModeSetting(double width, double height, std::functio
     ever(chosenMode, this, [this] { rebuildForm(); });
     ever(repeatForever, this, [this] { rebuildForm(); });
     rebuildForm();
+    // Settings for an app the meter no longer runs would land on the one it runs.
+    QLXMeterAppScope(device, app).watch(this, [this] {
+        if (auto fn = m_onClose)
+            fn();
+    });
 }
 
 QLXTestModeSetting::~QLXTestModeSetting() = default;
@@ -280,12 +286,20 @@ QCoro::Task<bool> QLXTestModeSetting::confirm()
     QPointer<QLXDevice> device = m_device;
     const TestModeCfg cfg = buildCfg();
     const QLXAppType app = m_app;
+    // The mode change names no app: it lands on whichever the meter runs, so
+    // each request goes only while that is still the dialog's app.
+    const QLXMeterAppScope scope(device, app);
+    if (!scope.holds()) {
+        if (auto onClose = m_onClose)
+            onClose();
+        co_return false;
+    }
     bool ok = false;
     if (auto *http = httpClient(); http && device) {
         ok = co_await http->changeTestMode(device, mode);
         if (ok && mode != QLXTestMode::manual) {
             ok = false;
-            if (auto *again = httpClient(); again && device)
+            if (auto *again = httpClient(); again && scope.holds())
                 ok = co_await again->updateTestModeCfg(device, app, cfg);
         }
     }
@@ -327,6 +341,11 @@ QCoro::Task<bool> openTestModeSetting(QLXDevice *device)
         co_return false;
     if (!read) {
         QLXFunctions::showToast(QStringLiteral("获取测试模式失败"));
+        co_return false;
+    }
+    // The connection may have dropped while the modes were on their way.
+    if (guard->connectStatus.value() != QLXDeviceConnectStatus::connected) {
+        QLXFunctions::showToast(QStringLiteral("设备未连接"));
         co_return false;
     }
     QLXOverlay *overlay = QLXOverlay::of();

@@ -27,8 +27,9 @@ public:
     static QString panelKey() { return QStringLiteral("testmode_setting"); }
     static QString timeFormat() { return QStringLiteral("HH:mm:ss"); }
 
-    // The dialog is for `app`, the app the meter ran when it was opened: its
-    // settings go there even when the meter switches apps meanwhile.
+    // The dialog is for `app`, the app the meter ran when it was opened: it
+    // closes (through `onClose`) when the meter leaves that app, loses its
+    // connection or is removed, and sends nothing once the meter is elsewhere.
     QLXTestModeSetting(double width, double height, std::function<void()> onClose,
                        std::function<void()> onConfirm, QLXDevice *device, QLXAppType app,
                        TestModeCfg testModeCfg, QWidget *parent = nullptr);

@@ -88,12 +88,14 @@ struct Answer
 };
 } // namespace
 
-void QLXToastUtil::smallConfirmCancelWidget(std::function<void(Close)> onCancel, QWidget *content,
-                                            std::function<void(Close)> onConfirm, const QString &confirmText,
-                                            const QString &title, double height)
+QLXToastUtil::Close QLXToastUtil::smallConfirmCancelWidget(std::function<void(Close)> onCancel,
+                                                           QWidget *content,
+                                                           std::function<void(Close)> onConfirm,
+                                                           const QString &confirmText, const QString &title,
+                                                           double height)
 {
-    openConfirm(content, std::move(onCancel), std::move(onConfirm), nullptr, confirmText,
-                QStringLiteral("取消"), title, height);
+    return openConfirm(content, std::move(onCancel), std::move(onConfirm), nullptr, confirmText,
+                       QStringLiteral("取消"), title, height);
 }
 
 QCoro::Task<bool> QLXToastUtil::askConfirm(QWidget *content, QString confirmText, QString title,

@@ -15,10 +15,10 @@ public:
 
     // Opens the confirmation dialog. Each handler receives the dialog's close
     // function and decides whether to close; the close icon closes it without
-    // calling either handler.
-    static void smallConfirmCancelWidget(std::function<void(Close)> onCancel, QWidget *content,
-                                         std::function<void(Close)> onConfirm, const QString &confirmText,
-                                         const QString &title, double height = 320);
+    // calling either handler. Gives the function that closes it.
+    static Close smallConfirmCancelWidget(std::function<void(Close)> onCancel, QWidget *content,
+                                          std::function<void(Close)> onConfirm, const QString &confirmText,
+                                          const QString &title, double height = 320);
     // The same dialog for a caller that waits for the answer: true for the
     // confirming button; false for "取消" and for the close icon, so the
     // caller is never left waiting.

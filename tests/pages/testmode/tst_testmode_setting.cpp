@@ -101,7 +101,7 @@ private Q_SLOTS:
     void checksAndWhatIsSent();
     void timingTestReadsBackAsSet();
     void refusedModeSendsNoParameters();
-    void settingsGoToTheAppTheDialogWasOpenedFor();
+    void settingsGoOnlyToTheAppTheDialogWasOpenedFor();
     void cancelSendsNothing();
     void render();
 
@@ -454,7 +454,7 @@ void TstTestModeSetting::refusedModeSendsNoParameters()
     QVERIFY(kw->overlay->isPanelOpen(QLXTestModeSetting::panelKey()));
 }
 
-void TstTestModeSetting::settingsGoToTheAppTheDialogWasOpenedFor()
+void TstTestModeSetting::settingsGoOnlyToTheAppTheDialogWasOpenedFor()
 {
     meter->appType.set(QLXAppType::oct3);
     fake.currentApp = QStringLiteral("1/3 OCT");
@@ -463,12 +463,25 @@ void TstTestModeSetting::settingsGoToTheAppTheDialogWasOpenedFor()
     QVERIFY(dialog);
     QCOMPARE(dialog->appType(), QLXAppType::oct3);
     chooseMode(dialog, QLXTestMode::timing);
-    // The meter switches to FFT while the dialog is open.
-    meter->appType.set(QLXAppType::fft);
     clickOn(dialog->okButton());
     QTRY_VERIFY(!kw->overlay->isPanelOpen(QLXTestModeSetting::panelKey()));
     QVERIFY(cfgBody().startsWith(R"({"app":"1/3 OCT","TestTime":"00:05:00")"));
     QCOMPARE(meter->oct3Data->testModeCfg.testTime, QStringLiteral("00:05:00"));
+
+    // The meter switches to FFT while the dialog is open: the mode change,
+    // which names no app, would land on FFT. The dialog goes, and even a
+    // confirmation that still reaches it sends nothing.
+    dialog = openDialog();
+    QVERIFY(dialog);
+    chooseMode(dialog, QLXTestMode::auto_);
+    QPointer<QLXTestModeSetting> guard(dialog);
+    meter->appType.set(QLXAppType::fft);
+    QVERIFY(!kw->overlay->isPanelOpen(QLXTestModeSetting::panelKey()));
+    if (guard)
+        QVERIFY(!QCoro::waitFor(guard->confirm()));
+    QTest::qWait(20);
+    QVERIFY(server->requests().isEmpty());
+    QCOMPARE(fake.modes.value(QStringLiteral("FFT")), 0);
     QCOMPARE(meter->fftData->testMode.value(), QLXTestMode::manual);
 }
 

@@ -5,6 +5,7 @@
 #include "data/cfg/qlx_slm_chart_cfg.h"
 #include "pages/common/qlx_chart_setting.h"
 #include "pages/common/qlx_chart_style.h"
+#include "pages/qlx_meter_app_scope.h"
 #include "platform/ui/qlx_overlay.h"
 #include "utils/qlx_logger.h"
 #include "utils/widgets/qlx_modal_win_widget.h"
@@ -21,28 +22,36 @@ void saveRealCfg()
     Q_UNUSED(task);
 }
 
-bool openChartDialog(const QWidget *from, const std::function<QWidget *(std::function<void()> close)> &build)
+bool openChartDialog(const QWidget *from, const QLXMeterAppScope &scope,
+                     const std::function<QWidget *(std::function<void()> close)> &build)
 {
     QLXOverlay *overlay = QLXOverlay::of(from);
-    if (!overlay)
+    if (!overlay || !build)
         return false;
     QLXOverlay::PanelOptions opt;
     opt.animationMs = 200;
-    overlay->openPanel(chartDialogKey(), build, opt);
+    overlay->openPanel(
+        chartDialogKey(),
+        [scope, build](QLXOverlay::Closer close) -> QWidget * {
+            QWidget *content = build(close);
+            return content ? scope.bind(content, close) : nullptr;
+        },
+        opt);
     return true;
 }
 
-bool openSettingDialog(const QWidget *from, const std::function<QWidget *(std::function<void()> close)> &body)
+bool openSettingDialog(const QWidget *from, const QLXMeterAppScope &scope,
+                       const std::function<QWidget *(std::function<void()> close)> &body)
 {
-    return openChartDialog(from, [body](QLXOverlay::Closer close) -> QWidget * {
+    return openChartDialog(from, scope, [body](QLXOverlay::Closer close) -> QWidget * {
         return new QLXModalWinWidget(420, 900, close, QStringLiteral("设置"), body(close));
     });
 }
 
-void openChartSetting(const QWidget *from, std::shared_ptr<QLXSLMChartCfg> cfg,
+void openChartSetting(const QWidget *from, const QLXMeterAppScope &scope, std::shared_ptr<QLXSLMChartCfg> cfg,
                       std::function<void()> onChanged)
 {
-    const bool opened = cfg && openSettingDialog(from, [cfg, onChanged](std::function<void()> close) {
+    const bool opened = cfg && openSettingDialog(from, scope, [cfg, onChanged](std::function<void()> close) {
                             return new QLXChartSetting(900, 372, close, onChanged, cfg);
                         });
     if (!opened)

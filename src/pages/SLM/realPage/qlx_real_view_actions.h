@@ -8,6 +8,7 @@
 #include <memory>
 
 class QLXChartStyle;
+class QLXMeterAppScope;
 class QLXSLMChartCfg;
 class QWidget;
 
@@ -24,16 +25,19 @@ void saveRealCfg();
 
 // Opens a chart dialog (group chartDialogKey(), 200 ms) whose content
 // `build` makes with the panel's close function; false without an overlay.
-bool openChartDialog(const QWidget *from, const std::function<QWidget *(std::function<void()> close)> &build);
+// It is for the meter and app of `scope` and closes when the meter leaves
+// them, so it never writes into the layout of an app no longer shown.
+bool openChartDialog(const QWidget *from, const QLXMeterAppScope &scope,
+                     const std::function<QWidget *(std::function<void()> close)> &build);
 
-// Opens a chooser `body` makes in a 900 x 420 "设置" dialog; false without
-// an overlay.
-bool openSettingDialog(const QWidget *from,
+// Opens a chooser `body` makes in a 900 x 420 "设置" dialog, for `scope`;
+// false without an overlay.
+bool openSettingDialog(const QWidget *from, const QLXMeterAppScope &scope,
                        const std::function<QWidget *(std::function<void()> close)> &body);
 
-// Opens the chooser in a 900 x 420 "设置" dialog; `onChanged` runs after "确定"
-// wrote the keys back.
-void openChartSetting(const QWidget *from, std::shared_ptr<QLXSLMChartCfg> cfg,
+// Opens the chooser in a 900 x 420 "设置" dialog, for `scope`; `onChanged`
+// runs after "确定" wrote the keys back.
+void openChartSetting(const QWidget *from, const QLXMeterAppScope &scope, std::shared_ptr<QLXSLMChartCfg> cfg,
                       std::function<void()> onChanged);
 
 // The frame of a live chart in `view`: no save menu; its settings and

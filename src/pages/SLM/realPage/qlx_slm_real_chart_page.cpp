@@ -8,6 +8,7 @@
 #include "pages/SLM/realPage/qlx_real_view_actions.h"
 #include "pages/common/qlx_chart_style.h"
 #include "pages/common/qlx_live_redraw.h"
+#include "pages/qlx_meter_app_scope.h"
 #include "utils/widgets/qlx_qcustomplot.h"
 
 #include <QVBoxLayout>
@@ -75,7 +76,7 @@ QWidget *QLXSlmRealChartView::buildCopy() const
 void QLXSlmRealChartView::openSetting()
 {
     QPointer<QLXSlmRealChartView> self(this);
-    qlxreal::openChartSetting(this, chartCfg(), [self] {
+    qlxreal::openChartSetting(this, QLXMeterAppScope(m_device), chartCfg(), [self] {
         qlxreal::saveRealCfg();
         if (self)
             self->rebuildChart();

@@ -4,6 +4,7 @@
 #include "data/qlx_device.h"
 #include "pages/SLM/realPage/qlx_real_section_header.h"
 #include "pages/SLM/realPage/qlx_real_view_actions.h"
+#include "pages/qlx_meter_app_scope.h"
 #include "utils/widgets/qlx_text.h"
 
 #include <QHBoxLayout>
@@ -170,7 +171,7 @@ void QLXSlmRealDigitalView::updateValues()
 void QLXSlmRealDigitalView::openSetting()
 {
     QPointer<QLXSlmRealDigitalView> self(this);
-    qlxreal::openChartSetting(this, m_cfg, [self] {
+    qlxreal::openChartSetting(this, QLXMeterAppScope(m_device), m_cfg, [self] {
         qlxreal::saveRealCfg();
         if (self)
             self->rebuildTiles();

@@ -15,6 +15,7 @@
 #include "pages/common/qlx_live_redraw.h"
 #include "pages/fft/qlx_fft_chart_setting.h"
 #include "pages/fft/qlx_spectrum_bars.h"
+#include "pages/qlx_meter_app_scope.h"
 #include "platform/ui/qlx_overlay.h"
 #include "report/qlx_report_data.h"
 #include "utils/widgets/qlx_legend.h"
@@ -227,11 +228,12 @@ void QLXFFTRealChartView::openSettings()
             self->refresh();
         qlxreal::saveRealCfg();
     };
+    const QLXMeterAppScope scope(m_device);
     if (!isSpectrum(*cfg)) {
-        qlxreal::openChartSetting(this, cfg, onChanged);
+        qlxreal::openChartSetting(this, scope, cfg, onChanged);
         return;
     }
-    qlxreal::openSettingDialog(this, [cfg, onChanged](std::function<void()> close) {
+    qlxreal::openSettingDialog(this, scope, [cfg, onChanged](std::function<void()> close) {
         return new QLXFFTChartSetting(900, 372, close, onChanged, cfg);
     });
 }

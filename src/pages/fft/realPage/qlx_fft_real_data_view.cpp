@@ -3,8 +3,10 @@
 #include "cfg/qlx_config.h"
 #include "cfg/qlx_real_global_setup.h"
 #include "data/cfg/qlx_fft_cfg.h"
+#include "data/qlx_device.h"
 #include "pages/SLM/realPage/qlx_real_view_actions.h"
 #include "pages/fft/qlx_fft_chart_type.h"
+#include "pages/qlx_meter_app_scope.h"
 #include "platform/ui/qlx_overlay.h"
 #include "utils/widgets/qlx_modal_win_widget.h"
 
@@ -32,10 +34,13 @@ QLXFFTRealDataView::QLXFFTRealDataView(QLXDevice *device, QWidget *parent)
 
 void QLXFFTRealDataView::openAddChart()
 {
-    qlxreal::openChartDialog(this, [](QLXOverlay::Closer close) -> QWidget * {
+    const QLXMeterAppScope scope(m_device);
+    qlxreal::openChartDialog(this, scope, [scope](QLXOverlay::Closer close) -> QWidget * {
         // The chosen type lives as long as the dialog's confirm action.
         auto type = std::make_shared<Observable<QLXChartType>>(QLXChartType::line);
-        auto onConfirm = [type] {
+        auto onConfirm = [scope, type] {
+            if (!scope.isEmpty() && !scope.inApp())
+                return; // the meter left FFT: its charts are not on screen
             if (QLXFFTCfg *cfg = liveFftCfg())
                 cfg->addChart(type->value());
             qlxreal::saveRealCfg();

@@ -10,6 +10,7 @@
 #include "pages/common/qlx_chart_style.h"
 #include "pages/common/qlx_live_redraw.h"
 #include "pages/octave/realPage/qlx_oct_real_table_page.h"
+#include "pages/qlx_meter_app_scope.h"
 #include "utils/widgets/qlx_legend.h"
 #include "utils/widgets/qlx_qcustomplot.h"
 
@@ -210,7 +211,7 @@ QWidget *QLXOctRealChartView::buildCopy() const
 void QLXOctRealChartView::openSetting()
 {
     QPointer<QLXOctRealChartView> self(this);
-    qlxreal::openChartSetting(this, chartCfg(), [self] {
+    qlxreal::openChartSetting(this, QLXMeterAppScope(m_device), chartCfg(), [self] {
         if (self)
             self->rebuildChart();
         qlxreal::saveRealCfg();

@@ -5,6 +5,7 @@
 #include "pages/SLM/realPage/qlx_real_view_actions.h"
 #include "pages/octave/qlx_oct_chart_type.h"
 #include "pages/octave/realPage/qlx_oct_real_chart_page.h"
+#include "pages/qlx_meter_app_scope.h"
 #include "platform/ui/qlx_overlay.h"
 #include "utils/widgets/qlx_modal_win_widget.h"
 
@@ -24,16 +25,16 @@ QLXOctRealDataView::QLXOctRealDataView(QLXDevice *device, QWidget *parent)
 
 void QLXOctRealDataView::openChartType()
 {
-    QPointer<QLXDevice> device = m_device;
-    const QLXAppType app = device ? device->appType.value() : QLXAppType::oct1;
-    qlxreal::openChartDialog(this, [device, app](QLXOverlay::Closer close) -> QWidget * {
+    const QLXMeterAppScope scope(m_device);
+    const QLXAppType app = scope.isEmpty() ? QLXAppType::oct1 : scope.app();
+    qlxreal::openChartDialog(this, scope, [scope, app](QLXOverlay::Closer close) -> QWidget * {
         // The chosen type lives as long as the confirm action that reads it.
         auto type = std::make_shared<Observable<QLXChartType>>(QLXChartType::line);
-        auto onConfirm = [device, type] {
-            // The meter may have changed between 1/1 and 1/3 bands meanwhile.
-            if (!device)
+        auto onConfirm = [scope, type] {
+            // The types offered were those of the bands shown.
+            if (!scope.inApp())
                 return;
-            if (QLXOctCfg *cfg = QLXOctRealChartView::octCfgFor(device)) {
+            if (QLXOctCfg *cfg = QLXOctRealChartView::octCfgFor(scope.device())) {
                 cfg->addChart(type->value());
                 qlxreal::saveRealCfg();
             }

@@ -185,10 +185,11 @@ void QLXStatisticsRealChartView::openSettings()
             self->rebuild();
         saveLiveConfigs();
     };
+    const QLXMeterAppScope live(m_device);
     if (cfg->chartType == QLXChartType::stepArea)
-        qlxstatdialogs::openDistributionChooser(cfg, {}, kSettingBodyH, onChanged, this);
+        qlxstatdialogs::openDistributionChooser(cfg, {}, kSettingBodyH, onChanged, this, live);
     else
-        qlxstatdialogs::openQuantityChooser(cfg, kSettingBodyH, onChanged, this);
+        qlxstatdialogs::openQuantityChooser(cfg, kSettingBodyH, onChanged, this, live);
 }
 
 void QLXStatisticsRealChartView::deleteChart()

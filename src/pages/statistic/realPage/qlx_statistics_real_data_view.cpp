@@ -75,11 +75,12 @@ QLXStatisticsRealDataView::QLXStatisticsRealDataView(QLXDevice *device, QWidget 
 
 void QLXStatisticsRealDataView::openAddChart()
 {
+    const QLXMeterAppScope live(m_device);
     qlxstatdialogs::openRealChartType(
-        [](QLXChartType type, QLXLnType lnType) {
+        [live](QLXChartType type, QLXLnType lnType) {
             QLXConfig *config = QLXConfig::to();
             QLXStatisticsCfg *cfg = statisticsCfg();
-            if (!cfg)
+            if (!cfg || (!live.isEmpty() && !live.inApp()))
                 return;
             cfg->addChart(type, lnType);
             // The list announced the new chart before its type and kind were
@@ -87,5 +88,5 @@ void QLXStatisticsRealDataView::openAddChart()
             cfg->charts.refresh();
             config->qlxRealGlobalSetup->syncToLocal(); // not awaited
         },
-        this);
+        this, live);
 }

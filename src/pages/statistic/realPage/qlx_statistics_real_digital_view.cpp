@@ -180,5 +180,5 @@ void QLXStatisticsRealDigitalView::openSettings()
                 self->rebuildTiles();
             saveLiveConfigs();
         },
-        this);
+        this, QLXMeterAppScope(m_device));
 }

@@ -24,16 +24,20 @@ public:
     // worker. The pool's lock already orders it, but that lock is inside Qt,
     // where ThreadSanitizer cannot see it; this pair shows it the order.
     void publish() { m_published.store(true, std::memory_order_release); }
+    // Before publish(): the user waits for this parse.
+    void setForUser() { m_forUser = true; }
 
     void run() override
     {
         (void)m_published.load(std::memory_order_acquire);
+        t_forUser = m_forUser;
         try {
             m_result = m_parse();
         } catch (...) {
             m_result = nullptr; // a parse that throws is a file that does not parse
         }
         m_parse = nullptr; // what it captured goes with the worker's part
+        t_forUser = false;
         m_owner->finished(this);
     }
 
@@ -46,13 +50,22 @@ private:
     Parse m_parse;
     std::shared_ptr<QLXHistoryData> m_result;
     std::atomic<bool> m_published{false};
+    bool m_forUser = false;
+
+public:
+    // The parse on this thread is one the user waits for: its pieces go
+    // ahead of the others' on the shared piece threads.
+    static thread_local bool t_forUser;
 };
+
+thread_local bool QLXRecordLoader::Job::t_forUser = false;
 
 QLXRecordLoader::QLXRecordLoader()
 {
     // Leave a core to the UI thread; a few day-long records at once are
     // enough to keep the rest busy without piling up memory.
     m_pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 4));
+    m_userPool.setMaxThreadCount(2);
     QObject::connect(
         &m_wake, &ObservableNotifier::changed, &m_wake, [this] { deliver(); }, Qt::QueuedConnection);
 }
@@ -60,25 +73,29 @@ QLXRecordLoader::QLXRecordLoader()
 QLXRecordLoader::~QLXRecordLoader()
 {
     m_pool.clear();
+    m_userPool.clear();
     m_pool.waitForDone();
+    m_userPool.waitForDone();
     // The workers' last writes to the list are behind the lock; taking it
     // once shows ThreadSanitizer they come before the members go.
     std::lock_guard lock(m_mutex);
     m_finished.clear();
 }
 
-quint64 QLXRecordLoader::start(Parse parse, Done done)
+quint64 QLXRecordLoader::start(Parse parse, Done done, For wanted)
 {
     const quint64 ticket = m_next++;
     auto job = std::make_unique<Job>(this, ticket, std::move(parse));
     Job *raw = job.get();
     m_jobs.emplace(ticket, Entry{std::move(job), std::move(done)});
+    if (wanted == For::user)
+        raw->setForUser();
     raw->publish();
-    m_pool.start(raw);
+    (wanted == For::user ? m_userPool : m_pool).start(raw);
     return ticket;
 }
 
-QCoro::Task<std::shared_ptr<QLXHistoryData>> QLXRecordLoader::parsed(Parse parse)
+QCoro::Task<std::shared_ptr<QLXHistoryData>> QLXRecordLoader::parsed(Parse parse, For wanted)
 {
     struct Wait
     {
@@ -87,11 +104,14 @@ QCoro::Task<std::shared_ptr<QLXHistoryData>> QLXRecordLoader::parsed(Parse parse
         bool finished = false;
     };
     auto wait = std::make_shared<Wait>();
-    start(std::move(parse), [wait](std::shared_ptr<QLXHistoryData> record) {
-        wait->record = std::move(record);
-        wait->finished = true;
-        wait->done.notify();
-    });
+    start(
+        std::move(parse),
+        [wait](std::shared_ptr<QLXHistoryData> record) {
+            wait->record = std::move(record);
+            wait->finished = true;
+            wait->done.notify();
+        },
+        wanted);
     if (!wait->finished)
         co_await qCoro(&wait->done, &ObservableNotifier::changed);
     co_return std::move(wait->record);
@@ -100,8 +120,12 @@ QCoro::Task<std::shared_ptr<QLXHistoryData>> QLXRecordLoader::parsed(Parse parse
 void QLXRecordLoader::hurry(quint64 ticket)
 {
     const auto it = m_jobs.find(ticket);
-    if (it != m_jobs.end() && m_pool.tryTake(it->second.job.get()))
-        m_pool.start(it->second.job.get(), 1);
+    if (it == m_jobs.end() || !m_pool.tryTake(it->second.job.get()))
+        return;
+    Job *job = it->second.job.get();
+    job->setForUser();
+    job->publish();
+    m_userPool.start(job);
 }
 
 void QLXRecordLoader::finished(Job *job)
@@ -137,6 +161,7 @@ void QLXRecordLoader::finishAll()
 {
     while (!m_jobs.empty()) {
         m_pool.waitForDone();
+        m_userPool.waitForDone();
         {
             std::lock_guard lock(m_mutex);
             if (m_finished.empty())
@@ -193,8 +218,9 @@ void QLXRecordLoader::runPieces(int n, const std::function<void(int)> &fn)
     state->fn = &fn;
     state->n = n;
     const int helpers = std::min(n - 1, pieceThreads());
+    const int priority = Job::t_forUser ? 1 : 0;
     for (int h = 0; h < helpers; ++h)
-        piecePool().start([state] { state->work(); });
+        piecePool().start([state] { state->work(); }, priority);
     state->work();
     std::unique_lock lock(state->mutex);
     state->allDone.wait(lock, [&] { return state->done == n; });

@@ -10,6 +10,27 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
+namespace {
+// The start-up parse gives way to the UI thread and the parses a user waits
+// for: its threads run niced. Never undone (an unprivileged thread cannot),
+// so only threads that run nothing else call it.
+void yieldToTheUser()
+{
+#ifdef Q_OS_LINUX
+    thread_local bool niced = false;
+    if (!niced) {
+        niced = true;
+        setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 10);
+    }
+#endif
+}
+} // namespace
 
 class QLXRecordLoader::Job : public QRunnable
 {
@@ -31,6 +52,8 @@ public:
     {
         (void)m_published.load(std::memory_order_acquire);
         t_forUser = m_forUser;
+        if (!m_forUser)
+            yieldToTheUser(); // a thread of the background pool
         try {
             m_result = m_parse();
         } catch (...) {
@@ -172,16 +195,19 @@ void QLXRecordLoader::finishAll()
 }
 
 namespace {
-// Shared by every parse: a core for each, the caller's own besides.
-QThreadPool &piecePool()
+// Shared by every parse: a core for each, the caller's own besides. The
+// parses a user waits for have threads of their own, never niced.
+QThreadPool &piecePool(bool forUser = false)
 {
-    static QThreadPool *pool = [] {
+    const auto make = [] {
         auto *p = new QThreadPool; // lives to the end: parses may run until then
         p->setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
         p->setExpiryTimeout(2000);
         return p;
-    }();
-    return *pool;
+    };
+    static QThreadPool *background = make();
+    static QThreadPool *user = make();
+    return forUser ? *user : *background;
 }
 } // namespace
 
@@ -218,9 +244,13 @@ void QLXRecordLoader::runPieces(int n, const std::function<void(int)> &fn)
     state->fn = &fn;
     state->n = n;
     const int helpers = std::min(n - 1, pieceThreads());
-    const int priority = Job::t_forUser ? 1 : 0;
+    const bool forUser = Job::t_forUser;
     for (int h = 0; h < helpers; ++h)
-        piecePool().start([state] { state->work(); }, priority);
+        piecePool(forUser).start([state, forUser] {
+            if (!forUser)
+                yieldToTheUser();
+            state->work();
+        });
     state->work();
     std::unique_lock lock(state->mutex);
     state->allDone.wait(lock, [&] { return state->done == n; });

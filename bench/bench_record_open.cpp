@@ -6,7 +6,12 @@
 //
 // BM_OpenThirty opens 30 different day-long STATISTICS records of one group
 // one after the other in one process, as a user browsing a day's folder
-// would: the slowest and the median open, and the process's peak memory.
+// would: the slowest and the median open, the slowest of the first ten and
+// how many of those were parsed again, and the process's peak memory.
+//
+// BM_ImportDuringStartUp imports a small record into a group of 24 day-long
+// STATISTICS records and opens it, once while the start-up parse of the 24
+// runs and once after it: import start to drawn chart, side by side.
 
 #include "app_child.h"
 #include "cfg/devices/qlx_device_manage.h"
@@ -14,6 +19,7 @@
 #include "cfg/qlx_config.h"
 #include "data/qlx_data.h"
 #include "data/qlx_device.h"
+#include "data/qlx_history_data.h"
 #include "main/qlx_start_up.h"
 #include "network_device/qlx_http_device.h"
 #include "pages/local/qlx_local_file_page.h"
@@ -236,6 +242,9 @@ void openThirty(QWidget *window, int i)
         QCoreApplication::exit(1);
         return;
     }
+    // Parsed again at its open: its data had left memory.
+    const auto *record = tile->node()->historyData();
+    appchild::report(qPrintable(QStringLiteral("again%1").arg(i)), record && record->isReleased() ? 1 : 0);
     g_probe = std::make_unique<DrawnProbe>(window, appchild::nowMs(), [window, i](double ms) {
         appchild::report(qPrintable(QStringLiteral("open%1").arg(i)), ms);
         appchild::report(qPrintable(QStringLiteral("rss%1").arg(i)), statusMb("VmRSS:"));
@@ -250,13 +259,58 @@ void openThirty(QWidget *window, int i)
     clickRow(tile);
 }
 
+const QString kSmall = QStringLiteral("small");
+
+// Polls every 5 ms, with no pause after: the clock runs.
+void soon(std::function<bool()> ready, std::function<void()> fn)
+{
+    if (ready())
+        fn();
+    else
+        QTimer::singleShot(5, qApp, [ready, fn] { soon(ready, fn); });
+}
+
+// Imports the small record with the group open, during the start-up parse
+// or after it, and opens its row: import start to drawn chart.
+void importSmall(QWidget *window, const QString &file, bool duringStartUp)
+{
+    when([duringStartUp] { return duringStartUp ? !tree().localNodes.isEmpty() : tree().isLoaded(); },
+         [window, file] {
+             auto *panel = window->findChild<QLXLocalFilePage *>();
+             TreeTile *group = panel ? panel->tileNamed(kGroup) : nullptr;
+             if (!group || !group->chevron()) {
+                 QCoreApplication::exit(1);
+                 return;
+             }
+             clickRow(group->chevron());
+             const double started = appchild::nowMs();
+             appchild::report("parsingAtStart", tree().isLoaded() ? 0 : 1);
+             tree()
+                 .addFileNodes(kGroup, QStringList{file})
+                 .then([window, panel, started](const QLXLocalManage::Import &done) {
+                     if (!done.groupFound || !done.errors.empty()) {
+                         QCoreApplication::exit(1);
+                         return;
+                     }
+                     appchild::report("imported", appchild::nowMs() - started);
+                     soon([panel] { return panel->tileNamed(kSmall) != nullptr; },
+                          [window, panel, started] {
+                              appchild::report("parsingAtOpen", tree().isLoaded() ? 0 : 1);
+                              g_probe = std::make_unique<DrawnProbe>(window, started);
+                              clickRow(panel->tileNamed(kSmall));
+                          });
+                 });
+         });
+}
+
 int runChild(int argc, char **argv)
 {
     const QLXAppType app = QLXAppType(QByteArray(argv[2]).toInt());
     const QByteArray way = argv[3];
     const QString file = QString::fromLocal8Bit(argv[4]);
     return runApplication(argc, argv, [app, way, file](QWidget *window) {
-        QTimer::singleShot(way == "thirty" ? 600000 : 120000, qApp, [] { QCoreApplication::exit(1); });
+        const bool heavy = way == "thirty" || way == "importBusy" || way == "importIdle";
+        QTimer::singleShot(heavy ? 600000 : 120000, qApp, [] { QCoreApplication::exit(1); });
         if (way == "thirty")
             expandGroup(window, thirtyName(kThirty - 1), [window](QLXLocalFilePage *) {
                 appchild::report("startRss", statusMb("VmRSS:"));
@@ -266,6 +320,8 @@ int runChild(int argc, char **argv)
             openLocal(window);
         else if (way == "import")
             importThenOpen(window, file);
+        else if (way == "importBusy" || way == "importIdle")
+            importSmall(window, file, way == "importBusy");
         else
             openFromMeter(window, app, file);
     });
@@ -313,7 +369,8 @@ void BM_OpenRecord(benchmark::State &state)
     state.counters["charts"] = charts / runs;
 }
 
-void BM_OpenThirty(benchmark::State &state)
+// The thirty day-long STATISTICS records, written once per run.
+const QStringList &thirtyFiles()
 {
     static QTemporaryDir dir;
     static QStringList files;
@@ -323,19 +380,32 @@ void BM_OpenThirty(benchmark::State &state)
             RecordGenerator::write(f, appchild::daySpec(QLXAppType::statistic, quint32(42 + i)));
             files << f;
         }
+    return files;
+}
+
+// The first `n` of them in the home's group, linked, not copied: 3 GB of
+// files once on disk.
+void putThirty(const appchild::Home &home, int n)
+{
+    const QStringList &files = thirtyFiles();
+    for (int i = 0; i < n; ++i) {
+        const QString to =
+            QDir(home.store())
+                .filePath(kGroup + QStringLiteral("/") + thirtyName(i) + QStringLiteral(".tsv"));
+        std::error_code ec;
+        std::filesystem::create_hard_link(files[i].toStdString(), to.toStdString(), ec);
+        if (ec)
+            QFile::copy(files[i], to);
+    }
+}
+
+void BM_OpenThirty(benchmark::State &state)
+{
+    const QStringList &files = thirtyFiles();
     for (auto _ : state) {
         appchild::Home home;
         home.writeRoots({kGroup});
-        for (int i = 0; i < kThirty; ++i) {
-            // Linked, not copied: 3 GB of files once on disk.
-            const QString to =
-                QDir(home.store())
-                    .filePath(kGroup + QStringLiteral("/") + thirtyName(i) + QStringLiteral(".tsv"));
-            std::error_code ec;
-            std::filesystem::create_hard_link(files[i].toStdString(), to.toStdString(), ec);
-            if (ec)
-                QFile::copy(files[i], to);
-        }
+        putThirty(home, kThirty);
         const auto f = home.run(appchild::self(),
                                 {QStringLiteral("--child"), QString::number(int(QLXAppType::statistic)),
                                  QStringLiteral("thirty"), files[0]},
@@ -345,16 +415,66 @@ void BM_OpenThirty(benchmark::State &state)
             return;
         }
         std::vector<double> opens;
-        for (int i = 0; i < kThirty; ++i)
+        double firstTenSlowest = 0;
+        int firstTenAgain = 0;
+        for (int i = 0; i < kThirty; ++i) {
             opens.push_back(f[QStringLiteral("open%1").arg(i)]);
+            if (i < 10) {
+                firstTenSlowest = std::max(firstTenSlowest, opens.back());
+                firstTenAgain += f[QStringLiteral("again%1").arg(i)] > 0 ? 1 : 0;
+            }
+        }
         std::sort(opens.begin(), opens.end());
         state.SetIterationTime(opens.back() / 1e3);
+        state.counters["first10_slowest_ms"] = firstTenSlowest;
+        state.counters["first10_parsed_again"] = firstTenAgain;
         state.counters["median_open_ms"] = opens[opens.size() / 2];
         state.counters["slowest_open_ms"] = opens.back();
         state.counters["peak_MB"] = f[QStringLiteral("peak")];
         state.counters["start_rss_MB"] = f[QStringLiteral("startRss")];
         state.counters["last_rss_MB"] = f[QStringLiteral("rss%1").arg(kThirty - 1)];
     }
+}
+
+constexpr int kBusy = 24;
+
+// Arg 1: while the start-up parse of the 24 runs; 0: after it.
+void BM_ImportDuringStartUp(benchmark::State &state)
+{
+    const bool busy = state.range(0) != 0;
+    state.SetLabel(busy ? "during the start-up parse" : "after the start-up parse");
+    static QTemporaryDir dir;
+    const QString small = dir.filePath(kSmall + QStringLiteral(".tsv"));
+    if (!QFileInfo::exists(small)) {
+        RecordSpec spec;
+        spec.rows = 60;
+        RecordGenerator::write(small, spec);
+    }
+    thirtyFiles();
+    std::vector<double> imported;
+    int overlapped = 0, runs = 0;
+    for (auto _ : state) {
+        appchild::Home home;
+        home.writeRoots({kGroup});
+        putThirty(home, kBusy);
+        const auto f = home.run(appchild::self(),
+                                {QStringLiteral("--child"), QString::number(int(QLXAppType::slm)),
+                                 QString::fromLatin1(busy ? "importBusy" : "importIdle"), small},
+                                600000);
+        if (!f.contains(QStringLiteral("open"))) {
+            state.SkipWithError("the child did not open the import");
+            return;
+        }
+        state.SetIterationTime(f[QStringLiteral("open")] / 1e3);
+        imported.push_back(f[QStringLiteral("imported")]);
+        overlapped += f[QStringLiteral("parsingAtOpen")] > 0 ? 1 : 0;
+        ++runs;
+    }
+    std::sort(imported.begin(), imported.end());
+    state.counters["import_ms_median"] = imported[imported.size() / 2];
+    // Runs whose open came while the start-up parse still ran.
+    state.counters["opened_while_parsing"] = overlapped;
+    state.counters["runs"] = runs;
 }
 
 void kinds(benchmark::internal::Benchmark *b)
@@ -374,6 +494,14 @@ BENCHMARK(BM_OpenRecord)
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_OpenThirty)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_ImportDuringStartUp)
+    ->ArgName("busy")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

@@ -112,14 +112,14 @@ QCoro::Task<bool> QLXData::hitTestRealViewSelectedData(QLXDeviceNodePtr node)
             };
             if (!m_loader)
                 m_loader = std::make_unique<QLXRecordLoader>();
-            auto record = co_await m_loader->parsed(parse);
+            auto record = co_await m_loader->parsed(parse, QLXRecordLoader::For::user);
             if (!device || overtaken())
                 co_return false;
             if (!record) {
                 co_await pause(timing().retryParseMs);
                 if (!device || overtaken())
                     co_return false;
-                record = co_await m_loader->parsed(parse);
+                record = co_await m_loader->parsed(parse, QLXRecordLoader::For::user);
                 if (!device || overtaken())
                     co_return false;
             }

@@ -10,6 +10,27 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
+namespace {
+// The start-up parse gives way to the UI thread and the parses a user waits
+// for: its threads run niced. Never undone (an unprivileged thread cannot),
+// so only threads that run nothing else call it.
+void yieldToTheUser()
+{
+#ifdef Q_OS_LINUX
+    thread_local bool niced = false;
+    if (!niced) {
+        niced = true;
+        setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 10);
+    }
+#endif
+}
+} // namespace
 
 class QLXRecordLoader::Job : public QRunnable
 {
@@ -24,16 +45,22 @@ public:
     // worker. The pool's lock already orders it, but that lock is inside Qt,
     // where ThreadSanitizer cannot see it; this pair shows it the order.
     void publish() { m_published.store(true, std::memory_order_release); }
+    // Before publish(): the user waits for this parse.
+    void setForUser() { m_forUser = true; }
 
     void run() override
     {
         (void)m_published.load(std::memory_order_acquire);
+        t_forUser = m_forUser;
+        if (!m_forUser)
+            yieldToTheUser(); // a thread of the background pool
         try {
             m_result = m_parse();
         } catch (...) {
             m_result = nullptr; // a parse that throws is a file that does not parse
         }
         m_parse = nullptr; // what it captured goes with the worker's part
+        t_forUser = false;
         m_owner->finished(this);
     }
 
@@ -46,13 +73,22 @@ private:
     Parse m_parse;
     std::shared_ptr<QLXHistoryData> m_result;
     std::atomic<bool> m_published{false};
+    bool m_forUser = false;
+
+public:
+    // The parse on this thread is one the user waits for: its pieces go
+    // ahead of the others' on the shared piece threads.
+    static thread_local bool t_forUser;
 };
+
+thread_local bool QLXRecordLoader::Job::t_forUser = false;
 
 QLXRecordLoader::QLXRecordLoader()
 {
     // Leave a core to the UI thread; a few day-long records at once are
     // enough to keep the rest busy without piling up memory.
     m_pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 4));
+    m_userPool.setMaxThreadCount(2);
     QObject::connect(
         &m_wake, &ObservableNotifier::changed, &m_wake, [this] { deliver(); }, Qt::QueuedConnection);
 }
@@ -60,25 +96,29 @@ QLXRecordLoader::QLXRecordLoader()
 QLXRecordLoader::~QLXRecordLoader()
 {
     m_pool.clear();
+    m_userPool.clear();
     m_pool.waitForDone();
+    m_userPool.waitForDone();
     // The workers' last writes to the list are behind the lock; taking it
     // once shows ThreadSanitizer they come before the members go.
     std::lock_guard lock(m_mutex);
     m_finished.clear();
 }
 
-quint64 QLXRecordLoader::start(Parse parse, Done done)
+quint64 QLXRecordLoader::start(Parse parse, Done done, For wanted)
 {
     const quint64 ticket = m_next++;
     auto job = std::make_unique<Job>(this, ticket, std::move(parse));
     Job *raw = job.get();
     m_jobs.emplace(ticket, Entry{std::move(job), std::move(done)});
+    if (wanted == For::user)
+        raw->setForUser();
     raw->publish();
-    m_pool.start(raw);
+    (wanted == For::user ? m_userPool : m_pool).start(raw);
     return ticket;
 }
 
-QCoro::Task<std::shared_ptr<QLXHistoryData>> QLXRecordLoader::parsed(Parse parse)
+QCoro::Task<std::shared_ptr<QLXHistoryData>> QLXRecordLoader::parsed(Parse parse, For wanted)
 {
     struct Wait
     {
@@ -87,11 +127,14 @@ QCoro::Task<std::shared_ptr<QLXHistoryData>> QLXRecordLoader::parsed(Parse parse
         bool finished = false;
     };
     auto wait = std::make_shared<Wait>();
-    start(std::move(parse), [wait](std::shared_ptr<QLXHistoryData> record) {
-        wait->record = std::move(record);
-        wait->finished = true;
-        wait->done.notify();
-    });
+    start(
+        std::move(parse),
+        [wait](std::shared_ptr<QLXHistoryData> record) {
+            wait->record = std::move(record);
+            wait->finished = true;
+            wait->done.notify();
+        },
+        wanted);
     if (!wait->finished)
         co_await qCoro(&wait->done, &ObservableNotifier::changed);
     co_return std::move(wait->record);
@@ -100,8 +143,12 @@ QCoro::Task<std::shared_ptr<QLXHistoryData>> QLXRecordLoader::parsed(Parse parse
 void QLXRecordLoader::hurry(quint64 ticket)
 {
     const auto it = m_jobs.find(ticket);
-    if (it != m_jobs.end() && m_pool.tryTake(it->second.job.get()))
-        m_pool.start(it->second.job.get(), 1);
+    if (it == m_jobs.end() || !m_pool.tryTake(it->second.job.get()))
+        return;
+    Job *job = it->second.job.get();
+    job->setForUser();
+    job->publish();
+    m_userPool.start(job);
 }
 
 void QLXRecordLoader::finished(Job *job)
@@ -137,6 +184,7 @@ void QLXRecordLoader::finishAll()
 {
     while (!m_jobs.empty()) {
         m_pool.waitForDone();
+        m_userPool.waitForDone();
         {
             std::lock_guard lock(m_mutex);
             if (m_finished.empty())
@@ -147,16 +195,19 @@ void QLXRecordLoader::finishAll()
 }
 
 namespace {
-// Shared by every parse: a core for each, the caller's own besides.
-QThreadPool &piecePool()
+// Shared by every parse: a core for each, the caller's own besides. The
+// parses a user waits for have threads of their own, never niced.
+QThreadPool &piecePool(bool forUser = false)
 {
-    static QThreadPool *pool = [] {
+    const auto make = [] {
         auto *p = new QThreadPool; // lives to the end: parses may run until then
         p->setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
         p->setExpiryTimeout(2000);
         return p;
-    }();
-    return *pool;
+    };
+    static QThreadPool *background = make();
+    static QThreadPool *user = make();
+    return forUser ? *user : *background;
 }
 } // namespace
 
@@ -193,8 +244,13 @@ void QLXRecordLoader::runPieces(int n, const std::function<void(int)> &fn)
     state->fn = &fn;
     state->n = n;
     const int helpers = std::min(n - 1, pieceThreads());
+    const bool forUser = Job::t_forUser;
     for (int h = 0; h < helpers; ++h)
-        piecePool().start([state] { state->work(); });
+        piecePool(forUser).start([state, forUser] {
+            if (!forUser)
+                yieldToTheUser();
+            state->work();
+        });
     state->work();
     std::unique_lock lock(state->mutex);
     state->allDone.wait(lock, [&] { return state->done == n; });

@@ -33,12 +33,16 @@ public:
     QLXRecordLoader(const QLXRecordLoader &) = delete;
     QLXRecordLoader &operator=(const QLXRecordLoader &) = delete;
 
+    // Who waits for a parse: the start-up parse of the tree, or the user (an
+    // import, a click on a record not parsed yet), whose parses never queue
+    // behind the others'.
+    enum class For { background, user };
     // Queues `parse`; `done` follows on the UI thread. The ticket names the task.
-    quint64 start(Parse parse, Done done);
+    quint64 start(Parse parse, Done done, For wanted = For::background);
     // `parse` on the pool, awaited on the UI thread.
-    QCoro::Task<std::shared_ptr<QLXHistoryData>> parsed(Parse parse);
-    // Puts a task that has not started yet before all others (a record the
-    // user waits for).
+    QCoro::Task<std::shared_ptr<QLXHistoryData>> parsed(Parse parse, For wanted = For::background);
+    // Gives a task that has not started yet to the user's threads (a record
+    // the user waits for).
     void hurry(quint64 ticket);
     // Waits for every task, also those their done steps start, and runs the
     // done steps now.
@@ -64,6 +68,9 @@ private:
     void deliver();
 
     QThreadPool m_pool;
+    // Threads of their own for the parses a user waits for: with every
+    // thread above busy with day-long records, one would wait for seconds.
+    QThreadPool m_userPool;
     // Lives on the UI thread; a worker's notify queues a delivery there. A
     // signal, not a posted lambda: the lambda would be made on the worker
     // and read on the UI thread, ordered only by Qt's event queue, which

@@ -52,18 +52,35 @@ QLXRecordMemory::Entry *QLXRecordMemory::find(const QLXHistoryData *record)
     return nullptr;
 }
 
+QLXRecordMemory::Entry &QLXRecordMemory::track(const std::shared_ptr<QLXHistoryData> &record)
+{
+    Entry *e = find(record.get());
+    if (!e) {
+        m_entries.push_back({record, record.get()});
+        e = &m_entries.back();
+    }
+    e->bytes = qint64(record->dataBytes());
+    return *e;
+}
+
 void QLXRecordMemory::loaded(const std::shared_ptr<QLXHistoryData> &record)
 {
     if (!record)
         return;
-    Entry *e = find(record.get());
-    if (!e) {
-        m_entries.push_back({record, record.get(), 0, 0, 0});
-        e = &m_entries.back();
-    }
-    e->bytes = qint64(record->dataBytes());
-    e->shownAt = ++m_clock;
+    Entry &e = track(record);
+    e.shownAt = ++m_clock;
+    e.rank = -1;
     m_lastLoaded = record;
+    trim();
+}
+
+void QLXRecordMemory::loadedAtStart(const std::shared_ptr<QLXHistoryData> &record, int rank)
+{
+    if (!record)
+        return;
+    // Not on its way to the screen: the last one in may go like any other.
+    Entry &e = track(record);
+    e.rank = std::max(0, rank);
     trim();
 }
 
@@ -71,8 +88,10 @@ void QLXRecordMemory::shown(const std::shared_ptr<QLXHistoryData> &record)
 {
     m_onScreen = record;
     m_lastLoaded.reset();
-    if (Entry *e = record ? find(record.get()) : nullptr)
+    if (Entry *e = record ? find(record.get()) : nullptr) {
         e->shownAt = ++m_clock;
+        e->rank = -1;
+    }
     trim();
 }
 
@@ -123,11 +142,18 @@ void QLXRecordMemory::trim()
     const auto onScreen = m_onScreen.lock();
     const auto lastLoaded = m_lastLoaded.lock();
     bool dropped = false;
+    // Unshown start-up records first, the lowest in the tree first; then the
+    // least recently shown.
+    const auto goesBefore = [](const Entry &a, const Entry &b) {
+        if ((a.rank >= 0) != (b.rank >= 0))
+            return a.rank >= 0;
+        return a.rank >= 0 ? a.rank > b.rank : a.shownAt < b.shownAt;
+    };
     while (total > m_budget) {
         Entry *oldest = nullptr;
         for (Entry &e : m_entries)
             if (e.pins == 0 && e.key != onScreen.get() && e.key != lastLoaded.get() &&
-                (!oldest || e.shownAt < oldest->shownAt))
+                (!oldest || goesBefore(e, *oldest)))
                 oldest = &e;
         if (!oldest)
             break; // all of it on screen or being exported

@@ -3,7 +3,10 @@
 // user browses: when the records in memory take more than the budget, the
 // least recently shown drop their data (the record object, its chart list
 // and its info lines stay) and are parsed again when opened. The record on
-// screen and the records being exported are never dropped. UI thread only.
+// screen and the records being exported are never dropped. Records that the
+// start-up parse brought and nobody has shown yet go first, from the end of
+// the tree, so a user who opens the tree from the top finds them in memory.
+// UI thread only.
 
 #include <QtGlobal>
 #include <memory>
@@ -21,8 +24,12 @@ public:
     qint64 budget() const { return m_budget; }
     void setBudget(qint64 bytes);
 
-    // A record whose data has come into memory (parsed, or parsed again).
+    // A record whose data has come into memory (parsed, or parsed again),
+    // for the user.
     void loaded(const std::shared_ptr<QLXHistoryData> &record);
+    // A record the start-up parse brought, at `rank` in the tree's order
+    // (0 the first row): kept before those below it until it is shown.
+    void loadedAtStart(const std::shared_ptr<QLXHistoryData> &record, int rank);
     // The record now on screen, null for none: its latest showing.
     void shown(const std::shared_ptr<QLXHistoryData> &record);
 
@@ -55,8 +62,10 @@ private:
         qint64 bytes = 0;
         quint64 shownAt = 0;
         int pins = 0;
+        int rank = -1; // its place in the tree while only the start-up parse wanted it
     };
     Entry *find(const QLXHistoryData *record);
+    Entry &track(const std::shared_ptr<QLXHistoryData> &record);
     void trim();
 
     std::vector<Entry> m_entries;

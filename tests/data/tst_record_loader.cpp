@@ -7,7 +7,9 @@
 
 #include <QtTest>
 #include <atomic>
+#include <condition_variable>
 #include <ctime>
+#include <mutex>
 
 namespace {
 // Runs a test in one local time zone and puts the old one back.
@@ -99,6 +101,7 @@ class TstRecordLoader : public QObject
 private Q_SLOTS:
     void recordsReachTheUiThreadWhole();
     void destroyingDropsWhatHasNotRun();
+    void parsesTheUserWaitsForGoAheadOfBusyThreads();
     void repeatedAutumnTimeIsItsFirstOccurrence_data();
     void repeatedAutumnTimeIsItsFirstOccurrence();
     void oneFileGivesTheSameTimesOnEveryThread();
@@ -154,6 +157,53 @@ void TstRecordLoader::destroyingDropsWhatHasNotRun()
     // The loader waited for the parses that ran; no done step follows it.
     QCoreApplication::processEvents();
     QCOMPARE(delivered, 0);
+}
+
+// Every thread busy with long parses (the start-up parse of day-long
+// records): an import and a hurried record still parse at once.
+void TstRecordLoader::parsesTheUserWaitsForGoAheadOfBusyThreads()
+{
+    struct Gate
+    {
+        std::mutex mutex;
+        std::condition_variable opened;
+        bool open = false;
+        void release()
+        {
+            {
+                std::lock_guard lock(mutex);
+                open = true;
+            }
+            opened.notify_all();
+        }
+        ~Gate() { release(); } // also when a check fails: the loader waits for its workers
+    } gate;
+    std::atomic<int> busy{0};
+    QLXRecordLoader loader; // after the gate: gone first
+    const QString path = file(slmRecord({"2024-03-01 10:00:00", "2024-03-01 10:00:01"}));
+    const auto parse = parseSlm(path);
+    const auto longParse = [&, parse] {
+        ++busy;
+        std::unique_lock lock(gate.mutex);
+        gate.opened.wait(lock, [&] { return gate.open; });
+        return parse();
+    };
+    const int threads = QThread::idealThreadCount() + 4; // more than any pool here
+    int background = 0;
+    for (int i = 0; i < threads; ++i)
+        loader.start(longParse, [&](std::shared_ptr<QLXHistoryData>) { ++background; });
+    bool hurriedDone = false, importDone = false;
+    const quint64 queued =
+        loader.start(parse, [&](std::shared_ptr<QLXHistoryData> r) { hurriedDone = r != nullptr; });
+    QTRY_VERIFY(busy.load() > 0);
+    loader.start(
+        parse, [&](std::shared_ptr<QLXHistoryData> r) { importDone = r != nullptr; },
+        QLXRecordLoader::For::user);
+    loader.hurry(queued);
+    QTRY_VERIFY_WITH_TIMEOUT(importDone && hurriedDone, 20000);
+    QCOMPARE(background, 0);
+    gate.release();
+    QTRY_COMPARE_WITH_TIMEOUT(background, threads, 20000);
 }
 
 void TstRecordLoader::repeatedAutumnTimeIsItsFirstOccurrence_data()

@@ -101,6 +101,69 @@ struct RecordingParts
         describeFakeRecords();
     }
 };
+
+// Small SLM records in the local files group "Site", with a main view over
+// the tree; the memory budget comes back as it was.
+struct SiteRecords
+{
+    ShellEnv s;
+    RecordingParts parts;
+    KitWindow w;
+    QLXRecordMemory &memory = QLXRecordMemory::instance();
+    const qint64 budget = memory.budget();
+    QString store;
+    std::unique_ptr<QLXMainViewPage> view;
+
+    explicit SiteRecords(const QStringList &names)
+    {
+        QLXShellParts::instance().describeRecord = [](const QLXBaseData &d) -> std::optional<QLXRecordView> {
+            auto *r = dynamic_cast<const QLXHistoryData *>(&d);
+            if (!r)
+                return std::nullopt;
+            return QLXRecordView{r->appType, r->historyCfg, std::nullopt};
+        };
+        store = QDir(s.env.docsDir()).filePath(QStringLiteral("store"));
+        for (const QString &name : names) {
+            RecordSpec spec;
+            spec.rows = 600;
+            spec.seed = quint32(name.at(0).unicode());
+            RecordGenerator::write(file(name), spec);
+        }
+        const ojson roots{{"list", {{{"name", "Site"}, {"rootLocalPath", qlxjson::toStd(store)}}}}};
+        writeTestFile(s.env.dataFile(QStringLiteral("local_manage.json")),
+                      QByteArray::fromStdString(roots.dump()));
+        memory.clear();
+        view = std::make_unique<QLXMainViewPage>();
+    }
+    ~SiteRecords()
+    {
+        view.reset();
+        memory.setBudget(budget);
+        memory.clear();
+    }
+    QLXLocalManage &tree() { return *s.config->qlxLocalManage; }
+    QString file(const QString &name) const
+    {
+        return QDir(store).filePath(QStringLiteral("Site/%1.tsv").arg(name));
+    }
+    void load()
+    {
+        tree().load();
+        QTRY_VERIFY_WITH_TIMEOUT(tree().isLoaded(), 20000);
+    }
+    LocalNodePtr node(const QString &name) { return tree().getVisibleFileNode(QStringLiteral("Site"), name); }
+    QLXHistoryData *record(const QString &name) { return node(name)->master()->historyData(); }
+    void open(const QString &name)
+    {
+        s.hub->selectedLocalNode.set(node(name));
+        s.hub->hitTestLocalFileSelectedData();
+    }
+    bool shows(const QString &name)
+    {
+        return view->pageKind() == QLXMainPageKind::historyPage && !parts.historyArgs.isEmpty() &&
+               parts.historyArgs.last().data == node(name)->master()->data;
+    }
+};
 } // namespace
 
 class TstMainView : public QObject
@@ -346,61 +409,24 @@ private Q_SLOTS:
     // record on screen and one being exported stay.
     void recordsBeyondTheBudgetAreParsedAgainWhenOpened()
     {
-        ShellEnv s;
-        RecordingParts parts;
-        QLXShellParts::instance().describeRecord = [](const QLXBaseData &d) -> std::optional<QLXRecordView> {
-            auto *r = dynamic_cast<const QLXHistoryData *>(&d);
-            if (!r)
-                return std::nullopt;
-            return QLXRecordView{r->appType, r->historyCfg, std::nullopt};
-        };
-        KitWindow w;
-        const QString store = QDir(s.env.docsDir()).filePath(QStringLiteral("store"));
-        for (const char *name : {"a", "b", "c"}) {
-            RecordSpec spec;
-            spec.rows = 600;
-            spec.seed = quint32(name[0]);
-            QVERIFY(
-                RecordGenerator::write(QDir(store).filePath(QStringLiteral("Site/%1.tsv").arg(name)), spec));
-        }
-        const ojson roots{{"list", {{{"name", "Site"}, {"rootLocalPath", qlxjson::toStd(store)}}}}};
-        QVERIFY(writeTestFile(s.env.dataFile(QStringLiteral("local_manage.json")),
-                              QByteArray::fromStdString(roots.dump())));
-        QLXRecordMemory &memory = QLXRecordMemory::instance();
-        memory.clear();
-        const qint64 budget = memory.budget();
-        QLXLocalManage &tree = *s.config->qlxLocalManage;
-        QLXMainViewPage view;
-        tree.load();
-        QTRY_VERIFY_WITH_TIMEOUT(tree.isLoaded(), 20000);
-        auto node = [&](const QString &name) {
-            return tree.getVisibleFileNode(QStringLiteral("Site"), name);
-        };
-        auto record = [&](const QString &name) { return node(name)->master()->historyData(); };
-        auto open = [&](const QString &name) {
-            s.hub->selectedLocalNode.set(node(name));
-            s.hub->hitTestLocalFileSelectedData();
-        };
-        // No room at all: every record leaves memory but the one on its way
-        // to the screen, the last that came in.
-        memory.setBudget(0);
-        QStringList dropped;
-        QString kept;
-        for (const QString &name : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}) {
-            if (record(name)->isReleased())
-                dropped << name;
-            else
-                kept = name;
-        }
-        QCOMPARE(dropped.size(), 2);
+        SiteRecords t({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+        t.load();
+        auto record = [&](const QString &name) { return t.record(name); };
+        // No room at all: every record leaves memory, none being on its way
+        // to the screen.
+        t.memory.setBudget(0);
+        const QStringList dropped{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+        for (const QString &name : dropped)
+            QVERIFY2(record(name)->isReleased(), qPrintable(name));
 
         const QString first = dropped[0];
-        const std::shared_ptr<QLXBaseData> held = node(first)->master()->data;
+        const QString kept = dropped[2];
+        const std::shared_ptr<QLXBaseData> held = t.node(first)->master()->data;
         const auto chartList = record(first)->historyCfg;
         const QString chartText = record(first)->toString();
-        open(first);
-        QTRY_COMPARE_WITH_TIMEOUT(view.pageKind(), QLXMainPageKind::historyPage, 20000);
-        QCOMPARE(parts.historyArgs.last().data, held); // the same record, its data back
+        t.open(first);
+        QTRY_COMPARE_WITH_TIMEOUT(t.view->pageKind(), QLXMainPageKind::historyPage, 20000);
+        QCOMPARE(t.parts.historyArgs.last().data, held); // the same record, its data back
         QVERIFY(!record(first)->isReleased());
         QCOMPARE(record(first)->historyCfg, chartList);
         QCOMPARE(record(first)->toString(), chartText);
@@ -412,17 +438,82 @@ private Q_SLOTS:
         {
             // Being exported: stays when another record is shown.
             const QLXRecordMemory::Pin exporting(std::dynamic_pointer_cast<QLXHistoryData>(held));
-            open(dropped[1]);
-            QTRY_COMPARE_WITH_TIMEOUT(parts.historyArgs.last().data, node(dropped[1])->master()->data, 20000);
+            t.open(dropped[1]);
+            QTRY_VERIFY_WITH_TIMEOUT(t.shows(dropped[1]), 20000);
             QVERIFY(!record(first)->isReleased() && !record(dropped[1])->isReleased());
         }
         QVERIFY(record(first)->isReleased());
         // The least recently shown goes, the one on screen stays.
-        open(kept);
-        QTRY_COMPARE_WITH_TIMEOUT(parts.historyArgs.last().data, node(kept)->master()->data, 20000);
+        t.open(kept);
+        QTRY_VERIFY_WITH_TIMEOUT(t.shows(kept), 20000);
         QVERIFY(record(dropped[1])->isReleased() && !record(kept)->isReleased());
-        memory.setBudget(budget);
-        memory.clear();
+    }
+
+    // A record whose data left memory and whose file is gone when it is
+    // opened again keeps its row, greyed with the reason, and its chart
+    // list for the run; the next open, the file back, reads it.
+    void recordThatCannotBeReadAgainKeepsItsRowAndChartList()
+    {
+        SiteRecords t({QStringLiteral("a"), QStringLiteral("b")});
+        int failed = 0;
+        auto &hooks = QLXLocalManage::viewHooks();
+        hooks.recordDropped = [&failed, told = hooks.recordDropped](LocalNode *m) {
+            ++failed;
+            told(m);
+        };
+        t.load();
+        t.memory.setBudget(0);
+        QVERIFY(t.record(QStringLiteral("a"))->isReleased());
+        const QString entries = t.tree().getConfig();
+        const QString away = t.file(QStringLiteral("a")) + QStringLiteral(".away");
+        QVERIFY(QFile::rename(t.file(QStringLiteral("a")), away));
+        t.open(QStringLiteral("a"));
+        QTRY_COMPARE_WITH_TIMEOUT(failed, 1, 20000);
+        QTRY_VERIFY(!t.w.overlay->isLoading());
+        QCOMPARE(t.w.overlay->currentToastText(), QStringLiteral("文件加载失败"));
+        QVERIFY(!t.s.hub->selectedLocalNode.value());
+        const auto kept = t.node(QStringLiteral("a"));
+        QVERIFY(kept);
+        QCOMPARE(kept->unreadable, QStringLiteral("系统找不到指定的文件"));
+        QCOMPARE(t.tree().getConfig(), entries);
+        // Opened again while still away: tried again, kept again.
+        t.open(QStringLiteral("a"));
+        QTRY_COMPARE_WITH_TIMEOUT(failed, 2, 20000);
+        QVERIFY(t.node(QStringLiteral("a")));
+        QCOMPARE(t.tree().getConfig(), entries);
+
+        QVERIFY(QFile::rename(away, t.file(QStringLiteral("a"))));
+        t.open(QStringLiteral("a"));
+        QTRY_VERIFY_WITH_TIMEOUT(t.shows(QStringLiteral("a")), 20000);
+        QVERIFY(!t.record(QStringLiteral("a"))->isReleased());
+        QVERIFY(t.node(QStringLiteral("a"))->unreadable.isEmpty());
+        QCOMPARE(t.tree().getConfig(), entries);
+    }
+
+    // The start-up parse fills the budget: the records kept are the first
+    // ones of the tree, whatever order their parses end in; a record the
+    // user opens is kept before those.
+    void startUpParseKeepsTheTreesFirstRecords()
+    {
+        const QStringList names{"a", "b", "c", "d", "e", "f"};
+        SiteRecords t(names);
+        const auto bytes = [&](const QString &name) {
+            return qint64(LocalNode::parseRecord(name, t.file(name))->dataBytes());
+        };
+        const qint64 one = bytes(QStringLiteral("a"));
+        t.memory.setBudget(one + bytes(QStringLiteral("b")) + one / 2);
+        t.load();
+        for (const QString &name : names)
+            QVERIFY2(t.record(name)->isReleased() == (name > QStringLiteral("b")), qPrintable(name));
+        t.open(QStringLiteral("e"));
+        QTRY_VERIFY_WITH_TIMEOUT(t.shows(QStringLiteral("e")), 20000);
+        QVERIFY(!t.record(QStringLiteral("e"))->isReleased());
+        QVERIFY(!t.record(QStringLiteral("a"))->isReleased());
+        QVERIFY(t.record(QStringLiteral("b"))->isReleased());
+        // Shown once, it stays when the tree's first record comes back to the screen.
+        t.open(QStringLiteral("a"));
+        QTRY_VERIFY_WITH_TIMEOUT(t.shows(QStringLiteral("a")), 20000);
+        QVERIFY(!t.record(QStringLiteral("e"))->isReleased());
     }
 
     // A record whose clock jumps tells so once, when it is first shown.

@@ -671,9 +671,11 @@ QCoro::Task<QLXLocalManage::Import> QLXLocalManage::addFileNodes(QString groupPa
     for (const QString &path : filePaths) {
         const QString name = QFileInfo(path).completeBaseName();
         const bool wanted = isSafeName(name) && !getNode(groupPath)->contains(name);
-        parses.push_back(loader().parsed([wanted, name, path]() -> std::shared_ptr<QLXHistoryData> {
-            return wanted ? LocalNode::parseRecord(name, path) : nullptr;
-        }));
+        parses.push_back(loader().parsed(
+            [wanted, name, path]() -> std::shared_ptr<QLXHistoryData> {
+                return wanted ? LocalNode::parseRecord(name, path) : nullptr;
+            },
+            QLXRecordLoader::For::user));
     }
     for (qsizetype i = 0; i < filePaths.size(); ++i) {
         const QString &path = filePaths[i];
@@ -873,7 +875,8 @@ void QLXLocalManage::startParse(const LocalNodePtr &node, const QString &path, c
     parsing.again = again;
     parsing.ticket = loader().start(
         [name, path] { return LocalNode::parseRecord(name, path); },
-        [this, master](std::shared_ptr<QLXHistoryData> record) { recordParsed(master, std::move(record)); });
+        [this, master](std::shared_ptr<QLXHistoryData> record) { recordParsed(master, std::move(record)); },
+        again ? QLXRecordLoader::For::user : QLXRecordLoader::For::background);
     m_parsing.insert(master, parsing);
 }
 
@@ -899,22 +902,54 @@ void QLXLocalManage::recordParsed(LocalNode *master, std::shared_ptr<QLXHistoryD
                 applyStoredCfg(*record, parsing.cfgKey);
             master->data = std::move(record);
         }
-        QLXRecordMemory::instance().loaded(std::dynamic_pointer_cast<QLXHistoryData>(master->data));
+        const auto kept = std::dynamic_pointer_cast<QLXHistoryData>(master->data);
+        if (parsing.again || parsing.forUser)
+            QLXRecordMemory::instance().loaded(kept);
+        else
+            QLXRecordMemory::instance().loadedAtStart(kept, treeRank(master));
+        const bool wasUnreadable = !master->unreadable.isEmpty();
+        master->unreadable.clear();
         showRecord(master);
+        if (wasUnreadable)
+            updateSearchNode(); // the row loses its grey
     } else {
         const QString now = getLocalPath(master);
         if (now != parsing.path && exists(now)) {
-            startParse(parsing.node, now, parsing.cfgKey); // moved while it was read
+            startParse(parsing.node, now, parsing.cfgKey, parsing.again); // moved while it was read
             return;
         }
-        // A file that does not parse is no part of the tree; it stays on disk.
-        if (auto parent = master->parentNode())
+        if (parsing.again) {
+            // Read before, so the file was there: an unplugged drive or a
+            // file taken away for a while. The row and its chart list stay
+            // for this run, greyed with the reason; the next open tries again.
+            master->unreadable =
+                exists(now) ? QStringLiteral("文件加载失败") : QStringLiteral("系统找不到指定的文件");
+            qlxlog::warning(
+                QStringLiteral("local files: %1 could not be read again: %2").arg(now, master->unreadable));
+        } else if (auto parent = master->parentNode()) {
+            // A file that does not parse is no part of the tree; it stays on disk.
             parent->removeChild(master);
+        }
         if (viewHooks().recordDropped)
             viewHooks().recordDropped(master);
         updateSearchNode();
     }
     finishLoadWhenParsed();
+}
+
+int QLXLocalManage::treeRank(const LocalNode *master) const
+{
+    int rank = 0;
+    bool found = false;
+    forEachNode(localNodes.items(), [&](const LocalNodePtr &n) {
+        if (found || !n->isFile())
+            return;
+        if (n.get() == master)
+            found = true;
+        else
+            ++rank;
+    });
+    return rank;
 }
 
 // The shown copies and the selection take the record that came after them,
@@ -945,9 +980,11 @@ void QLXLocalManage::hurry(LocalNode *node)
 {
     if (!node || !m_loader)
         return;
-    const auto it = m_parsing.constFind(node->master());
-    if (it != m_parsing.constEnd())
-        m_loader->hurry(it->ticket);
+    const auto it = m_parsing.find(node->master());
+    if (it == m_parsing.end())
+        return;
+    it->forUser = true; // the user opened it: kept like a record shown
+    m_loader->hurry(it->ticket);
 }
 
 bool QLXLocalManage::reparse(LocalNode *node)

@@ -31,7 +31,8 @@ struct QLXLocalViewHooks
     std::function<QString()> searchText;
     // The record of this master node came in.
     std::function<void(LocalNode *master)> recordShown;
-    // This master node's file did not parse and left the tree.
+    // This master node's file did not parse: it left the tree, or, read
+    // before, keeps its row greyed (LocalNode::unreadable).
     std::function<void(LocalNode *master)> recordDropped;
 };
 
@@ -126,6 +127,8 @@ private:
     QString importFolder(const QString &groupPath) const;
     QLXRecordLoader &loader();
     void recordParsed(LocalNode *master, std::shared_ptr<QLXHistoryData> record);
+    // The file node's place among the tree's files, top to bottom.
+    int treeRank(const LocalNode *master) const;
     void applyStoredCfg(QLXHistoryData &record, const QString &cfgKey) const;
     void showRecord(LocalNode *master);
     void finishLoadWhenParsed();
@@ -139,9 +142,10 @@ private:
     {
         LocalNodePtr node; // kept alive while its parse runs, even when deleted from the tree
         quint64 ticket = 0;
-        QString path;       // the file the parse reads
-        QString cfgKey;     // its local path at the load, the key of its stored chart lists
-        bool again = false; // parsed again after its data left memory
+        QString path;         // the file the parse reads
+        QString cfgKey;       // its local path at the load, the key of its stored chart lists
+        bool again = false;   // parsed again after its data left memory
+        bool forUser = false; // opened while it was on its way
     };
 
     QLXStoreGuard m_store;

@@ -23,6 +23,7 @@ std::shared_ptr<LocalNode> LocalNode::copy() const
     out->visible = visible;
     out->rootLocalPath = rootLocalPath;
     out->unavailable = unavailable;
+    out->unreadable = unreadable;
     out->expanded = expanded;
     out->source = std::const_pointer_cast<LocalNode>(shared_from_this());
     out->children.reserve(children.size());

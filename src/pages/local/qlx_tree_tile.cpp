@@ -128,13 +128,14 @@ TreeTile::TreeTile(QLXLocalTreeEntry entry, QLXTreeTileActions actions,
         labelRow->addWidget(m_icon);
         labelRow->addSpacing(5);
     }
-    // A group whose folder was missing at the load is greyed and says where it should be.
-    m_name = new PlainName(node.name, node.unavailable ? kUnavailableColor : QColor(Qt::white), label);
+    // A group whose folder was missing at the load, and a file that could
+    // not be read again, are greyed and say why and where.
+    const QString why = node.unavailable ? QStringLiteral("分组文件夹不可用") : node.unreadable;
+    m_name = new PlainName(node.name, why.isEmpty() ? QColor(Qt::white) : kUnavailableColor, label);
     labelRow->addWidget(m_name, 1);
-    if (node.unavailable)
-        QLXTooltip::attach(label, [path = QLXLocalManage::getLocalPath(m_entry.node.get())] {
-            return QLXReportData::getTranslateStr(QStringLiteral("分组文件夹不可用")) + QStringLiteral(": ") +
-                   path;
+    if (!why.isEmpty())
+        QLXTooltip::attach(label, [why, path = QLXLocalManage::getLocalPath(m_entry.node.get())] {
+            return QLXReportData::getTranslateStr(why) + QStringLiteral(": ") + path;
         });
     else if (!node.isFile())
         QLXTooltip::attach(label, [n = node.name] { return n; });
@@ -185,8 +186,8 @@ bool TreeTile::fits(const QLXLocalTreeEntry &entry) const
     const LocalNode *next = entry.node.get();
     // The greyed look and its tooltip are made with the row.
     return now && next && now->type == next->type && now->name == next->name &&
-           now->unavailable == next->unavailable && m_entry.depth == entry.depth &&
-           m_entry.hasChildren == entry.hasChildren;
+           now->unavailable == next->unavailable && now->unreadable == next->unreadable &&
+           m_entry.depth == entry.depth && m_entry.hasChildren == entry.hasChildren;
 }
 
 void TreeTile::setEntry(QLXLocalTreeEntry entry, QLXTreeTileActions actions)
@@ -224,7 +225,14 @@ void TreeTile::refreshMoreColor()
 
 bool TreeTile::isSelected() const
 {
-    return m_selected && m_selected->value().get() == m_entry.node.get();
+    const LocalNode *chosen = m_selected ? m_selected->value().get() : nullptr;
+    LocalNode *mine = m_entry.node.get();
+    if (!chosen || chosen == mine)
+        return chosen != nullptr;
+    // The open record's row is made anew by every rebuild of the copies
+    // (a search, a record that did not parse): the highlight goes with it.
+    const auto masterOf = [](const LocalNode *n) { return n->source ? n->source.get() : n; };
+    return chosen->isFile() && mine->isFile() && masterOf(chosen) == masterOf(mine);
 }
 
 QString TreeTile::shownName() const

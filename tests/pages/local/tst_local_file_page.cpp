@@ -3,6 +3,7 @@
 #include "cfg/local_files/qlx_local_manage.h"
 #include "cfg/qlx_config.h"
 #include "data/qlx_data.h"
+#include "data/qlx_record_memory.h"
 #include "pages/local/qlx_local_add_file.h"
 #include "pages/local/qlx_local_file_page.h"
 #include "pages/local/qlx_local_folder_dialogs.h"
@@ -59,7 +60,8 @@ private Q_SLOTS:
 
     void rowsOpenSelectAndSurviveSearch();
     void rowsShowTheRecordKindOnceParsed();
-    void groupOnAMissingFolderIsGreyedWithItsPath();
+    void missingGroupAndUnreadableFileAreGreyedWithWhy();
+    void highlightFollowsTheOpenRecordThroughRebuilds();
     void groupMenuStaysWithItsRowWhileRecordsParse();
     void importNeedsAGroup();
     void dialogsPresetTheSelectedGroup();
@@ -203,8 +205,8 @@ void TstLocalFilePage::rowsOpenSelectAndSurviveSearch()
     hub->updateSearch();
     QTRY_COMPARE(int(page->tiles().size()), 6);
     QVERIFY(row(QStringLiteral("Day 1"))->entry().expanded);
-    // The selected copy is stale now: no row is highlighted, the record stays.
-    QVERIFY(!row(QStringLiteral("a"))->isSelected());
+    // The rows are new copies; the open record's row keeps its highlight.
+    QVERIFY(row(QStringLiteral("a"))->isSelected());
     QVERIFY(hub->selectedLocalNode.value()->data);
 }
 
@@ -233,9 +235,10 @@ void TstLocalFilePage::rowsShowTheRecordKindOnceParsed()
     QTRY_COMPARE(icon(), fft);
 }
 
-void TstLocalFilePage::groupOnAMissingFolderIsGreyedWithItsPath()
+void TstLocalFilePage::missingGroupAndUnreadableFileAreGreyedWithWhy()
 {
     record(QStringLiteral("Site A/a"));
+    record(QStringLiteral("Site A/b"));
     const QString gone = QDir(env->docsDir()).filePath(QStringLiteral("unplugged"));
     ojson list = ojson::array();
     list.push_back({{"name", "Site A"}, {"rootLocalPath", qlxjson::toStd(store)}});
@@ -244,8 +247,20 @@ void TstLocalFilePage::groupOnAMissingFolderIsGreyedWithItsPath()
                   QByteArray::fromStdString(ojson{{"list", list}}.dump()));
     tree().load();
     QTRY_VERIFY_WITH_TIMEOUT(tree().isLoaded(), 20000);
+    // "b" leaves memory, and its file is away when it is read again.
+    QLXRecordMemory &memory = QLXRecordMemory::instance();
+    const qint64 budget = memory.budget();
+    memory.setBudget(0);
+    const QString b = QDir(store).filePath(QStringLiteral("Site A/b.tsv"));
+    QVERIFY(QFile::rename(b, b + QStringLiteral(".away")));
+    const auto bNode = tree().getVisibleFileNode(QStringLiteral("Site A"), QStringLiteral("b"));
+    QVERIFY(tree().reparse(bNode.get()));
+    QTRY_VERIFY_WITH_TIMEOUT(!tree().isParsing(bNode.get()), 20000);
+    memory.setBudget(budget);
     makePage();
+    page->onToggle(tree().searchLocalNodes.at(0));
     settle();
+    QTRY_VERIFY(row(QStringLiteral("b")));
     // The brightest pixel of a row's name, and the tooltip over it.
     auto look = [](TreeTile *r) -> std::pair<int, QString> {
         QLabel *name = nullptr;
@@ -268,6 +283,29 @@ void TstLocalFilePage::groupOnAMissingFolderIsGreyedWithItsPath()
              qPrintable(QStringLiteral("%1 %2").arg(siteBright).arg(usbBright)));
     QCOMPARE(siteTip, QStringLiteral("Site A"));
     QVERIFY2(usbTip.contains(gone + sep() + QStringLiteral("USB")), qPrintable(usbTip));
+    const auto [aBright, aTip] = look(row(QStringLiteral("a")));
+    const auto [bBright, bTip] = look(row(QStringLiteral("b")));
+    QVERIFY2(aBright > 230 && bBright < 160, qPrintable(QStringLiteral("%1 %2").arg(aBright).arg(bBright)));
+    QCOMPARE(bTip, QStringLiteral("系统找不到指定的文件: ") + store + sep() + QStringLiteral("Site A") +
+                       sep() + QStringLiteral("b.tsv"));
+}
+
+// A record that does not parse at the start-up parse rebuilds the rows; the
+// open record's highlight goes to its new row, as after any rebuild.
+void TstLocalFilePage::highlightFollowsTheOpenRecordThroughRebuilds()
+{
+    record(QStringLiteral("Site/a"));
+    writeTestFile(QDir(store).filePath(QStringLiteral("Site/bad.tsv")), "AppName\tSLM\nnot a record\n");
+    loadOpened(QStringLiteral("Site"));
+    QVERIFY(row(QStringLiteral("a")) && row(QStringLiteral("bad")));
+    const auto chosen = row(QStringLiteral("a"))->entry().node;
+    hub->selectedLocalNode.set(chosen);
+    QVERIFY(row(QStringLiteral("a"))->isSelected());
+    QTRY_VERIFY_WITH_TIMEOUT(tree().isLoaded(), 20000);
+    QTRY_VERIFY(!row(QStringLiteral("bad")));
+    QVERIFY(row(QStringLiteral("a"))->entry().node != chosen); // a row of the new copies
+    QVERIFY(row(QStringLiteral("a"))->isSelected());
+    QCOMPARE(hub->selectedLocalNode.value(), chosen);
 }
 
 // Every record that comes in shows the tree again: the rows stay the same

@@ -154,6 +154,7 @@ bool QLXHistoryData::adoptData(QLXHistoryData &fresh)
     calDate = std::move(fresh.calDate);
     sn = std::move(fresh.sn);
     clockJumps = std::move(fresh.clockJumps);
+    m_noData = fresh.m_noData;
     m_loadError.clear();
     m_released = false;
     // The window the user chose stays while the file spans the same times.
@@ -181,6 +182,7 @@ void QLXHistoryData::resetLoadState()
     rangeStartText.set(QString());
     rangeStopText.set(QString());
     clockJumps.clear();
+    m_noData = false;
 }
 
 bool QLXHistoryData::fail(QString error)
@@ -640,6 +642,7 @@ QLXHistoryData::LoadOutcome QLXHistoryData::loadRecord(const QString &filePath, 
     }
     rangeStartText.set(startTime);
     rangeStopText.set(stopTime);
+    m_noData = curves.empty() && !holdsKindData();
     if (!clockJumps.empty()) {
         const QLXClockJump &j = clockJumps.front();
         qlxlog::warning(

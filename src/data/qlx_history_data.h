@@ -71,6 +71,10 @@ public:
     // record and leaves it clean when it fails, so a retry on the same
     // object never doubles or mixes data.
     virtual bool loadFile(const QString &path) = 0;
+    // The file loaded with its info lines but holds no values: no value
+    // row, nor the spectra or distributions of its kind. Kept while the
+    // parsed data is out of memory.
+    bool holdsNoData() const { return m_noData; }
     // Why the last loadFile gave false; empty after a success.
     const QString &loadError() const { return m_loadError; }
 
@@ -126,6 +130,8 @@ protected:
     // The kind's parsed data: its memory besides the time curves, dropping
     // it, and taking that of a record of the same kind (false for another).
     virtual size_t kindBytes() const { return 0; }
+    // The kind's spectra or distributions hold any entry (right after a load).
+    virtual bool holdsKindData() const { return false; }
     virtual void releaseKindData() = 0;
     virtual bool adoptKindData(QLXHistoryData &fresh) = 0;
 
@@ -133,6 +139,7 @@ private:
     bool fail(QString error);
 
     QString m_givenSn;
+    bool m_noData = false;
     QLXAppType m_givenApp;
     QString m_loadError;
     bool m_released = false;

@@ -160,6 +160,36 @@ void SaveStream::cancel()
     }
 }
 
+bool copyFile(const QString &from, const QString &to, SaveError *error)
+{
+    QFile source(from);
+    clearSystemError();
+    if (!source.open(QIODevice::ReadOnly))
+        return fail(error, lastSystemError(), source.errorString());
+    if (QFileInfo::exists(to))
+        return fail(error, std::make_error_code(std::errc::file_exists), QString());
+    SaveStream copy(to);
+    if (!copy.open(error))
+        return false;
+    constexpr qint64 kChunk = 1 << 20;
+    QByteArray chunk;
+    while (!source.atEnd()) {
+        clearSystemError();
+        chunk = source.read(kChunk);
+        if (chunk.isEmpty()) {
+            if (source.error() != QFileDevice::NoError)
+                return fail(error, lastSystemError(), source.errorString());
+            break;
+        }
+        if (!copy.write(chunk.constData(), chunk.size(), error))
+            return false;
+    }
+    // A file that came meanwhile is kept: the copy goes instead.
+    if (QFileInfo::exists(to))
+        return fail(error, std::make_error_code(std::errc::file_exists), QString());
+    return copy.commit(error, SaveMode::durable);
+}
+
 std::optional<QByteArray> readFile(const QString &path, QString *error)
 {
     QFile file(path);

@@ -54,6 +54,10 @@ private:
     std::unique_ptr<QSaveFile> m_file;
     qint64 m_written = 0;
 };
+// Copies a file whole or not at all: the copy goes to a temporary name
+// beside `to`, is synced, and takes its name only when complete; on failure
+// nothing is left at `to` nor beside it. Never replaces a file at `to`.
+bool copyFile(const QString &from, const QString &to, SaveError *error = nullptr);
 // Whole file, or nothing when it is missing or unreadable.
 std::optional<QByteArray> readFile(const QString &path, QString *error = nullptr);
 // Keeps a stored file that did not load cleanly as "<path>.bad" (replacing an

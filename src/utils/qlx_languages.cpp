@@ -151,6 +151,7 @@ const Entry kEntries[] = {
     {"文件导入失败", "文件导入失败", "File import failed"},
     {"文件已存在", "文件已存在", "File already exists"},
     {"文件加载失败", "文件加载失败", "File loading failed"},
+    {"该记录没有数据", "该记录没有数据", "This record holds no data"},
     {"记录中的时间有跳变，跳变处按记录原样显示", "记录中的时间有跳变，跳变处按记录原样显示", "The record's clock jumps; its rows are shown as recorded there."},
     {"无法保存文件", "无法保存文件", "Could not save file"},
     {"磁盘空间不足", "磁盘空间不足", "not enough space on the disk"},

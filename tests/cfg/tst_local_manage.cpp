@@ -7,6 +7,7 @@
 #include "platform/registry.h"
 #include "platform/ui_hooks.h"
 #include "support/record_generator.h"
+#include "support/small_fs.h"
 #include "support/test_env.h"
 
 #include "utils/qlx_logger.h"
@@ -89,6 +90,8 @@ private Q_SLOTS:
     void moveFile();
     void importFiles();
     void groupDeletedWhileImportIsReadGetsNothing();
+    void copyOnAFullDiskLeavesNothingAndIsRetried_data();
+    void copyOnAFullDiskLeavesNothingAndIsRetried();
     void unreadableRootFileKeepsTheChartListsAtLoad();
     void relativeRootPathIsSkippedAtLoad();
     void newGroupNeverSharesOrHoldsAnothersFolder_data();
@@ -220,8 +223,13 @@ void TstLocalManage::searchFilter()
 void TstLocalManage::lookups()
 {
     auto m = sampleTree();
-    const auto day = m->getNode(QStringLiteral("site a") + sep() + QStringLiteral("DAY 1"));
+    const auto day = m->getNode(QStringLiteral("Site A") + sep() + QStringLiteral("Day 1"));
     QVERIFY(day);
+    // Other letter case finds the group only where the file system ignores it.
+    const bool ignoreCase = QLXLocalManage::fileNamesIgnoreCase();
+    QCOMPARE(m->getNode(QStringLiteral("site a") + sep() + QStringLiteral("DAY 1")),
+             ignoreCase ? day : nullptr);
+    QCOMPARE(bool(m->getVisibleFileNode(join({"site a", "day 1"}), QStringLiteral("B"))), ignoreCase);
     QCOMPARE(day->name, QStringLiteral("Day 1"));
     QCOMPARE(QLXLocalManage::getNodeGroup(day->children[0].get()), join({"Site A", "Day 1"}));
     QCOMPARE(QLXLocalManage::getLocalPath(day->children[0].get()), join({store, "Site A", "Day 1", "a.tsv"}));
@@ -230,7 +238,7 @@ void TstLocalManage::lookups()
     QVERIFY(m->checkDirectoryNesting(join({store, "Site A", "Day 1", "a.tsv"})));
     QVERIFY(!m->checkDirectoryNesting(store));
 
-    const auto b = m->getVisibleFileNode(join({"site a", "day 1"}), QStringLiteral("B"));
+    const auto b = m->getVisibleFileNode(join({"Site A", "Day 1"}), QStringLiteral("b"));
     QVERIFY(b && b->source);
     QCOMPARE(b->name, QStringLiteral("b"));
     QCOMPARE(b->source.get(), day->children[1].get());
@@ -238,6 +246,8 @@ void TstLocalManage::lookups()
     QVERIFY(!QLXLocalManage::getNextNode(day->children[1].get()));
     QVERIFY(!QLXLocalManage::getNextNode(m->localNodes.at(0).get()));
     QVERIFY(!m->getVisibleFileNode(QStringLiteral("Site C"), QStringLiteral("a")));
+    QCOMPARE(m->getVisibleNode(day->children[1].get()), b);
+    QVERIFY(!m->getVisibleNode(nullptr));
 }
 
 void TstLocalManage::loadScansFolders()
@@ -773,7 +783,7 @@ void TstLocalManage::importFiles()
 
     const QStringList files{outside + "/Day 1.tsv", outside + "/fresh.tsv", outside + "/junk.tsv",
                             outside + "/stray.tsv"};
-    auto import = QCoro::waitFor(m->addFileNodes(QStringLiteral("site a"), files));
+    auto import = QCoro::waitFor(m->addFileNodes(QStringLiteral("Site A"), files));
     QVERIFY(import.groupFound);
     const auto &errors = import.errors;
     QCOMPARE(int(errors.size()), 3);
@@ -811,6 +821,69 @@ void TstLocalManage::groupDeletedWhileImportIsReadGetsNothing()
     QCOMPARE(import.errors[0].message, QStringLiteral("上级分组不存在"));
     QVERIFY(!QFileInfo::exists(QDir(store).filePath(QStringLiteral("Site B/late.tsv"))));
     QVERIFY(!m->getNode(QStringLiteral("Site B")));
+}
+
+void TstLocalManage::copyOnAFullDiskLeavesNothingAndIsRetried_data()
+{
+    QTest::addColumn<bool>("move");   // else an import
+    QTest::addColumn<qint64>("room"); // bytes left free: none, or a part of the copy
+    QTest::newRow("import, disk full") << false << qint64(0);
+    QTest::newRow("import, cut half-way") << false << qint64(64 * 1024);
+    QTest::newRow("move across drives, disk full") << true << qint64(0);
+    QTest::newRow("move across drives, cut half-way") << true << qint64(64 * 1024);
+}
+
+void TstLocalManage::copyOnAFullDiskLeavesNothingAndIsRetried()
+{
+    QFETCH(bool, move);
+    QFETCH(qint64, room);
+    SmallFileSystem fs(1024 * 1024);
+    REQUIRE_SMALL_FS(fs);
+    // "Site A" > "Day 1" > "a" on this disk, "USB" > "Day" on the small one.
+    RecordSpec spec;
+    spec.rows = 2000;
+    const QString source =
+        move ? record({"Site A", "Day 1", "a"}) : QDir(env->docsDir()).filePath("in/a.tsv");
+    QVERIFY(RecordGenerator::write(source, spec));
+    const QByteArray bytes = readTestFile(source);
+    QVERIFY(bytes.size() > 2 * room);
+    const QString day = fs.filePath(QStringLiteral("USB/Day"));
+    QVERIFY(QDir().mkpath(day));
+    writeRoots({"Site A", "USB"}, {store, fs.path()});
+    auto m = loaded();
+    QVERIFY(fs.fill());
+    QVERIFY(QFile::resize(fs.filePath(QStringLiteral("filler")),
+                          QFileInfo(fs.filePath(QStringLiteral("filler"))).size() - room));
+
+    const auto attempt = [&](QString &why) {
+        if (!move) {
+            const auto import = QCoro::waitFor(m->addFileNodes(join({"USB", "Day"}), {source}));
+            why = import.errors.empty() ? QString() : import.errors.at(0).message;
+            return import.groupFound && import.errors.empty();
+        }
+        Observable<QString> error;
+        const bool moved = m->moveFileNode(shownGroup(*m, join({"Site A", "Day 1"}))->children.at(0).get(),
+                                           shownGroup(*m, join({"USB", "Day"})).get(), error);
+        why = error.value();
+        return moved;
+    };
+    QString why;
+    QVERIFY(!attempt(why));
+    QCOMPARE(why, QStringLiteral("磁盘空间不足"));
+    // Nothing cut off is left in the folder, seen or unseen, and the record is where it was.
+    QCOMPARE(QDir(day).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    QVERIFY(m->getNode(join({"USB", "Day"}))->children.empty());
+    QCOMPARE(readTestFile(source), bytes);
+    if (move)
+        QCOMPARE(childNames(m->getNode(join({"Site A", "Day 1"}))), QStringList{"a"});
+
+    QVERIFY(fs.release());
+    QVERIFY2(attempt(why), qPrintable(why));
+    QCOMPARE(readTestFile(QDir(day).filePath(QStringLiteral("a.tsv"))), bytes);
+    QCOMPARE(QDir(day).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{"a.tsv"});
+    QCOMPARE(childNames(m->getNode(join({"USB", "Day"}))), QStringList{"a"});
+    QCOMPARE(QFileInfo::exists(source), !move);
 }
 
 void TstLocalManage::unreadableRootFileKeepsTheChartListsAtLoad()

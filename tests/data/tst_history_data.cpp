@@ -4,6 +4,7 @@
 #include "cfg/local_files/qlx_local_node.h"
 #include "data/cfg/qlx_history_cfg.h"
 #include "data/qlx_base_data.h"
+#include "data/qlx_history_factory.h"
 #include "data/slm/qlx_slm_history_data.h"
 #include "support/record_generator.h"
 #include "support/test_env.h"
@@ -92,6 +93,8 @@ private Q_SLOTS:
     void endlessLineCostsBoundedMemory();
     void rowsOfAnotherWidthAreLeftOut();
     void noValueRowLoadsWithoutCurves();
+    void recordWithoutValuesHoldsNoData_data();
+    void recordWithoutValuesHoldsNoData();
     void noHeaderLoadsWithoutCurves();
     void infoKeepsTheFirstLineOfAKey();
     void localRecordNeedsAnSnLine();
@@ -361,6 +364,45 @@ void TstHistoryData::noValueRowLoadsWithoutCurves()
     QCOMPARE(r->stopTime, QStringLiteral("end of test"));
     QCOMPARE(r->rangeStopText.value(), QStringLiteral("end of test"));
     QCOMPARE(r->getLastValues({"LAF"}, r->rangeStopText.value()), QStringList{QString()});
+}
+
+void TstHistoryData::recordWithoutValuesHoldsNoData_data()
+{
+    QTest::addColumn<QLXAppType>("app");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("fftSpectra");
+    QTest::addColumn<bool>("noData");
+    for (QLXAppType app :
+         {QLXAppType::slm, QLXAppType::oct1, QLXAppType::oct3, QLXAppType::statistic, QLXAppType::fft}) {
+        const QByteArray name = qlxapp::cfgKey(app).toUtf8();
+        QTest::addRow("%s, no value row", name.constData()) << app << 0 << false << true;
+        QTest::addRow("%s, value rows", name.constData()) << app << 3 << false << false;
+    }
+    // Without value rows the load reads no spectrum lines either.
+    QTest::newRow("fft, spectrum lines without value rows") << QLXAppType::fft << 0 << true << true;
+}
+
+void TstHistoryData::recordWithoutValuesHoldsNoData()
+{
+    QFETCH(QLXAppType, app);
+    QFETCH(int, rows);
+    QFETCH(bool, fftSpectra);
+    QFETCH(bool, noData);
+    RecordSpec spec;
+    spec.app = app;
+    spec.rows = rows;
+    spec.fftSpectra = fftSpectra;
+    const QString path = file(RecordGenerator::generate(spec));
+    auto record = qlxCreateHistoryData(app, QStringLiteral("rec"), spec.sn, path);
+    QVERIFY(record && record->loadFile(path));
+    QVERIFY(!record->header.isEmpty());
+    QCOMPARE(record->holdsNoData(), noData);
+    // Out of memory and back, the record still knows.
+    record->releaseData();
+    QCOMPARE(record->holdsNoData(), noData);
+    auto again = qlxCreateHistoryData(app, QStringLiteral("rec"), spec.sn, path);
+    QVERIFY(again->loadFile(path) && record->adoptData(*again));
+    QCOMPARE(record->holdsNoData(), noData);
 }
 
 void TstHistoryData::noHeaderLoadsWithoutCurves()

@@ -75,6 +75,27 @@ bool sameNoCase(const QString &a, const QString &b)
     return QLXFunctions::compareNoCase(a, b);
 }
 
+// Two names in one folder name the same entry: letter case counts where the
+// file system tells it apart, so twins such as "X" and "x" stay two.
+bool sameName(const QString &a, const QString &b)
+{
+    return QLXLocalManage::fileNamesIgnoreCase() ? sameNoCase(a, b) : a == b;
+}
+
+// Two group paths name the same group. Root names are never twins (the
+// load keeps one of such a pair), so they match in any letter case; the
+// folders below them as the file system tells them apart.
+bool sameGroupPath(const QString &a, const QString &b)
+{
+    const QString sep = QLXLocalManage::separator();
+    const qsizetype ia = a.indexOf(sep), ib = b.indexOf(sep);
+    if ((ia < 0) != (ib < 0))
+        return false;
+    if (ia < 0)
+        return sameNoCase(a, b);
+    return sameNoCase(a.left(ia), b.left(ib)) && sameName(a.mid(ia), b.mid(ib));
+}
+
 void forEachNode(const std::vector<LocalNodePtr> &list, const std::function<void(const LocalNodePtr &)> &fn)
 {
     for (const auto &n : list) {
@@ -88,7 +109,7 @@ LocalNodePtr findChildNode(const LocalNodePtr &node, const QString &groupPath)
     for (const auto &c : node->children) {
         if (c->isFile())
             continue;
-        if (sameNoCase(QLXLocalManage::getNodeGroup(c.get()), groupPath))
+        if (sameGroupPath(QLXLocalManage::getNodeGroup(c.get()), groupPath))
             return c;
         if (auto found = findChildNode(c, groupPath))
             return found;
@@ -99,7 +120,7 @@ LocalNodePtr findChildNode(const LocalNodePtr &node, const QString &groupPath)
 LocalNodePtr findGroup(const std::vector<LocalNodePtr> &roots, const QString &groupPath)
 {
     for (const auto &root : roots) {
-        if (sameNoCase(root->name, groupPath))
+        if (sameGroupPath(root->name, groupPath))
             return root;
         if (auto found = findChildNode(root, groupPath))
             return found;
@@ -426,9 +447,19 @@ LocalNodePtr QLXLocalManage::getVisibleFileNode(const QString &groupPath, const 
     if (!group)
         return nullptr;
     for (const auto &c : group->children)
-        if (sameNoCase(c->name, name))
+        if (sameName(c->name, name))
             return c;
     return nullptr;
+}
+
+LocalNodePtr QLXLocalManage::getVisibleNode(const LocalNode *master) const
+{
+    LocalNodePtr found;
+    forEachNode(searchLocalNodes, [&](const LocalNodePtr &c) {
+        if (!found && master && c->source.get() == master)
+            found = c;
+    });
+    return found;
 }
 
 LocalNodePtr QLXLocalManage::sharedOf(LocalNode *master) const
@@ -582,7 +613,7 @@ bool QLXLocalManage::sharesGroup(const LocalNode *group, const QString &groupPat
     forEachNode(localNodes.items(), [&](const LocalNodePtr &n) {
         if (found || n.get() == group || n->isFile())
             return;
-        found = sameNoCase(getNodeGroup(n.get()), groupPath) || folderKey(getLocalPath(n.get())) == key;
+        found = sameGroupPath(getNodeGroup(n.get()), groupPath) || folderKey(getLocalPath(n.get())) == key;
     });
     return found;
 }
@@ -706,11 +737,10 @@ QCoro::Task<QLXLocalManage::Import> QLXLocalManage::addFileNodes(QString groupPa
             result.errors.push_back({name, QStringLiteral("文件已存在")});
             continue;
         }
-        std::error_code ec;
-        fs::copy_file(fsPath(path), fsPath(target), fs::copy_options::none, ec);
-        if (ec) {
-            qlxlog::info(QStringLiteral("local files: import %1: %2").arg(path, fsMessage(ec)));
-            result.errors.push_back({name, fsMessage(ec)});
+        FileIo::SaveError copyError;
+        if (!FileIo::copyFile(path, target, &copyError)) {
+            qlxlog::info(QStringLiteral("local files: import %1: %2").arg(path, copyError.text));
+            result.errors.push_back({name, QLXFunctions::saveFailureReason(copyError)});
             continue;
         }
         auto node = std::make_shared<LocalNode>(name, QLXLocalNodeType::file);
@@ -743,17 +773,15 @@ bool QLXLocalManage::moveFileNode(LocalNode *dragged, LocalNode *target, Observa
         return false;
     }
     // A rename never leaves two files or none; across drives it becomes a
-    // copy, and the copy is taken back when the original cannot go.
+    // copy that takes the name only when whole, and is taken back when the
+    // original cannot go.
     std::error_code ec;
     fs::rename(fsPath(oldPath), fsPath(newPath), ec);
     if (ec) {
-        std::error_code copyEc;
-        fs::copy_file(fsPath(oldPath), fsPath(newPath), fs::copy_options::none, copyEc);
-        if (copyEc) {
-            std::error_code ignore;
-            if (fs::exists(fsPath(oldPath), ignore))
-                fs::remove(fsPath(newPath), ignore);
-            error.set(fsMessage(copyEc));
+        FileIo::SaveError copyError;
+        if (!FileIo::copyFile(oldPath, newPath, &copyError)) {
+            qlxlog::info(QStringLiteral("local files: move %1: %2").arg(oldPath, copyError.text));
+            error.set(QLXFunctions::saveFailureReason(copyError));
             return false;
         }
         std::error_code removeEc;

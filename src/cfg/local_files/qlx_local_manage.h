@@ -82,7 +82,8 @@ public:
     // Applies the search text and rebuilds the visible copies.
     void updateSearchNode();
 
-    // Lookups (masters and copies alike).
+    // Lookups (masters and copies alike). Below the root group, names match
+    // with letter case counted where the file system counts it.
     static LocalNode *getRootNode(LocalNode *node);
     static QString getNodeGroup(LocalNode *node);
     static QString getLocalPath(LocalNode *node);
@@ -95,6 +96,8 @@ public:
     bool isRoot(const LocalNode *node) const;
     static LocalNodePtr getNextNode(LocalNode *node);
     LocalNodePtr getVisibleFileNode(const QString &groupPath, const QString &name) const;
+    // The visible copy of this master node, or null when the search hides it.
+    LocalNodePtr getVisibleNode(const LocalNode *master) const;
 
     // Changes; none of them saves (the caller does after success).
     bool addFolderNode(const QString &parentGroupPath, const LocalNodePtr &node, Observable<QString> &error);

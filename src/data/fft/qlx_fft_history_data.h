@@ -20,6 +20,7 @@ public:
 protected:
     void resetLoadState() override;
     size_t kindBytes() const override;
+    bool holdsKindData() const override { return !curveList.spectra.empty(); }
     void releaseKindData() override { curveList = QLXHistCurveList(); }
     bool adoptKindData(QLXHistoryData &fresh) override;
 };

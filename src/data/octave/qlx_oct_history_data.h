@@ -31,6 +31,7 @@ public:
 protected:
     void resetLoadState() override;
     size_t kindBytes() const override;
+    bool holdsKindData() const override { return !curveList.spectrumTable.empty(); }
     void releaseKindData() override { curveList = QLXHistCurveList(); }
     bool adoptKindData(QLXHistoryData &fresh) override;
 

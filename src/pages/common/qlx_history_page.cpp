@@ -80,6 +80,14 @@ QLXHistoryPage::QLXHistoryPage(const QLXHistoryPageArgs &args, QWidget *parent)
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
     col->addWidget(_titleWidget());
+    if (m_data->holdsNoData()) {
+        // Info lines only: without a word the empty chart below would look broken.
+        auto *notice = new QLXText(QStringLiteral("该记录没有数据"),
+                                   QLXText::textStyle16w400(qlxstyle::black70), Qt::AlignCenter, this);
+        notice->setObjectName(QStringLiteral("noDataNotice"));
+        notice->setFixedHeight(40);
+        col->addWidget(notice);
+    }
     m_dataView = new QLXHistoryDataView(m_data, args.chartContainer, args.onAddChart, args.table,
                                         args.tableHeight, this);
     col->addWidget(m_dataView, 1);

@@ -75,6 +75,10 @@ QCoro::Task<void> QLXHistoryReportExport::onExportReport()
     try {
         if (!data)
             co_return;
+        if (data->holdsNoData()) {
+            QLXFunctions::showToast(QStringLiteral("该记录没有数据"), kToastMs);
+            co_return;
+        }
         m_exporting = QLXRecordMemory::Pin(data);
         const QString name = QLXReportData::getTranslateStr(QStringLiteral("噪声监测报告")) +
                              QLatin1Char('-') + data->shortName() + QStringLiteral(".pdf");

@@ -385,9 +385,10 @@ bool QLXLocalFilePage::deleteConfirmed(const std::shared_ptr<LocalNode> &node)
     auto *m = manage();
     if (!m || !node)
         return false;
+    // The neighbour in the tree's own order, kept as the node itself: a name
+    // could match its twin in other letter case.
     const auto next = QLXLocalManage::getNextNode(node.get());
-    const QString nextGroup = next ? QLXLocalManage::getNodeGroup(next.get()) : QString();
-    const QString nextName = next ? next->name : QString();
+    const LocalNodePtr nextMaster = next ? next->master()->shared_from_this() : nullptr;
     Observable<QString> error;
     if (!m->deleteNode(node.get(), error)) {
         QLXFunctions::showToast(error.value().isEmpty() ? QStringLiteral("删除失败") : error.value());
@@ -395,7 +396,7 @@ bool QLXLocalFilePage::deleteConfirmed(const std::shared_ptr<LocalNode> &node)
     }
     QLXFunctions::showToast(QStringLiteral("删除成功"));
     if (auto *hub = QLXData::to())
-        hub->selectedLocalNode.set(next ? m->getVisibleFileNode(nextGroup, nextName) : nullptr);
+        hub->selectedLocalNode.set(m->getVisibleNode(nextMaster.get()));
     repaintTree();
     m->syncToLocal();
     return true;

@@ -36,6 +36,7 @@
 
 #include <QDir>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QVBoxLayout>
 #include <cmath>
@@ -101,6 +102,8 @@ private Q_SLOTS:
     void labelsPastMidnightCarryTheDate_data();
     void labelsPastMidnightCarryTheDate();
     void addChartAndReportButtons();
+    void recordWithoutValuesSaysSoAndRefusesItsReport_data();
+    void recordWithoutValuesSaysSoAndRefusesItsReport();
     void deleteFlow_data();
     void deleteFlow();
     void cancelSendsNothing();
@@ -535,6 +538,62 @@ void TstHistoryPage::addChartAndReportButtons()
     QVERIFY(area->y() > container->geometry().bottom());
     clickOn(page->findChild<QLXElevatedButton *>(QStringLiteral("exportReportButton")));
     QVERIFY(!confirmDialog());
+}
+
+void TstHistoryPage::recordWithoutValuesSaysSoAndRefusesItsReport_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("notice"); // empty: none
+    QTest::newRow("no value row") << 0 << 0 << QStringLiteral("该记录没有数据");
+    QTest::newRow("no value row, English") << 0 << 1 << QStringLiteral("This record holds no data");
+    QTest::newRow("value rows") << 3 << 0 << QString();
+}
+
+void TstHistoryPage::recordWithoutValuesSaysSoAndRefusesItsReport()
+{
+    QFETCH(int, rows);
+    QFETCH(int, language);
+    QFETCH(QString, notice);
+    struct AskedDialogs : FileDialogs
+    {
+        int *asked;
+        explicit AskedDialogs(int *n) : asked(n) {}
+        QCoro::Task<QStringList> openFiles(QStringList) override { co_return QStringList(); }
+        QCoro::Task<QString> saveFile(QString, QString, QString) override
+        {
+            ++*asked;
+            co_return QString();
+        }
+        QCoro::Task<QString> chooseFolder(QString) override { co_return QString(); }
+    };
+    int asked = 0;
+    FileDialogs::install(std::make_unique<AskedDialogs>(&asked));
+    auto uninstall = qScopeGuard([] { FileDialogs::install(nullptr); });
+    if (!QLXConfig::to())
+        config = env->startConfig();
+    QLXConfig::to()->usrConfig->language.set(language);
+    RecordSpec spec;
+    spec.rows = rows;
+    auto rec = makeRecord(spec);
+    QVERIFY(rec);
+    QLXHistoryPageArgs a;
+    a.data = rec;
+    a.historyCfg = rec->historyCfg;
+    a.title = QStringLiteral("Meter A");
+    auto *page = showPage(a);
+    QVERIFY(page);
+    auto *shown = page->findChild<QLXText *>(QStringLiteral("noDataNotice"));
+    QCOMPARE(shown ? shown->shownText() : QString(), notice);
+    clickOn(page->findChild<QLXElevatedButton *>(QStringLiteral("exportReportButton")));
+    if (notice.isEmpty()) {
+        QTRY_COMPARE(asked, 1);
+        QVERIFY(toasts.isEmpty());
+    } else {
+        QTRY_COMPARE(toasts, QStringList{notice});
+        QCOMPARE(asked, 0);
+    }
+    QLXConfig::to()->usrConfig->language.set(0);
 }
 
 void TstHistoryPage::deleteFlow_data()

@@ -66,6 +66,7 @@ private Q_SLOTS:
     void importNeedsAGroup();
     void dialogsPresetTheSelectedGroup();
     void deleteSelectsTheNextFile();
+    void caseTwinFoldersGetWhatTheUserChose();
     void dragMovesIntoTheTargetsGroup();
     void newGroupChecks_data();
     void newGroupChecks();
@@ -444,6 +445,72 @@ void TstLocalFilePage::deleteSelectsTheNextFile()
     askAndConfirm(QStringLiteral("Site B"), QStringLiteral("删除分组"));
     QCOMPARE(toast(), QStringLiteral("系统找不到指定的文件"));
     QCOMPARE(tree().localNodes.size(), 2);
+}
+
+void TstLocalFilePage::caseTwinFoldersGetWhatTheUserChose()
+{
+    if (QLXLocalManage::fileNamesIgnoreCase())
+        QSKIP("this file system does not tell letter case apart");
+    // Group "G" holds the twins "X" and "x", made outside the program; "x"
+    // holds the records "B", "a" and "b", in the tree's order.
+    for (const char *name : {"G/X/B", "G/x/B", "G/x/a", "G/x/b"})
+        record(QString::fromUtf8(name));
+    const ojson list{{{"name", "G"}, {"rootLocalPath", qlxjson::toStd(store)}}};
+    writeTestFile(env->dataFile(QStringLiteral("local_manage.json")),
+                  QByteArray::fromStdString(ojson{{"list", list}}.dump()));
+    tree().load();
+    QTRY_VERIFY_WITH_TIMEOUT(tree().isLoaded(), 20000);
+    makePage();
+    const QString twin = QStringLiteral("G") + sep() + QStringLiteral("x");
+    const auto lower = tree().getNode(twin);
+    QVERIFY(lower);
+    QCOMPARE(QLXLocalManage::getLocalPath(lower.get()), QDir(store).filePath(QStringLiteral("G/x")));
+    QCOMPARE(tree().getAllGroup(), (QStringList{"G", QStringLiteral("G") + sep() + "X", twin}));
+
+    // An import into "G/x" lands in G/x.
+    const QString in = QDir(env->docsDir()).filePath(QStringLiteral("in"));
+    record(QStringLiteral("fresh"), in);
+    hub->selectedLocalNode.set(lower);
+    clickOn(page->importButton());
+    auto *imp = dialog<QLXLocalAddFile>("localAddFile");
+    QVERIFY(imp);
+    QCOMPARE(imp->parentGroup.value(), twin);
+    dialogs->files = {in + "/fresh.tsv"};
+    imp->pickFiles();
+    QTRY_COMPARE(imp->files.size(), 1);
+    imp->confirm();
+    QTRY_VERIFY(!kw->overlay->isPanelOpen(QStringLiteral("localAddFile")));
+    QCOMPARE(toast(), QStringLiteral("导入成功"));
+    QVERIFY(QFileInfo::exists(QDir(store).filePath(QStringLiteral("G/x/fresh.tsv"))));
+    QVERIFY(!QFileInfo::exists(QDir(store).filePath(QStringLiteral("G/X/fresh.tsv"))));
+    QCOMPARE(lower->children.back()->name, QStringLiteral("fresh"));
+
+    // A new group under "G/x" is made as G/x/N.
+    hub->selectedLocalNode.set(lower);
+    clickOn(page->addFolderButton());
+    auto *add = dialog<QLXLocalAddFolder>("localAddFolder");
+    QVERIFY(add);
+    QCOMPARE(add->parentGroup.value(), twin);
+    QTest::keyClicks(add->form()->nameBox()->field(), QStringLiteral("N"));
+    clickOn(add->findChild<QLXElevatedButton *>(QStringLiteral("confirmButton")));
+    QTRY_VERIFY(!kw->overlay->isPanelOpen(QStringLiteral("localAddFolder")));
+    QVERIFY(QFileInfo(QDir(store).filePath(QStringLiteral("G/x/N"))).isDir());
+    QVERIFY(!QFileInfo::exists(QDir(store).filePath(QStringLiteral("G/X/N"))));
+    QCOMPARE(hub->selectedLocalNode.value()->parentNode(), lower);
+
+    // Deleting the open record "a" opens its neighbour "b", not "B".
+    QCOMPARE(
+        QStringList({lower->children.at(0)->name, lower->children.at(1)->name, lower->children.at(2)->name}),
+        (QStringList{"B", "a", "b"}));
+    const LocalNodePtr a = tree().getVisibleNode(lower->children.at(1).get());
+    QVERIFY(a);
+    hub->selectedLocalNode.set(a);
+    QVERIFY(page->deleteConfirmed(a));
+    QVERIFY(!QFileInfo::exists(QDir(store).filePath(QStringLiteral("G/x/a.tsv"))));
+    const auto next = hub->selectedLocalNode.value();
+    QVERIFY(next);
+    QCOMPARE(next->name, QStringLiteral("b"));
+    QCOMPARE(next->master(), lower->children.at(1).get());
 }
 
 void TstLocalFilePage::dragMovesIntoTheTargetsGroup()

@@ -49,10 +49,12 @@ QCoro::Task<QLXConfig *> QLXConfig::initConfig()
 
 void QLXConfig::onReady()
 {
+    // The saved language (with Qt's own texts) first: a problem a load finds
+    // is told in it, with the system's reason too.
+    Registry::locale().set(qlxLanguageLocaleName(qlxLanguageFromIndex(usrConfig->language.value())));
     qlxLocalManage->load();
     qlxDeviceManage->load();
     qlxRealGlobalSetup->load();
-    Registry::locale().set(qlxLanguageLocaleName(qlxLanguageFromIndex(usrConfig->language.value())));
 }
 
 std::vector<QLXSaveFailure> QLXConfig::saveBeforeExit()

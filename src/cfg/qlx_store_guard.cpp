@@ -59,15 +59,21 @@ bool QLXStoreGuard::write(const std::vector<File> &files, QLXSaveKind kind)
         qlxlog::info(QStringLiteral("%1: not loaded yet, not written").arg(m_name));
         return false;
     }
+    // A file that already holds these bytes (as loaded, or as last written)
+    // is left alone: a full disk then costs nothing that was not changed.
+    std::vector<const File *> changed;
+    for (const File &f : files)
+        if (!FileIo::holdsBytes(f.path, f.bytes))
+            changed.push_back(&f);
     FileIo::SaveError error;
     QString path;
-    if (!makeOwedCopies(&error, &path)) {
+    if (!changed.empty() && !makeOwedCopies(&error, &path)) {
         fail(path, error, kind);
         return false;
     }
-    for (const File &f : files) {
-        if (!FileIo::saveToFile(f.path, f.bytes, &error, FileIo::SaveMode::durable)) {
-            fail(f.path, error, kind);
+    for (const File *f : changed) {
+        if (!FileIo::saveToFile(f->path, f->bytes, &error, FileIo::SaveMode::durable)) {
+            fail(f->path, error, kind);
             return false;
         }
     }

@@ -51,7 +51,8 @@ public:
     bool hasFailed() const { return m_failure.has_value(); }
     const std::optional<QLXSaveFailure> &failure() const { return m_failure; }
 
-    // Writes the store's files in order; true when all were written. Refused
+    // Writes the store's files in order, but for those that already hold
+    // their bytes; true when all hold them afterwards. Refused
     // (false, nothing told) before the load. A failure is logged, told as
     // `kind` says, and kept in failure().
     bool write(const std::vector<File> &files, QLXSaveKind kind);

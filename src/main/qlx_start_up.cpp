@@ -56,7 +56,11 @@ void stopProgram()
     // written. A second stop ends it whatever is left.
     if (g_stops == 1 && window && window->isVisible() && !window->close())
         return;
-    QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
+    // quit() would ask the window to close again, and a window that cannot
+    // save says no: exit() ends the loop without asking.
+    if (g_stops > 1 && window && window->isVisible())
+        qlxlog::error(QStringLiteral("stopped again: ending with what could not be saved left unsaved"));
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
 }
 
 QCoro::Task<void> initServices(std::function<void(QLXStartStep)> afterStep)
@@ -173,8 +177,9 @@ void onTerminateSignal(int)
     const char c = 1;
     [[maybe_unused]] auto n = ::write(g_signalPipe[0], &c, 1);
 }
-// SIGTERM (a logout, a service manager) and SIGINT end the program through
-// the event loop, the way the window's close does, so the exit saves run.
+// SIGTERM (a logout, a service manager), SIGINT and SIGHUP (a closed
+// terminal) end the program through the event loop, the way the window's
+// close does, so the exit saves run.
 void installTerminateHandlers()
 {
     if (g_signalPipe[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
@@ -191,6 +196,7 @@ void installTerminateHandlers()
     sa.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
 }
 } // namespace
 #endif
@@ -253,32 +259,32 @@ QString savedLocale()
     return qlxLanguageLocaleName(qlxLanguageFromIndex(language.value_or(0)));
 }
 
-void showAlreadyRunning(const QString &text)
+QString localeText(const QString &localeName, const QString &key)
 {
-    QMessageBox::information(nullptr, QStringLiteral("Tarvik"), text);
+    return QLXLanguages().keys().value(localeName).value(key, key);
+}
+
+void showAlreadyRunning(const QString &)
+{
+    const std::unique_ptr<QMessageBox> box = alreadyRunningBox(savedLocale());
+    box->exec();
 }
 } // namespace
+
+std::unique_ptr<QMessageBox> alreadyRunningBox(const QString &localeName)
+{
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Information, QStringLiteral("Tarvik"),
+                                             localeText(localeName, QStringLiteral("程序已在运行")));
+    box->setTextFormat(Qt::PlainText);
+    box->addButton(localeText(localeName, QStringLiteral("确定")), QMessageBox::AcceptRole);
+    return box;
+}
 
 int runProgram(const QLXStartHooks &hooks)
 {
     // One writer per data folder: a second start shows the first one's window.
     const QString folder = AppPaths::appDataDir();
     QLXSingleInstance instance(folder);
-    QLXSingleInstance::Claim claim = instance.claim();
-    if (claim != QLXSingleInstance::Claim::held) {
-        const auto answer = QCoro::waitFor(QLXSingleInstance::raiseRunning(folder));
-        if (answer == QLXSingleInstance::Answer::shown)
-            return 0;
-        // One that is closing gives the folder back in a moment.
-        if (answer == QLXSingleInstance::Answer::closing)
-            claim = QCoro::waitFor(instance.claimOnceFree(10000));
-        if (claim == QLXSingleInstance::Claim::taken) {
-            const QString key = QStringLiteral("程序已在运行");
-            const QString text = QLXLanguages().keys().value(savedLocale()).value(key, key);
-            (hooks.alreadyRunning ? hooks.alreadyRunning : showAlreadyRunning)(text);
-            return 0;
-        }
-    }
     // A window that exists and is hidden has been closed: the program ends.
     instance.setShowsWindow([] {
         QLXAppWindow *window = appWindow();
@@ -293,6 +299,16 @@ int runProgram(const QLXStartHooks &hooks)
         window->raise();
         window->activateWindow();
     });
+    switch (QCoro::waitFor(instance.take())) {
+    case QLXSingleInstance::Outcome::serving:
+        break;
+    case QLXSingleInstance::Outcome::raised:
+        return 0;
+    case QLXSingleInstance::Outcome::unreachable:
+        (hooks.alreadyRunning ? hooks.alreadyRunning : showAlreadyRunning)(
+            localeText(savedLocale(), QStringLiteral("程序已在运行")));
+        return 0;
+    }
 
     g_stops = 0;
     registerUiFonts();

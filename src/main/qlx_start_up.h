@@ -7,6 +7,9 @@
 #include <QLoggingCategory>
 #include <QWidget>
 #include <functional>
+#include <memory>
+
+class QMessageBox;
 
 // The points of the start, in order: each service registered, the window
 // built, shown, its first frame painted, the ready steps run.
@@ -32,22 +35,27 @@ void registerUiFonts();
 void themeDarkData();
 
 // Every way the program ends writes the live view configurations and every
-// save still owed, and never a store that was not loaded yet. SIGTERM and
-// SIGINT end it as stopProgram does. Installed once per process.
+// save still owed, and never a store that was not loaded yet. SIGTERM,
+// SIGINT and SIGHUP end it as stopProgram does. Installed once per process.
 void installExitSaves();
 
 // Ends the program the way closing its window does (the exit save; a window
-// that cannot save stays open and asks); a second call ends it at once. Also
-// before the window is shown: the start then goes no further.
+// that cannot save stays open and asks); a second call ends it at once,
+// whatever is left unsaved (logged). Also before the window is shown: the
+// start then goes no further.
 void stopProgram();
 bool isStopping();
+
+// The box of a start on a data folder that another running program holds
+// and that did not show its window: text and button in that locale's words.
+std::unique_ptr<QMessageBox> alreadyRunningBox(const QString &localeName);
 
 struct QLXStartHooks
 {
     std::function<void(QLXStartStep)> afterStep; // tests stop the program there
     std::function<void(QWidget *)> started;      // once the window is shown
     // The message of a start on a data folder that another running program
-    // holds and that could not be reached; a message box when empty.
+    // holds and that did not show its window; alreadyRunningBox when empty.
     std::function<void(const QString &text)> alreadyRunning;
 };
 

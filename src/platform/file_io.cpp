@@ -206,6 +206,15 @@ std::optional<QByteArray> readFile(const QString &path, QString *error)
     return file.readAll();
 }
 
+bool holdsBytes(const QString &path, const QByteArray &bytes)
+{
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() != bytes.size())
+        return false;
+    const auto held = readFile(path);
+    return held && *held == bytes;
+}
+
 bool keepBadCopy(const QString &path, SaveError *error)
 {
     QString readError;

@@ -60,6 +60,8 @@ private:
 bool copyFile(const QString &from, const QString &to, SaveError *error = nullptr);
 // Whole file, or nothing when it is missing or unreadable.
 std::optional<QByteArray> readFile(const QString &path, QString *error = nullptr);
+// True when `path` is a readable file that holds exactly `bytes`.
+bool holdsBytes(const QString &path, const QByteArray &bytes);
 // Keeps a stored file that did not load cleanly as "<path>.bad" (replacing an
 // older one), before any save can replace it; the original stays in place.
 // False with `error` when the original cannot be read or the copy not written.

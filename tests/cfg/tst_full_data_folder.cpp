@@ -16,6 +16,7 @@
 #include "utils/qlx_functions.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTest>
 #include <algorithm>
 #include <map>
@@ -90,6 +91,7 @@ private Q_SLOTS:
     void failedSaveIsWrittenOnceSpaceIsBack();
     void missingBadCopyKeepsTheOriginalUntilItIsMade_data();
     void missingBadCopyKeepsTheOriginalUntilItIsMade();
+    void unchangedStoresRaiseNoAlarm();
 };
 
 void TstFullDataFolder::failedSaveKeepsTheStoredFileAndTellsTheUser_data()
@@ -135,9 +137,14 @@ void TstFullDataFolder::failedSaveKeepsTheStoredFileAndTellsTheUser()
         f.toasts << QLXFunctions::saveErrorText(failures[0].path, failures[0].error);
         break;
     }
-    case Save::localFilesTree:
+    case Save::localFilesTree: {
+        auto group = std::make_shared<LocalNode>(QStringLiteral("Site B"), QLXLocalNodeType::folder);
+        group->rootLocalPath = f.store;
+        Observable<QString> error;
+        config->qlxLocalManage->addFolderNode(QString(), group, error);
         config->qlxLocalManage->syncToLocal();
         break;
+    }
     }
     QTRY_COMPARE(f.toasts, QStringList{message});
     QVERIFY(f.storedFilesUnchanged());
@@ -339,6 +346,40 @@ void TstFullDataFolder::missingBadCopyKeepsTheOriginalUntilItIsMade()
     QTRY_VERIFY(readTestFile(path) != partlyReadable);
     QCOMPARE(readTestFile(bad), partlyReadable);
     QVERIFY(config->saveBeforeExit().empty());
+}
+
+void TstFullDataFolder::unchangedStoresRaiseNoAlarm()
+{
+    // Periodic saves every 40 ms, each old enough to write.
+    QLXUsrConfig::timing() = {20, 40, 0};
+    FullDiskFixture f;
+    if (!f.start())
+        QSKIP("mounting a small file system is not permitted here");
+    QLXConfig *config = f.config;
+    QVERIFY(f.fs.fill());
+    // Every store asked to save what it holds, which is what its file holds.
+    config->usrConfig->syncToLocal();
+    config->qlxDeviceManage->syncToLocal();
+    config->qlxRealGlobalSetup->syncToLocal();
+    config->qlxLocalManage->syncToLocal();
+    const int settingsSaves = config->usrConfig->writeCount();
+    QTRY_VERIFY(config->usrConfig->writeCount() >= settingsSaves + 3); // the periodic save goes on
+    QVERIFY(config->saveBeforeExit().empty());
+    QCOMPARE(f.toasts, QStringList());
+    QVERIFY(f.storedFilesUnchanged());
+    for (const QLXStoreGuard *store :
+         {&config->usrConfig->store(), &config->qlxDeviceManage->store(),
+          &config->qlxRealGlobalSetup->store(), &config->qlxLocalManage->store()})
+        QVERIFY(!store->isOwed() && !store->hasFailed());
+
+    // A real change still cannot be written, and says so.
+    config->qlxDeviceManage->list.at(0)->name.set(QStringLiteral("yard"));
+    config->qlxDeviceManage->syncToLocal();
+    QTRY_COMPARE(f.toasts, QStringList{QStringLiteral("无法保存文件 devices.json: 磁盘空间不足")});
+    const auto failures = config->saveBeforeExit();
+    QCOMPARE(failures.size(), size_t(1));
+    QCOMPARE(QFileInfo(failures[0].path).fileName(), QStringLiteral("devices.json"));
+    QVERIFY(f.storedFilesUnchanged());
 }
 
 QTEST_GUILESS_MAIN(TstFullDataFolder)

@@ -10,20 +10,32 @@
 #include "main/qlx_single_instance.h"
 #include "main/qlx_start_up.h"
 #include "network_device/qlx_network_controller.h"
+#include "platform/app_paths.h"
 #include "platform/registry.h"
+#include "platform/ui/qlx_overlay.h"
+#include "platform/ui_hooks.h"
 #include "report/qlx_report_data.h"
 #include "support/record_generator.h"
+#include "support/small_fs.h"
 #include "support/started_task.h"
 #include "support/test_env.h"
+#include "utils/custom_toast/qlx_toast_util.h"
 #include "utils/qlx_logger.h"
+#include "utils/widgets/qlx_modal_win_widget.h"
+#include "utils/widgets/qlx_text.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QLockFile>
-#include <QProcess>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <map>
 namespace {
@@ -38,24 +50,26 @@ struct StoredFiles
 
     explicit StoredFiles(const TestEnv &env)
     {
+        const auto dataFile = [](const char *name) {
+            return QDir(AppPaths::appDataDir()).filePath(QString::fromLatin1(name));
+        };
         const QString store = QDir(env.docsDir()).filePath(QStringLiteral("store"));
         RecordSpec spec;
         spec.rows = 3000;
         RecordGenerator::write(QDir(store).filePath(QStringLiteral("Site A/day.tsv")), spec);
-        writeTestFile(env.dataFile(QStringLiteral("usrConfig.cfg")),
-                      R"({"logLevel":0,"language":0,"theme":0})");
-        writeTestFile(env.dataFile(QStringLiteral("devices.json")),
+        writeTestFile(dataFile("usrConfig.cfg"), R"({"logLevel":0,"language":0,"theme":0})");
+        writeTestFile(dataFile("devices.json"),
                       R"({"list":[{"deviceModel":0,"deviceConnectMethod":0,"name":"roof","ip":"127.0.0.1",)"
                       R"("enable":false,"sn":"A1","description":""}]})");
         writeTestFile(
-            env.dataFile(QStringLiteral("local_manage.json")),
+            dataFile("local_manage.json"),
             QByteArray::fromStdString(
                 ojson{{"list", {{{"name", "Site A"}, {"rootLocalPath", qlxjson::toStd(store)}}}}}.dump()));
         {
             QLXRealGlobalSetup layouts;
             layouts.slmCfg->digitalCfg->listContent = {"LAF", "LCF"};
             layouts.slmCfg->add();
-            writeTestFile(env.dataFile(QStringLiteral("realCfg.json")), layouts.toString().toUtf8());
+            writeTestFile(dataFile("realCfg.json"), layouts.toString().toUtf8());
             QLXLocalManage tree;
             tree.load();
             QTRY_VERIFY_WITH_TIMEOUT(tree.isLoaded(), 20000);
@@ -65,8 +79,56 @@ struct StoredFiles
         }
         for (const char *name :
              {"usrConfig.cfg", "devices.json", "realCfg.json", "local_manage.json", "nodes.json"})
-            files[QString::fromLatin1(name)] = readTestFile(env.dataFile(QString::fromLatin1(name)));
+            files[QString::fromLatin1(name)] = readTestFile(dataFile(name));
     }
+    bool unchanged() const
+    {
+        for (const auto &[name, bytes] : files)
+            if (readTestFile(QDir(AppPaths::appDataDir()).filePath(name)) != bytes)
+                return false;
+        return true;
+    }
+};
+
+QLXAppWindow *shownWindow()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *window = qobject_cast<QLXAppWindow *>(w); window && window->isVisible())
+            return window;
+    return nullptr;
+}
+
+// A number no process of this host has now, found without starting one.
+qint64 pidOfNoProcess()
+{
+    for (qint64 pid = 4194303; pid > 300; --pid)
+        if (::kill(pid_t(pid), 0) == -1 && errno == ESRCH)
+            return pid;
+    return -1;
+}
+
+// Stands in for a program that holds the folder and takes the call, but does
+// not show its window: it says it is closing, or nothing at all.
+class UnhelpfulHolder : public QObject
+{
+public:
+    UnhelpfulHolder(const QString &folder, bool saysClosing)
+    {
+        QLocalServer::removeServer(QLXSingleInstance::serverName(folder));
+        m_server.listen(QLXSingleInstance::serverName(folder));
+        connect(&m_server, &QLocalServer::newConnection, this, [this, saysClosing] {
+            while (QLocalSocket *socket = m_server.nextPendingConnection())
+                if (saysClosing)
+                    connect(socket, &QLocalSocket::readyRead, socket, [socket] {
+                        socket->readAll();
+                        socket->write("closing\n");
+                    });
+        });
+    }
+    bool isListening() const { return m_server.isListening(); }
+
+private:
+    QLocalServer m_server;
 };
 } // namespace
 Q_DECLARE_METATYPE(QLXStartStep)
@@ -76,6 +138,8 @@ class TstStartUp : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void init() { QLXSingleInstance::timing() = {}; }
+
     void windowGeometry_data()
     {
         QTest::addColumn<QRect>("available");
@@ -262,23 +326,27 @@ private Q_SLOTS:
         QVERIFY(started);
     }
 
-    void unreachableHolderIsToldInTheSavedLanguage_data()
+    void holderThatDoesNotShowItsWindowIsToldInTheSavedLanguage_data()
     {
         QTest::addColumn<int>("language");
+        QTest::addColumn<bool>("saysClosing");
         QTest::addColumn<QString>("text");
-        QTest::newRow("Chinese") << 0 << QStringLiteral("程序已在运行");
-        QTest::newRow("English") << 1 << QStringLiteral("The program is already running");
+        QTest::newRow("Chinese, says nothing") << 0 << false << QStringLiteral("程序已在运行");
+        QTest::newRow("English, closing and never gone")
+            << 1 << true << QStringLiteral("The program is already running");
     }
-    void unreachableHolderIsToldInTheSavedLanguage()
+    void holderThatDoesNotShowItsWindowIsToldInTheSavedLanguage()
     {
         QFETCH(int, language);
+        QFETCH(bool, saysClosing);
         QFETCH(QString, text);
         TestEnv env;
+        QLXSingleInstance::timing().replyMs = 300;
+        QLXSingleInstance::timing().closingWaitMs = 300;
         QVERIFY(writeTestFile(env.dataFile(QStringLiteral("usrConfig.cfg")),
                               QStringLiteral(R"({"language":%1})").arg(language).toUtf8()));
-        // Held by a live process that does not answer.
-        QLockFile held(env.dataFile(QLXSingleInstance::lockFileName()));
-        QVERIFY(held.tryLock(0));
+        const UnhelpfulHolder holder(env.dataDir(), saysClosing);
+        QVERIFY(holder.isListening());
         QStringList told;
         QLXStartHooks hooks;
         hooks.alreadyRunning = [&](const QString &t) { told << t; };
@@ -286,52 +354,278 @@ private Q_SLOTS:
         QCOMPARE(runProgram(hooks), 0);
         QCOMPARE(told, QStringList{text});
         QVERIFY(!QLXConfig::to());
+        // The lock of the one that holds the folder is left alone.
+        QVERIFY(!QFile::exists(env.dataFile(QLXSingleInstance::lockFileName())));
     }
 
-    void lockOfAProcessThatIsGoneIsTakenOver_data()
+    void alreadyRunningBoxSpeaksTheLanguage_data()
     {
-        QTest::addColumn<bool>("staleServerName");
-        QTest::newRow("lock file left") << false;
-        QTest::newRow("lock file and server name left") << true;
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("Chinese") << "zh_CN" << QStringLiteral("程序已在运行") << QStringLiteral("确定");
+        QTest::newRow("English") << "en_US" << QStringLiteral("The program is already running")
+                                 << QStringLiteral("OK");
     }
-    void lockOfAProcessThatIsGoneIsTakenOver()
+    void alreadyRunningBoxSpeaksTheLanguage()
     {
-        QFETCH(bool, staleServerName);
+        QFETCH(QString, locale);
+        QFETCH(QString, text);
+        QFETCH(QString, button);
+        const auto box = alreadyRunningBox(locale);
+        QCOMPARE(box->text(), text);
+        QCOMPARE(box->buttons().size(), 1);
+        QCOMPARE(box->buttons().at(0)->text(), button);
+    }
+
+    // What a start finds in the folder's lock; none of it answers for the folder.
+    void lockNobodyAnswersForIsTakenOver_data()
+    {
+        QTest::addColumn<QString>("left");
+        for (const char *left :
+             {"process that is gone", "process that is gone, server name left", "empty file", "garbage",
+              "process that is gone on another host", "running program of another folder",
+              "held by a program that does not answer", "directory"})
+            QTest::newRow(left) << QString::fromLatin1(left);
+    }
+    void lockNobodyAnswersForIsTakenOver()
+    {
+        QFETCH(QString, left);
         TestEnv env;
         QLXUsrConfig::timing() = {1000, 60000, 60};
+        QLXSingleInstance::timing().liveLockGraceMs = 300;
         const QString folder = env.dataDir();
         const QString lockPath = env.dataFile(QLXSingleInstance::lockFileName());
-        // A lock as a process writes it, with the number of a process that ended.
-        QProcess gone;
-        gone.start(QStringLiteral("true"));
-        QVERIFY(gone.waitForStarted());
-        const qint64 deadPid = gone.processId();
-        QVERIFY(gone.waitForFinished());
-        QByteArray content;
+        // A lock as this program writes it: its number, name and host.
+        QByteArray own;
         {
-            QLockFile own(lockPath);
-            QVERIFY(own.tryLock(0));
-            content = readTestFile(lockPath);
+            QTemporaryDir other;
+            QLockFile ofAnotherFolder(QDir(other.path()).filePath(QLXSingleInstance::lockFileName()));
+            QVERIFY(ofAnotherFolder.tryLock(0));
+            own = readTestFile(QDir(other.path()).filePath(QLXSingleInstance::lockFileName()));
         }
-        content.replace(0, content.indexOf('\n'), QByteArray::number(deadPid));
-        QVERIFY(writeTestFile(lockPath, content));
+        QByteArray gone = own;
+        gone.replace(0, gone.indexOf('\n'), QByteArray::number(pidOfNoProcess()));
         const QString socketFile = QDir(QDir::tempPath()).filePath(QLXSingleInstance::serverName(folder));
-        if (staleServerName)
-            QVERIFY(writeTestFile(socketFile, "left by a crash"));
+        std::unique_ptr<QLockFile> held;
+        if (left.startsWith(QStringLiteral("process that is gone"))) {
+            if (left.endsWith(QStringLiteral("another host")))
+                QVERIFY(writeTestFile(lockPath, gone.left(gone.indexOf('\n')) + "\nTarvik\nelsewhere\n"));
+            else
+                QVERIFY(writeTestFile(lockPath, gone));
+            if (left.endsWith(QStringLiteral("server name left")))
+                QVERIFY(writeTestFile(socketFile, "left by a crash"));
+        } else if (left == QStringLiteral("empty file")) {
+            QVERIFY(writeTestFile(lockPath, QByteArray()));
+        } else if (left == QStringLiteral("garbage")) {
+            QVERIFY(writeTestFile(lockPath, "xx"));
+        } else if (left == QStringLiteral("running program of another folder")) {
+            QVERIFY(writeTestFile(lockPath, own));
+        } else if (left == QStringLiteral("held by a program that does not answer")) {
+            held = std::make_unique<QLockFile>(lockPath);
+            QVERIFY(held->tryLock(0));
+        } else {
+            QVERIFY(QDir().mkpath(lockPath));
+        }
 
         bool reachable = false;
+        bool shown = false;
+        QByteArray lockWhileRunning;
         QLXStartHooks hooks;
+        hooks.alreadyRunning = [](const QString &) { QFAIL("told it is already running"); };
         hooks.afterStep = [&](QLXStartStep s) {
             if (s != QLXStartStep::ready)
                 return;
+            shown = shownWindow() != nullptr;
+            lockWhileRunning = readTestFile(lockPath);
             reachable =
                 QCoro::waitFor(QLXSingleInstance::raiseRunning(folder)) == QLXSingleInstance::Answer::shown;
             stopProgram();
         };
         QCOMPARE(runProgram(hooks), 0);
+        QVERIFY(shown);
         QVERIFY(reachable);
-        QVERIFY(!QFile::exists(lockPath)); // given back at the end
+        if (left == QStringLiteral("directory")) {
+            QVERIFY(QFileInfo(lockPath).isDir()); // not ours to remove
+        } else {
+            const QByteArray pid = QByteArray::number(QCoreApplication::applicationPid());
+            QVERIFY2(lockWhileRunning.startsWith(pid + '\n'), lockWhileRunning.constData());
+            QVERIFY(!QFile::exists(lockPath)); // given back at the end
+        }
+        held.reset();
         QFile::remove(socketFile);
+    }
+
+    void fullDataDiskAndTwoStartsGiveOneWindow()
+    {
+        SmallFileSystem fs(256 * 1024);
+        REQUIRE_SMALL_FS(fs);
+        TestEnv env;
+        QLXUsrConfig::timing() = {1000, 60000, 60};
+        QLXSingleInstance::timing().lockRetryMs = 50;
+        AppPaths::setAppDataDir(fs.path());
+        const QString lockPath = fs.filePath(QLXSingleInstance::lockFileName());
+        QVERIFY(fs.fill());
+        QStringList told;
+        int secondRc = -1;
+        int windows = 0;
+        bool lockOnTheFullDisk = true;
+        bool lockedOnceFree = false;
+        QLXStartHooks hooks;
+        hooks.afterStep = [&](QLXStartStep s) {
+            if (s != QLXStartStep::ready)
+                return;
+            QTimer::singleShot(0, qApp, [&] {
+                lockOnTheFullDisk = QFile::exists(lockPath);
+                QLXStartHooks second;
+                second.alreadyRunning = [&](const QString &text) { told << text; };
+                second.afterStep = [&](QLXStartStep) { told << QStringLiteral("second start went on"); };
+                secondRc = runProgram(second);
+                for (QWidget *w : QApplication::topLevelWidgets())
+                    windows += qobject_cast<QLXAppWindow *>(w) ? 1 : 0;
+                // Once there is space the lock is made.
+                QVERIFY(fs.release());
+                QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(lockPath), 20000);
+                lockedOnceFree = readTestFile(lockPath).startsWith(
+                    QByteArray::number(QCoreApplication::applicationPid()) + '\n');
+                stopProgram();
+            });
+        };
+        QCOMPARE(runProgram(hooks), 0);
+        QCOMPARE(secondRc, 0);
+        QCOMPARE(told, QStringList());
+        QCOMPARE(windows, 1);
+        QVERIFY(!lockOnTheFullDisk);
+        QVERIFY(lockedOnceFree);
+    }
+
+    void closeOnAFullDiskAsksOnlyAboutRealChanges_data()
+    {
+        QTest::addColumn<bool>("change");
+        QTest::newRow("nothing changed") << false;
+        QTest::newRow("a chart list changed") << true;
+    }
+    void closeOnAFullDiskAsksOnlyAboutRealChanges()
+    {
+        QFETCH(bool, change);
+        SmallFileSystem fs(1024 * 1024);
+        REQUIRE_SMALL_FS(fs);
+        TestEnv env;
+        // The periodic saves run, over files that are what was loaded.
+        QLXUsrConfig::timing() = {50, 100, 0};
+        AppPaths::setAppDataDir(fs.path());
+        const StoredFiles stored(env);
+        QStringList logged;
+        const bool wasEnabled = QLXLoggerManager::enabled();
+        QLXLoggerManager::setEnabled(true);
+        QLXLoggerManager::setSink([&](QLXLogLevel level, const QString &m) {
+            if (level == QLXLogLevel::error)
+                logged << m;
+        });
+        bool closed = false;
+        bool asked = false;
+        bool askedAfterFirstStop = false;
+        QLXStartHooks hooks;
+        hooks.afterStep = [&](QLXStartStep s) {
+            if (s != QLXStartStep::ready)
+                return;
+            QTimer::singleShot(0, qApp, [&] {
+                QLXConfig *config = QLXConfig::to();
+                QTRY_VERIFY_WITH_TIMEOUT(config->qlxLocalManage->isLoaded(), 20000);
+                QVERIFY(fs.fill());
+                QTest::qWait(300); // a few periodic saves
+                if (change)
+                    config->qlxRealGlobalSetup->slmCfg->slmHistoryCfg->add();
+                QLXAppWindow *window = shownWindow();
+                closed = window->close();
+                QLXOverlay *overlay = QLXOverlay::of(window);
+                auto dialog = [&] {
+                    return qobject_cast<QLXModalWinWidget *>(
+                        overlay->panelContent(QLXToastUtil::confirmKey()));
+                };
+                asked = dialog() && dialog()->titleText()->text() == QLXAppWindow::unsavedDialogTitle();
+                if (closed)
+                    return;
+                // A logout's stop while the question is open: it stays to ask.
+                ::raise(SIGTERM);
+                QTest::qWait(100);
+                askedAfterFirstStop = window->isVisible() && dialog();
+                // The second one ends it.
+                ::raise(SIGTERM);
+            });
+        };
+        QObject watchdog;
+        bool timedOut = false;
+        QTimer::singleShot(30000, &watchdog, [&] {
+            timedOut = true;
+            QCoreApplication::exit(0);
+        });
+        QCOMPARE(runProgram(hooks), 0);
+        QLXLoggerManager::setSink(nullptr);
+        QLXLoggerManager::setEnabled(wasEnabled);
+        QVERIFY(!timedOut);
+        QCOMPARE(closed, !change);
+        QCOMPARE(asked, change);
+        QCOMPARE(askedAfterFirstStop, change);
+        QVERIFY(stored.unchanged());
+        const bool toldUnsaved = std::any_of(logged.begin(), logged.end(), [](const QString &m) {
+            return m.contains(QStringLiteral("left unsaved"));
+        });
+        QCOMPARE(toldUnsaved, change);
+    }
+
+    void everyStopSignalSavesTheLastChange_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGHUP, a closed terminal") << int(SIGHUP);
+    }
+    void everyStopSignalSavesTheLastChange()
+    {
+        QFETCH(int, signal);
+        TestEnv env;
+        QLXUsrConfig::timing() = {60000, 60000, 60};
+        const StoredFiles stored(env);
+        QLXStartHooks hooks;
+        hooks.afterStep = [&](QLXStartStep s) {
+            if (s != QLXStartStep::ready)
+                return;
+            // Still waiting for its save when the signal comes.
+            QLXConfig::to()->usrConfig->logLevel.set(1);
+            ::raise(signal);
+        };
+        QCOMPARE(runProgram(hooks), 0);
+        QCOMPARE(readTestFile(env.dataFile(QStringLiteral("usrConfig.cfg"))),
+                 QByteArray(R"({"logLevel":1,"language":0,"theme":0})"));
+    }
+
+    void storeProblemsAtStartUpAreToldInTheSavedLanguage()
+    {
+        TestEnv env;
+        QLXUsrConfig::timing() = {1000, 60000, 60};
+        QVERIFY(writeTestFile(env.dataFile(QStringLiteral("usrConfig.cfg")),
+                              R"({"logLevel":0,"language":1,"theme":0})"));
+        // The layouts' file name is taken by a folder: it cannot be read, and
+        // the system's reason for it is part of what the user is told.
+        QVERIFY(QDir().mkpath(env.dataFile(QStringLiteral("realCfg.json"))));
+        QStringList toasts;
+        QLXStartHooks hooks;
+        hooks.afterStep = [&](QLXStartStep s) {
+            if (s == QLXStartStep::window)
+                UiHooks::instance().toast = [&](const QString &text, int) { toasts << text; };
+            if (s != QLXStartStep::ready)
+                return;
+            // The layouts cannot be saved, so the window stays to ask: the
+            // second stop ends it.
+            stopProgram();
+            stopProgram();
+        };
+        QCOMPARE(runProgram(hooks), 0);
+        const QString told = toasts.join(QLatin1Char('\n'));
+        QVERIFY2(told.startsWith(QStringLiteral("realCfg.json could not be read in full")), qPrintable(told));
+        QVERIFY2(std::none_of(told.begin(), told.end(), [](QChar c) { return c.unicode() >= 0x2e80; }),
+                 qPrintable(told));
     }
 
     void foldersOfTheirOwnNeverMeet()

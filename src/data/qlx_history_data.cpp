@@ -515,13 +515,17 @@ QLXHistoryData::LoadOutcome QLXHistoryData::loadRecord(const QString &filePath, 
             r.piece = parser.makePiece(((r.to < 0 ? size : r.to) - r.from) / rowBytes + 1);
             if (!r.piece)
                 break; // the kind cannot take pieces: all is read here
-            parser.preparePiece(*r.piece);
         }
         if (!runs.empty() && runs.front().piece) {
             QLXRecordLoader::runPieces(int(runs.size()), [&](int k) {
                 try {
-                    if (runs[size_t(k)].piece)
+                    if (runs[size_t(k)].piece) {
+                        // The row's slots only while the piece reads: a wide row has many.
+                        parser.preparePiece(*runs[size_t(k)].piece);
                         readPiece(filePath, runs[size_t(k)]);
+                        runs[size_t(k)].piece->fastSlots = std::vector<int>();
+                        runs[size_t(k)].piece->fastValues = std::vector<double>();
+                    }
                 } catch (...) {
                     runs[size_t(k)].valid = false; // read here instead
                 }

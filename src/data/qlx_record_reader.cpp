@@ -395,7 +395,8 @@ void QLXTimeCurveBuilder::appendRow(const double *values, size_t columns)
 void QLXTimeCurveBuilder::beginLike(const QLXTimeCurveBuilder &other)
 {
     reset();
-    m_names = other.m_names;
+    // No names: a piece reads no row that could fail, and its rows go
+    // into the columns that have them.
     m_index = other.m_index;
     m_strict = other.m_strict;
     m_rowMajor = true; // no columns: the rows go into them at the join

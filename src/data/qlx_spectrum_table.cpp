@@ -166,7 +166,8 @@ void QLXSpectrumTable::appendTable(QLXSpectrumTable &&other, const std::vector<i
     if (!m_entries.empty() && other.m_entries.front().msecs < m_entries.back().msecs)
         m_sorted = false;
     m_sorted = m_sorted && other.m_sorted;
-    m_entries.reserve(m_entries.size() + other.m_entries.size());
+    // Grows as it goes: room for exactly one more piece each time would
+    // copy all entries at every join.
     for (Entry e : other.m_entries) {
         e.name = names[size_t(e.name)];
         e.x = xs[size_t(e.x)];

@@ -4,11 +4,13 @@
 // against the file size. Run it once per figure (a second load in the same
 // process would find a warm heap). "one" reads the file in one go on one
 // thread, for comparison; by default a big file is read in pieces on every
-// core, as the program does.
+// core, as the program does; "pieces=N" reads it in N pieces, "bytes=N" in
+// pieces of about N bytes.
 //
-//   bench_record_load slm|statistics|oct1|oct3|fft FILE [one]
+//   bench_record_load slm|statistics|oct1|oct3|fft FILE [one|pieces=N|bytes=N]
 //
-// bench/record_load_figures.sh writes the 24-hour records and runs it.
+// bench/record_load_figures.sh writes the 24-hour records and runs it;
+// bench/record_wide_figures.sh does the same for very wide rows.
 
 #include "data/qlx_history_data.h"
 #include "data/qlx_history_factory.h"
@@ -16,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sys/resource.h>
 
@@ -32,7 +35,7 @@ long peakKb()
 int main(int argc, char **argv)
 {
     if (argc != 3 && argc != 4) {
-        std::fprintf(stderr, "usage: %s slm|statistics|oct1|oct3|fft FILE [one]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s slm|statistics|oct1|oct3|fft FILE [one|pieces=N|bytes=N]\n", argv[0]);
         return 2;
     }
     const QLXAppType app = std::strcmp(argv[1], "statistics") == 0 ? QLXAppType::statistic
@@ -43,6 +46,10 @@ int main(int argc, char **argv)
     const QString path = QString::fromLocal8Bit(argv[2]);
     if (argc == 4 && std::strcmp(argv[3], "one") == 0)
         QLXHistoryData::defaultSplit() = QLXRecordSplit::never();
+    else if (argc == 4 && std::strncmp(argv[3], "pieces=", 7) == 0)
+        QLXHistoryData::defaultSplit() = {QLXRecordSplit().minFileBytes, 1, std::atoi(argv[3] + 7)};
+    else if (argc == 4 && std::strncmp(argv[3], "bytes=", 6) == 0)
+        QLXHistoryData::defaultSplit() = {QLXRecordSplit().minFileBytes, std::atoll(argv[3] + 6), 1 << 20};
     const double fileMb = double(QFileInfo(path).size()) / 1e6;
     const long beforeKb = peakKb();
     QElapsedTimer timer;

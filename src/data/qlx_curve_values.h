@@ -58,6 +58,15 @@ public:
         lastPart().appendStrided(from, stride, n);
         m_stored += qsizetype(n);
     }
+    // `n` two-byte level codes (qlxlevel) taken `stride` apart from `from`.
+    void appendCodesStrided(const qint16 *from, size_t stride, size_t n)
+    {
+        lastPart().appendCodesStrided(from, stride, n);
+        m_stored += qsizetype(n);
+    }
+    // The runs of `runs`, whose points follow `storedBase` stored values.
+    void appendGapRuns(const QLXGapRuns &runs, qsizetype storedBase) { m_gaps.appendRuns(runs, storedBase); }
+    qsizetype storedSize() const { return m_stored; }
     // The points of `other` after these, its pauses included. Its stored
     // values change hands rather than being copied.
     void appendValues(QLXCurveValues &&other)
@@ -191,6 +200,18 @@ private:
             grow(doubles, n - k);
             for (; k < n; ++k)
                 doubles.push_back(from[k * stride]);
+        }
+        void appendCodesStrided(const qint16 *from, size_t stride, size_t n)
+        {
+            if (wide) {
+                grow(doubles, n);
+                for (size_t k = 0; k < n; ++k)
+                    doubles.push_back(qlxlevel::decode(from[k * stride]));
+                return;
+            }
+            grow(codes, n);
+            for (size_t k = 0; k < n; ++k)
+                codes.push_back(from[k * stride]);
         }
         void reserve(size_t n)
         {

@@ -70,22 +70,40 @@ QString QLXHistoryData::shortName() const
     return QFileInfo(path).completeBaseName();
 }
 
-QStringList QLXHistoryData::getLastValues(const QStringList &keys, const QString &timeText) const
+namespace {
+QStringList valueTexts(const QList<std::optional<double>> &numbers)
 {
     QStringList out;
-    for (const std::optional<double> &v : getLastNumbers(keys, timeText))
+    for (const std::optional<double> &v : numbers)
         out.append(v ? QLXFunctions::formatFixed1(*v) : QString());
     return out;
+}
+} // namespace
+
+QStringList QLXHistoryData::getLastValues(const QStringList &keys, const QString &timeText) const
+{
+    return valueTexts(getLastNumbers(keys, timeText));
+}
+
+QStringList QLXHistoryData::getLastValues(const QStringList &keys, const QDateTime &time) const
+{
+    return valueTexts(getLastNumbers(keys, time.isValid() ? std::optional<qint64>(time.toMSecsSinceEpoch())
+                                                          : std::nullopt));
 }
 
 QList<std::optional<double>> QLXHistoryData::getLastNumbers(const QStringList &keys,
                                                             const QString &timeText) const
 {
+    QLXRecordTimeParser parser;
+    return getLastNumbers(keys, parser.parse(timeText));
+}
+
+QList<std::optional<double>> QLXHistoryData::getLastNumbers(const QStringList &keys,
+                                                            std::optional<qint64> ms) const
+{
     QList<std::optional<double>> out;
     if (keys.isEmpty())
         return out;
-    QLXRecordTimeParser parser;
-    const std::optional<qint64> ms = parser.parse(timeText);
     const auto &curves = recordTimeCurves();
     // Curves of one record share their axis: look the time up once per axis.
     const void *lastAxis = nullptr;
@@ -274,7 +292,8 @@ struct RecordScan
     QLXRecordParser &parser;
     QMap<QString, QString> &info;
     const QLXRecordLines &lines;
-    qint64 hintCap = std::numeric_limits<qint64>::max(); // rows to reserve at most
+    qint64 hintCap = std::numeric_limits<qint64>::max();     // rows to reserve at most
+    qint64 hintCellCap = std::numeric_limits<qint64>::max(); // and cells
 
     QLXCells cells;
     OwnedCells head;
@@ -286,7 +305,6 @@ struct RecordScan
     QString rowError;
     qint64 valueRows = 0;
     QString scanError;
-    QLXRecordTimeParser fastTimes;
     size_t firstRowBytes = 0;
 
     // Value rows go straight to the parser, the short way where they can.
@@ -299,7 +317,7 @@ struct RecordScan
     bool line(std::string_view line, qint64 lineNo)
     {
         if (rowsFlow() && line.substr(0, 6) == "Value\t") {
-            const FastRow r = readFastRow(parser, fastTimes, line, lineNo, &rowError);
+            const FastRow r = readFastRow(parser, parser.times, line, lineNo, &rowError);
             if (r != FastRow::notFast) {
                 ++valueRows;
                 rowFailed = r == FastRow::failed;
@@ -335,7 +353,8 @@ struct RecordScan
                 }
                 rowsVersion = headerVersion;
                 firstRowBytes = line.size();
-                const qint64 hint = std::min(hintCap, rowsHint(lines.fileSize(), line, head.cells));
+                const qint64 hint = std::min({hintCap, hintCellCap / qint64(head.cells.size()),
+                                              rowsHint(lines.fileSize(), line, head.cells)});
                 if (!parser.beginRows(head.cells, hint, &rowError)) {
                     rowFailed = true;
                     return true;
@@ -377,13 +396,12 @@ void readPiece(const QString &path, PieceRead &run)
     lines.stopAtBadLines(size_t(1) << 20);
     lines.setChunk(size_t(256) << 10);
     QLXRecordPiece &piece = *run.piece;
-    QLXRecordTimeParser times;
     QLXCells cells;
     QString error;
     qint64 taken = 0;
     const bool ok = lines.forEachIn(run.from, run.to, 1, [&](std::string_view line, qint64 lineNo) {
         if (line.substr(0, 6) == "Value\t") {
-            const FastRow r = readFastRow(piece, times, line, lineNo, &error);
+            const FastRow r = readFastRow(piece, piece.times, line, lineNo, &error);
             if (r == FastRow::failed)
                 return false;
             if (r == FastRow::taken) {
@@ -470,8 +488,10 @@ QLXHistoryData::LoadOutcome QLXHistoryData::loadRecord(const QString &filePath, 
     bool read = lines.forEach([&](std::string_view line, qint64 n) {
         if (n == 1) {
             inPieces = lines.fileSize() >= opts.minFileBytes && opts.maxPieces > 1;
-            if (inPieces)
-                scan.hintCap = 4096; // the pieces' rows are reserved when they are joined
+            if (inPieces) { // the pieces' rows are reserved when they are joined
+                scan.hintCap = 4096;
+                scan.hintCellCap = qint64(1) << 18;
+            }
         }
         lineNo = n;
         if (!scan.line(line, n))
@@ -497,13 +517,17 @@ QLXHistoryData::LoadOutcome QLXHistoryData::loadRecord(const QString &filePath, 
             r.piece = parser.makePiece(((r.to < 0 ? size : r.to) - r.from) / rowBytes + 1);
             if (!r.piece)
                 break; // the kind cannot take pieces: all is read here
-            parser.preparePiece(*r.piece);
         }
         if (!runs.empty() && runs.front().piece) {
             QLXRecordLoader::runPieces(int(runs.size()), [&](int k) {
                 try {
-                    if (runs[size_t(k)].piece)
+                    if (runs[size_t(k)].piece) {
+                        // The row's slots only while the piece reads: a wide row has many.
+                        parser.preparePiece(*runs[size_t(k)].piece);
                         readPiece(filePath, runs[size_t(k)]);
+                        runs[size_t(k)].piece->fastSlots = std::vector<int>();
+                        runs[size_t(k)].piece->fastValues = std::vector<double>();
+                    }
                 } catch (...) {
                     runs[size_t(k)].valid = false; // read here instead
                 }
@@ -515,7 +539,11 @@ QLXHistoryData::LoadOutcome QLXHistoryData::loadRecord(const QString &filePath, 
         }
         for (PieceRead &r : runs) {
             qint64 pos = r.from;
-            if (r.valid && r.piece && scan.rowsFlow() && parser.joinPiece(*r.piece, lineNo)) {
+            // A piece that began inside a repeated hour read it without the
+            // rows before: it is read here again when they change its times.
+            if (r.valid && r.piece && scan.rowsFlow() && r.piece->times.agreesAfter(parser.times) &&
+                parser.joinPiece(*r.piece, lineNo)) {
+                parser.times.continueFrom(r.piece->times);
                 scan.valueRows += r.valueRows;
                 lineNo += r.lines;
                 pos = r.stoppedAt;
@@ -542,7 +570,6 @@ QLXHistoryData::LoadOutcome QLXHistoryData::loadRecord(const QString &filePath, 
     const qint64 valueRows = scan.valueRows;
     OwnedCells &head = scan.head;
     QLXCells &cells = scan.cells;
-    QLXRecordTimeParser &fastTimes = scan.fastTimes;
     if (!read)
         return failed(lines.error());
     if (!scanError.isEmpty())
@@ -567,11 +594,12 @@ QLXHistoryData::LoadOutcome QLXHistoryData::loadRecord(const QString &filePath, 
         if (stale || rowsVersion != headerVersion) {
             parser.resetRows();
             parser.fastSlots.clear();
+            parser.times = QLXRecordTimeParser();
             rowFailed = false;
             bool begun = false;
             const bool again = lines.forEach([&](std::string_view line, qint64 lineNo) {
                 if (begun && !parser.fastSlots.empty() && line.substr(0, 6) == "Value\t") {
-                    const FastRow r = readFastRow(parser, fastTimes, line, lineNo, &rowError);
+                    const FastRow r = readFastRow(parser, parser.times, line, lineNo, &rowError);
                     if (r != FastRow::notFast)
                         return !(rowFailed = r == FastRow::failed);
                 }

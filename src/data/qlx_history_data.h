@@ -98,6 +98,11 @@ public:
     QStringList getLastValues(const QStringList &keys, const QString &timeText) const;
     // The same values as numbers (NaN for a gap); nothing where the text is "".
     QList<std::optional<double>> getLastNumbers(const QStringList &keys, const QString &timeText) const;
+    // The same at an instant: a local time the autumn change repeats is
+    // one text for two instants, and a record that runs through the night
+    // holds a point at each.
+    QStringList getLastValues(const QStringList &keys, const QDateTime &time) const;
+    QList<std::optional<double>> getLastNumbers(const QStringList &keys, std::optional<qint64> msecs) const;
 
     // Rows dated more than the longest pause after the row before them, kept
     // without the empty seconds between (see QLXTimeCurveBuilder).
@@ -172,6 +177,8 @@ public:
     std::vector<double> fastValues;
     bool fastStrict = false;
     virtual bool fastRow(qint64 msecs, std::string_view timeText, qint64 lineNo, QString *error) = 0;
+    // The times of every row it reads, in file order.
+    QLXRecordTimeParser times;
 };
 
 // A new piece of kind T (with a `curves` builder) for the columns of `curves`.
@@ -279,6 +286,9 @@ public:
     QString firstRowTime;
     QString lastRowTime;
     std::vector<QLXClockJump> clockJumps;
+    // The times of every row read here (value rows, marker lines), in file
+    // order: a repeated local time is read from the time before it.
+    QLXRecordTimeParser times;
 };
 
 // A piece whose value rows feed level-time curves only.
@@ -326,7 +336,7 @@ protected:
                          .arg(m_width);
             return std::nullopt;
         }
-        return qlxrecord::parseRowTime(m_times, cells[m_width - 1], lineNo, error);
+        return qlxrecord::parseRowTime(times, cells[m_width - 1], lineNo, error);
     }
     // A row of the header's width feeds the curves; another is read for its time only.
     bool addCurvesRow(const QLXCells &cells, qint64 msecs, std::string_view timeCell, qint64 lineNo,
@@ -342,6 +352,5 @@ protected:
     }
 
     QLXTimeCurveBuilder m_curves;
-    QLXRecordTimeParser m_times;
     size_t m_width = 0;
 };

@@ -113,25 +113,42 @@ qint64 offsetAt(qint64 epochMs)
     return QDateTime::fromMSecsSinceEpoch(epochMs).offsetFromUtc() * 1000LL;
 }
 
-// Wall-clock ms minus epoch ms for a local wall time. A wall time always
-// takes the offset from before the nearest DST change when that offset can
-// give it: a time the autumn change repeats is its first occurrence, a time
-// the spring change skips stays at the offset it had. Converting the other
-// way round (mktime, a local QDateTime) guesses from the last conversion,
-// so the answer for a repeated time would depend on the rows read before
-// and, the guess being process-wide, on the other loads running.
-qint64 zoneOffset(qint64 wallMs)
+// Wall-clock ms minus epoch ms for a local wall time: `first` the offset
+// from before the nearest DST change, `second` the one after it, the two the
+// same unless the autumn change repeats the time. A time the spring change
+// skips stays at the offset it had. Converting the other way round (mktime,
+// a local QDateTime) guesses from the last conversion, so the answer would
+// depend on the rows read before and, the guess being process-wide, on the
+// other loads running.
+struct WallOffsets
+{
+    qint64 first;
+    qint64 second;
+    bool operator==(const WallOffsets &) const = default;
+};
+
+WallOffsets wallOffsets(qint64 wallMs)
 {
     constexpr qint64 day = 86400000LL; // wider than any offset or change
     const qint64 before = offsetAt(wallMs - day);
-    if (offsetAt(wallMs - before) == before)
-        return before;
     const qint64 after = offsetAt(wallMs + day);
-    return offsetAt(wallMs - after) == after ? after : before;
+    const bool beforeFits = offsetAt(wallMs - before) == before;
+    const bool afterFits = before != after && offsetAt(wallMs - after) == after;
+    if (beforeFits)
+        return {before, afterFits ? after : before};
+    return afterFits ? WallOffsets{after, after} : WallOffsets{before, before};
 }
 } // namespace
 
 std::optional<qint64> QLXRecordTimeParser::parse(std::string_view t)
+{
+    const std::optional<qint64> ms = read(t);
+    if (ms)
+        m_last = ms;
+    return ms;
+}
+
+std::optional<qint64> QLXRecordTimeParser::read(std::string_view t)
 {
     // Exactly "yyyy-MM-dd HH:mm:ss".
     if (t.size() != 19)
@@ -163,13 +180,12 @@ std::optional<qint64> QLXRecordTimeParser::parse(std::string_view t)
     const qint64 hourKey = daysFromCivil(y, unsigned(mo), unsigned(d)) * 24 + h;
     const qint64 wallMs = hourKey * 3600000LL + (mi * 60 + s) * 1000LL;
     if (hourKey != m_hourKey) {
-        // The offset at both ends of the hour; equal means none changes inside.
+        // The offsets at both ends of the hour; one and the same means none changes inside.
         const qint64 hourMs = hourKey * 3600000LL;
-        const qint64 start = zoneOffset(hourMs);
-        const qint64 end = zoneOffset(hourMs + 3599000LL);
+        const WallOffsets start = wallOffsets(hourMs);
         m_hourKey = hourKey;
-        m_hourOffset = start;
-        m_hourUniform = start == end;
+        m_hourOffset = start.first;
+        m_hourUniform = start.first == start.second && wallOffsets(hourMs + 3599000LL) == start;
     }
     if (m_hourUniform) {
         std::memcpy(m_minute, t.data(), 17);
@@ -178,7 +194,15 @@ std::optional<qint64> QLXRecordTimeParser::parse(std::string_view t)
     }
     // The hour of a DST change: ask the zone for this very time.
     m_minuteMs.reset();
-    return wallMs - zoneOffset(wallMs);
+    const WallOffsets o = wallOffsets(wallMs);
+    const qint64 first = wallMs - o.first;
+    if (o.first == o.second)
+        return first;
+    if (!m_last) {
+        m_firstGuess = first;
+        return first;
+    }
+    return *m_last > first ? wallMs - o.second : first;
 }
 
 std::optional<qint64> QLXRecordTimeParser::parse(const QString &text)
@@ -263,6 +287,8 @@ void QLXTimeCurveBuilder::reserve(qint64 rows)
     if (!m_axis)
         m_axis = std::make_shared<QLXTimeAxis::Storage>();
     m_axis->stored.reserve(size_t(rows));
+    if (m_rowMajor)
+        m_rowCodes.reserve(size_t(rows) * m_index.size());
     for (auto &col : m_columns)
         col.reserve(rows);
 }
@@ -326,21 +352,54 @@ bool QLXTimeCurveBuilder::addValues(const double *values, qint64 msecs, std::str
     const size_t columns = m_index.size();
     if (columns == 0)
         return true;
+    if (m_rowMajor) {
+        appendRow(values, columns);
+        return true;
+    }
+    if (m_blockCap == 0)
+        m_blockCap = std::clamp<size_t>(kBlockValues / columns, 1, kBlockRows);
+    if (m_blockCap == 1) { // a row as wide as the block: straight into the columns
+        for (size_t c = 0; c < columns; ++c)
+            m_columns[c].append(values[c]);
+        return true;
+    }
     if (m_block.empty())
-        m_block.resize(kBlockRows * columns);
+        m_block.resize(m_blockCap * columns);
     std::copy(values, values + columns, m_block.data() + m_blockRows * columns);
-    if (++m_blockRows == kBlockRows)
+    if (++m_blockRows == m_blockCap)
         flush();
     return true;
+}
+
+void QLXTimeCurveBuilder::appendRow(const double *values, size_t columns)
+{
+    if (!m_rowsWide) {
+        const size_t at = m_rowCodes.size();
+        m_rowCodes.resize(at + columns);
+        size_t k = 0;
+        while (k < columns && qlxlevel::encode(values[k], &m_rowCodes[at + k]))
+            ++k;
+        if (k == columns)
+            return;
+        // A value two bytes cannot hold: the piece's rows become doubles.
+        m_rowCodes.resize(at);
+        m_rowDoubles.reserve(std::max(m_rowCodes.capacity(), at + columns));
+        for (qint16 code : m_rowCodes)
+            m_rowDoubles.push_back(qlxlevel::decode(code));
+        m_rowCodes = std::vector<qint16>();
+        m_rowsWide = true;
+    }
+    m_rowDoubles.insert(m_rowDoubles.end(), values, values + columns);
 }
 
 void QLXTimeCurveBuilder::beginLike(const QLXTimeCurveBuilder &other)
 {
     reset();
-    m_names = other.m_names;
+    // No names: a piece reads no row that could fail, and its rows go
+    // into the columns that have them.
     m_index = other.m_index;
     m_strict = other.m_strict;
-    m_columns.resize(m_names.size());
+    m_rowMajor = true; // no columns: the rows go into them at the join
 }
 
 void QLXTimeCurveBuilder::reservePieces(qint64 rows)
@@ -348,6 +407,7 @@ void QLXTimeCurveBuilder::reservePieces(qint64 rows)
     if (!m_axis)
         m_axis = std::make_shared<QLXTimeAxis::Storage>();
     m_axis->stored.reserve(m_axis->stored.size() + size_t(std::max<qint64>(rows, 0)));
+    m_piecesAhead = std::max<qint64>(rows, 0);
 }
 
 bool QLXTimeCurveBuilder::appendPiece(QLXTimeCurveBuilder &piece, qint64 lineOffset)
@@ -383,10 +443,23 @@ bool QLXTimeCurveBuilder::appendPiece(QLXTimeCurveBuilder &piece, qint64 lineOff
             col.appendGap(fill);
     }
     const qsizetype base = qsizetype(axis.stored.size());
+    const size_t rows = more.stored.size();
     axis.stored.insert(axis.stored.end(), more.stored.begin(), more.stored.end());
     axis.gaps.appendRuns(more.gaps, base);
-    for (size_t c = 0; c < m_columns.size(); ++c)
-        m_columns[c].appendValues(std::move(piece.m_columns[c]));
+    const size_t columns = m_columns.size();
+    m_piecesAhead = std::max<qint64>(m_piecesAhead, qint64(rows));
+    for (size_t c = 0; c < columns; ++c) {
+        QLXCurveValues &col = m_columns[c];
+        // Every column ends with exactly its rows, as read in one go.
+        const qsizetype ahead = col.storedSize() + qsizetype(m_piecesAhead);
+        col.reserve(2 * ahead >= kAheadBytes ? ahead : col.storedSize() + qsizetype(rows));
+        if (piece.m_rowsWide)
+            col.appendStrided(piece.m_rowDoubles.data() + c, columns, rows);
+        else
+            col.appendCodesStrided(piece.m_rowCodes.data() + c, columns, rows);
+        col.appendGapRuns(more.gaps, base);
+    }
+    m_piecesAhead -= qint64(rows);
     m_filled += fill + piece.m_filled;
     m_lastTime = piece.m_lastTime;
     for (QLXClockJump j : piece.m_jumps) {
@@ -413,8 +486,14 @@ void QLXTimeCurveBuilder::reset()
     m_names.clear();
     m_index.clear();
     m_columns.clear();
-    m_block.clear();
+    m_block = std::vector<double>();
     m_blockRows = 0;
+    m_blockCap = 0;
+    m_rowMajor = false;
+    m_rowsWide = false;
+    m_rowCodes = std::vector<qint16>();
+    m_rowDoubles = std::vector<double>();
+    m_piecesAhead = 0;
     m_axis.reset();
     m_firstTime.clear();
     m_lastTime.clear();

@@ -207,18 +207,40 @@ QString formatTime(qint64 msecs);
 // Turns "yyyy-MM-dd HH:mm:ss" local times into epoch milliseconds. The local
 // offset is computed once per hour of wall-clock time and reused, so DST
 // days come out right without asking the time zone for every row.
+// A time the autumn change repeats is its second occurrence when the time
+// read before it already lies past its first (the clock went back), else its
+// first: one parser reads the times of one run of rows in file order.
 class QLXRecordTimeParser
 {
 public:
     std::optional<qint64> parse(std::string_view text);
     std::optional<qint64> parse(const QString &text);
 
+    // The rows before were read by `before` (an earlier stretch of the file):
+    // false when this parser, knowing nothing before its first time, read
+    // that time otherwise than it would have after `before`.
+    bool agreesAfter(const QLXRecordTimeParser &before) const
+    {
+        return !m_firstGuess || !before.m_last || *before.m_last <= *m_firstGuess;
+    }
+    // Goes on after `other` read the rows up to here.
+    void continueFrom(const QLXRecordTimeParser &other)
+    {
+        if (other.m_last)
+            m_last = other.m_last;
+    }
+
 private:
+    std::optional<qint64> read(std::string_view text);
+
     qint64 m_hourKey = -1;            // wall-clock hours since the epoch of the cached hour
     qint64 m_hourOffset = 0;          // wall-clock ms minus epoch ms within it
-    bool m_hourUniform = true;        // no offset change inside the hour
+    bool m_hourUniform = true;        // one offset for every time of the hour
     char m_minute[17] = {};           // "yyyy-MM-dd HH:mm:" of the last time of a uniform hour
     std::optional<qint64> m_minuteMs; // epoch ms of its second 0
+    std::optional<qint64> m_last;     // the time read last
+    // A repeated time read first, with nothing before it: its first occurrence.
+    std::optional<qint64> m_firstGuess;
 };
 
 // The lines of a record file with every "\r" removed, read in chunks. A file
@@ -383,7 +405,10 @@ struct QLXClockJump
 // one that would take the record past kMaxFilledPoints in all, which bounds
 // what a file of many long pauses can cost the views that show every second.
 // Rows gather in a small block and go into the columns a block at a time,
-// which keeps the writes of many columns close together.
+// which keeps the writes of many columns close together. A builder for a
+// piece of the file keeps its rows in one buffer, row by row, and they go
+// into the columns at the join: a piece of a few rows of a very wide file
+// then costs what its rows take, not an object per column.
 class QLXTimeCurveBuilder
 {
 public:
@@ -428,7 +453,14 @@ public:
 
 private:
     static constexpr size_t kBlockRows = 256;
+    // At most this many values wait in the block: a wide row fills it alone.
+    static constexpr size_t kBlockValues = size_t(1) << 14;
+    // A column that the pieces still to come make at least this big
+    // reserves all of it at once: room that big costs no memory until it is
+    // written. A smaller one grows by exactly what each piece brings.
+    static constexpr qsizetype kAheadBytes = qsizetype(64) << 10;
     void flush();
+    void appendRow(const double *values, size_t columns);
     // The NaN points between the last row and one at `msecs` (0 for a clock
     // jump, which it notes), given `filled` points so far.
     qint64 pauseBefore(qint64 msecs, qint64 lineNo, qint64 filled, bool note);
@@ -436,8 +468,15 @@ private:
     std::vector<QString> m_names;
     std::vector<size_t> m_index;
     std::vector<QLXCurveValues> m_columns;
-    std::vector<double> m_block; // up to kBlockRows rows not yet in the columns
+    std::vector<double> m_block; // up to m_blockCap rows not yet in the columns
     size_t m_blockRows = 0;
+    size_t m_blockCap = 0;
+    // A piece's rows (beginLike), two bytes a value while every value fits.
+    bool m_rowMajor = false;
+    bool m_rowsWide = false;
+    std::vector<qint16> m_rowCodes;
+    std::vector<double> m_rowDoubles;
+    qint64 m_piecesAhead = 0; // rows the pieces still bring (reservePieces)
     std::vector<double> m_cellValues;
     std::shared_ptr<QLXTimeAxis::Storage> m_axis;
     std::string m_firstTime;

@@ -130,21 +130,49 @@ const QLXHistCurveData *QLXSpectrumTable::find(const QString &name, const QDateT
     return nullptr;
 }
 
+template <class T> void QLXSpectrumTable::trimLast(Pool<T> &pool, std::vector<Entry> &entries, bool wide)
+{
+    if (pool.blocks.empty() || pool.used == pool.size)
+        return;
+    const auto from = reinterpret_cast<std::uintptr_t>(pool.blocks.back().get());
+    const std::uintptr_t end = from + pool.size * sizeof(T);
+    auto block = std::make_unique_for_overwrite<T[]>(std::max<size_t>(pool.used, 1));
+    std::copy(pool.blocks.back().get(), pool.blocks.back().get() + pool.used, block.get());
+    // The entries of the last block are the last ones of the pool.
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+        if (bool(it->wide) != wide)
+            continue;
+        const auto at = reinterpret_cast<std::uintptr_t>(it->levels);
+        if (at < from || at >= end)
+            break;
+        it->levels = block.get() + (at - from) / sizeof(T);
+    }
+    pool.bytesHeld -= (pool.size - std::max<size_t>(pool.used, 1)) * sizeof(T);
+    pool.size = std::max<size_t>(pool.used, 1);
+    pool.blocks.back() = std::move(block);
+}
+
 void QLXSpectrumTable::appendTable(QLXSpectrumTable &&other, const std::vector<int> &names,
                                    const std::vector<int> &xs)
 {
     if (other.m_entries.empty())
         return;
+    // The levels stay where they are: their blocks change hands, without
+    // the room either table's last block leaves.
+    trimLast(m_codes, m_entries, false);
+    trimLast(m_doubles, m_entries, true);
+    trimLast(other.m_codes, other.m_entries, false);
+    trimLast(other.m_doubles, other.m_entries, true);
     if (!m_entries.empty() && other.m_entries.front().msecs < m_entries.back().msecs)
         m_sorted = false;
     m_sorted = m_sorted && other.m_sorted;
-    m_entries.reserve(m_entries.size() + other.m_entries.size());
+    // Grows as it goes: room for exactly one more piece each time would
+    // copy all entries at every join.
     for (Entry e : other.m_entries) {
         e.name = names[size_t(e.name)];
         e.x = xs[size_t(e.x)];
         m_entries.push_back(e);
     }
-    // The levels stay where they are: their blocks change hands.
     m_codes.adopt(std::move(other.m_codes));
     m_doubles.adopt(std::move(other.m_doubles));
     other.clear();

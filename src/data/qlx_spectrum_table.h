@@ -111,6 +111,9 @@ private:
         size_t bytes() const { return bytesHeld; }
         size_t bytesHeld = 0;
     };
+    // Gives back what the last block of a pool leaves unused: its levels
+    // move to a block of their size, and the entries that point there follow.
+    template <class T> static void trimLast(Pool<T> &pool, std::vector<Entry> &entries, bool wide);
 
     std::vector<Entry> m_entries;
     QStringList m_names;

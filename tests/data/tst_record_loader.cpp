@@ -12,29 +12,6 @@
 #include <mutex>
 
 namespace {
-// Runs a test in one local time zone and puts the old one back.
-class ZoneScope
-{
-public:
-    explicit ZoneScope(const char *zone) : m_old(qgetenv("TZ")), m_had(qEnvironmentVariableIsSet("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~ZoneScope()
-    {
-        if (m_had)
-            qputenv("TZ", m_old);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    QByteArray m_old;
-    bool m_had;
-};
-
 QByteArray slmRecord(const QStringList &times)
 {
     QStringList lines = {"AppName\tSLM",
@@ -102,8 +79,8 @@ private Q_SLOTS:
     void recordsReachTheUiThreadWhole();
     void destroyingDropsWhatHasNotRun();
     void parsesTheUserWaitsForGoAheadOfBusyThreads();
-    void repeatedAutumnTimeIsItsFirstOccurrence_data();
-    void repeatedAutumnTimeIsItsFirstOccurrence();
+    void repeatedAutumnTimeFollowsTheTimeBefore_data();
+    void repeatedAutumnTimeFollowsTheTimeBefore();
     void oneFileGivesTheSameTimesOnEveryThread();
 };
 
@@ -206,30 +183,37 @@ void TstRecordLoader::parsesTheUserWaitsForGoAheadOfBusyThreads()
     QTRY_COMPARE_WITH_TIMEOUT(background, threads, 20000);
 }
 
-void TstRecordLoader::repeatedAutumnTimeIsItsFirstOccurrence_data()
+void TstRecordLoader::repeatedAutumnTimeFollowsTheTimeBefore_data()
 {
     // Berlin repeats 02:00-02:59 on 2024-10-27: first at +02:00, then at +01:00.
+    // A repeated time is its second occurrence once the record has passed its first.
     QTest::addColumn<QStringList>("rows");
     QTest::addColumn<QList<qint64>>("expected");
-    const qint64 half = utc("2024-10-27 00:30:00"); // 02:30 at +02:00
+    const qint64 half = utc("2024-10-27 00:30:00");   // 02:30 at +02:00
+    const qint64 second = utc("2024-10-27 01:30:00"); // 02:30 at +01:00
     QTest::newRow("alone") << QStringList{"2024-10-27 02:30:00"} << QList<qint64>{half};
     QTest::newRow("after 01:59:59") << QStringList{"2024-10-27 01:59:59", "2024-10-27 02:30:00"}
                                     << QList<qint64>{utc("2024-10-26 23:59:59"), half};
     QTest::newRow("after 03:00:00") << QStringList{"2024-10-27 03:00:00", "2024-10-27 02:30:00"}
-                                    << QList<qint64>{utc("2024-10-27 02:00:00"), half};
+                                    << QList<qint64>{utc("2024-10-27 02:00:00"), second};
     QTest::newRow("after a summer time") << QStringList{"2024-10-20 12:00:00", "2024-10-27 02:30:00"}
                                          << QList<qint64>{utc("2024-10-20 10:00:00"), half};
     QTest::newRow("after a winter time") << QStringList{"2024-10-27 12:00:00", "2024-10-27 02:30:00"}
-                                         << QList<qint64>{utc("2024-10-27 11:00:00"), half};
+                                         << QList<qint64>{utc("2024-10-27 11:00:00"), second};
     QTest::newRow("both ends of the hour")
         << QStringList{"2024-10-27 02:00:00", "2024-10-27 02:59:59"}
         << QList<qint64>{utc("2024-10-27 00:00:00"), utc("2024-10-27 00:59:59")};
+    QTest::newRow("the clock goes back")
+        << QStringList{"2024-10-27 02:59:59", "2024-10-27 02:00:00", "2024-10-27 02:00:01"}
+        << QList<qint64>{utc("2024-10-27 00:59:59"), utc("2024-10-27 01:00:00"), utc("2024-10-27 01:00:01")};
+    QTest::newRow("a row written twice")
+        << QStringList{"2024-10-27 02:30:00", "2024-10-27 02:30:00"} << QList<qint64>{half, half};
     // Times the spring change skips keep the offset from before it, as always.
     QTest::newRow("skipped in spring")
         << QStringList{"2024-03-31 02:30:00"} << QList<qint64>{utc("2024-03-31 01:30:00")};
 }
 
-void TstRecordLoader::repeatedAutumnTimeIsItsFirstOccurrence()
+void TstRecordLoader::repeatedAutumnTimeFollowsTheTimeBefore()
 {
     QFETCH(QStringList, rows);
     QFETCH(QList<qint64>, expected);
@@ -264,8 +248,8 @@ void TstRecordLoader::oneFileGivesTheSameTimesOnEveryThread()
 
     const QList<qint64> expected = {
         utc("2024-10-26 23:59:58"), utc("2024-10-26 23:59:59"), utc("2024-10-27 00:00:00"),
-        utc("2024-10-27 00:30:00"), utc("2024-10-27 00:59:59"), utc("2024-10-27 00:00:00"),
-        utc("2024-10-27 00:30:00"), utc("2024-10-27 00:59:59"), utc("2024-10-27 02:00:00")};
+        utc("2024-10-27 00:30:00"), utc("2024-10-27 00:59:59"), utc("2024-10-27 01:00:00"),
+        utc("2024-10-27 01:30:00"), utc("2024-10-27 01:59:59"), utc("2024-10-27 02:00:00")};
     QCOMPARE(rowTimes(*parseSlm(nightFile)()), expected); // on this thread
 
     QLXRecordLoader loader;

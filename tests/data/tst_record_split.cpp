@@ -9,6 +9,7 @@
 #include "support/record_fingerprint.h"
 #include "support/record_generator.h"
 #include "support/test_env.h"
+#include "utils/qlx_functions.h"
 
 #include <QDirIterator>
 #include <QtTest>
@@ -56,6 +57,8 @@ private Q_SLOTS:
     void corpusGivesTheOneThreadRecord();
     void bigFilesSplitByDefault_data();
     void bigFilesSplitByDefault();
+    void autumnNightGivesOnePointPerRow_data();
+    void autumnNightGivesOnePointPerRow();
 };
 
 void TstRecordSplit::piecesGiveTheOneThreadRecord_data()
@@ -90,6 +93,16 @@ void TstRecordSplit::piecesGiveTheOneThreadRecord_data()
     sl.rows = 30;
     sl.lnType = QLXLnType::sl;
     QTest::newRow("statistics SL") << sl;
+    // Rows so wide that a piece holds a few of them; NaN cells make some
+    // pieces keep eight bytes a value.
+    for (QLXAppType app : {QLXAppType::slm, QLXAppType::statistic}) {
+        RecordSpec wide;
+        wide.app = app;
+        wide.rows = 12;
+        wide.extraColumns = 3000;
+        wide.nanEvery = 1000;
+        QTest::newRow(qlxapp::cfgKey(app).toLatin1() + " 3,000 columns") << wide;
+    }
 }
 
 void TstRecordSplit::piecesGiveTheOneThreadRecord()
@@ -166,15 +179,105 @@ void TstRecordSplit::bigFilesSplitByDefault_data()
         big.decimals = app == QLXAppType::oct3 ? 2 : 1;
         QTest::newRow(qPrintable(qlxapp::cfgKey(app))) << big;
     }
+    RecordSpec wide;
+    wide.rows = 70; // a few rows a piece
+    wide.extraColumns = 20000;
+    QTest::newRow("slm 20,000 columns") << wide;
 }
 
 void TstRecordSplit::bigFilesSplitByDefault()
 {
     QFETCH(RecordSpec, spec);
-    const QString path = m_dir.filePath(QStringLiteral("big_") + qlxapp::cfgKey(spec.app));
+    const QString path = m_dir.filePath(QStringLiteral("big_") + qlxapp::cfgKey(spec.app) +
+                                        QString::number(spec.extraColumns));
     QVERIFY(RecordGenerator::write(path, spec));
     QVERIFY(QFileInfo(path).size() >= QLXRecordSplit().minFileBytes);
-    QCOMPARE(loadWith(spec.app, path, QLXRecordSplit()), loadWith(spec.app, path, QLXRecordSplit::never()));
+    auto load = [&](const QLXRecordSplit &split) {
+        auto record = qlxCreateHistoryData(spec.app, QStringLiteral("rec"), QStringLiteral("S0"), path);
+        record->split = split;
+        const bool ok = record->loadFile(path);
+        return std::make_pair(recordFingerprint(*record, ok), record->dataBytes());
+    };
+    const auto one = load(QLXRecordSplit::never());
+    // The record read in pieces keeps no more than the one read in one go.
+    for (const QLXRecordSplit &split : {QLXRecordSplit(), QLXRecordSplit{0, 1, 32}}) {
+        const auto pieces = load(split);
+        QCOMPARE(pieces.first, one.first);
+        QVERIFY2(double(pieces.second) <= 1.1 * double(one.second),
+                 qPrintable(QStringLiteral("%1 bytes in %2 pieces against %3 in one go")
+                                .arg(pieces.second)
+                                .arg(split.maxPieces)
+                                .arg(one.second)));
+    }
+}
+
+void TstRecordSplit::autumnNightGivesOnePointPerRow_data()
+{
+    // One row a second straight through the night the clock goes back an
+    // hour: the hour's times are written twice, 7,320 rows in all.
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<RecordSpec>("spec");
+    const std::pair<const char *, const char *> nights[] = {{"Europe/Berlin", "2024-10-27 01:59:00"},
+                                                            {"America/New_York", "2024-11-03 00:59:00"}};
+    for (const auto &[zone, start] : nights) {
+        RecordSpec night;
+        night.start = QString::fromLatin1(start);
+        night.rows = 7320;
+        night.pauses = {{3660, -3600}}; // the second pass of the hour from row 3660 on
+        QTest::newRow(zone) << QByteArray(zone) << night;
+        RecordSpec big = night;
+        big.extraColumns = 100; // above the size from which files are read in pieces
+        QTest::newRow(QByteArray(zone) + " in pieces") << QByteArray(zone) << big;
+    }
+}
+
+void TstRecordSplit::autumnNightGivesOnePointPerRow()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(RecordSpec, spec);
+    ZoneScope scope(zone.constData());
+    const QString path = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()).replace('/', '_'));
+    QVERIFY(RecordGenerator::write(path, spec));
+    const bool big = spec.extraColumns > 0;
+    QCOMPARE(QFileInfo(path).size() >= QLXRecordSplit().minFileBytes, big);
+
+    auto record = qlxCreateHistoryData(QLXAppType::slm, QStringLiteral("rec"), QStringLiteral("S0"), path);
+    record->split = QLXRecordSplit::never();
+    QVERIFY2(record->loadFile(path), qPrintable(record->loadError()));
+    const auto &curves = record->recordTimeCurves();
+    QVERIFY(!curves.empty());
+    const QLXSlmHistCurveData &laf = curves.front();
+    QCOMPARE(laf.times.size(), qsizetype(spec.rows));
+    QCOMPARE(laf.values.size(), qsizetype(spec.rows));
+    const qint64 first =
+        QDateTime::fromString(spec.start, QStringLiteral("yyyy-MM-dd HH:mm:ss")).toMSecsSinceEpoch();
+    for (int i = 0; i < spec.rows; ++i) {
+        if (laf.times.msecsAt(i) != first + i * 1000LL ||
+            laf.values.at(i) != RecordGenerator::cellValue(spec, i, 1))
+            QFAIL(qPrintable(QStringLiteral("row %1 (%2) is not its own second")
+                                 .arg(i)
+                                 .arg(RecordGenerator::rowTimeText(spec, i))));
+    }
+    // Half past in the first pass (row 1860) and in the second (row 5460):
+    // one text, two instants.
+    const QString halfPast = RecordGenerator::rowTimeText(spec, 1860);
+    QCOMPARE(RecordGenerator::rowTimeText(spec, 5460), halfPast);
+    const auto value = [&](int row) {
+        return QLXFunctions::formatFixed1(RecordGenerator::cellValue(spec, row, 1));
+    };
+    QCOMPARE(record->getLastValues({"LAF"}, QDateTime::fromMSecsSinceEpoch(first + 5460 * 1000LL)),
+             QStringList{value(5460)});
+    QCOMPARE(record->getLastValues({"LAF"}, QDateTime::fromMSecsSinceEpoch(first + 1860 * 1000LL)),
+             QStringList{value(1860)});
+    QCOMPARE(record->getLastValues({"LAF"}, halfPast), QStringList{value(1860)});
+
+    // Every layout of pieces gives the same record, pieces that start
+    // inside the repeated hour included.
+    const QByteArray whole = recordFingerprint(*record, true);
+    if (big)
+        QCOMPARE(loadWith(QLXAppType::slm, path, QLXRecordSplit()), whole);
+    for (qint64 bytes : {4096, 100000, 700000})
+        QCOMPARE(loadWith(QLXAppType::slm, path, everyFew(bytes)), whole);
 }
 
 QTEST_GUILESS_MAIN(TstRecordSplit)

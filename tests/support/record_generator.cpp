@@ -161,6 +161,8 @@ QStringList RecordGenerator::header(const RecordSpec &spec)
         h += kFftKeys;
         break;
     }
+    for (int i = 1; i <= spec.extraColumns; ++i)
+        h << QStringLiteral("X%1").arg(i);
     h << QStringLiteral("Time");
     return h;
 }

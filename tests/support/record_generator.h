@@ -27,6 +27,7 @@ struct RecordSpec
     std::set<int> shortRows; // rows with the field of column 2 left empty
     int nanEvery = 0;        // every n-th value cell of a row is "NaN" (0: none)
     int decimals = 1;        // of every level: 1 (tenths) or 2 (hundredths)
+    int extraColumns = 0;    // level columns "X1", "X2" ... after the app's keys
     QString sn = QStringLiteral("QLX7400-0001");
     QString sensity = QStringLiteral("3.16");
     QLXLnType lnType = QLXLnType::ln;             // statistics: the kind named by "ChartType"

@@ -2,6 +2,7 @@
 // Per-test environment: temporary data and documents folders, a clean
 // registry, fast timers, and the services the code under test looks up.
 
+#include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
@@ -33,3 +34,17 @@ private:
 // Writes a file (folders created); returns false on failure.
 bool writeTestFile(const QString &path, const QByteArray &bytes);
 QByteArray readTestFile(const QString &path);
+
+// Runs a test in one local time zone (TZ) and puts the old one back.
+class ZoneScope
+{
+public:
+    explicit ZoneScope(const char *zone);
+    ~ZoneScope();
+    ZoneScope(const ZoneScope &) = delete;
+    ZoneScope &operator=(const ZoneScope &) = delete;
+
+private:
+    QByteArray m_old;
+    bool m_had;
+};

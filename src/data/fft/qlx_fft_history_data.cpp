@@ -83,7 +83,7 @@ public:
     bool row(const QLXCells &cells, qint64 lineNo, QString *error) override
     {
         const std::string_view cell = cells.back();
-        const auto ms = qlxrecord::parseRowTime(m_times, cell, lineNo, error);
+        const auto ms = qlxrecord::parseRowTime(times, cell, lineNo, error);
         if (!ms)
             return false;
         m_lastMs = *ms;

@@ -69,7 +69,6 @@ public:
 
     const QLXLnType lnType;
     QLXSpectrumTable distributions;
-    QLXRecordTimeParser times;
     std::vector<double> levels;
     int name = -1;
 };
@@ -111,7 +110,7 @@ public:
         }
         if (distributionKind(*m_lnType, cells[0]) != 1)
             return true;
-        const auto ms = readDistribution(cells, m_times, m_levels);
+        const auto ms = readDistribution(cells, times, m_levels);
         if (!ms) {
             if (m_badTime.isEmpty())
                 m_badTime = QStringLiteral("a distribution row has no time: \"%1\"")
@@ -152,7 +151,7 @@ public:
     bool row(const QLXCells &cells, qint64 lineNo, QString *error) override
     {
         const std::string_view cell = cells.back();
-        const auto ms = qlxrecord::parseRowTime(m_times, cell, lineNo, error);
+        const auto ms = qlxrecord::parseRowTime(times, cell, lineNo, error);
         return ms && addCurvesRow(cells, *ms, cell, lineNo, error);
     }
 

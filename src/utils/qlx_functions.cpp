@@ -236,6 +236,9 @@ QString QLXFunctions::saveFailureReason(const FileIo::SaveError &error)
     }
     if (key)
         return QLXSettingsLanguage::translate(QString::fromUtf8(key));
+    // Without a system error the text is the program's own words already.
+    if (!error.code && !error.text.isEmpty())
+        return error.text;
     // The system's words are often in another language than the UI's: our
     // own general words come first, theirs follow for the details.
     const QString general = QLXSettingsLanguage::translate(QStringLiteral("系统错误"));

@@ -681,12 +681,7 @@ void TstReportExport::tableTallerThanAPageGoesOnUnderItsHeadRow()
 
 void TstReportExport::longModelKeepsEveryBlockWhole_data()
 {
-    QTest::addColumn<QLXAppType>("app");
-    QTest::addColumn<int>("language");
-    for (QLXAppType app : kAllAppTypes)
-        for (int language : {0, 1})
-            QTest::addRow("%s %s", qPrintable(qlxapp::cfgKey(app)), language ? "en" : "zh")
-                << app << language;
+    oneFontForBothScripts_data(); // every kind in both languages
 }
 
 void TstReportExport::longModelKeepsEveryBlockWhole()

@@ -40,7 +40,7 @@ bool QLXStoreGuard::makeOwedCopies(FileIo::SaveError *error, QString *path)
         if (!FileIo::keepBadCopy(original, &copyError)) {
             *path = original;
             error->reason = FileIo::SaveFailure::other;
-            error->code = copyError.code;
+            error->code = {}; // the text below is ours, the system's reason inside it
             error->text = QLXReportData::getTranslateStr(QStringLiteral("副本 %1 无法保存（%2）"))
                               .arg(badName(original), QLXFunctions::saveFailureReason(copyError));
             return false;

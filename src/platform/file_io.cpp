@@ -56,6 +56,8 @@ SaveFailure classify(const std::error_code &code, SaveFailure otherwise)
         return SaveFailure::readOnly;
     if (c == std::errc::no_such_file_or_directory || c == std::errc::not_a_directory)
         return SaveFailure::noFolder;
+    if (c == std::errc::filename_too_long)
+        return SaveFailure::nameTooLong;
     return otherwise;
 }
 

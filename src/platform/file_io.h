@@ -12,7 +12,7 @@ class QSaveFile;
 
 namespace FileIo {
 // What stopped a save, in the few kinds the user is told about in words.
-enum class SaveFailure { noSpace, permissionDenied, readOnly, noFolder, other };
+enum class SaveFailure { noSpace, permissionDenied, readOnly, noFolder, nameTooLong, other };
 
 struct SaveError
 {

@@ -6,6 +6,7 @@
 #include "utils/qlx_logger.h"
 
 #include <QFileInfo>
+#include <QTextBoundaryFinder>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -227,10 +228,21 @@ QString QLXFunctions::saveFailureReason(const FileIo::SaveError &error)
     case SaveFailure::noFolder:
         key = "文件夹不存在";
         break;
+    case SaveFailure::nameTooLong:
+        key = "文件名过长";
+        break;
     case SaveFailure::other:
         break;
     }
-    return key ? QLXSettingsLanguage::translate(QString::fromUtf8(key)) : error.text;
+    if (key)
+        return QLXSettingsLanguage::translate(QString::fromUtf8(key));
+    // Without a system error the text is the program's own words already.
+    if (!error.code && !error.text.isEmpty())
+        return error.text;
+    // The system's words are often in another language than the UI's: our
+    // own general words come first, theirs follow for the details.
+    const QString general = QLXSettingsLanguage::translate(QStringLiteral("系统错误"));
+    return error.text.isEmpty() ? general : general + QStringLiteral(" (") + error.text + QLatin1Char(')');
 }
 
 QString QLXFunctions::saveErrorText(const QString &path, const FileIo::SaveError &error)
@@ -268,9 +280,34 @@ QString QLXFunctions::replaceExtension(const QString &path, const QString &exten
     return stem + QLatin1Char('.') + extension;
 }
 
+QString QLXFunctions::fitFileName(const QString &name, int maxBytes)
+{
+    if (name.toUtf8().size() <= maxBytes)
+        return name;
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString suffix = dot > 0 ? name.mid(dot) : QString();
+    const QString stem = name.left(name.size() - suffix.size());
+    const qsizetype room = maxBytes - suffix.toUtf8().size();
+    // Cut between whole characters, never inside one (or inside a pair of
+    // surrogates or a character with its marks).
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, stem);
+    qsizetype keep = 0, bytes = 0;
+    for (qsizetype at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary()) {
+        bytes += QStringView(stem).mid(keep, at - keep).toUtf8().size();
+        if (bytes > room)
+            break;
+        keep = at;
+    }
+    return stem.left(keep) + suffix;
+}
+
 QCoro::Task<QString> QLXFunctions::saveFilePicker(QString defaultName, QString extension)
 {
     defaultName.replace(QLatin1Char('/'), QLatin1Char('_'));
+    // A name the file system refuses would fail only when it is written.
+    // A file is written beside it first under its name and ".XXXXXX", so
+    // 7 of the 255 bytes a name may have are kept for that.
+    defaultName = fitFileName(defaultName, 255 - 7);
     const QString chosen = co_await FileDialogs::instance()->saveFile(
         QLXSettingsLanguage::translate(QStringLiteral("保存")), defaultName, extension);
     if (chosen.isEmpty())

@@ -53,6 +53,9 @@ public:
     static QCoro::Task<void> openFilePicker(std::function<QCoro::Task<void>(QString)> callback,
                                             QStringList extensions);
     static QCoro::Task<QString> saveFilePicker(QString defaultName, QString extension);
+    // `name` within the file system's limit of `maxBytes` bytes (UTF-8),
+    // shortened at a character boundary before its extension.
+    static QString fitFileName(const QString &name, int maxBytes = 255);
     // The chosen path with its extension replaced by `extension`.
     static QString replaceExtension(const QString &path, const QString &extension);
     // Writes the CSV text of a chart's data; false with the message for the

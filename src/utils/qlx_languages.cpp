@@ -158,6 +158,8 @@ const Entry kEntries[] = {
     {"没有写入权限", "没有写入权限", "permission denied"},
     {"磁盘为只读", "磁盘为只读", "the disk is read-only"},
     {"文件夹不存在", "文件夹不存在", "the folder does not exist"},
+    {"文件名过长", "文件名过长", "the file name is too long"},
+    {"系统错误", "系统错误", "system error"},
     {"导入成功", "导入成功", "Import Success"},
     {"分组名称不能为空", "分组名称不能为空", "Folder name cannot be empty"},
     {"上级分组不能为空", "上级分组不能为空", "Parent folder cannot be empty"},

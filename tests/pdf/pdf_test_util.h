@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QPdfWriter>
 #include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
 #include <QStringList>
 #include <functional>
@@ -77,6 +78,17 @@ inline void forEachNode(const QLXPdfNode &node, const std::function<void(const Q
         return;
     fn(node);
     node->forEachChild([&fn](const QLXPdfNode &c) { forEachNode(c, fn); });
+}
+
+// The sizes the texts of a laid-out tree were drawn at.
+inline QSet<double> shownTextSizes(const QLXPdfNode &root)
+{
+    QSet<double> sizes;
+    forEachNode(root, [&sizes](const QLXPdfNode &n) {
+        if (const auto *text = dynamic_cast<const QLXPdfTextSpan *>(n.get()))
+            sizes.insert(text->shownFontSize());
+    });
+    return sizes;
 }
 
 // After a painting: every text, and every filled box, of a table cell that

@@ -114,6 +114,7 @@ private Q_SLOTS:
     void recordDataIsNeverTranslated();
     void cellTextsStayInTheirCells_data();
     void cellTextsStayInTheirCells();
+    void longNamesShareTheInfoTable();
 };
 
 void TstPdfReport::tableColumnWidths()
@@ -346,19 +347,30 @@ void TstPdfReport::noiseDataRows()
     QCOMPARE(table.size(), rows + 1);
     QCOMPARE(table[0], (QStringList{"参数", "声压级", "参数", "声压级", "参数", "声压级"}));
     const auto keys = QLXPdfNoiseDataPage::rowKeys(app);
-    int missing = 0;
+    int missing = 0, absent = 0;
     for (int i = 0; i < rows; ++i) {
         const auto values = r->getLastNumbers(keys[i], r->rangeStopText.value());
         for (int k = 0; k < 3; ++k) {
+            const QString cell = table[i + 1][2 * k + 1];
             QCOMPARE(table[i + 1][2 * k], keys[i][k]);
-            QCOMPARE(table[i + 1][2 * k + 1], QLXPdfNoiseDataPage::valueText(keys[i][k], values[k]));
-            missing += table[i + 1][2 * k + 1] == qlxpdfcells::kMissingValue;
+            QCOMPARE(cell, QLXPdfNoiseDataPage::valueText(keys[i][k], values[k]));
+            // Not measured: an empty cell; no level at the window end: the mark.
+            if (!keys[i][k].isEmpty() && !values[k]) {
+                QCOMPARE(cell, QString());
+                ++absent;
+            }
+            if (values[k] && std::isnan(*values[k])) {
+                QCOMPARE(cell, qlxpdfcells::kMissingValue);
+                ++missing;
+            }
         }
     }
-    // A gap or a quantity the record lacks is marked, never "NaN".
+    // Only a statistics record holds every quantity of its table (SLM lacks LZpeak).
+    QCOMPARE(absent > 0, app != QLXAppType::statistic);
+    // A gap is marked, never "NaN".
     const QString all = textsOf(block).join(QLatin1Char('\n'));
     QVERIFY(!all.contains(QStringLiteral("NaN")));
-    QVERIFY(missing > 0);
+    QVERIFY(missing + absent > 0);
     if (app == QLXAppType::slm)
         QVERIFY(table[1][1].endsWith(QStringLiteral(" dB")));
     if (app != QLXAppType::statistic)
@@ -450,7 +462,7 @@ void TstPdfReport::noiseDataValues_data()
     const double nan = std::nan("");
     QTest::newRow("level") << "LAeq" << std::optional(45.26) << "45.3 dB";
     QTest::newRow("gap") << "LAeq" << std::optional(nan) << "\u2014";
-    QTest::newRow("quantity the record lacks") << "LAIMax" << std::optional<double>() << "\u2014";
+    QTest::newRow("quantity the record lacks") << "LAIMax" << std::optional<double>() << "";
     QTest::newRow("exposure keeps its digits") << "EA" << std::optional(0.0013) << "0.0013 Pa\u00B2\u00B7h";
     QTest::newRow("small exposure") << "EA" << std::optional(0.000015) << "0.000015 Pa\u00B2\u00B7h";
     QTest::newRow("exposure gap") << "EA" << std::optional(nan) << "\u2014";
@@ -553,6 +565,10 @@ void TstPdfReport::cellTextsStayInTheirCells()
     std::vector<std::shared_ptr<QLXPdfTable>> tables;
     collectTables(doc.pages().front(), tables);
     QVERIFY(!tables.empty());
+    if (block.contains(QLatin1String("table")) || block.startsWith(QLatin1String("oct"))) {
+        // A spectrum table prints every text at one size.
+        QCOMPARE(shownTextSizes(tables.front()).size(), 1);
+    }
     for (const auto &t : tables)
         for (const auto &row : t->rows)
             for (size_t c = 0; c < row.size(); ++c)
@@ -578,6 +594,49 @@ void TstPdfReport::cellTextsStayInTheirCells()
                         QCOMPARE(text->shownLines().size(), 1); // the labels stay on one line
                     }
                 });
+}
+
+void TstPdfReport::longNamesShareTheInfoTable()
+{
+    // A 600-character model beside a 100-character test name made of words
+    // joined by "_" and "-": each gets room by its length, both stay at the
+    // table's size, the name breaks at its joins.
+    RecordSpec spec;
+    const QString name = QStringLiteral("Client_North_Boundary_Night_Survey_2024-06-15_Residential-Area-B_"
+                                        "Point-07_Repeat_Run-03_Final");
+    auto r = record<QLXSLMHistoryData>(spec, name);
+    QVERIFY(r);
+    QCOMPARE(r->shortName(), name);
+    r->deviceName = QStringLiteral("声级计型号").repeated(120);
+    auto info = laidOut(std::make_shared<QLXPdfInfoPage>(r, 19));
+    std::vector<std::shared_ptr<QLXPdfTable>> tables;
+    collectTables(info, tables);
+    QCOMPARE(tables.size(), size_t(1));
+    const auto widths = tables.front()->columnWidths();
+    QVERIFY2(widths[1] > 1.5 * widths[3], qPrintable(QStringLiteral("%1 %2").arg(widths[1]).arg(widths[3])));
+    QStringList nameLines;
+    forEachNode(info, [&](const QLXPdfNode &n) {
+        const auto *t = dynamic_cast<const QLXPdfTextSpan *>(n.get());
+        if (!t || t->text.isEmpty())
+            return;
+        // One size for every text of the table.
+        QCOMPARE(t->shownFontSize(), t->style.fontSize);
+        QCOMPARE(t->shownText(), t->text);
+        if (t->text == name)
+            nameLines = t->shownLines();
+        else if (t->text != r->deviceName)
+            QCOMPARE(t->shownLines().size(), 1); // labels and short values stay whole
+    });
+    QVERIFY(nameLines.size() > 1);
+    for (const QString &line : nameLines.mid(0, nameLines.size() - 1))
+        QVERIFY2(line.endsWith(QLatin1Char('_')) || line.endsWith(QLatin1Char('-')), qPrintable(line));
+    // The model and the name wrap onto about as many lines: the row is no
+    // taller than the two would make it sharing the width half and half.
+    const double row = tables.front()->rowHeights().front();
+    QLXPdfTextSpan model(r->deviceName, QLXPdfStyle::getContentCellStyle());
+    const double half = (widths[1] + widths[3]) / 2 - 16;
+    QVERIFY2(row < model.layout(m_metrics.ctx(), half, kPdfInf).height() + 8,
+             qPrintable(QString::number(row)));
 }
 
 QTEST_MAIN(TstPdfReport)

@@ -2,7 +2,9 @@
 // leaves the old file as it was and says why, in the user's language.
 #include "cfg/qlx_config.h"
 #include "platform/file_io.h"
+#include "platform/ui_hooks.h"
 #include "support/small_fs.h"
+#include "support/started_task.h"
 #include "support/test_env.h"
 #include "utils/qlx_functions.h"
 
@@ -14,6 +16,20 @@ Q_DECLARE_METATYPE(FileIo::SaveMode)
 
 namespace {
 enum class Fault { fullDisk, fillsUpWhileWriting, readOnlyDisk };
+
+// A save dialog that remembers the name it was offered and takes it.
+class SeenNameDialogs : public FileDialogs
+{
+public:
+    QString seenName;
+    QCoro::Task<QStringList> openFiles(QStringList) override { co_return QStringList(); }
+    QCoro::Task<QString> saveFile(QString, QString name, QString) override
+    {
+        seenName = name;
+        co_return name;
+    }
+    QCoro::Task<QString> chooseFolder(QString) override { co_return QString(); }
+};
 } // namespace
 Q_DECLARE_METATYPE(Fault)
 
@@ -32,6 +48,7 @@ private Q_SLOTS:
     void failedSaveKeepsTheOldFile();
     void folderWithoutWritePermission();
     void failureTextFallsBackToTheSystemsWords();
+    void nameLongerThanTheFileSystemAllows();
 
 private:
     std::unique_ptr<TestEnv> env;
@@ -115,12 +132,46 @@ void TstFileIo::failureTextFallsBackToTheSystemsWords()
     env->startConfig()->usrConfig->language.set(1);
     QCOMPARE(QLXFunctions::saveErrorText(path, error),
              QStringLiteral("Could not save file chart.csv: the folder does not exist"));
-    // A reason we have no words of our own for is given as the system gave it.
+    // A reason we have no words of our own for: our general words in the UI
+    // language, the system's after them.
     FileIo::SaveError other;
     other.code = std::make_error_code(std::errc::too_many_files_open);
     other.text = QStringLiteral("Too many open files");
     QCOMPARE(QLXFunctions::saveErrorText(path, other),
-             QStringLiteral("Could not save file chart.csv: Too many open files"));
+             QStringLiteral("Could not save file chart.csv: system error (Too many open files)"));
+    env->startConfig()->usrConfig->language.set(0);
+    QCOMPARE(QLXFunctions::saveErrorText(path, other),
+             QStringLiteral("无法保存文件 chart.csv: 系统错误 (Too many open files)"));
+    other.text.clear();
+    QCOMPARE(QLXFunctions::saveErrorText(path, other), QStringLiteral("无法保存文件 chart.csv: 系统错误"));
+}
+
+void TstFileIo::nameLongerThanTheFileSystemAllows()
+{
+    env->startConfig();
+    // 83 Chinese characters and the suffix: 272 bytes, over the limit of 255.
+    const QString name =
+        QStringLiteral("噪声监测报告-") + QString(83, QChar(0x58F0)) + QStringLiteral(".pdf");
+    QVERIFY(name.toUtf8().size() > 255);
+    const QString path = QDir(env->docsDir()).filePath(name);
+    FileIo::SaveError error;
+    QVERIFY(!FileIo::saveToFile(path, "%PDF", &error));
+    QCOMPARE(error.reason, FileIo::SaveFailure::nameTooLong);
+    QCOMPARE(QLXFunctions::saveErrorText(path, error),
+             QStringLiteral("无法保存文件 ") + name + QStringLiteral(": 文件名过长"));
+    env->startConfig()->usrConfig->language.set(1);
+    QVERIFY(QLXFunctions::saveErrorText(path, error).endsWith(QStringLiteral(": the file name is too long")));
+    // The name the save dialog suggests for it is one the disk takes, with
+    // the temporary file written beside it first.
+    auto dialogs = std::make_unique<SeenNameDialogs>();
+    SeenNameDialogs *fake = dialogs.get();
+    FileDialogs::install(std::move(dialogs));
+    startTask(QLXFunctions::saveFilePicker(name, QStringLiteral("pdf")));
+    const QString suggested = fake->seenName;
+    FileDialogs::install(nullptr);
+    QVERIFY(suggested.size() < name.size());
+    QVERIFY2(FileIo::saveToFile(QDir(env->docsDir()).filePath(suggested), "%PDF", &error),
+             qPrintable(error.text));
 }
 
 QTEST_GUILESS_MAIN(TstFileIo)

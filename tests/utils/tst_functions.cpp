@@ -43,6 +43,8 @@ private Q_SLOTS:
     void ipAddresses_data();
     void ipAddresses();
     void saveFilePicker();
+    void fitFileName_data();
+    void fitFileName();
     void openFilePickerHandsOverInOrder();
     void csvFile();
     void csvShortColumnWritesNothing();
@@ -215,9 +217,46 @@ void TstFunctions::saveFilePicker()
         QCOMPARE(result->value_or(QStringLiteral("unset")), QString::fromUtf8(c.second));
     }
     QCOMPARE(fake->seenName, QStringLiteral("噪声报告-a_b.pdf"));
+    // A name over the file system's 255 bytes is suggested shortened.
+    const QString longName =
+        QStringLiteral("噪声监测报告-") + QString(83, QChar(0x58F0)) + QStringLiteral(".pdf");
+    startTask(QLXFunctions::saveFilePicker(longName, QStringLiteral("pdf")));
+    // Room is kept for the temporary name written beside it (".XXXXXX").
+    QCOMPARE(fake->seenName, QLXFunctions::fitFileName(longName, 248));
+    QCOMPARE(fake->seenName.toUtf8().size(), 248);
     QCOMPARE(fake->seenTitle, QStringLiteral("保存"));
     QCOMPARE(fake->seenExt, QStringLiteral("pdf"));
     FileDialogs::install(nullptr);
+}
+
+void TstFunctions::fitFileName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("maxBytes");
+    QTest::addColumn<QString>("fitted");
+    const QString voice(83, QChar(0x58F0)); // 3 bytes each
+    QTest::newRow("fits") << "report.pdf" << 255 << "report.pdf";
+    QTest::newRow("exactly 255 bytes")
+        << QString(251, QLatin1Char('a')) + ".pdf" << 255 << QString(251, QLatin1Char('a')) + ".pdf";
+    QTest::newRow("83 Chinese characters")
+        << "噪声监测报告-" + voice + ".pdf" << 255 << "噪声监测报告-" + voice.left(77) + ".pdf";
+    QTest::newRow("cut before a 3-byte character, not inside it")
+        << "ab" + voice + ".png" << 12 << "ab" + voice.left(2) + ".png";
+    // A character outside the basic plane is a surrogate pair: never split.
+    const QString pair = QString::fromUcs4(U"\U0001F50A");
+    QTest::newRow("surrogate pair") << "a" + pair + pair + ".csv" << 12 << "a" + pair + ".csv";
+    QTest::newRow("a mark stays with its letter")
+        << QStringLiteral("e\u0301e\u0301.csv") << 7 << QStringLiteral("e\u0301.csv");
+    QTest::newRow("no extension") << QString(300, QLatin1Char('x')) << 255 << QString(255, QLatin1Char('x'));
+}
+
+void TstFunctions::fitFileName()
+{
+    QFETCH(QString, name);
+    QFETCH(int, maxBytes);
+    QFETCH(QString, fitted);
+    QCOMPARE(QLXFunctions::fitFileName(name, maxBytes), fitted);
+    QVERIFY(fitted.toUtf8().size() <= maxBytes);
 }
 
 void TstFunctions::openFilePickerHandsOverInOrder()

@@ -29,6 +29,26 @@ namespace {
 constexpr double kRowHeight = 19;
 constexpr int kToastMs = 5000;
 
+// Lays blocks out as the pages will, before the document is saved: a
+// writer at 72 dpi for the font metrics.
+struct PageMeasure
+{
+    QByteArray none;
+    QBuffer buffer{&none};
+    std::unique_ptr<QPdfWriter> writer;
+    PageMeasure()
+    {
+        buffer.open(QIODevice::WriteOnly);
+        writer = std::make_unique<QPdfWriter>(&buffer);
+        writer->setResolution(72);
+    }
+    QLXPdfContext ctx() const { return QLXPdfContext{writer.get()}; }
+    double height(const QLXPdfNode &node) const
+    {
+        return node->layout(ctx(), QLXPdfReportStyle::contentWidth(), kPdfInf).height();
+    }
+};
+
 // The user is told, in the UI language, which file was not written and why.
 QLXReportWriteError pathError(const QString &path, const FileIo::SaveError &error)
 {
@@ -193,12 +213,47 @@ QLXPdfDocument QLXHistoryReportExport::buildDocument() const
 QLXPdfDocument QLXHistoryReportExport::documentOf(bool spectrum) const
 {
     QLXPdfDocument document;
-    addCover(document);
-    if (spectrum)
-        buildSpectrumPages(document);
-    else
-        buildChartPages(document);
+    std::vector<QLXPdfNode> carried = addCover(document);
+    const std::vector<std::vector<QLXPdfNode>> pages = spectrum ? spectrumPages() : chartPages();
+    for (auto &page : flowPages(std::move(carried), pages))
+        addPage(document, std::move(page));
     return document;
+}
+
+std::vector<std::vector<QLXPdfNode>>
+QLXHistoryReportExport::flowPages(std::vector<QLXPdfNode> carried, std::vector<std::vector<QLXPdfNode>> pages)
+{
+    // A block that does not fit below the ones before it goes whole to the
+    // top of the next page, never squeezed under the footer; a block
+    // taller than a page stands alone on its page.
+    const PageMeasure measure;
+    const double room = QLXPdfReportStyle::contentHeight();
+    std::vector<std::vector<QLXPdfNode>> out;
+    size_t next = 0;
+    while (next < pages.size() || !carried.empty()) {
+        std::vector<QLXPdfNode> blocks = std::exchange(carried, {});
+        if (next < pages.size())
+            for (auto &b : pages[next++])
+                blocks.push_back(std::move(b));
+        std::vector<QLXPdfNode> kept;
+        double used = 0;
+        for (auto &b : blocks) {
+            if (!carried.empty()) {
+                carried.push_back(std::move(b));
+                continue;
+            }
+            const double h = measure.height(b);
+            if (!kept.empty() && used + h > room) {
+                carried.push_back(std::move(b));
+                continue;
+            }
+            used += h + kBlockGap;
+            kept.push_back(std::move(b));
+        }
+        if (!kept.empty())
+            out.push_back(std::move(kept));
+    }
+    return out;
 }
 
 QString QLXHistoryReportExport::coverChartTitle() const
@@ -243,21 +298,40 @@ bool QLXHistoryReportExport::isSpectrumChart(int index) const
     return false;
 }
 
-void QLXHistoryReportExport::addCover(QLXPdfDocument &document) const
+std::vector<QLXPdfNode> QLXHistoryReportExport::addCover(QLXPdfDocument &document) const
 {
-    document.addPage(std::make_shared<QLXPdfReportStyle>(
-        std::make_shared<QLXPdfHome>(data, historyCfg, coverChartTitle())));
+    const PageMeasure measure;
+    const QString title = coverChartTitle();
+    auto cover = [&](bool noiseData, bool chart) {
+        auto home = std::make_shared<QLXPdfHome>(data, historyCfg, title);
+        home->withNoiseData = noiseData;
+        home->withChart = chart;
+        return home;
+    };
+    // What the cover leaves too little room for goes to the next page whole:
+    // the chart first, then the noise data too.
+    const double room = QLXPdfReportStyle::contentHeight();
+    std::shared_ptr<QLXPdfHome> home = cover(true, true);
+    std::vector<QLXPdfNode> carried;
+    if (home->chartBlock() && measure.height(home) > room) {
+        home = cover(true, false);
+        carried.push_back(home->chartBlock());
+    }
+    if (measure.height(home) > room) {
+        home = cover(false, false);
+        carried.insert(carried.begin(), home->noiseDataBlock());
+    }
+    document.addPage(std::make_shared<QLXPdfReportStyle>(home));
+    return carried;
 }
 
-void QLXHistoryReportExport::buildChartPages(QLXPdfDocument &document) const
+std::vector<std::vector<QLXPdfNode>> QLXHistoryReportExport::chartPages() const
 {
+    std::vector<std::vector<QLXPdfNode>> pages;
     const int n = historyCfg ? historyCfg->list.size() : 0;
-    if (n <= 1)
-        return;
-    const int pages = (n - 1 + 2) / 3;
-    for (int a = 0; a < pages; ++a)
-        document.addPage(std::make_shared<QLXPdfReportStyle>(
-            std::make_shared<QLXPdfChartContainer>(historyCfg, 3 * a + 1)));
+    for (int a = 0; 3 * a + 1 < n; ++a)
+        pages.push_back(QLXPdfChartContainer(historyCfg, 3 * a + 1).chartBlocks());
+    return pages;
 }
 
 std::vector<std::vector<QLXReportBlock>>
@@ -297,11 +371,12 @@ QLXHistoryReportExport::packSpectrumPages(QLXAppType app, const std::vector<bool
     return pages;
 }
 
-void QLXHistoryReportExport::buildSpectrumPages(QLXPdfDocument &document) const
+std::vector<std::vector<QLXPdfNode>> QLXHistoryReportExport::spectrumPages() const
 {
+    std::vector<std::vector<QLXPdfNode>> pages;
     const int n = historyCfg ? historyCfg->list.size() : 0;
     if (n == 0 || !data)
-        return;
+        return pages;
     std::vector<bool> spectrum;
     for (int i = 0; i < n; ++i)
         spectrum.push_back(isSpectrumChart(i));
@@ -322,28 +397,25 @@ void QLXHistoryReportExport::buildSpectrumPages(QLXPdfDocument &document) const
                 // A table too tall for a page goes on over pages of its own.
                 for (size_t k = 0; k + 1 < parts.size(); ++k) {
                     nodes.push_back(std::move(parts[k]));
-                    addPage(document, std::move(nodes));
+                    pages.push_back(std::move(nodes));
                     nodes.clear();
                 }
                 nodes.push_back(std::move(parts.back()));
             }
         }
-        addPage(document, std::move(nodes));
+        pages.push_back(std::move(nodes));
     }
+    return pages;
 }
 
 std::vector<QLXPdfNode> QLXHistoryReportExport::octTableParts(const std::shared_ptr<QLXOctHistoryData> &oct,
-                                                               const std::shared_ptr<QLXSLMChartCfg> &cfg,
-                                                               int number)
+                                                              const std::shared_ptr<QLXSLMChartCfg> &cfg,
+                                                              int number)
 {
     // Measured as the page lays it out: the head row and the heading can
     // wrap, so their height is not known before.
-    QByteArray none;
-    QBuffer buffer(&none);
-    buffer.open(QIODevice::WriteOnly);
-    QPdfWriter measure(&buffer);
-    measure.setResolution(72);
-    const QLXPdfContext ctx{&measure};
+    const PageMeasure measure;
+    const QLXPdfContext ctx = measure.ctx();
     const double room = QLXPdfReportStyle::contentHeight() - kBlockGap;
     auto part = [&](int first, int count) {
         auto t = std::make_shared<QLXOctPdfTablePage>(oct, cfg, number, kRowHeight);

@@ -55,6 +55,11 @@ public:
     QCoro::Task<void> createFFTPdf(QString path);
     QCoro::Task<void> createOctPdf(QString path);
     static void addPage(QLXPdfDocument &document, std::vector<QLXPdfNode> blocks);
+    // The pages of blocks, each block whole on a page: `carried` (what the
+    // cover had no room for) first, then `pages`, a block that does not fit
+    // below those before it moved to the top of the next page.
+    static std::vector<std::vector<QLXPdfNode>> flowPages(std::vector<QLXPdfNode> carried,
+                                                          std::vector<std::vector<QLXPdfNode>> pages);
     static void _showExportError(const QLXReportWriteError &error);
 
     // The document of the record's kind, as the create steps write it.
@@ -80,9 +85,11 @@ private:
     // The cover, then the chart pages (SLM, statistics) or the spectrum pages (FFT, octave).
     QLXPdfDocument documentOf(bool spectrum) const;
     QCoro::Task<void> writeReport(QString path, bool spectrum);
-    void addCover(QLXPdfDocument &document) const;
-    void buildChartPages(QLXPdfDocument &document) const;
-    void buildSpectrumPages(QLXPdfDocument &document) const;
+    // Adds the cover; gives the blocks it had no room for.
+    std::vector<QLXPdfNode> addCover(QLXPdfDocument &document) const;
+    // The blocks of each continuation page, before they are fitted to the pages.
+    std::vector<std::vector<QLXPdfNode>> chartPages() const;
+    std::vector<std::vector<QLXPdfNode>> spectrumPages() const;
     bool isSpectrumChart(int index) const;
     QCoro::Task<void> writeDocument(QString path, const QLXPdfDocument &document);
 

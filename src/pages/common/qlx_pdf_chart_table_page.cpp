@@ -26,6 +26,8 @@ QLXPdfNode QLXPdfChartTablePage::grid(size_t columns, std::vector<QLXPdfNode> ti
     const bool manyKeys = chartCfg && chartCfg->listContent.size() > 6;
     table->columns.assign(columns, manyKeys ? QLXPdfTable::Column{QLXPdfTable::Column::content, 0}
                                             : QLXPdfTable::Column{QLXPdfTable::Column::fixed, 100});
+    // One size for every text of the table, the head row's and the bands' alike.
+    table->oneTextSize = qlxpdfcells::kCellFontFloor;
     table->rows.push_back(std::move(titleRow));
     for (auto &row : rows)
         table->rows.push_back(std::move(row));

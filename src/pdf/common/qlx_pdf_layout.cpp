@@ -85,14 +85,33 @@ QFont QLXPdfTextSpan::fontOfSize(double pointSize) const
 
 QFont QLXPdfTextSpan::font() const
 {
-    return fontOfSize(style.fontSize);
+    return fontOfSize(ownSize());
 }
 
 std::vector<QLXPdfTextSpan::Line> QLXPdfTextSpan::breakLines(const QLXPdfContext &ctx, double pointSize,
                                                              double maxW, bool anywhere) const
 {
     std::vector<Line> lines;
-    QTextLayout layout(text, fontOfSize(pointSize), ctx.device);
+    // Names like "site_A-02" may break after "_" and "-" as well as at
+    // spaces: a zero-width space there offers the break. `original` maps
+    // each position of the laid-out text back to the text.
+    QString shaped;
+    std::vector<int> original;
+    shaped.reserve(text.size());
+    original.reserve(size_t(text.size()) + 1);
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        shaped += c;
+        original.push_back(i);
+        const bool joiner = c == QLatin1Char('_') || c == QLatin1Char('-');
+        if (joiner && i > 0 && !text.at(i - 1).isSpace() && i + 1 < text.size() &&
+            !text.at(i + 1).isSpace()) {
+            shaped += QChar(0x200B);
+            original.push_back(i + 1);
+        }
+    }
+    original.push_back(int(text.size()));
+    QTextLayout layout(shaped, fontOfSize(pointSize), ctx.device);
     QTextOption option;
     option.setWrapMode(anywhere ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::WordWrap);
     layout.setTextOption(option);
@@ -101,8 +120,8 @@ std::vector<QLXPdfTextSpan::Line> QLXPdfTextSpan::breakLines(const QLXPdfContext
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(width);
         Line l;
-        l.start = line.textStart();
-        l.length = line.textLength();
+        l.start = original[size_t(line.textStart())];
+        l.length = original[size_t(line.textStart() + line.textLength())] - l.start;
         l.width = line.naturalTextWidth();
         lines.push_back(l);
     }
@@ -125,20 +144,20 @@ double QLXPdfTextSpan::widestWord(const QLXPdfContext &ctx, double pointSize) co
 
 double QLXPdfTextSpan::minWidth(const QLXPdfContext &ctx)
 {
-    return widestWord(ctx, fitFloor ? std::min(*fitFloor, style.fontSize) : style.fontSize);
+    return widestWord(ctx, floorSize());
 }
 
 QSizeF QLXPdfTextSpan::layout(const QLXPdfContext &ctx, double maxW, double maxH)
 {
     Q_UNUSED(maxH);
     const double room = std::isfinite(maxW) ? std::max(0.0, maxW) + 0.01 : kPdfInf;
-    const double floor = fitFloor ? std::min(*fitFloor, style.fontSize) : style.fontSize;
+    const double floor = floorSize();
     auto advance = [&](double pt) {
         return QFontMetricsF(fontOfSize(pt), ctx.device).horizontalAdvance(text);
     };
     // Advances do not scale exactly with the size: step down until it fits.
     auto largestFitting = [&](const std::function<double(double)> &widthAt) -> std::optional<double> {
-        double pt = style.fontSize;
+        double pt = ownSize();
         if (widthAt(pt) <= room)
             return pt;
         if (floor >= pt)
@@ -152,7 +171,7 @@ QSizeF QLXPdfTextSpan::layout(const QLXPdfContext &ctx, double maxW, double maxH
         return pt;
     };
     const bool hasBreaks = text.contains(QLatin1Char('\n'));
-    double pt = style.fontSize;
+    double pt = ownSize();
     bool anywhere = false;
     if (!hasBreaks && advance(pt) <= room) {
         // One line at its own size.
@@ -198,7 +217,7 @@ void QLXPdfTextSpan::paint(QPainter &p, QPointF at) const
     if (m_lines.empty() || text.isEmpty())
         return;
     p.save();
-    p.setFont(fontOfSize(m_shownSize > 0 ? m_shownSize : style.fontSize));
+    p.setFont(fontOfSize(m_shownSize > 0 ? m_shownSize : ownSize()));
     const QColor c = style.color.value_or(QColor(Qt::black));
     p.setPen(QColor::fromRgbF(c.redF(), c.greenF(), c.blueF()));
     double y = at.y() + m_ascent;
@@ -460,16 +479,65 @@ void QLXPdfImage::paint(QPainter &p, QPointF at) const
 
 // ---- table
 
-QSizeF QLXPdfTable::layout(const QLXPdfContext &ctx, double maxW, double maxH)
+namespace {
+void collectSpans(const QLXPdfNode &node, std::vector<QLXPdfTextSpan *> &out)
 {
-    Q_UNUSED(maxH);
+    if (!node)
+        return;
+    if (auto *t = dynamic_cast<QLXPdfTextSpan *>(node.get()))
+        out.push_back(t);
+    node->forEachChild([&out](const QLXPdfNode &c) { collectSpans(c, out); });
+}
+
+// Widths in proportion to what each column asks for, none below its floor:
+// long texts side by side then wrap onto about as many lines each.
+std::vector<double> shareInProportion(const std::vector<double> &asked, const std::vector<double> &floors,
+                                      double width)
+{
+    const size_t n = asked.size();
+    std::vector<bool> pinned(n, false);
+    std::vector<double> out(floors);
+    for (size_t round = 0; round <= n; ++round) {
+        double room = width, askedSum = 0;
+        for (size_t c = 0; c < n; ++c)
+            pinned[c] ? room -= floors[c] : askedSum += asked[c];
+        if (askedSum <= 0)
+            break;
+        const double scale = std::max(0.0, room) / askedSum;
+        bool changed = false;
+        for (size_t c = 0; c < n; ++c) {
+            if (pinned[c])
+                continue;
+            out[c] = asked[c] * scale;
+            if (out[c] < floors[c]) {
+                pinned[c] = true;
+                out[c] = floors[c];
+                changed = true;
+            }
+        }
+        if (!changed)
+            break;
+    }
+    return out;
+}
+} // namespace
+
+std::vector<double> QLXPdfTable::widthsFor(const QLXPdfContext &ctx, double width) const
+{
     size_t n = columns.size();
     for (const auto &r : rows)
         n = std::max(n, r.size());
     std::vector<Column> cols(columns.begin(), columns.end());
     cols.resize(n);
+    std::vector<const std::vector<QLXPdfNode> *> all;
+    for (const auto &r : rows)
+        all.push_back(&r);
+    for (const auto &r : sizingRows)
+        all.push_back(&r);
 
-    std::vector<double> base(n, 0.0), least(n, 0.0);
+    // What the texts that fit a fair share of the width take: those keep it.
+    const double fair = std::isfinite(width) && n > 0 ? width / double(n) : kPdfInf;
+    std::vector<double> base(n, 0.0), least(n, 0.0), kept(n, 0.0);
     double fixedSum = 0, fractionSum = 0;
     bool allContent = true;
     for (size_t c = 0; c < n; ++c) {
@@ -481,23 +549,34 @@ QSizeF QLXPdfTable::layout(const QLXPdfContext &ctx, double maxW, double maxH)
             base[c] = least[c] = cols[c].value;
             allContent = false;
         } else {
-            for (const auto &r : rows)
-                if (c < r.size() && r[c]) {
-                    base[c] = std::max(base[c], r[c]->naturalWidth(ctx));
-                    least[c] = std::max(least[c], r[c]->minWidth(ctx));
+            for (const auto *r : all)
+                if (c < r->size() && (*r)[c]) {
+                    const double natural = (*r)[c]->naturalWidth(ctx);
+                    if (natural <= fair)
+                        kept[c] = std::max(kept[c], natural);
+                    base[c] = std::max(base[c], natural);
+                    least[c] = std::max(least[c], (*r)[c]->minWidth(ctx));
                 }
             least[c] = std::min(least[c], base[c]);
         }
         fixedSum += base[c];
     }
-    const double width = std::isfinite(maxW) ? maxW : fixedSum + fractionSum * 100;
-    m_colW.assign(n, 0.0);
+    if (!std::isfinite(width))
+        width = fixedSum + fractionSum * 100;
+    std::vector<double> colW(n, 0.0);
+    double keptSum = 0;
+    for (double v : kept)
+        keptSum += v;
     if (fractionSum > 0) {
         const double spare = std::max(0.0, width - fixedSum);
         for (size_t c = 0; c < n; ++c)
-            m_colW[c] = cols[c].kind == Column::fraction ? spare * cols[c].value / fractionSum : base[c];
-    } else if (widestGiveWay && fixedSum > width) {
-        m_colW = capWidest(base, width);
+            colW[c] = cols[c].kind == Column::fraction ? spare * cols[c].value / fractionSum : base[c];
+    } else if (shareByNeed && allContent && fixedSum > width && keptSum <= width) {
+        // Short texts keep their room on one line; the long ones share the
+        // rest by their length.
+        colW = shareInProportion(base, kept, width);
+    } else if ((widestGiveWay || shareByNeed) && fixedSum > width) {
+        colW = capWidest(base, width);
     } else if (allContent && fixedSum > width) {
         // Too wide: every column keeps room for its widest word where it can,
         // and gives up what its longer texts would take beyond that in
@@ -507,14 +586,78 @@ QSizeF QLXPdfTable::layout(const QLXPdfContext &ctx, double maxW, double maxH)
             leastSum += v;
         const double stretch = fixedSum - leastSum;
         for (size_t c = 0; c < n; ++c)
-            m_colW[c] =
-                leastSum <= width
-                    ? least[c] + (stretch > 0 ? (base[c] - least[c]) * (width - leastSum) / stretch : 0)
-                    : least[c] * width / leastSum;
+            colW[c] = leastSum <= width
+                          ? least[c] + (stretch > 0 ? (base[c] - least[c]) * (width - leastSum) / stretch : 0)
+                          : least[c] * width / leastSum;
     } else if (fixedSum > 0) {
         for (size_t c = 0; c < n; ++c)
-            m_colW[c] = base[c] * width / fixedSum;
+            colW[c] = base[c] * width / fixedSum;
     }
+    return colW;
+}
+
+void QLXPdfTable::chooseTextSize(const QLXPdfContext &ctx, double width)
+{
+    std::vector<QLXPdfTextSpan *> spans;
+    for (const auto *set : {&rows, &sizingRows})
+        for (const auto &r : *set)
+            for (const auto &cell : r)
+                collectSpans(cell, spans);
+    double top = 0;
+    for (auto *t : spans) {
+        t->sizeOverride.reset();
+        top = std::max(top, t->style.fontSize);
+    }
+    const double floor = std::min(*oneTextSize, top);
+    auto fitsAt = [&](double pt) {
+        for (auto *t : spans)
+            t->sizeOverride = pt;
+        const std::vector<double> colW = widthsFor(ctx, width);
+        for (const auto *set : {&rows, &sizingRows})
+            for (const auto &r : *set) {
+                // Head cells may wrap between their words; values stay on one line.
+                const bool head = !rows.empty() && &r == &rows.front();
+                for (size_t c = 0; c < r.size() && c < colW.size(); ++c)
+                    if (r[c] && (head ? r[c]->minWidth(ctx) : r[c]->naturalWidth(ctx)) > colW[c] + 0.01)
+                        return false;
+            }
+        return true;
+    };
+    // The largest size, in quarter points, at which every value of the table
+    // fits its column on one line; the floor when none does.
+    const int steps = std::max(0, int(std::ceil((top - floor) * 4 - 1e-9)));
+    auto sizeAt = [&](int k) { return k >= steps ? floor : top - 0.25 * k; };
+    int low = 0, high = steps;
+    if (fitsAt(top)) {
+        high = 0;
+    } else {
+        low = 1;
+        while (low < high) {
+            const int mid = (low + high) / 2;
+            if (fitsAt(sizeAt(mid)))
+                high = mid;
+            else
+                low = mid + 1;
+        }
+    }
+    const double pt = sizeAt(high);
+    for (auto *t : spans)
+        t->sizeOverride = pt;
+    m_textSize = pt;
+}
+
+QSizeF QLXPdfTable::layout(const QLXPdfContext &ctx, double maxW, double maxH)
+{
+    Q_UNUSED(maxH);
+    if (oneTextSize)
+        chooseTextSize(ctx, maxW);
+    m_colW = widthsFor(ctx, maxW);
+    const size_t n = m_colW.size();
+    double width = 0;
+    for (double v : m_colW)
+        width += v;
+    if (std::isfinite(maxW))
+        width = maxW;
 
     // A cell whose text wraps makes its whole row taller; then every cell is
     // laid out again at the row's height, so fills and centring take it all.

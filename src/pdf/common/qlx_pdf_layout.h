@@ -11,6 +11,7 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -119,6 +120,10 @@ public:
     QLXPdfTextStyle style;
     Qt::Alignment align;
     std::optional<double> fitFloor; // smallest font size a text is drawn at to fit
+    // A size set from outside (one size for a whole table): drawn at it,
+    // never smaller, wrapping when it does not fit.
+    std::optional<double> sizeOverride;
+    double ownSize() const { return sizeOverride.value_or(style.fontSize); }
 
 private:
     struct Line
@@ -127,6 +132,10 @@ private:
         double x = 0, width = 0;
     };
     QFont fontOfSize(double pointSize) const;
+    double floorSize() const
+    {
+        return sizeOverride ? *sizeOverride : fitFloor ? std::min(*fitFloor, ownSize()) : ownSize();
+    }
     // The lines of the text at `pointSize` within `maxW`; words are broken
     // only when `anywhere`.
     std::vector<Line> breakLines(const QLXPdfContext &ctx, double pointSize, double maxW,
@@ -268,6 +277,19 @@ public:
         double value = 1;
     };
     bool widestGiveWay = false;
+    // Content columns too wide for the room: texts that fit a fair share of
+    // the width keep their room on one line, and the longer texts share the
+    // rest in proportion to their length, so they wrap onto about as many
+    // lines each.
+    bool shareByNeed = false;
+    // Every text of the table at one size: the largest (down to this floor)
+    // at which each value fits its column on one line and each head cell
+    // between its words; below that they wrap.
+    std::optional<double> oneTextSize;
+    // Rows that count for the column widths and the text size but are not
+    // shown: the rest of a table printed in parts, so all parts match.
+    std::vector<std::vector<QLXPdfNode>> sizingRows;
+    double textSize() const { return m_textSize; }
     QSizeF layout(const QLXPdfContext &ctx, double maxW, double maxH) override;
     void paint(QPainter &p, QPointF at) const override;
     void forEachChild(const std::function<void(const QLXPdfNode &)> &fn) const override
@@ -286,7 +308,10 @@ public:
     std::vector<double> rowHeights() const { return m_rowH; }
 
 private:
+    std::vector<double> widthsFor(const QLXPdfContext &ctx, double width) const;
+    void chooseTextSize(const QLXPdfContext &ctx, double width);
     std::vector<double> m_colW, m_rowH;
+    double m_textSize = 0;
 };
 
 // A document of pages, all A4 portrait without margin, each page one element

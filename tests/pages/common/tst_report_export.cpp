@@ -11,7 +11,9 @@
 #include "data/qlx_history_factory.h"
 #include "data/statistics/qlx_statistics_history_data.h"
 #include "pages/common/pdf/qlx_pdf_chart_page.h"
+#include "pages/common/pdf/qlx_pdf_noise_data_page.h"
 #include "pages/common/qlx_history_report_export.h"
+#include "pages/common/qlx_pdf_chart_table_page.h"
 #include "pages/common/qlx_pdf_history_chart_kinds.h"
 #include "pages/common/qlx_pdf_history_charts.h"
 #include "pages/common/qlx_pdf_prepare_images.h"
@@ -31,6 +33,7 @@
 #include <QBuffer>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPushButton>
 #include <QtTest>
 
 namespace {
@@ -153,12 +156,15 @@ private Q_SLOTS:
     void captureStoresPictures();
     void exportFlow();
     void exportErrors();
+    void exportPanelBlocksThePage();
     void oneFontForBothScripts_data();
     void oneFontForBothScripts();
     void chartPicturesAreLossless();
     void clientReportKeepsEverything_data();
     void clientReportKeepsEverything();
     void tableTallerThanAPageGoesOnUnderItsHeadRow();
+    void longModelKeepsEveryBlockWhole_data();
+    void longModelKeepsEveryBlockWhole();
 };
 
 void TstReportExport::packing_data()
@@ -362,6 +368,15 @@ void TstReportExport::exportFlow()
     exporter.onExportReport();
     QCOMPARE(fake->seenName, QStringLiteral("噪声监测报告-rec-4.pdf"));
     QVERIFY(!win.overlay->isPanelOpen(QStringLiteral("prepare_create_pdf")));
+    // A record name too long for the file system: the suggestion is cut
+    // before ".pdf", between whole characters.
+    const QString recordPath = r->path;
+    r->path = m_dir.filePath(QString(83, QChar(0x58F0)) + QStringLiteral(".tsv"));
+    exporter.onExportReport();
+    QCOMPARE(fake->seenName.toUtf8().size(), 248); // 255, less the temporary name's ".XXXXXX"
+    QCOMPARE(fake->seenName,
+             QStringLiteral("噪声监测报告-") + QString(75, QChar(0x58F0)) + QStringLiteral(".pdf"));
+    r->path = recordPath;
 
     // With charts: the panel captures, closes and the report is written once.
     const QString path = m_dir.filePath(QStringLiteral("flow.pdf"));
@@ -400,6 +415,44 @@ void TstReportExport::exportFlow()
     qlxPdfHistoryChartFactory() = nullptr;
     exporter.onExportReport();
     QTRY_VERIFY(QFile::exists(path));
+}
+
+void TstReportExport::exportPanelBlocksThePage()
+{
+    // The page beneath: one button over the whole window.
+    KitWindow win;
+    auto *page = new QPushButton(win.window.get());
+    page->setGeometry(win.window->rect());
+    page->setStyleSheet(QStringLiteral("background: white; border: none;"));
+    page->show();
+    QTest::qWait(10); // the overlay comes back on top of the new child
+    int clicks = 0;
+    connect(page, &QPushButton::clicked, [&clicks] { ++clicks; });
+    auto r = record(QLXAppType::slm);
+    QVERIFY(r);
+    setCharts(*r->historyCfg, QLXAppType::slm, {QLXChartType::line, QLXChartType::line});
+    qlxPdfHistoryChartFactory() = [](const QLXPdfHistoryChartArgs &) { return new QWidget; }; // never asks
+    QLXHistoryReportExport exporter(r, r->historyCfg, QLXAppType::slm);
+    exporter._prepareCreatePdf(m_dir.filePath(QStringLiteral("blocked.pdf")));
+    QVERIFY(win.overlay->isPanelOpen(QStringLiteral("prepare_create_pdf")));
+    const QPoint corner(5, 5);
+    // The backdrop darkens the page.
+    const QColor shown = win.window->grab().toImage().pixelColor(corner);
+    QVERIFY2(qAbs(shown.red() - (255 - 0x66)) <= 2, qPrintable(shown.name()));
+    clickAt(win.window.get(), corner);
+    clickAt(win.window.get(), QPoint(win.window->width() - 5, win.window->height() - 5));
+    QCOMPARE(clicks, 0);
+    QVERIFY(win.overlay->isPanelOpen(QStringLiteral("prepare_create_pdf")));
+    // Closed: the page takes clicks again.
+    auto *modal = win.overlay->panelContent(QStringLiteral("prepare_create_pdf"));
+    auto *window = qobject_cast<QLXModalWinWidget *>(modal) ? qobject_cast<QLXModalWinWidget *>(modal)
+                                                            : modal->findChild<QLXModalWinWidget *>();
+    QVERIFY(window);
+    clickOn(window->closeButton());
+    QTRY_VERIFY(!win.overlay->isPanelOpen(QStringLiteral("prepare_create_pdf")));
+    QTest::qWait(10);
+    clickAt(win.window.get(), corner);
+    QCOMPARE(clicks, 1);
 }
 
 void TstReportExport::exportErrors()
@@ -596,8 +649,10 @@ void TstReportExport::tableTallerThanAPageGoesOnUnderItsHeadRow()
         auto *page = dynamic_cast<QLXPdfReportStyle *>(document.pages()[size_t(i)].get());
         QVERIFY(page && page->content);
         const double h =
-            page->content->layout(QLXPdfContext{&measure}, QLXPdfReportStyle::contentWidth(), kPdfInf).height();
-        QVERIFY2(h <= QLXPdfReportStyle::contentHeight(), qPrintable(QStringLiteral("page %1: %2 pt").arg(i + 1).arg(h)));
+            page->content->layout(QLXPdfContext{&measure}, QLXPdfReportStyle::contentWidth(), kPdfInf)
+                .height();
+        QVERIFY2(h <= QLXPdfReportStyle::contentHeight(),
+                 qPrintable(QStringLiteral("page %1: %2 pt").arg(i + 1).arg(h)));
     }
     if (!havePoppler())
         QSKIP("poppler-utils not installed");
@@ -611,8 +666,106 @@ void TstReportExport::tableTallerThanAPageGoesOnUnderItsHeadRow()
         words += text.split(QRegularExpression(QStringLiteral("\\s+")));
     }
     QCOMPARE(heads, 2);
+    // Both parts of the table: the same columns, every text at one size.
+    std::vector<std::shared_ptr<QLXPdfTable>> tables;
+    for (size_t i = 1; i < document.pages().size(); ++i) // after the cover
+        collectTables(document.pages()[i], tables);
+    QCOMPARE(tables.size(), size_t(2));
+    QCOMPARE(tables[0]->columnWidths(), tables[1]->columnWidths());
+    QCOMPARE(shownTextSizes(tables[0]) + shownTextSizes(tables[1]), shownTextSizes(tables[0]));
+    QCOMPARE(shownTextSizes(tables[0]).size(), 1);
     for (double hz : RecordGenerator::bandFrequencies(QLXAppType::oct3))
-        QVERIFY2(words.contains(qlxpdfcells::frequencyLabel(hz)), qPrintable(qlxpdfcells::frequencyLabel(hz)));
+        QVERIFY2(words.contains(qlxpdfcells::frequencyLabel(hz)),
+                 qPrintable(qlxpdfcells::frequencyLabel(hz)));
+}
+
+void TstReportExport::longModelKeepsEveryBlockWhole_data()
+{
+    oneFontForBothScripts_data(); // every kind in both languages
+}
+
+void TstReportExport::longModelKeepsEveryBlockWhole()
+{
+    // A model of 600 Chinese characters makes the information table tall:
+    // what the cover has no room for goes whole to the next page.
+    QFETCH(QLXAppType, app);
+    QFETCH(int, language);
+    QLXConfig::to()->usrConfig->language.set(language);
+    auto r = record(app);
+    QVERIFY(r);
+    r->deviceName = QStringLiteral("声级计型号").repeated(120);
+    const QLXChartType first = app == QLXAppType::fft                               ? QLXChartType::fft
+                               : app == QLXAppType::oct1 || app == QLXAppType::oct3 ? QLXChartType::bar
+                               : app == QLXAppType::statistic                       ? QLXChartType::stepArea
+                                                                                    : QLXChartType::line;
+    setCharts(*r->historyCfg, app, {first, QLXChartType::line});
+    // A drawing with 10 pt text, at the size charts are printed.
+    const QSize size = QLXPdfChartPage::printChartSize();
+    const QByteArray picture = qlxpdf::vectorPicture(QSizeF(size), [](QPaintDevice &device) {
+        QPainter p(&device);
+        QFont f;
+        f.setPointSizeF(10);
+        p.setFont(f);
+        p.drawText(QPointF(20, 100), QStringLiteral("LAF 45.3 dB"));
+        return true;
+    });
+    for (const auto &chart : r->historyCfg->list)
+        chart->imageBytes = picture;
+    QLXHistoryReportExport exporter(r, r->historyCfg, app);
+    const QLXPdfDocument document = exporter.buildDocument();
+    const QByteArray bytes = document.save();
+    QVERIFY(bytes.startsWith("%PDF"));
+    if (!qEnvironmentVariableIsEmpty("TARVIK_KEEP_REPORTS"))
+        writeTestFile(
+            QDir(qEnvironmentVariable("TARVIK_KEEP_REPORTS"))
+                .filePath(QStringLiteral("long-model-%1-%2.pdf").arg(qlxapp::cfgKey(app)).arg(language)),
+            bytes);
+
+    const double footerTop = QLXPdfReportStyle::kHeaderHeight + QLXPdfReportStyle::contentHeight() + 0.01;
+    QList<int> numbers;
+    int noiseBlocks = 0;
+    for (int i = 0; i < document.pageCount(); ++i) {
+        auto *page = dynamic_cast<QLXPdfReportStyle *>(document.pages()[size_t(i)].get());
+        QVERIFY(page && page->content);
+        forEachNode(page->content, [&](const QLXPdfNode &n) {
+            const QString where = QStringLiteral("page %1").arg(i + 1);
+            if (auto *chart = dynamic_cast<const QLXPdfChartPage *>(n.get()))
+                numbers << chart->number;
+            if (auto *table = dynamic_cast<const QLXPdfChartTablePage *>(n.get()))
+                numbers << table->number;
+            noiseBlocks += dynamic_cast<const QLXPdfNoiseDataPage *>(n.get()) != nullptr;
+            const auto *text = dynamic_cast<const QLXPdfTextSpan *>(n.get());
+            const auto *image = dynamic_cast<const QLXPdfImage *>(n.get());
+            if (text && !text->text.isEmpty()) {
+                QVERIFY2(text->shownFontSize() >= 7, qPrintable(where + ": " + text->text.left(20)));
+                QVERIFY2(n->paintedRect().bottom() <= footerTop,
+                         qPrintable(where + ": " + text->text.left(20)));
+            }
+            if (image && !image->isNull()) {
+                // Printed at its own size: its texts keep theirs.
+                QVERIFY2(n->size.height() >= size.height() && n->size.width() >= size.width(),
+                         qPrintable(where));
+                QVERIFY2(n->paintedRect().bottom() <= footerTop, qPrintable(where));
+            }
+        });
+    }
+    // Every block once, under its own number.
+    std::sort(numbers.begin(), numbers.end());
+    const bool spectrum = first == QLXChartType::fft || first == QLXChartType::bar;
+    const QList<int> expected = spectrum ? QList<int>{2, 3, 4} : QList<int>{2, 3};
+    QCOMPARE(numbers, expected);
+    QCOMPARE(noiseBlocks, 1);
+    if (!havePoppler())
+        return;
+    const QString path = m_dir.filePath(QStringLiteral("long-model.pdf"));
+    QVERIFY(writeTestFile(path, bytes));
+    QString text;
+    for (int i = 1; i <= pdfPageCount(path); ++i)
+        text += pdfText(path, i);
+    text.remove(QRegularExpression(QStringLiteral("\\s")));
+    QVERIFY(text.contains(r->deviceName));
+    QVERIFY(text.contains(QStringLiteral("2.") + r->historyCfg->list.at(0)->listContent.first()));
+    QVERIFY(text.contains(QStringLiteral("EA")) || app != QLXAppType::statistic);
 }
 
 QTEST_MAIN(TstReportExport)

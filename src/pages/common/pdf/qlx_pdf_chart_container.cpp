@@ -4,7 +4,7 @@
 #include "data/cfg/qlx_statistics_history_cfg.h"
 #include "pages/common/pdf/qlx_pdf_chart_page.h"
 
-std::vector<QLXPdfNode> QLXPdfChartContainer::listCharts() const
+std::vector<QLXPdfNode> QLXPdfChartContainer::chartBlocks() const
 {
     std::vector<QLXPdfNode> blocks;
     if (!historyCfg)
@@ -14,6 +14,15 @@ std::vector<QLXPdfNode> QLXPdfChartContainer::listCharts() const
     for (int i = startIndex; i < startIndex + 3 && i < count; ++i) {
         const QString title = statistics ? statistics->getChartTitle(i) : QString();
         blocks.push_back(std::make_shared<QLXPdfChartPage>(i + 2, title, historyCfg->list.at(i)));
+    }
+    return blocks;
+}
+
+std::vector<QLXPdfNode> QLXPdfChartContainer::listCharts() const
+{
+    std::vector<QLXPdfNode> blocks;
+    for (auto &b : chartBlocks()) {
+        blocks.push_back(std::move(b));
         blocks.push_back(qlxpdf::gap(10));
     }
     return blocks;

@@ -19,7 +19,10 @@ public:
     std::shared_ptr<QLXHistoryCfg> historyCfg;
     int startIndex;
 
+    // The blocks, each followed by its gap.
     std::vector<QLXPdfNode> listCharts() const;
+    // The chart blocks alone.
+    std::vector<QLXPdfNode> chartBlocks() const;
 
 protected:
     QLXPdfNode build() override;

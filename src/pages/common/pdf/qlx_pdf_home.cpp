@@ -16,18 +16,31 @@ QLXPdfHome::QLXPdfHome(std::shared_ptr<QLXHistoryData> data, std::shared_ptr<QLX
 {
 }
 
+QLXPdfNode QLXPdfHome::noiseDataBlock() const
+{
+    return std::make_shared<QLXPdfNoiseDataPage>(data, 19);
+}
+
+QLXPdfNode QLXPdfHome::chartBlock() const
+{
+    if (!historyCfg || historyCfg->list.size() == 0)
+        return nullptr;
+    return std::make_shared<QLXPdfChartPage>(2, chartTitle, historyCfg->list.at(0));
+}
+
 QLXPdfNode QLXPdfHome::build()
 {
-    QLXPdfNode chartBlock;
-    if (historyCfg && historyCfg->list.size() > 0)
-        chartBlock = std::make_shared<QLXPdfChartPage>(2, chartTitle, historyCfg->list.at(0));
-    else
-        chartBlock = std::make_shared<QLXPdfTextSpan>(QString(), QLXPdfStyle::getBaseInfoStyle());
-
-    auto inner = qlxpdf::column({_titleWidget(), qlxpdf::gap(6), std::make_shared<QLXPdfInfoPage>(data, 19),
-                                 qlxpdf::gap(16), std::make_shared<QLXPdfNoiseDataPage>(data, 19),
-                                 qlxpdf::gap(16), chartBlock},
-                                QLXPdfFlexLine::Cross::center);
+    QLXPdfNode chart = withChart ? chartBlock() : nullptr;
+    if (!chart)
+        chart = std::make_shared<QLXPdfTextSpan>(QString(), QLXPdfStyle::getBaseInfoStyle());
+    std::vector<QLXPdfNode> blocks{_titleWidget(), qlxpdf::gap(6), std::make_shared<QLXPdfInfoPage>(data, 19),
+                                   qlxpdf::gap(16)};
+    if (withNoiseData) {
+        blocks.push_back(noiseDataBlock());
+        blocks.push_back(qlxpdf::gap(16));
+    }
+    blocks.push_back(chart);
+    auto inner = qlxpdf::column(std::move(blocks), QLXPdfFlexLine::Cross::center);
     inner->fillCross = true;
     auto outer = qlxpdf::column({inner});
     outer->fillMain = true;

@@ -18,6 +18,13 @@ public:
     std::shared_ptr<QLXHistoryData> data;
     std::shared_ptr<QLXHistoryCfg> historyCfg;
     QString chartTitle;
+    // Blocks that stay on the cover; one that does not fit there goes whole
+    // to the next page, under the same number.
+    bool withNoiseData = true;
+    bool withChart = true;
+    QLXPdfNode noiseDataBlock() const;
+    // The block of chart 0; null without charts.
+    QLXPdfNode chartBlock() const;
 
 protected:
     QLXPdfNode build() override;

@@ -18,8 +18,9 @@ QLXPdfNode QLXPdfInfoPage::_createTable() const
     auto table = std::make_shared<QLXPdfTable>();
     table->borderColor = Qt::white;
     table->borderWidth = 0;
-    // A long name or model narrows its own column first, so the labels stay whole.
-    table->widestGiveWay = true;
+    // A long name and a long model share the room by their length, so the
+    // labels and the short values stay whole on one line.
+    table->shareByNeed = true;
     table->columns.assign(4, QLXPdfTable::Column{QLXPdfTable::Column::content, 0});
     const QLXHistoryData *d = data.get();
     auto field = [d](auto member) { return d ? member(*d) : QString(); };
@@ -71,5 +72,6 @@ QLXPdfNode QLXPdfInfoPage::_titleCell(const QString &key) const
 QLXPdfNode QLXPdfInfoPage::_rowCell(const QString &text) const
 {
     // Record data prints as it stands: a record may be named like a label.
-    return _tableCell(qlxpdfcells::dataText(text, QLXPdfStyle::getContentCellStyle()));
+    // Every value at the one size of the table: a long one wraps instead.
+    return _tableCell(std::make_shared<QLXPdfTextSpan>(text, QLXPdfStyle::getContentCellStyle()));
 }

@@ -62,9 +62,11 @@ QLXPdfNode QLXPdfNoiseDataPage::_createTable() const
 
 QString QLXPdfNoiseDataPage::valueText(const QString &key, std::optional<double> value)
 {
-    if (key.isEmpty())
+    // A quantity the record does not hold is not measured: nothing to print.
+    // A level missing at the window end is marked, so the two stay apart.
+    if (key.isEmpty() || !value)
         return QString();
-    if (!value || std::isnan(*value))
+    if (std::isnan(*value))
         return qlxpdfcells::kMissingValue;
     // EA is a sound exposure, not a level: every digit the meter wrote, in its unit.
     if (key == QLatin1String("EA"))

@@ -22,7 +22,15 @@ QLXPdfNode QLXOctPdfTablePage::_createTable() const
 {
     // A frequency column, then one per key.
     const size_t keyCount = chartCfg ? size_t(chartCfg->listContent.size()) : 0;
-    return grid(keyCount + 1, _titleWidgetList(), _dataWidgetList());
+    const int all = bands();
+    const int first = std::clamp(firstBand, 0, all);
+    const int end = bandCount < 0 ? all : std::min(all, first + bandCount);
+    auto node = grid(keyCount + 1, _titleWidgetList(), _dataWidgetList(first, end));
+    // A part of a table measures itself by every band, so all its parts
+    // have the same columns and text size.
+    if (first > 0 || end < all)
+        std::static_pointer_cast<QLXPdfTable>(node)->sizingRows = _dataWidgetList(0, all);
+    return node;
 }
 
 std::vector<QLXPdfNode> QLXOctPdfTablePage::_titleWidgetList() const
@@ -43,7 +51,7 @@ int QLXOctPdfTablePage::bands() const
     return s ? int(s->curve.xValues.size()) : 0;
 }
 
-std::vector<std::vector<QLXPdfNode>> QLXOctPdfTablePage::_dataWidgetList() const
+std::vector<std::vector<QLXPdfNode>> QLXOctPdfTablePage::_dataWidgetList(int first, int end) const
 {
     std::vector<std::vector<QLXPdfNode>> rows;
     if (!data || !chartCfg || chartCfg->listContent.isEmpty())
@@ -57,9 +65,7 @@ std::vector<std::vector<QLXPdfNode>> QLXOctPdfTablePage::_dataWidgetList() const
     if (!spectra.front())
         return rows;
     const QList<double> bands = spectra.front()->curve.xValues;
-    const qsizetype first = std::clamp<qsizetype>(firstBand, 0, bands.size());
-    const qsizetype end = bandCount < 0 ? bands.size() : std::min<qsizetype>(bands.size(), first + bandCount);
-    for (qsizetype b = first; b < end; ++b) {
+    for (qsizetype b = std::max(0, first); b < std::min<qsizetype>(end, bands.size()); ++b) {
         std::vector<QLXPdfNode> row{qlxpdfcells::valueCell(qlxpdfcells::frequencyLabel(bands[b]), rowHeight)};
         for (const auto *s : spectra) {
             // A spectrum with fewer bands than the first is read by position; a

@@ -26,5 +26,6 @@ private:
     const QLXHistoryData *record() const override;
     QLXPdfNode _createTable() const override;
     std::vector<QLXPdfNode> _titleWidgetList() const;
-    std::vector<std::vector<QLXPdfNode>> _dataWidgetList() const;
+    // The rows of bands `first` to `end` (not included).
+    std::vector<std::vector<QLXPdfNode>> _dataWidgetList(int first, int end) const;
 };

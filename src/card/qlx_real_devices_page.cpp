@@ -264,10 +264,11 @@ QCoro::Task<void> QLXRealDevicesPage::onOpen(std::shared_ptr<QLXDeviceNode> node
     } catch (...) {
         ok = false;
     }
-    // A later tap that started after this one timed out decides instead.
+    // A later tap that started after this one timed out decides instead. An
+    // open that failed or was stopped leaves what was shown, and selected.
     const bool stale = self && self->m_tapSerial != serial;
-    if (auto *hub = QLXData::to(); hub && !stale)
-        hub->selectedNode.set(ok ? node : nullptr);
+    if (auto *hub = QLXData::to(); hub && !stale && ok)
+        hub->selectedNode.set(node);
     if (!self || stale)
         co_return;
     m_tapBusy = false;

@@ -26,14 +26,14 @@ QCoro::Task<void> pause(int ms)
     co_await timer;
 }
 
-// The loading overlay, closed on every way out.
+// The loading overlay, closed on every way out; the user's 取消 stops `stop`.
 class LoadingGuard
 {
 public:
-    LoadingGuard()
+    explicit LoadingGuard(const QLXStop &stop)
     {
         if (auto &show = UiHooks::instance().showLoading)
-            m_close = show();
+            m_close = show([stop] { stop->stop(); });
     }
     ~LoadingGuard() { close(); }
     void close()
@@ -56,9 +56,15 @@ QCoro::Task<bool> QLXData::hitTestRealViewSelectedData(QLXDeviceNodePtr node)
         co_return false;
     qlxlog::info(QStringLiteral("open node %1").arg(node->text));
     const quint64 open = ++m_opens;
-    // After each wait: the meter may be gone, or the user may have opened
-    // something else, which this must not replace.
-    const auto overtaken = [this, open, name = node->text] {
+    // The user may give up the open while it waits on the meter.
+    const auto stop = std::make_shared<QLXStopToken>();
+    // After each wait: the meter may be gone, the user may have stopped the
+    // open or opened something else, which this must not replace.
+    const auto overtaken = [this, open, stop, name = node->text] {
+        if (stop->stopped()) {
+            qlxlog::info(QStringLiteral("open of %1 stopped by the user").arg(name));
+            return true;
+        }
         if (m_opens == open)
             return false;
         qlxlog::info(QStringLiteral("open of %1 dropped: another node was opened since").arg(name));
@@ -75,14 +81,14 @@ QCoro::Task<bool> QLXData::hitTestRealViewSelectedData(QLXDeviceNodePtr node)
             const auto app = QLXFunctions::getAppByViewName(folder);
             if (!app)
                 co_return false;
-            LoadingGuard loading;
+            LoadingGuard loading(stop);
             const QString path = device->getRealNodeHistoryFileName(*app, name);
             if (!QFileInfo::exists(path)) {
                 co_await pause(timing().beforeDownloadMs);
                 if (!device || overtaken())
                     co_return false;
                 auto errorText = makeErrorText();
-                const bool ok = co_await device->downLoadHistoryData(*app, path, name, errorText);
+                const bool ok = co_await device->downLoadHistoryData(*app, path, name, errorText, stop);
                 if (!device || overtaken())
                     co_return false;
                 if (!ok) {

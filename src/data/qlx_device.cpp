@@ -329,12 +329,12 @@ QString QLXDevice::getRealNodeHistoryFileName(QLXAppType app, const QString &rec
 }
 
 QCoro::Task<bool> QLXDevice::downLoadHistoryData(QLXAppType app, QString localPath, QString recordName,
-                                                 QLXErrorText errorText)
+                                                 QLXErrorText errorText, QLXStop stop)
 {
     auto *h = http();
     if (!h)
         co_return false;
-    const bool ok = co_await h->downLoadSDFile(this, app, localPath, recordName, errorText);
+    const bool ok = co_await h->downLoadSDFile(this, app, localPath, recordName, errorText, std::move(stop));
     co_return ok;
 }
 

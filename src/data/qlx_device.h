@@ -96,7 +96,7 @@ public:
     // The record's file in the device record cache (always inside it).
     QString getRealNodeHistoryFileName(QLXAppType app, const QString &recordName) const;
     QCoro::Task<bool> downLoadHistoryData(QLXAppType app, QString localPath, QString recordName,
-                                          QLXErrorText errorText);
+                                          QLXErrorText errorText, QLXStop stop = {});
     void jumpToHistory(QLXAppType app, const QString &recordName);
 
     static QLXDeviceModel intToDeviceModel(int number);

@@ -16,7 +16,9 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
+#include <utility>
 
 enum class QLXDeviceConnectStatus { disconnect, connected };
 enum class QLXDeviceModel { devQlx7400 };
@@ -40,6 +42,35 @@ inline QLXErrorText makeErrorText()
 {
     return std::make_shared<Observable<QString>>();
 }
+
+// Lets whoever started a long request stop it: stop() runs what the request
+// left to be run then. Harmless more than once and after the request ended.
+class QLXStopToken
+{
+public:
+    void stop()
+    {
+        if (m_stopped)
+            return;
+        m_stopped = true;
+        if (auto then = std::exchange(m_onStop, nullptr))
+            then();
+    }
+    bool stopped() const { return m_stopped; }
+    // Runs at once when it was stopped already; a later call replaces it.
+    void onStop(std::function<void()> then)
+    {
+        if (m_stopped)
+            then();
+        else
+            m_onStop = std::move(then);
+    }
+
+private:
+    bool m_stopped = false;
+    std::function<void()> m_onStop;
+};
+using QLXStop = std::shared_ptr<QLXStopToken>;
 
 class QLXDeviceState : public QObject
 {

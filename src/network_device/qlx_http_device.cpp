@@ -13,12 +13,8 @@
 #include "utils/qlx_functions.h"
 #include "utils/qlx_logger.h"
 
-#include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroSignal>
 #include <QDir>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
 #include <QUrl>
 #include <stdexcept>
@@ -28,11 +24,22 @@ namespace {
 
 constexpr int kToastMs = 2000;
 
+// Texts for the user (translation keys).
+constexpr const char *kUnreachable = "无法连接到设备";
+constexpr const char *kUnreadable = "无法读取设备的回复";
+
 // A reply that does not hold what the operation reads; never leaves this file.
 class ReplyError : public std::runtime_error
 {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// A body that is no JSON object at all: told as a reply that could not be read.
+class NotJson : public ReplyError
+{
+public:
+    NotJson() : ReplyError("reply is not a JSON object") {}
 };
 
 [[noreturn]] void fail(const std::string &what)
@@ -54,7 +61,7 @@ ojson parseObject(const QByteArray &body)
 {
     ojson j = ojson::parse(body.cbegin(), body.cend(), nullptr, false);
     if (j.is_discarded() || !j.is_object())
-        fail("reply is not a JSON object");
+        throw NotJson();
     return j;
 }
 
@@ -167,8 +174,11 @@ std::optional<QString> failureText(const QByteArray &body, const char *key)
     }
 }
 
+// The failure's text for the user.
 QString errorOf(const std::exception &e)
 {
+    if (dynamic_cast<const NotJson *>(&e))
+        return QString::fromUtf8(kUnreadable);
     return QString::fromUtf8(e.what());
 }
 
@@ -447,7 +457,7 @@ bool resultOnly(const char *operation, const std::optional<QLXHttpReply> &reply)
             return true;
         logFailure(operation, QString::fromUtf8(reply->body));
     } catch (const ReplyError &e) {
-        logFailure(operation, errorOf(e));
+        logFailure(operation, QString::fromUtf8(e.what()));
     }
     return false;
 }
@@ -460,7 +470,7 @@ QLXHttpDevice::Timing &QLXHttpDevice::timing()
     return t;
 }
 
-QLXHttpDevice::QLXHttpDevice() : m_manager(std::make_unique<QNetworkAccessManager>()) {}
+QLXHttpDevice::QLXHttpDevice() = default;
 QLXHttpDevice::~QLXHttpDevice() = default;
 
 QString QLXHttpDevice::getUrlStr(const QString &path, const QString &ip)
@@ -505,85 +515,41 @@ QString QLXHttpDevice::getError(const QString &msg)
 
 QString QLXHttpDevice::trimError(const QLXHttpReply &failed)
 {
-    // Qt reports no operating-system code, and every failure inside the
-    // client means the meter could not be reached in time.
-    if (failed.status == 0)
+    if (failed.status != 0)
+        return failed.error;
+    switch (failed.failure) {
+    case QLXHttpFailure::timedOut:
         return QStringLiteral("连接超时");
-    return failed.error;
+    case QLXHttpFailure::unreachable:
+        return QString::fromUtf8(kUnreachable);
+    case QLXHttpFailure::dropped:
+    case QLXHttpFailure::none:
+        return QStringLiteral("连接中断");
+    case QLXHttpFailure::stopped:
+        return QString();
+    case QLXHttpFailure::other:
+        break;
+    }
+    return QString::fromUtf8(kUnreadable);
 }
 
 namespace {
 
-QNetworkRequest makeRequest(const QString &uri)
+// Runs one exchange to its end. It stops when `owner` (the meter) is
+// destroyed, closing its connection at once, and when `stop` is stopped.
+QCoro::Task<QLXHttpReply> runExchange(QLXHttpExchange::Request request, const QObject *owner,
+                                      QLXStop stop = {})
 {
-    // Characters that may not stand in a URI (spaces) are encoded here; what
-    // trimGetParams left ("/", "=", "&", escapes) stays as it is.
-    QNetworkRequest request(QUrl(uri, QUrl::TolerantMode));
-    request.setTransferTimeout(QLXHttpDevice::timing().transferTimeoutMs);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    return request;
-}
-
-bool isTimeout(QNetworkReply::NetworkError error)
-{
-    return error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError;
-}
-
-// Network and proxy errors (below 201) and protocol errors (301-399) mean no
-// usable reply; the others come with the meter's status and body.
-bool replyFailed(const QNetworkReply *reply)
-{
-    const QNetworkReply::NetworkError error = reply->error();
-    return !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() ||
-           (error != QNetworkReply::NoError &&
-            (error < QNetworkReply::ContentAccessDenied ||
-             (error >= QNetworkReply::ProtocolUnknownError && error <= QNetworkReply::ProtocolFailure)));
-}
-
-QCoro::Task<QLXHttpReply> finishReply(QNetworkReply *raw)
-{
-    QPointer<QNetworkReply> reply(raw);
-    co_await raw;
-    QLXHttpReply out;
-    if (!reply) {
-        out.error = QStringLiteral("request dropped");
-        co_return out;
-    }
-    reply->deleteLater();
-    if (replyFailed(reply)) {
-        out.error = reply->errorString();
-        out.timedOut = isTimeout(reply->error());
-        co_return out;
-    }
-    out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    out.body = reply->readAll();
-    co_return out;
-}
-
-} // namespace
-
-QCoro::Task<QLXHttpReply> QLXHttpDevice::httpGetRequest(QString uri)
-{
-    QNetworkRequest request = makeRequest(uri);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    QNetworkReply *reply = m_manager->get(request);
-    QLXHttpReply result = co_await finishReply(reply);
-    if (result.status == 0)
-        logFailure("GET", uri + QStringLiteral(": ") + result.error);
-    co_return result;
-}
-
-QCoro::Task<QLXHttpReply> QLXHttpDevice::sendPost(QString uri, QByteArray body)
-{
-    QLXHttpExchange::Request request;
-    request.url = QUrl(uri, QUrl::TolerantMode);
-    // The content type any client gives a text body.
-    request.headers = {{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("text/plain; charset=utf-8")}};
-    request.body = std::move(body);
-    request.idleTimeoutMs = timing().transferTimeoutMs;
     auto *exchange = new QLXHttpExchange(std::move(request));
     QPointer<QLXHttpExchange> guard(exchange);
+    if (owner)
+        QObject::connect(owner, &QObject::destroyed, exchange,
+                         [exchange] { exchange->stop(QStringLiteral("the meter was removed")); });
+    if (stop)
+        stop->onStop([guard] {
+            if (guard)
+                guard->stop(QStringLiteral("stopped"));
+        });
     exchange->start();
     if (!exchange->isDone())
         co_await qCoro(exchange, &QLXHttpExchange::finished);
@@ -593,15 +559,52 @@ QCoro::Task<QLXHttpReply> QLXHttpDevice::sendPost(QString uri, QByteArray body)
         guard->deleteLater(); // it may still be inside the signal that woke us
     } else {
         result.error = QStringLiteral("request dropped");
+        result.failure = QLXHttpFailure::dropped;
     }
+    co_return result;
+}
+
+QLXHttpExchange::Request requestFor(QByteArray method, const QString &uri)
+{
+    QLXHttpExchange::Request request;
+    request.method = std::move(method);
+    // Characters that may not stand in a URI (spaces) are encoded here; what
+    // trimGetParams left ("/", "=", "&", escapes) stays as it is.
+    request.url = QUrl(uri, QUrl::TolerantMode);
+    request.idleTimeoutMs = QLXHttpDevice::timing().transferTimeoutMs;
+    return request;
+}
+
+} // namespace
+
+QCoro::Task<QLXHttpReply> QLXHttpDevice::httpGetRequest(QString uri, const QObject *owner)
+{
+    QLXHttpExchange::Request request = requestFor("GET", uri);
+    request.headers = {{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")}};
+    // A meter's record lists run to a few MB.
+    request.maxReplyBytes = 64 * 1024 * 1024;
+    QLXHttpReply result = co_await runExchange(std::move(request), owner);
+    if (result.status == 0)
+        logFailure("GET", uri + QStringLiteral(": ") + result.error);
+    co_return result;
+}
+
+QCoro::Task<QLXHttpReply> QLXHttpDevice::sendPost(QString uri, QByteArray body, const QObject *owner)
+{
+    QLXHttpExchange::Request request = requestFor("POST", uri);
+    // The content type any client gives a text body.
+    request.headers = {{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("text/plain; charset=utf-8")}};
+    request.body = std::move(body);
+    QLXHttpReply result = co_await runExchange(std::move(request), owner);
     if (result.status == 0)
         logFailure("POST", uri + QStringLiteral(": ") + result.error);
     co_return result;
 }
 
-QCoro::Task<std::optional<QLXHttpReply>> QLXHttpDevice::httpPostRequest(QString uri, QByteArray body)
+QCoro::Task<std::optional<QLXHttpReply>> QLXHttpDevice::httpPostRequest(QString uri, QByteArray body,
+                                                                        const QObject *owner)
 {
-    QLXHttpReply result = co_await sendPost(std::move(uri), std::move(body));
+    QLXHttpReply result = co_await sendPost(std::move(uri), std::move(body), owner);
     if (result.status == 0)
         co_return std::nullopt;
     co_return result;
@@ -613,7 +616,7 @@ QCoro::Task<bool> QLXHttpDevice::querySysInfo(QLXDeviceState *device)
         co_return false;
     const Asked asked(device, Asked::Rule::newestApplied, QLXQueryKind::sysInfo);
     const QString url = getUrlStr(QStringLiteral("Q7400/api/device/v1/sysInfo"), deviceIp(device));
-    const QLXHttpReply reply = co_await httpGetRequest(url);
+    const QLXHttpReply reply = co_await httpGetRequest(url, device);
     if (dropLate("sysInfo", asked) || reply.status == 0)
         co_return false;
     if (reply.status != 200) {
@@ -633,7 +636,7 @@ QCoro::Task<bool> QLXHttpDevice::querySysInfo(QLXDeviceState *device)
         }
         co_return true;
     } catch (const ReplyError &e) {
-        logFailure("sysInfo", errorOf(e));
+        logFailure("sysInfo", QString::fromUtf8(e.what()));
     }
     co_return false;
 }
@@ -644,7 +647,7 @@ QCoro::Task<bool> QLXHttpDevice::queryDeviceStatus(QLXDeviceState *device)
         co_return false;
     const Asked asked(device, Asked::Rule::newestApplied, QLXQueryKind::status);
     const QString url = getUrlStr(QStringLiteral("Q7400/api/device/v1/status?"), deviceIp(device));
-    const QLXHttpReply reply = co_await httpGetRequest(url);
+    const QLXHttpReply reply = co_await httpGetRequest(url, device);
     if (dropLate("status", asked) || reply.status == 0)
         co_return false;
     if (reply.status != 200) {
@@ -663,7 +666,7 @@ QCoro::Task<bool> QLXHttpDevice::queryDeviceStatus(QLXDeviceState *device)
         }
         logFailure("status", QString::fromUtf8(reply.body));
     } catch (const ReplyError &e) {
-        logFailure("status", errorOf(e));
+        logFailure("status", QString::fromUtf8(e.what()));
     }
     co_return false;
 }
@@ -683,7 +686,7 @@ QCoro::Task<bool> QLXHttpDevice::querySDData(QLXDeviceState *device, int page, Q
         getUrlStr(QStringLiteral("Q7400/api/data/v1/historylist?"), deviceIp(device)) + trimGetParams(params);
     // The page index and total are shared by the apps' tables: one ticket for all.
     const Asked asked(device, Asked::Rule::newestSent, QLXQueryKind::sdPage);
-    QLXHttpReply reply = co_await httpGetRequest(url);
+    QLXHttpReply reply = co_await httpGetRequest(url, device);
     // Dropped replies leave the error text empty: nothing failed that the
     // asker should show or undo. A page of an app the meter has left would
     // fill the new app's table; a reply to an older query would bring back
@@ -714,7 +717,7 @@ QCoro::Task<bool> QLXHttpDevice::querySDData(QLXDeviceState *device, int page, Q
             setText(errorText, text.isEmpty() ? QStringLiteral("列表刷新失败") : text);
             co_return false;
         } catch (const ReplyError &e) {
-            logFailure("historylist", errorOf(e));
+            logFailure("historylist", QString::fromUtf8(e.what()));
             reply.error = errorOf(e);
         }
     }
@@ -735,7 +738,7 @@ QCoro::Task<void> QLXHttpDevice::queryAppSDData(QLXDeviceState *device, QLXAppTy
     // A list asked for before a newer one (the meter said its records
     // changed) would bring back the records as they were.
     const Asked asked(device, Asked::Rule::newestSent, QLXQueryKind::appSdList, int(app));
-    const QLXHttpReply reply = co_await httpGetRequest(url);
+    const QLXHttpReply reply = co_await httpGetRequest(url, device);
     if (dropLate("historyAll", asked) || reply.status == 0)
         co_return;
     if (reply.status != 200) {
@@ -752,7 +755,7 @@ QCoro::Task<void> QLXHttpDevice::queryAppSDData(QLXDeviceState *device, QLXAppTy
         else
             logFailure("historyAll", QString::fromUtf8(reply.body));
     } catch (const ReplyError &e) {
-        logFailure("historyAll", errorOf(e));
+        logFailure("historyAll", QString::fromUtf8(e.what()));
     }
 }
 
@@ -794,60 +797,52 @@ public:
     {
     }
 
-    // Reads what has arrived; a reply that must stop is aborted after this step.
-    void consume(QNetworkReply *reply)
+    // False stops the exchange: the record cannot be taken.
+    bool head(int status, qint64 contentLength)
     {
-        if (stop != Stop::none)
-            return;
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!status.isValid())
-            return;
-        statusSeen = true;
-        if (status.toInt() != 200) {
-            reply->skip(reply->bytesAvailable()); // only the status is told
-            return;
-        }
-        const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (declared.isValid() && declared.toLongLong() > m_limit)
-            return halt(reply, Stop::tooLarge);
-        while (reply->bytesAvailable() > 0) {
-            const QByteArray piece = reply->read(kReadPiece);
-            m_received += piece.size();
-            if (m_received > m_limit)
-                return halt(reply, Stop::tooLarge);
-            if (!m_reader.feed(piece))
-                return halt(reply, m_reader.sinkFailed() ? Stop::writeFailed : Stop::unreadable);
-        }
+        m_status = status;
+        if (status == 200 && contentLength > m_limit)
+            return halt(Stop::tooLarge);
+        return true;
+    }
+
+    bool body(QByteArrayView bytes)
+    {
+        if (m_status != 200)
+            return true; // only the status is told
+        m_received += bytes.size();
+        if (m_received > m_limit)
+            return halt(Stop::tooLarge);
+        if (!m_reader.feed(bytes))
+            return halt(m_reader.sinkFailed() ? Stop::writeFailed : Stop::unreadable);
+        return true;
     }
 
     QLXRecordReplyReader &reader() { return m_reader; }
     FileIo::SaveStream &file() { return m_file; }
 
     Stop stop = Stop::none;
-    bool statusSeen = false;
     FileIo::SaveError saveError;
 
 private:
-    static constexpr qint64 kReadPiece = 256 * 1024;
-
-    void halt(QNetworkReply *reply, Stop why)
+    bool halt(Stop why)
     {
         stop = why;
         m_file.cancel();
-        // Not from inside the reply's own signal: aborting finishes it at once.
-        QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+        return false;
     }
 
     FileIo::SaveStream m_file;
     qint64 m_limit;
     qint64 m_received = 0;
+    int m_status = 0;
     QLXRecordReplyReader m_reader;
 };
 
 } // namespace
 
 QCoro::Task<bool> QLXHttpDevice::downLoadSDFile(QLXDeviceState *device, QLXAppType app, QString localPath,
-                                                QString recordName, QLXErrorText errorText)
+                                                QString recordName, QLXErrorText errorText, QLXStop stop)
 {
     if (!device)
         co_return false;
@@ -862,27 +857,21 @@ QCoro::Task<bool> QLXHttpDevice::downLoadSDFile(QLXDeviceState *device, QLXAppTy
                                                              {QStringLiteral("file"), recordName}};
     const QString url =
         getUrlStr(QStringLiteral("Q7400/api/data/v1/historyInfo?"), deviceIp(device)) + trimGetParams(params);
-    QNetworkRequest request = makeRequest(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    QNetworkReply *raw = m_manager->get(request);
-    // Read as it comes, so the network stack never holds more than this.
-    raw->setReadBufferSize(1024 * 1024);
     auto download = std::make_shared<RecordDownload>(localPath, timing().maxRecordReplyBytes);
-    QObject::connect(raw, &QNetworkReply::readyRead, raw, [download, raw] { download->consume(raw); });
-    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [download, raw] { download->consume(raw); });
-    // A meter removed meanwhile gets no record: stop reading it.
-    QObject::connect(device, &QObject::destroyed, raw,
-                     [raw] { QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection); });
-    QPointer<QNetworkReply> reply(raw);
-    co_await raw;
-    if (!reply) {
-        setText(errorText, downloadFailure(QStringLiteral("连接中断")));
-        co_return false;
-    }
-    reply->deleteLater();
-    download->consume(reply);
+    QLXHttpExchange::Request request = requestFor("GET", url);
+    request.headers = {{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")}};
+    // A big record may take the meter a while to start sending: the download
+    // waits as long as its connection stands, or until the user stops it.
+    request.idleTimeoutMs = 0;
+    request.onHead = [download](int status, qint64 length) { return download->head(status, length); };
+    request.onBody = [download](QByteArrayView bytes) { return download->body(bytes); };
+    const QLXHttpReply reply = co_await runExchange(std::move(request), device, std::move(stop));
     if (asked.meterGone())
         co_return false;
+    if (reply.failure == QLXHttpFailure::stopped && download->stop == RecordDownload::Stop::none) {
+        logFailure("historyInfo", QStringLiteral("%1: %2").arg(recordName, reply.error));
+        co_return false; // the user stopped it: nothing to tell
+    }
     if (dropLate("historyInfo", asked)) {
         setText(errorText, QStringLiteral("下载失败"));
         co_return false;
@@ -903,36 +892,31 @@ QCoro::Task<bool> QLXHttpDevice::downLoadSDFile(QLXDeviceState *device, QLXAppTy
         co_return false;
     case Stop::unreadable:
         logFailure("historyInfo", qlxjson::toQString(download->reader().error()));
-        setText(errorText, qlxjson::toQString(download->reader().error()));
+        setText(errorText, QString::fromUtf8(kUnreadable));
         co_return false;
     case Stop::none:
         break;
     }
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (replyFailed(reply)) {
-        QLXHttpReply failed;
-        failed.error = reply->errorString();
-        failed.timedOut = isTimeout(reply->error());
-        logFailure("historyInfo", failed.error);
-        // Before the reply began the meter was not reached; after, the record was cut off.
-        if (!download->statusSeen)
-            setText(errorText, trimError(failed));
-        else
-            setText(errorText, downloadFailure(failed.timedOut ? QStringLiteral("连接超时")
-                                                               : QStringLiteral("连接中断")));
+    if (reply.status == 0) {
+        logFailure("historyInfo", reply.error);
+        // Once the meter was reached, a failure cut the record off on the way.
+        setText(errorText, reply.failure == QLXHttpFailure::dropped
+                               ? downloadFailure(QStringLiteral("连接中断"))
+                               : trimError(reply));
         co_return false;
     }
-    if (status.toInt() != 200) {
-        logFailure("historyInfo", QStringLiteral("status %1").arg(status.toInt()));
+    if (reply.status != 200) {
+        logFailure("historyInfo", QStringLiteral("status %1").arg(reply.status));
         setText(errorText, QStringLiteral("下载失败"));
         co_return false;
     }
     QLXRecordReplyReader &reader = download->reader();
     if (!reader.finish()) {
         logFailure("historyInfo", qlxjson::toQString(reader.error()));
-        // A reply that stops inside its object was cut off on the way.
-        setText(errorText, reader.endedEarly() ? downloadFailure(QStringLiteral("连接中断"))
-                                               : qlxjson::toQString(reader.error()));
+        // A reply that ends with its connection inside its object was cut off
+        // on the way; one that came whole is simply unreadable.
+        setText(errorText, reader.endedEarly() && !reply.framed ? downloadFailure(QStringLiteral("连接中断"))
+                                                                : QString::fromUtf8(kUnreadable));
         co_return false;
     }
     try {
@@ -954,7 +938,7 @@ QCoro::Task<bool> QLXHttpDevice::downLoadSDFile(QLXDeviceState *device, QLXAppTy
         if (!tsv->is_string())
             wrongKind("tsv", "a text");
     } catch (const ReplyError &e) {
-        logFailure("historyInfo", errorOf(e));
+        logFailure("historyInfo", QString::fromUtf8(e.what()));
         setText(errorText, errorOf(e));
         co_return false;
     }
@@ -984,7 +968,7 @@ QCoro::Task<bool> QLXHttpDevice::deleteHistory(QLXDeviceState *device, QString a
     body["app"] = qlxjson::toStd(app);
     const QString url = getUrlStr(QStringLiteral("Q7400/api/data/v1/deletehistoryitem?"), deviceIp(device));
     const QByteArray payload = dump(body);
-    const auto reply = co_await httpPostRequest(url, payload);
+    const auto reply = co_await httpPostRequest(url, payload, device);
     co_return resultOnly("deletehistoryitem", reply);
 }
 
@@ -999,7 +983,7 @@ QCoro::Task<bool> QLXHttpDevice::setState(QLXDeviceState *device, QLXDeviceStatu
     const QString url =
         getUrlStr(QStringLiteral("Q7400/api/data/v1/state?"), deviceIp(device)) + trimGetParams(params);
     const QByteArray empty;
-    const QLXHttpReply reply = co_await sendPost(url, empty);
+    const QLXHttpReply reply = co_await sendPost(url, empty, device);
     if (!guard)
         co_return false;
     if (reply.status == 0) {
@@ -1020,7 +1004,7 @@ QCoro::Task<bool> QLXHttpDevice::setState(QLXDeviceState *device, QLXDeviceStatu
         logFailure("state", msg);
         setText(errorText, getError(msg));
     } catch (const ReplyError &e) {
-        logFailure("state", errorOf(e));
+        logFailure("state", QString::fromUtf8(e.what()));
         setText(errorText, errorOf(e));
     }
     co_return false;
@@ -1035,7 +1019,7 @@ QCoro::Task<bool> QLXHttpDevice::switchApp(QLXDeviceState *device, QLXAppType ap
     const QString url =
         getUrlStr(QStringLiteral("Q7400/api/app/v1/changeApp?"), deviceIp(device)) + trimGetParams(params);
     const QByteArray empty;
-    const auto reply = co_await httpPostRequest(url, empty);
+    const auto reply = co_await httpPostRequest(url, empty, device);
     // The meter tells its new app in the next live-values frame.
     if (reply && reply->status != 200)
         logFailure("changeApp", QStringLiteral("status %1").arg(reply->status));
@@ -1048,7 +1032,7 @@ QCoro::Task<bool> QLXHttpDevice::queryTestMode(QLXDeviceState *device)
         co_return false;
     const Asked asked(device, Asked::Rule::newestApplied, QLXQueryKind::testMode);
     const QString url = getUrlStr(QStringLiteral("Q7400/api/app/v1/gettestmode"), deviceIp(device));
-    const QLXHttpReply reply = co_await httpGetRequest(url);
+    const QLXHttpReply reply = co_await httpGetRequest(url, device);
     if (asked.meterGone())
         co_return false;
     // Older than the test modes already read: those are the ones to show.
@@ -1071,7 +1055,7 @@ QCoro::Task<bool> QLXHttpDevice::queryTestMode(QLXDeviceState *device)
         }
         co_return true;
     } catch (const ReplyError &e) {
-        logFailure("gettestmode", errorOf(e));
+        logFailure("gettestmode", QString::fromUtf8(e.what()));
     }
     co_return false;
 }
@@ -1089,7 +1073,7 @@ QCoro::Task<bool> QLXHttpDevice::updateTestModeCfg(QLXDeviceState *device, QLXAp
     body["StartTime"] = qlxjson::toStd(cfg.startTime);
     const QString url = getUrlStr(QStringLiteral("Q7400/api/app/v1/settestcfg?"), deviceIp(device));
     const QByteArray payload = dump(body);
-    const auto reply = co_await httpPostRequest(url, payload);
+    const auto reply = co_await httpPostRequest(url, payload, device);
     co_return resultOnly("settestcfg", reply);
 }
 
@@ -1102,7 +1086,7 @@ QCoro::Task<bool> QLXHttpDevice::changeTestMode(QLXDeviceState *device, QLXTestM
     const QString url = getUrlStr(QStringLiteral("Q7400/api/app/v1/changetestmode?"), deviceIp(device)) +
                         trimGetParams(params);
     const QByteArray empty;
-    const auto reply = co_await httpPostRequest(url, empty);
+    const auto reply = co_await httpPostRequest(url, empty, device);
     co_return resultOnly("changetestmode", reply);
 }
 
@@ -1116,7 +1100,7 @@ QCoro::Task<bool> QLXHttpDevice::queryCalibrationRecords(QLXDeviceState *device)
     const quint64 ticket = to ? to->newCalibrationQuery() : 0;
     const Asked asked(device, Asked::Rule::addressOnly);
     const QString url = getUrlStr(QStringLiteral("Q7400/api/app/v1/getcalibrationlist"), deviceIp(device));
-    const QLXHttpReply reply = co_await httpGetRequest(url);
+    const QLXHttpReply reply = co_await httpGetRequest(url, device);
     if (dropLate("getcalibrationlist", asked))
         co_return false;
     to = QLXHttpDeliveries::current();
@@ -1139,7 +1123,7 @@ QCoro::Task<bool> QLXHttpDevice::queryCalibrationRecords(QLXDeviceState *device)
             logFailure("getcalibrationlist", QString::fromUtf8(reply.body));
         co_return true;
     } catch (const ReplyError &e) {
-        logFailure("getcalibrationlist", errorOf(e));
+        logFailure("getcalibrationlist", QString::fromUtf8(e.what()));
     }
     co_return false;
 }
@@ -1153,7 +1137,7 @@ QCoro::Task<bool> QLXHttpDevice::deleteCalibrationRecords(QLXDeviceState *device
     const QString url =
         getUrlStr(QStringLiteral("Q7400/api/app/v1/deletecalibrationitem?"), deviceIp(device));
     const QByteArray payload = dump(body);
-    const auto reply = co_await httpPostRequest(url, payload);
+    const auto reply = co_await httpPostRequest(url, payload, device);
     co_return resultOnly("deletecalibrationitem", reply);
 }
 

@@ -19,8 +19,6 @@
 #include <utility>
 #include <vector>
 
-class QNetworkAccessManager;
-
 // Where the client delivers what the screens keep beside the meters: the
 // hub installs itself here while it runs.
 class QLXHttpDeliveries
@@ -51,11 +49,14 @@ private:
 class QLXHttpDevice
 {
 public:
-    // Port, transfer time-out and the largest record reply; tests move and
-    // shorten them.
+    // Port, time-out and the largest record reply; tests move and shorten
+    // them.
     struct Timing
     {
         quint16 port = 9040;
+        // A query or command that makes no progress for this long fails. A
+        // record download has no such limit: it waits as long as its
+        // connection stands, or until the user stops it.
         int transferTimeoutMs = 15000;
         // Real records run to a few hundred MB at most; 2 GiB leaves ten
         // times that, and stops an endless reply before it fills the disk.
@@ -76,16 +77,21 @@ public:
     // (spaces, "/") is left for the URL parser.
     static QString trimGetParams(const std::vector<std::pair<QString, QString>> &params);
     static QString getError(const QString &msg);
-    // A request that failed in the client (status 0, time-outs included)
-    // gives "连接超时"; an unreadable reply gives its own failure text.
+    // A request that failed in the client (status 0): "连接超时" for a
+    // time-out only, "无法连接到设备" when the meter was never reached,
+    // "连接中断" when the connection ended early, "无法读取设备的回复" for a
+    // reply that is no HTTP reply; a reply that came gives its own failure text.
     static QString trimError(const QLXHttpReply &failed);
 
-    QCoro::Task<QLXHttpReply> httpGetRequest(QString uri);
-    // Sent once on a connection of its own (never again when the connection
-    // drops); none when the request failed.
-    QCoro::Task<std::optional<QLXHttpReply>> httpPostRequest(QString uri, QByteArray body);
+    // Every request goes out once on a connection of its own (never again
+    // when the connection drops) and is stopped, its connection closed at
+    // once, when `owner` (the meter) is destroyed.
+    QCoro::Task<QLXHttpReply> httpGetRequest(QString uri, const QObject *owner = nullptr);
+    // None when the request failed.
+    QCoro::Task<std::optional<QLXHttpReply>> httpPostRequest(QString uri, QByteArray body,
+                                                             const QObject *owner = nullptr);
     // The same, with the failure (status 0) kept.
-    QCoro::Task<QLXHttpReply> sendPost(QString uri, QByteArray body);
+    QCoro::Task<QLXHttpReply> sendPost(QString uri, QByteArray body, const QObject *owner = nullptr);
 
     QCoro::Task<bool> querySysInfo(QLXDeviceState *device);
     QCoro::Task<bool> queryDeviceStatus(QLXDeviceState *device);
@@ -96,9 +102,10 @@ public:
     QCoro::Task<void> queryAppSDData(QLXDeviceState *device, QLXAppType app);
     QCoro::Task<bool> queryAllSDData(QLXDeviceState *device);
     // Streams the record into `localPath` as it arrives; on any failure the
-    // file there is left as it was and `errorText` says why.
+    // file there is left as it was and `errorText` says why. `stop` ends it
+    // at once, with the text left empty.
     QCoro::Task<bool> downLoadSDFile(QLXDeviceState *device, QLXAppType app, QString localPath,
-                                     QString recordName, QLXErrorText errorText);
+                                     QString recordName, QLXErrorText errorText, QLXStop stop = {});
     QCoro::Task<bool> deleteHistory(QLXDeviceState *device, QString app, QList<int> ids, QStringList names);
     QCoro::Task<bool> setState(QLXDeviceState *device, QLXDeviceStatus status, QLXErrorText errorText);
     QCoro::Task<bool> switchApp(QLXDeviceState *device, QLXAppType app);
@@ -113,7 +120,4 @@ public:
     // stopped by an earlier failure: system information, status, the first
     // record page, the five full record lists and the test modes.
     QCoro::Task<void> queryAfterConnect(QLXDeviceState *device);
-
-private:
-    std::unique_ptr<QNetworkAccessManager> m_manager;
 };

@@ -5,6 +5,10 @@
 namespace {
 // A status line and headers longer than this are no meter's.
 constexpr qsizetype kMaxHeadBytes = 64 * 1024;
+// A chunk's size line or a trailer line.
+constexpr qsizetype kMaxLineBytes = 4096;
+// Read and handed on in pieces of this size, so the event loop keeps turning.
+constexpr qint64 kReadPiece = 256 * 1024;
 
 // The end of the first line of `bytes` from `from`: lines end with "\n",
 // optionally after "\r". -1 while the line is incomplete.
@@ -28,23 +32,53 @@ QLXHttpExchange::QLXHttpExchange(Request request, QObject *parent)
     connect(&m_socket, &QTcpSocket::readyRead, this, &QLXHttpExchange::onReadyRead);
     connect(&m_socket, &QTcpSocket::disconnected, this, &QLXHttpExchange::onEnded);
     connect(&m_socket, &QTcpSocket::errorOccurred, this, &QLXHttpExchange::onEnded);
-    connect(&m_socket, &QTcpSocket::bytesWritten, this, [this] { m_idle.start(); });
+    connect(&m_socket, &QTcpSocket::bytesWritten, this, &QLXHttpExchange::touch);
+    // A streamed reply waits in the system until it is read: the sender is
+    // held back instead of filling memory.
+    if (m_request.onBody)
+        m_socket.setReadBufferSize(4 * kReadPiece);
+}
+
+void QLXHttpExchange::touch()
+{
+    if (m_request.idleTimeoutMs > 0 && !m_done)
+        m_idle.start();
 }
 
 void QLXHttpExchange::start()
 {
-    m_idle.start();
+    touch();
     const QUrl &url = m_request.url;
     if (!url.isValid() || url.scheme() != QLatin1String("http") || url.host().isEmpty()) {
-        fail(QStringLiteral("invalid URL"));
+        fail(QLXHttpFailure::other, QStringLiteral("invalid URL"));
         return;
     }
     m_socket.connectToHost(url.host(), quint16(url.port(80)));
 }
 
+void QLXHttpExchange::stop(const QString &why)
+{
+    if (m_done)
+        return;
+    m_done = true;
+    m_idle.stop();
+    m_reply = QLXHttpReply();
+    m_reply.error = why;
+    m_reply.failure = QLXHttpFailure::stopped;
+    m_socket.abort();
+    // The one who stopped it is still inside its own step.
+    QMetaObject::invokeMethod(
+        this, [this] { Q_EMIT finished(); }, Qt::QueuedConnection);
+}
+
 void QLXHttpExchange::onConnected()
 {
-    m_idle.start();
+    m_connected = true;
+    touch();
+    // Without a time-out of our own, a meter that vanished is noticed by
+    // the system's keep-alive probes.
+    if (m_request.idleTimeoutMs <= 0)
+        m_socket.setSocketOption(QAbstractSocket::KeepAliveOption, 1);
     const QUrl &url = m_request.url;
     QByteArray target = url.path(QUrl::FullyEncoded).toLatin1();
     if (target.isEmpty())
@@ -58,7 +92,8 @@ void QLXHttpExchange::onConnected()
     head += "\r\n";
     for (const auto &[name, value] : m_request.headers)
         head += name + ": " + value + "\r\n";
-    head += "Content-Length: " + QByteArray::number(m_request.body.size()) + "\r\n";
+    if (!m_request.body.isEmpty() || m_request.method != "GET")
+        head += "Content-Length: " + QByteArray::number(m_request.body.size()) + "\r\n";
     head += "Connection: close\r\n\r\n";
     m_socket.write(head + m_request.body);
 }
@@ -67,33 +102,50 @@ void QLXHttpExchange::onReadyRead()
 {
     if (m_done)
         return;
-    m_idle.start();
-    m_in += m_socket.readAll();
-    if (m_in.size() > kMaxHeadBytes + m_request.maxReplyBytes + 1024) {
-        fail(QStringLiteral("reply too large"));
-        return;
+    touch();
+    readAvailable();
+}
+
+bool QLXHttpExchange::readAvailable()
+{
+    // One buffer for every piece: a big reply is read without an allocation per piece.
+    if (m_piece.size() < kReadPiece)
+        m_piece.resize(kReadPiece);
+    while (!m_done && m_socket.bytesAvailable() > 0) {
+        const qint64 n = m_socket.read(m_piece.data(), kReadPiece);
+        if (n <= 0)
+            break;
+        if (readReply(QByteArrayView(m_piece.constData(), n), false))
+            return true;
     }
-    readReply(false);
+    return m_done;
 }
 
 void QLXHttpExchange::onEnded()
 {
     if (m_done)
         return;
-    m_in += m_socket.readAll();
-    if (readReply(true))
+    if (readAvailable() || readReply({}, true))
         return;
-    if (m_socket.error() != QAbstractSocket::RemoteHostClosedError &&
-        m_socket.error() != QAbstractSocket::UnknownSocketError)
-        fail(m_socket.errorString());
-    else
-        fail(QStringLiteral("connection closed before the reply was complete"));
+    const QAbstractSocket::SocketError error = m_socket.error();
+    if (!m_connected) {
+        // Never reached: refused, no route, no such host; or the system gave
+        // up connecting.
+        fail(error == QAbstractSocket::SocketTimeoutError ? QLXHttpFailure::timedOut
+                                                          : QLXHttpFailure::unreachable,
+             m_socket.errorString());
+    } else if (error != QAbstractSocket::RemoteHostClosedError &&
+               error != QAbstractSocket::UnknownSocketError) {
+        fail(QLXHttpFailure::dropped, m_socket.errorString());
+    } else {
+        fail(QLXHttpFailure::dropped, QStringLiteral("connection closed before the reply was complete"));
+    }
 }
 
 void QLXHttpExchange::onIdle()
 {
     if (!m_done)
-        fail(QStringLiteral("no answer within %1 ms").arg(m_request.idleTimeoutMs), true);
+        fail(QLXHttpFailure::timedOut, QStringLiteral("no answer within %1 ms").arg(m_request.idleTimeoutMs));
 }
 
 bool QLXHttpExchange::readHead()
@@ -117,14 +169,14 @@ bool QLXHttpExchange::readHead()
         }
         if (!complete) {
             if (m_in.size() > kMaxHeadBytes)
-                fail(QStringLiteral("reply head too long"));
+                fail(QLXHttpFailure::other, QStringLiteral("reply head too long"));
             return false;
         }
         const QList<QByteArray> status = lines.value(0).split(' ');
         bool ok = false;
         const int code = status.value(1).toInt(&ok);
         if (!status.value(0).startsWith("HTTP/1.") || !ok || code < 100 || code > 999) {
-            fail(QStringLiteral("not an HTTP reply"));
+            fail(QLXHttpFailure::other, QStringLiteral("not an HTTP reply"));
             return false;
         }
         m_in.remove(0, next);
@@ -140,7 +192,7 @@ bool QLXHttpExchange::readHead()
             if (name == "content-length") {
                 const qint64 n = value.toLongLong(&ok);
                 if (!ok || n < 0) {
-                    fail(QStringLiteral("bad Content-Length"));
+                    fail(QLXHttpFailure::other, QStringLiteral("bad Content-Length"));
                     return false;
                 }
                 m_contentLength = n;
@@ -152,105 +204,162 @@ bool QLXHttpExchange::readHead()
             m_contentLength = -1;
         if (m_status == 204 || m_status == 304)
             m_contentLength = 0;
-        if (m_contentLength > m_request.maxReplyBytes) {
-            fail(QStringLiteral("reply too large"));
+        if (!m_request.onBody && m_contentLength > m_request.maxReplyBytes) {
+            fail(QLXHttpFailure::other, QStringLiteral("reply too large"));
             return false;
         }
         m_headRead = true;
+        if (m_request.onHead && !m_request.onHead(m_status, m_contentLength)) {
+            fail(QLXHttpFailure::stopped, QStringLiteral("stopped at the reply's head"));
+            return false;
+        }
     }
     return true;
 }
 
-bool QLXHttpExchange::readChunked()
+bool QLXHttpExchange::deliver(QByteArrayView bytes)
 {
-    while (true) {
-        qsizetype next = 0;
-        const qsizetype end = lineEnd(m_in, m_chunkPos, &next);
-        if (end < 0)
+    if (bytes.isEmpty())
+        return true;
+    m_bodyRead += bytes.size();
+    if (m_request.onBody) {
+        if (!m_request.onBody(bytes)) {
+            fail(QLXHttpFailure::stopped, QStringLiteral("stopped by the reader"));
             return false;
-        QByteArray sizeText = m_in.mid(m_chunkPos, end - m_chunkPos);
-        if (const qsizetype semi = sizeText.indexOf(';'); semi >= 0)
-            sizeText.truncate(semi);
-        sizeText = sizeText.trimmed();
-        unsigned long long size = 0;
-        const auto [ptr, ec] = std::from_chars(sizeText.cbegin(), sizeText.cend(), size, 16);
-        if (ec != std::errc() || ptr != sizeText.cend() || sizeText.isEmpty()) {
-            fail(QStringLiteral("bad chunk size"));
-            return true;
         }
-        if (size > quint64(m_request.maxReplyBytes - m_chunkBody.size())) {
-            fail(QStringLiteral("reply too large"));
-            return true;
-        }
-        if (size == 0) {
-            // Trailer lines up to an empty one.
-            qsizetype pos = next;
-            while (true) {
-                const qsizetype e = lineEnd(m_in, pos, &next);
-                if (e < 0)
-                    return false;
-                if (e == pos) {
-                    succeed(m_chunkBody);
-                    return true;
-                }
-                pos = next;
-            }
-        }
-        if (m_in.size() < next + qsizetype(size) + 1)
-            return false;
-        qsizetype after = next + qsizetype(size);
-        qsizetype afterLine = 0;
-        if (lineEnd(m_in, after, &afterLine) != after) {
-            if (m_in.size() < after + 2)
-                return false;
-            fail(QStringLiteral("bad chunk end"));
-            return true;
-        }
-        m_chunkBody += m_in.mid(next, qsizetype(size));
-        m_chunkPos = afterLine;
+        return !m_done;
     }
+    if (m_body.size() + bytes.size() > m_request.maxReplyBytes) {
+        fail(QLXHttpFailure::other, QStringLiteral("reply too large"));
+        return false;
+    }
+    m_body.append(bytes);
+    return true;
 }
 
-bool QLXHttpExchange::readReply(bool connectionEnded)
+bool QLXHttpExchange::readChunked(QByteArrayView &bytes)
+{
+    while (!m_done) {
+        if (m_chunk == Chunk::data) {
+            if (bytes.isEmpty())
+                return false;
+            const qsizetype n = qsizetype(std::min<qint64>(m_chunkLeft, bytes.size()));
+            if (!deliver(bytes.first(n)))
+                return true;
+            bytes = bytes.sliced(n);
+            m_chunkLeft -= n;
+            if (m_chunkLeft == 0)
+                m_chunk = Chunk::dataEnd;
+            continue;
+        }
+        // A line: a chunk's size, the end of its data, or a trailer.
+        const qsizetype nl = bytes.indexOf('\n');
+        if (nl < 0) {
+            m_in.append(bytes);
+            bytes = {};
+            if (m_in.size() > kMaxLineBytes) {
+                fail(QLXHttpFailure::other, QStringLiteral("bad chunk size"));
+                return true;
+            }
+            return false;
+        }
+        m_in.append(bytes.first(nl + 1));
+        bytes = bytes.sliced(nl + 1);
+        qsizetype next = 0;
+        QByteArray line = m_in.left(lineEnd(m_in, 0, &next));
+        m_in.clear();
+        switch (m_chunk) {
+        case Chunk::size: {
+            if (const qsizetype semi = line.indexOf(';'); semi >= 0)
+                line.truncate(semi);
+            line = line.trimmed();
+            unsigned long long size = 0;
+            const auto [ptr, ec] = std::from_chars(line.cbegin(), line.cend(), size, 16);
+            if (ec != std::errc() || ptr != line.cend() || line.isEmpty() || size > quint64(INT64_MAX)) {
+                fail(QLXHttpFailure::other, QStringLiteral("bad chunk size"));
+                return true;
+            }
+            if (!m_request.onBody && size > quint64(m_request.maxReplyBytes - m_body.size())) {
+                fail(QLXHttpFailure::other, QStringLiteral("reply too large"));
+                return true;
+            }
+            m_chunkLeft = qint64(size);
+            m_chunk = size == 0 ? Chunk::trailer : Chunk::data;
+            break;
+        }
+        case Chunk::dataEnd:
+            if (!line.isEmpty()) {
+                fail(QLXHttpFailure::other, QStringLiteral("bad chunk end"));
+                return true;
+            }
+            m_chunk = Chunk::size;
+            break;
+        case Chunk::trailer:
+            // Trailer lines up to an empty one.
+            if (line.isEmpty()) {
+                m_reply.framed = true;
+                succeed();
+                return true;
+            }
+            break;
+        case Chunk::data:
+            break;
+        }
+    }
+    return true;
+}
+
+bool QLXHttpExchange::readReply(QByteArrayView bytes, bool connectionEnded)
 {
     if (m_done)
         return true;
-    if (!readHead())
-        return m_done;
-    if (m_chunked)
-        return readChunked() || m_done;
-    if (m_contentLength >= 0) {
-        if (m_in.size() >= m_contentLength) {
-            succeed(m_in.left(m_contentLength));
+    QByteArray rest;
+    if (!m_headRead) {
+        m_in.append(bytes);
+        if (!readHead())
+            return m_done;
+        rest = std::exchange(m_in, QByteArray());
+        bytes = rest;
+    }
+    if (m_chunked) {
+        if (readChunked(bytes) || m_done)
+            return true;
+    } else if (m_contentLength >= 0) {
+        const qint64 left = m_contentLength - m_bodyRead;
+        if (!deliver(bytes.first(qsizetype(std::min<qint64>(left, bytes.size())))))
+            return true;
+        if (m_bodyRead >= m_contentLength) {
+            m_reply.framed = true;
+            succeed();
             return true;
         }
-        return false;
-    }
-    // Without a length the reply ends with the connection.
-    if (m_in.size() > m_request.maxReplyBytes) {
-        fail(QStringLiteral("reply too large"));
-        return true;
-    }
-    if (connectionEnded) {
-        succeed(m_in);
-        return true;
+    } else {
+        // Without a length the reply ends with the connection.
+        if (!deliver(bytes))
+            return true;
+        if (connectionEnded) {
+            succeed();
+            return true;
+        }
     }
     return false;
 }
 
-void QLXHttpExchange::fail(const QString &why, bool timedOut)
+void QLXHttpExchange::fail(QLXHttpFailure failure, const QString &why)
 {
     QLXHttpReply failed;
     failed.error = why;
-    failed.timedOut = timedOut;
+    failed.failure = failure;
+    failed.timedOut = failure == QLXHttpFailure::timedOut;
     finish(std::move(failed));
 }
 
-void QLXHttpExchange::succeed(QByteArray body)
+void QLXHttpExchange::succeed()
 {
     QLXHttpReply answered;
     answered.status = m_status;
-    answered.body = std::move(body);
+    answered.body = std::move(m_body);
+    answered.framed = m_reply.framed;
     finish(std::move(answered));
 }
 

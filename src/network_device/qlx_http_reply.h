@@ -4,6 +4,16 @@
 #include <QByteArray>
 #include <QString>
 
+// Why a request got no usable reply.
+enum class QLXHttpFailure {
+    none,
+    unreachable, // refused, no route, unknown host: the meter was never reached
+    timedOut,    // a time-out: ours for the short queries, the system's while connecting
+    dropped,     // the connection ended before the reply was complete
+    stopped,     // the one who sent it stopped it
+    other,       // anything else: its own text says what
+};
+
 // Status code (0 when the request itself failed) and body.
 struct QLXHttpReply
 {
@@ -11,4 +21,8 @@ struct QLXHttpReply
     QByteArray body;
     QString error; // the failure's text when the request failed
     bool timedOut = false;
+    QLXHttpFailure failure = QLXHttpFailure::none;
+    // The body arrived to the end its framing gives (a length, the last
+    // chunk), not merely up to a closed connection.
+    bool framed = false;
 };

@@ -17,8 +17,10 @@ struct UiHooks
     std::function<void(const QString &text, int durationMs)> toast;
     // The list of files that failed (name, message), as a modal panel.
     std::function<void(const std::vector<std::pair<QString, QString>> &errors)> errorList;
-    // Loading indicator; returns the function that closes it.
-    std::function<std::function<void()>()> showLoading;
+    // Loading indicator; returns the function that closes it. With
+    // `onCancel` the user may give up the wait: the indicator then closes
+    // and `onCancel` runs.
+    std::function<std::function<void()>(std::function<void()> onCancel)> showLoading;
 
     static UiHooks &instance();
 };

@@ -57,7 +57,7 @@ private Q_SLOTS:
     void rowsOfAMeterAndItsStatusDot();
     void tapsSelect_data();
     void tapsSelect();
-    void failedOpenClearsSelection();
+    void failedOpenKeepsSelection();
     void secondTapWhileOpeningIsIgnored();
     void openThatNeverEndsFreesTheTree();
     void collapsedFolderStaysCollapsedUntilRebuilt();
@@ -273,15 +273,19 @@ void TstDeviceTree::tapsSelect()
     }
 }
 
-void TstDeviceTree::failedOpenClearsSelection()
+void TstDeviceTree::failedOpenKeepsSelection()
 {
-    tap(root()->children[0].get());
-    QCOMPARE(hub->selectedNode.value(), root()->children[0]);
+    // An open that fails or that the user stops leaves the record shown
+    // before on the page, and its row highlighted.
+    const auto shown = folder(0)->children[0];
+    QLXRealDevicesPage::opener() = [](QLXDeviceNodePtr) -> QCoro::Task<bool> { co_return true; };
+    tap(shown.get());
+    QCOMPARE(hub->selectedNode.value(), shown);
     QLXRealDevicesPage::opener() = [](QLXDeviceNodePtr) -> QCoro::Task<bool> { co_return false; };
-    tap(folder(0)->children[0].get());
-    QVERIFY(!hub->selectedNode.value());
+    tap(folder(0)->children[1].get());
+    QCOMPARE(hub->selectedNode.value(), shown);
     for (auto *t : page->tiles())
-        QVERIFY(!t->isHighlighted());
+        QCOMPARE(t->isHighlighted(), t->node() == shown.get());
     QVERIFY(!page->isTapBusy());
 }
 

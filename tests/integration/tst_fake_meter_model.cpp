@@ -30,6 +30,7 @@
 #include "pages/testmode/qlx_testmode_setting.h"
 #include "platform/app_paths.h"
 #include "platform/registry.h"
+#include "platform/ui_hooks.h"
 #include "support/fake_meter.h"
 #include "support/frame_builder.h"
 #include "support/started_task.h"
@@ -87,6 +88,7 @@ private Q_SLOTS:
     void connectsListsAndOpensRecords_data();
     void connectsListsAndOpensRecords();
     void openOvertakenWhileItDownloadsShowsNothing();
+    void slowMeterOpensAndAStalledOpenIsStopped();
     void liveFramesAndRunControl();
     void readsRepliesOfEitherStyle_data();
     void readsRepliesOfEitherStyle();
@@ -277,6 +279,50 @@ void TstFakeMeterModel::openOvertakenWhileItDownloadsShowsNothing()
     QCOMPARE(m_meter->requestCount(kInfoPath.toByteArray()), 1);
     QVERIFY(d->historyData.value());
     QVERIFY(m_hub->workSpaceViewType.value() == QLXWorkSpaceViewType::real);
+}
+
+void TstFakeMeterModel::slowMeterOpensAndAStalledOpenIsStopped()
+{
+    QLXDevice *d = addConnectedMeter();
+    QVERIFY(d);
+    const auto &records = m_meter->records(QLXAppType::slm);
+    QVERIFY(records.size() >= 2);
+    QTRY_VERIFY_WITH_TIMEOUT(recordNode(d, QLXAppType::slm, records.at(1).name), kWaitMs);
+    const QByteArray info = kInfoPath.toByteArray();
+    auto toasts = std::make_shared<QStringList>();
+    UiHooks::instance().toast = [toasts](const QString &text, int) { *toasts << text; };
+    auto cancel = std::make_shared<std::function<void()>>();
+    auto closed = std::make_shared<int>(0);
+    UiHooks::instance().showLoading = [cancel, closed](std::function<void()> onCancel) {
+        *cancel = std::move(onCancel);
+        return std::function<void()>([closed] { ++*closed; });
+    };
+
+    // The meter takes many times the other requests' time-out to its first byte.
+    QLXHttpDevice::timing().transferTimeoutMs = 300;
+    m_meter->delayReplies(info, 1500);
+    QVERIFY(openRecord(recordNode(d, QLXAppType::slm, records.at(0).name)));
+    const auto shown = d->historyData.value();
+    QVERIFY(shown);
+    QVERIFY(toasts->isEmpty());
+
+    // Then it stalls on the next record: the user gives the open up.
+    m_meter->delayReplies(info, 10 * 60 * 1000);
+    const auto opened =
+        startTask(m_hub->hitTestRealViewSelectedData(recordNode(d, QLXAppType::slm, records.at(1).name)));
+    QTRY_COMPARE_WITH_TIMEOUT(m_meter->requestCount(info), 2, kWaitMs);
+    QVERIFY(*cancel);
+    QTest::qWait(500);
+    QVERIFY(!opened->has_value());
+    QVERIFY(m_meter->http().openConnections() >= 1);
+    (*cancel)();
+    QTRY_VERIFY_WITH_TIMEOUT(opened->has_value(), kWaitMs);
+    QVERIFY(!**opened);
+    QCOMPARE(d->historyData.value(), shown);
+    QVERIFY(toasts->isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(m_meter->http().openConnections(), 0, kWaitMs);
+    QCOMPARE(*closed, 2);
+    QCOMPARE(m_meter->requestCount(info), 2);
 }
 
 void TstFakeMeterModel::liveFramesAndRunControl()

@@ -35,8 +35,10 @@ private Q_SLOTS:
     void postReadsEveryReplyFraming();
     void postGoesOutOnceOnAConnectionOfItsOwn();
     void non200ReplyKeepsStatusAndBody();
-    void refusedConnectionIsTimeoutText();
+    void failureTextPerKind_data();
+    void failureTextPerKind();
     void silentMeterTimesOut();
+    void getGoesOutOnceOnAConnectionOfItsOwn();
     void controllerIsCreatedAtFirstLookup();
 
 private:
@@ -111,7 +113,13 @@ void TstHttpDevice::getErrorShownInEnglish()
     Registry::locale().set(QStringLiteral("en_US"));
     QCOMPARE(trKey(QLXHttpDevice::getError(QStringLiteral("testing"))),
              QStringLiteral("During testing, list refresh failed"));
-    QCOMPARE(trKey(QLXHttpDevice::trimError(QLXHttpReply{})), QStringLiteral("Connect timeout"));
+    QLXHttpReply failed;
+    failed.failure = QLXHttpFailure::timedOut;
+    QCOMPARE(trKey(QLXHttpDevice::trimError(failed)), QStringLiteral("Connect timeout"));
+    failed.failure = QLXHttpFailure::unreachable;
+    QCOMPARE(trKey(QLXHttpDevice::trimError(failed)), QStringLiteral("The device cannot be reached"));
+    failed.failure = QLXHttpFailure::other;
+    QCOMPARE(trKey(QLXHttpDevice::trimError(failed)), QStringLiteral("The device's reply could not be read"));
 }
 
 void TstHttpDevice::queryTextGoesOutAsSent_data()
@@ -246,18 +254,58 @@ void TstHttpDevice::non200ReplyKeepsStatusAndBody()
     QCOMPARE(QCoro::waitFor(m_http->httpGetRequest(uri)).status, 302);
 }
 
-void TstHttpDevice::refusedConnectionIsTimeoutText()
+void TstHttpDevice::failureTextPerKind_data()
 {
-    const quint16 closed = m_server->port();
-    m_server->close();
-    QLXHttpDevice::timing().port = closed;
+    QTest::addColumn<TestHttpResponse>("response"); // a rawBytes of "refused": nobody listens
+    QTest::addColumn<QString>("text");
+    QTest::newRow("refused") << TestHttpResponse::rawBytes("refused") << QStringLiteral("无法连接到设备");
+    QTest::newRow("no answer") << TestHttpResponse::silent() << QStringLiteral("连接超时");
+    QTest::newRow("dropped") << TestHttpResponse::dropped() << QStringLiteral("连接中断");
+    QTest::newRow("cut off before its length")
+        << TestHttpResponse::rawBytes("HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\n{}")
+        << QStringLiteral("连接中断");
+    QTest::newRow("not HTTP") << TestHttpResponse::rawBytes("hello\r\n\r\n")
+                              << QStringLiteral("无法读取设备的回复");
+}
+
+void TstHttpDevice::failureTextPerKind()
+{
+    QFETCH(TestHttpResponse, response);
+    if (response.neverAnswer)
+        QLXHttpDevice::timing().transferTimeoutMs = 150;
+    if (response.raw == "refused") {
+        const quint16 closed = m_server->port();
+        m_server->close();
+        QLXHttpDevice::timing().port = closed;
+    }
+    m_server->setRoute("GET", "Q7400/x", response);
+    m_server->setRoute("POST", "Q7400/x", response);
     const QString uri = QLXHttpDevice::getUrlStr(QStringLiteral("Q7400/x"), QStringLiteral("127.0.0.1"));
-    const QLXHttpReply reply = QCoro::waitFor(m_http->httpGetRequest(uri));
+    const QLXHttpReply got = QCoro::waitFor(m_http->httpGetRequest(uri));
+    QCOMPARE(got.status, 0);
+    QVERIFY(!got.error.isEmpty());
+    QTEST(QLXHttpDevice::trimError(got), "text");
+    QCOMPARE(got.timedOut, QTest::currentDataTag() == QByteArray("no answer"));
+    const QLXHttpReply posted = QCoro::waitFor(m_http->sendPost(uri, QByteArray()));
+    QCOMPARE(posted.status, 0);
+    QTEST(QLXHttpDevice::trimError(posted), "text");
+}
+
+void TstHttpDevice::getGoesOutOnceOnAConnectionOfItsOwn()
+{
+    // The meter keeps one query's connection open, then drops the next query's.
+    m_server->setKeepAlive(true);
+    m_server->setRoute("GET", "Q7400/q", TestHttpResponse::json(R"({"result":0})"));
+    m_server->setRoute("GET", "Q7400/d", TestHttpResponse::dropped());
+    const QString query = QLXHttpDevice::getUrlStr(QStringLiteral("Q7400/q"), QStringLiteral("127.0.0.1"));
+    const QString dropped = QLXHttpDevice::getUrlStr(QStringLiteral("Q7400/d"), QStringLiteral("127.0.0.1"));
+    QCOMPARE(QCoro::waitFor(m_http->httpGetRequest(query)).status, 200);
+    const QLXHttpReply reply = QCoro::waitFor(m_http->httpGetRequest(dropped));
     QCOMPARE(reply.status, 0);
-    QVERIFY(!reply.error.isEmpty());
-    QCOMPARE(QLXHttpDevice::trimError(reply), QStringLiteral("连接超时"));
-    const QByteArray empty;
-    QVERIFY(!QCoro::waitFor(m_http->httpPostRequest(uri, empty)));
+    QVERIFY(reply.failure == QLXHttpFailure::dropped);
+    QTest::qWait(200);
+    QCOMPARE(m_server->requests().size(), 2);
+    QCOMPARE(m_server->connections(), 2);
 }
 
 void TstHttpDevice::silentMeterTimesOut()

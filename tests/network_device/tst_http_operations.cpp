@@ -13,6 +13,7 @@
 #include "platform/registry.h"
 #include "platform/ui_hooks.h"
 #include "support/small_fs.h"
+#include "support/started_task.h"
 #include "support/test_env.h"
 #include "support/test_http_server.h"
 
@@ -114,6 +115,17 @@ QByteArray recordReply(qsizetype size)
     return reply + "\"}";
 }
 
+// A record reply that declares its whole length and stops halfway; the
+// connection then closes, or stays open saying nothing more.
+TestHttpResponse halfARecord(bool holdOpen)
+{
+    const QByteArray record = recordReply(600 * 1024);
+    return TestHttpResponse::rawBytes(
+        "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(record.size()) + "\r\n\r\n" +
+            record.left(record.size() / 2),
+        holdOpen);
+}
+
 // What a folder holds: the record, and no half-written file beside it.
 QStringList filesIn(const QString &folder)
 {
@@ -152,6 +164,12 @@ private Q_SLOTS:
     void largeRecordStreamsIntoItsFile();
     void downloadThatFailsLeavesTheFileAsItWas_data();
     void downloadThatFailsLeavesTheFileAsItWas();
+    void downloadWaitsForASlowMeter();
+    void stalledDownloadWaitsUntilStopped_data();
+    void stalledDownloadWaitsUntilStopped();
+    void droppedDownloadGoesOutOnce_data();
+    void droppedDownloadGoesOutOnce();
+    void removedMeterClosesItsConnectionsAtOnce();
     void postRequestsAreExact_data();
     void postRequestsAreExact();
     void postFailures_data();
@@ -373,7 +391,7 @@ void TstHttpOperations::sdPage_data()
         << QLXAppType::slm << reply(200, R"({"result":1,"msg":""})") << false
         << QStringLiteral("列表刷新失败") << none << 99 << 7 << old << old;
     QTest::newRow("not JSON") << QLXAppType::slm << reply(200, "[1,2]") << false
-                              << "reply is not a JSON object" << QStringList{"reply is not a JSON object"}
+                              << QStringLiteral("无法读取设备的回复") << QStringList{"无法读取设备的回复"}
                               << 99 << 7 << old << old;
 }
 
@@ -670,8 +688,13 @@ void TstHttpOperations::download_data()
                                 << QByteArray();
     QTest::newRow("refusal without a reason")
         << reply(200, R"({"result":1,"msg":""})") << false << QStringLiteral("下载失败") << QByteArray();
-    QTest::newRow("not JSON") << reply(200, "AppName\tSLM") << false << "reply is not a JSON object"
+    QTest::newRow("not JSON") << reply(200, "AppName\tSLM") << false << QStringLiteral("无法读取设备的回复")
                               << QByteArray();
+    // All its declared bytes came: nothing was cut off on the way.
+    QTest::newRow("whole reply, unfinished object")
+        << TestHttpResponse::rawBytes(
+               "HTTP/1.1 200 OK\r\nContent-Length: 21\r\n\r\n{\"result\":0,\"tsv\":\"ab")
+        << false << QStringLiteral("无法读取设备的回复") << QByteArray();
     QTest::newRow("tsv inside data") << inData(200, R"({"result":0,"tsv":"AppName\tSLM"})") << true
                                      << QString() << QByteArray("AppName\tSLM");
     QTest::newRow("MENU app inside data") << reply(200, R"({"result":1,"data":{"msg":"MENU app"}})") << false
@@ -779,18 +802,10 @@ void TstHttpOperations::downloadThatFailsLeavesTheFileAsItWas_data()
     QTest::newRow("declared size past the bound stops at once")
         << TestHttpResponse::rawBytes(head + "Content-Length: 5000000000\r\n\r\n" + record.left(4096), true)
         << qint64(0) << tooLarge << true;
-    QTest::newRow("cut off before its declared end")
-        << TestHttpResponse::rawBytes(head + "Content-Length: " + QByteArray::number(record.size()) +
-                                      "\r\n\r\n" + record.left(record.size() / 2))
-        << qint64(0) << cut << false;
+    QTest::newRow("cut off before its declared end") << halfARecord(false) << qint64(0) << cut << false;
     QTest::newRow("connection closed inside the reply")
         << TestHttpResponse::rawBytes(head + "\r\n" + record.left(record.size() / 2)) << qint64(0) << cut
         << true;
-    QTest::newRow("meter stops sending")
-        << TestHttpResponse::rawBytes(head + "Content-Length: " + QByteArray::number(record.size()) +
-                                          "\r\n\r\n" + record.left(record.size() / 2),
-                                      true)
-        << qint64(0) << QStringLiteral("下载失败: 连接超时") << false;
 }
 
 void TstHttpOperations::downloadThatFailsLeavesTheFileAsItWas()
@@ -818,6 +833,105 @@ void TstHttpOperations::downloadThatFailsLeavesTheFileAsItWas()
     if (existing)
         QCOMPARE(readTestFile(path), QByteArray("older copy"));
     QCOMPARE(filesIn(QFileInfo(path).absolutePath()), existing ? QStringList{"day.tsv"} : QStringList());
+}
+
+void TstHttpOperations::downloadWaitsForASlowMeter()
+{
+    // Queries and commands give up after this; a record download does not.
+    QLXHttpDevice::timing().transferTimeoutMs = 100;
+    TestHttpResponse slow = TestHttpResponse::json(R"({"result":0,"tsv":"AppName\tSLM"})");
+    slow.delayMs = 1500;
+    m_server->setRoute("GET", "Q7400/api/data/v1/historyInfo", slow);
+    const QString path = m_device->getRealNodeHistoryFileName(QLXAppType::slm, QStringLiteral("day"));
+    const QLXErrorText errorText = makeErrorText();
+    QVERIFY(QCoro::waitFor(
+        http().downLoadSDFile(m_device.get(), QLXAppType::slm, path, QStringLiteral("day"), errorText)));
+    QCOMPARE(errorText->value(), QString());
+    QCOMPARE(readTestFile(path), QByteArray("AppName\tSLM"));
+    QCOMPARE(m_server->requests().size(), 1);
+}
+
+void TstHttpOperations::stalledDownloadWaitsUntilStopped_data()
+{
+    QTest::addColumn<TestHttpResponse>("response");
+    QTest::newRow("before the first byte") << TestHttpResponse::silent();
+    QTest::newRow("inside the record") << halfARecord(true);
+}
+
+void TstHttpOperations::stalledDownloadWaitsUntilStopped()
+{
+    QFETCH(TestHttpResponse, response);
+    QLXHttpDevice::timing().transferTimeoutMs = 100;
+    m_server->setRoute("GET", "Q7400/api/data/v1/historyInfo", response);
+    const QString path = m_device->getRealNodeHistoryFileName(QLXAppType::slm, QStringLiteral("day"));
+    QVERIFY(writeTestFile(path, "older copy"));
+    const QLXErrorText errorText = makeErrorText();
+    const auto stop = std::make_shared<QLXStopToken>();
+    const auto done = startTask(
+        http().downLoadSDFile(m_device.get(), QLXAppType::slm, path, QStringLiteral("day"), errorText, stop));
+    QVERIFY(m_server->waitForRequests(1));
+    // Many times the time-out of the other requests: still waiting.
+    QTest::qWait(1000);
+    QVERIFY(!done->has_value());
+    QCOMPARE(m_server->openConnections(), 1);
+    stop->stop();
+    QTRY_VERIFY(done->has_value());
+    QVERIFY(!**done);
+    QCOMPARE(errorText->value(), QString()); // the user stopped it: nothing to tell
+    QTRY_COMPARE(m_server->openConnections(), 0);
+    QCOMPARE(readTestFile(path), QByteArray("older copy"));
+    QCOMPARE(filesIn(QFileInfo(path).absolutePath()), QStringList{"day.tsv"});
+    QCOMPARE(m_server->requests().size(), 1);
+}
+
+void TstHttpOperations::droppedDownloadGoesOutOnce_data()
+{
+    QTest::addColumn<TestHttpResponse>("response");
+    QTest::newRow("dropped before the reply") << TestHttpResponse::dropped();
+    QTest::newRow("dropped inside the record") << halfARecord(false);
+}
+
+void TstHttpOperations::droppedDownloadGoesOutOnce()
+{
+    QFETCH(TestHttpResponse, response);
+    // The meter keeps a query's connection open, then drops the download's:
+    // a client that sent it again would make the meter send the record twice.
+    m_server->setKeepAlive(true);
+    m_server->setRoute("GET", "Q7400/api/device/v1/status",
+                       reply(200, R"({"result":0,"status":0,"app":"SLM"})"));
+    m_server->setRoute("GET", "Q7400/api/data/v1/historyInfo", response);
+    QVERIFY(QCoro::waitFor(http().queryDeviceStatus(m_device.get())));
+    const QString path = m_device->getRealNodeHistoryFileName(QLXAppType::slm, QStringLiteral("day"));
+    const QLXErrorText errorText = makeErrorText();
+    QVERIFY(!QCoro::waitFor(
+        http().downLoadSDFile(m_device.get(), QLXAppType::slm, path, QStringLiteral("day"), errorText)));
+    QCOMPARE(errorText->value(), QStringLiteral("下载失败: 连接中断"));
+    QTest::qWait(300);
+    int downloads = 0;
+    for (const TestHttpRequest &r : m_server->requests())
+        downloads += r.path == "Q7400/api/data/v1/historyInfo";
+    QCOMPARE(downloads, 1);
+    QVERIFY(!QFileInfo::exists(path));
+}
+
+void TstHttpOperations::removedMeterClosesItsConnectionsAtOnce()
+{
+    // Far longer than the test waits: only the removal can end them.
+    QLXHttpDevice::timing().transferTimeoutMs = 60000;
+    m_server->setHandler([](const TestHttpRequest &) { return TestHttpResponse::silent(); });
+    const QString path = m_device->getRealNodeHistoryFileName(QLXAppType::slm, QStringLiteral("day"));
+    const auto download = startTask(
+        http().downLoadSDFile(m_device.get(), QLXAppType::slm, path, QStringLiteral("day"), makeErrorText()));
+    const auto modes = startTask(http().queryTestMode(m_device.get()));
+    const auto command =
+        startTask(http().setState(m_device.get(), QLXDeviceStatus::running, makeErrorText()));
+    QVERIFY(m_server->waitForRequests(3));
+    QCOMPARE(m_server->openConnections(), 3);
+    m_device.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnections(), 0, 3000);
+    QTRY_VERIFY(download->has_value() && modes->has_value() && command->has_value());
+    QVERIFY(!**download && !**modes && !**command);
+    QVERIFY(!QFileInfo::exists(path));
 }
 
 // --- Commands (POST) ---
@@ -960,7 +1074,7 @@ void TstHttpOperations::setStateErrorText_data()
                                    << QStringLiteral("失败，请切换到测量界面");
     QTest::newRow("other msg as it is") << reply(200, R"({"result":2,"msg":"battery low"})") << "battery low";
     QTest::newRow("result 1 without msg") << reply(200, R"({"result":1})") << R"(missing key "msg")";
-    QTest::newRow("not JSON") << reply(200, "ok") << "reply is not a JSON object";
+    QTest::newRow("not JSON") << reply(200, "ok") << QStringLiteral("无法读取设备的回复");
     QTest::newRow("status 500 leaves it empty") << reply(500, R"({"msg":"testing"})") << QString();
     QTest::newRow("no answer") << TestHttpResponse::silent() << QStringLiteral("连接超时");
     // The run control then names its own failure.
@@ -1126,7 +1240,6 @@ void TstHttpOperations::silentMeterFailsEveryQuery_data()
     QTest::newRow("status") << Op([](QLXHttpDevice &h, QLXDevice &d) { return h.queryDeviceStatus(&d); })
                             << false << QStringList();
     QTest::newRow("sdPage") << Op() << true << QStringList{"连接超时"};
-    QTest::newRow("download") << Op() << true << QStringList();
     QTest::newRow("testMode") << Op([](QLXHttpDevice &h, QLXDevice &d) { return h.queryTestMode(&d); })
                               << false << QStringList();
     QTest::newRow("calibration") << Op([](QLXHttpDevice &h, QLXDevice &d) {
@@ -1143,10 +1256,6 @@ void TstHttpOperations::silentMeterFailsEveryQuery()
     const QString path = m_device->getRealNodeHistoryFileName(QLXAppType::slm, QStringLiteral("r"));
     if (!op && QTest::currentDataTag() == QByteArray("sdPage"))
         op = [errorText](QLXHttpDevice &h, QLXDevice &d) { return h.querySDData(&d, 0, errorText); };
-    if (!op)
-        op = [errorText, path](QLXHttpDevice &h, QLXDevice &d) {
-            return h.downLoadSDFile(&d, QLXAppType::slm, path, QStringLiteral("r"), errorText);
-        };
     QVERIFY(!QCoro::waitFor(op(http(), *m_device)));
     QFETCH(bool, withErrorText);
     QCOMPARE(errorText->value(), withErrorText ? QStringLiteral("连接超时") : QString());

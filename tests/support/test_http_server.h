@@ -104,6 +104,8 @@ public:
     void setKeepAlive(bool on) { m_keepAlive = on; }
     // Connections accepted so far.
     int connections() const { return m_connections; }
+    // Connections still open (the client has not closed them).
+    int openConnections() const { return int(m_buffers.size()); }
 
     // Requests larger than this are cut off with a 413.
     static constexpr qsizetype kMaxRequestBytes = 16 * 1024 * 1024;

@@ -8,6 +8,7 @@
 #include "pages/common/qlx_chart_style.h"
 #include "pages/local/qlx_tree_tile.h"
 #include "pages/qlx_about_popup.h"
+#include "platform/registry.h"
 #include "platform/ui_hooks.h"
 #include "support/test_env.h"
 #include "utils/button/qlx_elevated_button.h"
@@ -38,6 +39,7 @@ private Q_SLOTS:
     void toastReplacedAndGoneAfterDuration();
     void toastHookTranslates();
     void loadingSwallowsClicks();
+    void loadingCancelButtonStopsTheWait();
     void popupClosesOnOutsideClick_data();
     void popupClosesOnOutsideClick();
     void popupGoesWithItsOpener_data();
@@ -138,7 +140,7 @@ void TstOverlay::loadingSwallowsClicks()
     button->show();
     kw.overlay->raise();
     QSignalSpy clicked(button, &QPushButton::clicked);
-    auto close = UiHooks::instance().showLoading();
+    auto close = UiHooks::instance().showLoading({});
     QVERIFY(kw.overlay->isLoading());
     clickAt(kw.window.get(), QPoint(10, 10));
     clickAt(kw.window.get(), QPoint(550, 395)); // under the card
@@ -151,6 +153,27 @@ void TstOverlay::loadingSwallowsClicks()
     QVERIFY(!kw.overlay->isLoading());
     clickAt(kw.window.get(), QPoint(550, 395));
     QCOMPARE(clicked.count(), 1);
+}
+
+void TstOverlay::loadingCancelButtonStopsTheWait()
+{
+    TestEnv env;
+    env.startTranslations();
+    KitWindow kw;
+    int stopped = 0;
+    auto close = UiHooks::instance().showLoading([&stopped] { ++stopped; });
+    QApplication::processEvents();
+    auto *cancel = kw.overlay->findChild<QPushButton *>(QStringLiteral("qlxLoadingCancel"));
+    QVERIFY(cancel);
+    QVERIFY(cancel->isVisible());
+    QCOMPARE(cancel->text(), QStringLiteral("取消"));
+    Registry::locale().set(QStringLiteral("en_US"));
+    QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QCOMPARE(stopped, 1);
+    QVERIFY(!kw.overlay->isLoading());
+    close(); // the opener's own close afterwards changes nothing
+    QCOMPARE(stopped, 1);
 }
 
 void TstOverlay::popupClosesOnOutsideClick_data()
@@ -293,6 +316,8 @@ void TstOverlay::escapeClosesTheTopPopupOrDialog_data()
                                                             << "closed";
     QTest::newRow("loading stays") << "loading"
                                    << "";
+    QTest::newRow("loading with its cancel button is stopped") << "loading with cancel"
+                                                               << "stopped";
 }
 
 void TstOverlay::escapeClosesTheTopPopupOrDialog()
@@ -338,6 +363,8 @@ void TstOverlay::escapeClosesTheTopPopupOrDialog()
             QStringLiteral("标题"));
     } else if (shown == QLatin1String("window")) {
         openWindow(QStringLiteral("close icon"));
+    } else if (shown == QLatin1String("loading with cancel")) {
+        kw.overlay->showLoading(QStringLiteral("正在加载..."), [&did] { did += QStringLiteral("stopped"); });
     } else {
         kw.overlay->showLoading(QStringLiteral("正在加载..."));
     }

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -513,7 +514,7 @@ QLabel *QLXOverlay::toastLabel() const
     return m_toast;
 }
 
-QLXOverlay::Closer QLXOverlay::showLoading(const QString &key)
+QLXOverlay::Closer QLXOverlay::showLoading(const QString &key, std::function<void()> onCancel)
 {
     auto *layer = new QLXOverlayLayer(this, QLXOverlayLayer::Loading, QColor(0x9E, 0x9E, 0x9E, 128), 0);
     auto *card = new QWidget(layer);
@@ -534,8 +535,36 @@ QLXOverlay::Closer QLXOverlay::showLoading(const QString &key)
     label->setText(trKey(key));
     ever(Registry::locale(), label, [label, key] { label->setText(trKey(key)); });
     col->addWidget(label, 0, Qt::AlignHCenter);
-    card->setFixedHeight(95);
-    card->setMinimumWidth(std::max(120, label->sizeHint().width() + 30));
+    int height = 95;
+    int width = label->sizeHint().width();
+    if (onCancel) {
+        // What waits on the meter can be given up: the button and Escape stop it.
+        auto *cancel = new QPushButton(card);
+        cancel->setObjectName(QStringLiteral("qlxLoadingCancel"));
+        cancel->setCursor(Qt::PointingHandCursor);
+        cancel->setFocusPolicy(Qt::NoFocus);
+        QFont bf = QApplication::font();
+        bf.setPixelSize(14);
+        cancel->setFont(bf);
+        cancel->setStyleSheet(QStringLiteral(
+            "QPushButton { color: #333333; background: white; border: 1px solid #C8C8C8; border-radius: 4px;"
+            " padding: 4px 18px; } QPushButton:hover { color: #2196F3; border-color: #2196F3; }"));
+        cancel->setText(trKey(QStringLiteral("取消")));
+        ever(Registry::locale(), cancel, [cancel] { cancel->setText(trKey(QStringLiteral("取消"))); });
+        QPointer<QLXOverlayLayer> self(layer);
+        connect(cancel, &QPushButton::clicked, card, [self, onCancel] {
+            if (!self || self->closing())
+                return;
+            self->close();
+            onCancel();
+        });
+        markEscape(cancel, EscapeRole::cancel);
+        col->addWidget(cancel, 0, Qt::AlignHCenter);
+        height += 10 + cancel->sizeHint().height();
+        width = std::max(width, cancel->sizeHint().width());
+    }
+    card->setFixedHeight(height);
+    card->setMinimumWidth(std::max(120, width + 30));
     card->adjustSize();
     layer->content = card;
     addLayer(layer);
@@ -615,9 +644,12 @@ bool QLXOverlay::escape()
     for (auto it = m_layers.rbegin(); it != m_layers.rend() && !top; ++it)
         if (*it && !(*it)->closing())
             top = *it;
-    if (!top || top->kind() == QLXOverlayLayer::Loading)
+    if (!top)
         return false;
     QWidget *control = escapeControl(top->content, EscapeRole::cancel);
+    // A loading layer without a way out keeps Escape from what lies below.
+    if (top->kind() == QLXOverlayLayer::Loading && !control)
+        return false;
     if (!control)
         control = escapeControl(top->content, EscapeRole::close);
     if (control)

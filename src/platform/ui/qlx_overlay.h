@@ -59,8 +59,10 @@ public:
     int currentToastDuration() const;
     QLabel *toastLabel() const;
 
-    // The loading layer: grey backdrop, card with a spinner and the text of `key`.
-    Closer showLoading(const QString &key);
+    // The loading layer: grey backdrop, card with a spinner and the text of
+    // `key`. With `onCancel`, a "取消" button under the text (and Escape)
+    // closes it and then runs `onCancel`.
+    Closer showLoading(const QString &key, std::function<void()> onCancel = {});
     bool isLoading() const;
 
     // A pop-up below `anchor`, centred under it, `gap` pixels away. With
@@ -77,7 +79,8 @@ public:
 
     // What Escape presses in a pop-up or dialog: the control marked `cancel`,
     // else the one marked `close` (a dialog's close icon); with neither,
-    // Escape just closes it. The loading layer ignores Escape.
+    // Escape just closes it. A loading layer without its cancel button ignores
+    // Escape.
     enum class EscapeRole { cancel = 1, close = 2 };
     static void markEscape(QWidget *control, EscapeRole role);
     // Escape, as if pressed: true when it closed or pressed something.

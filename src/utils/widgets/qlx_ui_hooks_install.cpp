@@ -119,9 +119,9 @@ void installUiHooks(QWidget *window)
             errors.push_back({e.first, e.second});
         showImportErrorList(errors);
     };
-    hooks.showLoading = []() -> std::function<void()> {
+    hooks.showLoading = [](std::function<void()> onCancel) -> std::function<void()> {
         if (QLXOverlay *o = QLXOverlay::of())
-            return o->showLoading(QStringLiteral("正在加载..."));
+            return o->showLoading(QStringLiteral("正在加载..."), std::move(onCancel));
         return [] {};
     };
     FileDialogs::install(std::make_unique<QtFileDialogs>(window));

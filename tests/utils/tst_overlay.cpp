@@ -23,9 +23,12 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 
 Q_DECLARE_METATYPE(QLXOverlay::PopupClicks)
 
@@ -47,6 +50,7 @@ private Q_SLOTS:
     void escapeClosesTheTopPopupOrDialog_data();
     void escapeClosesTheTopPopupOrDialog();
     void errorListHookOpensDialog();
+    void repaintBeneathADialogLooksAsAFullRepaint();
 };
 
 void TstOverlay::panelOpenedAndClosedByKey()
@@ -405,6 +409,71 @@ void TstOverlay::errorListHookOpensDialog()
     QCOMPARE(modal->card()->pos(), QPoint((1024 - 904) / 2, (768 - 512) / 2));
     clickOn(reinterpret_cast<QWidget *>(modal->closeButton()));
     QVERIFY(!kw.overlay->isPanelOpen(QStringLiteral("QLXErrorDialog")));
+}
+
+namespace {
+// A live view in one colour that the test changes.
+class Swatch : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    QColor color = Qt::red;
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        ++paints;
+        QPainter(this).fillRect(rect(), color);
+    }
+};
+
+// What the window shows: its backing store, as partial repaints left it.
+QImage onScreen(QWidget *window)
+{
+    return window->windowHandle()
+        ->screen()
+        ->grabWindow(window->winId())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+QRgb under(const QColor &backdrop, const QColor &below)
+{
+    QImage one(1, 1, QImage::Format_RGB32);
+    one.fill(below);
+    QPainter(&one).fillRect(one.rect(), backdrop);
+    return one.pixel(0, 0);
+}
+} // namespace
+
+// A view that repaints beneath a dialog repaints only its own part: the
+// backdrop and the dialog's shadow over it are painted in that part alone,
+// and the window then shows what a repaint of the whole window shows.
+void TstOverlay::repaintBeneathADialogLooksAsAFullRepaint()
+{
+    TestEnv env;
+    KitWindow kw;
+    auto *view = new Swatch(kw.window.get());
+    // Under the top left corner of the dialog and its shadow, not under all of it.
+    view->setGeometry(0, 0, 500, 400);
+    view->show();
+    kw.overlay->raise();
+    kw.overlay->openPanel(QStringLiteral("chart_setting"), [](QLXOverlay::Closer close) {
+        return new QLXModalWinWidget(400, 500, close, QStringLiteral("设置"), nullptr);
+    });
+    QTRY_VERIFY(view->paints > 0);
+    QTest::qWait(50);
+    const int before = view->paints;
+    view->color = Qt::blue;
+    view->update();
+    QTRY_VERIFY(view->paints > before);
+    const QImage partial = onScreen(kw.window.get());
+    QCOMPARE(partial.pixel(5, 5), under(QLXPanelOptions().backdrop, Qt::blue));
+    kw.window->repaint();
+    const QImage full = onScreen(kw.window.get());
+    QCOMPARE(partial.size(), full.size());
+    QVERIFY(partial == full);
 }
 
 QTEST_MAIN(TstOverlay)

@@ -1,6 +1,7 @@
 #include "platform/ui/qlx_overlay.h"
 
 #include "platform/registry.h"
+#include "platform/ui/qlx_paint_strips.h"
 
 #include <QApplication>
 #include <QGraphicsDropShadowEffect>
@@ -156,14 +157,15 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintEvent(QPaintEvent *e) override
     {
         if (!m_backdrop.alpha())
             return;
         QPainter p(this);
         QColor c = m_backdrop;
         c.setAlphaF(c.alphaF() * m_progress);
-        p.fillRect(rect(), c);
+        // Only the part that changed beneath, a live chart every frame, in strips.
+        qlxpaint::inStrips(e->region(), [&](const QRect &strip) { p.fillRect(strip, c); });
     }
     void mousePressEvent(QMouseEvent *e) override
     {

@@ -1,7 +1,6 @@
 #include "platform/ui/qlx_overlay.h"
 
 #include "platform/registry.h"
-#include "platform/ui/qlx_paint_strips.h"
 
 #include <QApplication>
 #include <QGraphicsDropShadowEffect>
@@ -157,15 +156,14 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent *e) override
+    void paintEvent(QPaintEvent *) override
     {
         if (!m_backdrop.alpha())
             return;
         QPainter p(this);
         QColor c = m_backdrop;
         c.setAlphaF(c.alphaF() * m_progress);
-        // Only the part that changed beneath, a live chart every frame, in strips.
-        qlxpaint::inStrips(e->region(), [&](const QRect &strip) { p.fillRect(strip, c); });
+        p.fillRect(rect(), c);
     }
     void mousePressEvent(QMouseEvent *e) override
     {

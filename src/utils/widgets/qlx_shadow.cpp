@@ -1,13 +1,11 @@
 #include "utils/widgets/qlx_shadow.h"
 
-#include "platform/ui/qlx_paint_strips.h"
 #include "utils/widgets/qlx_style.h"
 
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
-#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmapCache>
@@ -119,7 +117,7 @@ bool QLXShadow::eventFilter(QObject *watched, QEvent *e)
     return false;
 }
 
-void QLXShadow::paintEvent(QPaintEvent *e)
+void QLXShadow::paintEvent(QPaintEvent *)
 {
     QWidget *t = m_target;
     if (!t || t->width() <= 0 || t->height() <= 0)
@@ -140,8 +138,5 @@ void QLXShadow::paintEvent(QPaintEvent *e)
             QPixmapCache::insert(key, m_picture);
         }
     }
-    // Only the part that changed beneath, a live chart every frame, in strips.
-    QPainter p(this);
-    qlxpaint::inStrips(e->region() & rect(),
-                       [&](const QRect &strip) { p.drawPixmap(strip.topLeft(), m_picture, strip); });
+    QPainter(this).drawPixmap(0, 0, m_picture);
 }

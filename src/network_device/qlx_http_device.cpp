@@ -838,7 +838,7 @@ public:
     FileIo::SaveError saveError;
 
 private:
-    static constexpr qsizetype kPiece = 256 * 1024;
+    static constexpr qsizetype kPiece = 1024 * 1024;
 
     bool halt(Stop why)
     {

@@ -813,7 +813,20 @@ public:
         m_received += bytes.size();
         if (m_received > m_limit)
             return halt(Stop::tooLarge);
-        if (!m_reader.feed(bytes))
+        // The socket hands on whatever has come, often a few KB: read and
+        // written in bigger pieces, the record goes through faster.
+        m_pending.append(bytes);
+        return m_pending.size() < kPiece || drain();
+    }
+
+    // Reads what is still held back; false when the reading stopped.
+    bool drain()
+    {
+        if (stop != Stop::none)
+            return false;
+        const bool fed = m_pending.isEmpty() || m_reader.feed(m_pending);
+        m_pending.clear();
+        if (!fed)
             return halt(m_reader.sinkFailed() ? Stop::writeFailed : Stop::unreadable);
         return true;
     }
@@ -825,6 +838,8 @@ public:
     FileIo::SaveError saveError;
 
 private:
+    static constexpr qsizetype kPiece = 1024 * 1024;
+
     bool halt(Stop why)
     {
         stop = why;
@@ -836,6 +851,7 @@ private:
     qint64 m_limit;
     qint64 m_received = 0;
     int m_status = 0;
+    QByteArray m_pending;
     QLXRecordReplyReader m_reader;
 };
 
@@ -865,7 +881,9 @@ QCoro::Task<bool> QLXHttpDevice::downLoadSDFile(QLXDeviceState *device, QLXAppTy
     request.idleTimeoutMs = 0;
     request.onHead = [download](int status, qint64 length) { return download->head(status, length); };
     request.onBody = [download](QByteArrayView bytes) { return download->body(bytes); };
-    const QLXHttpReply reply = co_await runExchange(std::move(request), device, std::move(stop));
+    QLXHttpReply reply = co_await runExchange(std::move(request), device, std::move(stop));
+    if (reply.status == 200)
+        download->drain();
     if (asked.meterGone())
         co_return false;
     if (reply.failure == QLXHttpFailure::stopped && download->stop == RecordDownload::Stop::none) {

@@ -251,8 +251,21 @@ void TstOctRealView::chartTypeDialogAddsToTheCurrentBands()
     clickOn(dialog->barCard()); // a tap on the chosen card keeps it chosen
     QVERIFY(dialog->barCard()->isChecked());
     QVERIFY(!dialog->lineCard()->isChecked());
-    // The meter moves to 1/3 bands while the dialog is open.
+    // The meter moves to 1/3 bands while the dialog is open: the dialog of
+    // the 1/1 bands goes and adds nowhere.
     meter->appType.set(QLXAppType::oct3);
+    QVERIFY(!kw->overlay->isPanelOpen(QStringLiteral("chart_setting")));
+    QCOMPARE(setup()->oct1Cfg->charts.size(), oct1Before);
+    QCOMPARE(setup()->oct3Cfg->charts.size(), oct3Before);
+
+    // Opened again over the 1/3 bands, it adds to them.
+    delete view; // the workspace rebuilds its view for the new app
+    auto *view3 = show(qobject_cast<QLXOctRealDataView *>(createRealDataView(meter.get(), QLXAppType::oct3)));
+    QVERIFY(view3);
+    clickOn(view3->chartHeader()->button());
+    dialog = kw->overlay->panelContent(QStringLiteral("chart_setting"))->findChild<QLXOctChartType *>();
+    QVERIFY(dialog);
+    clickOn(dialog->barCard());
     clickOn(dialog->confirmButton());
     QCOMPARE(setup()->oct1Cfg->charts.size(), oct1Before);
     QCOMPARE(setup()->oct3Cfg->charts.size(), oct3Before + 1);

@@ -20,6 +20,7 @@
 #include "utils/widgets/qlx_modal_win_widget.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QPdfWriter>
 #include <QPointer>
 #include <exception>
@@ -132,19 +133,33 @@ QCoro::Task<void> QLXHistoryReportExport::_prepareCreatePdf(QString path)
     auto settled = std::make_shared<bool>(false);
     auto closePanel = std::make_shared<QLXOverlay::Closer>();
     auto finish = [self, path, settled, closePanel](bool write) {
-        if (*closePanel)
-            std::exchange(*closePanel, nullptr)();
-        if (*settled || !self)
+        auto close = [closePanel] {
+            if (*closePanel)
+                std::exchange(*closePanel, nullptr)();
+        };
+        if (*settled || !self) {
+            close();
             return;
+        }
         *settled = true;
-        if (write)
-            self->createPdf(path);
-        else
+        if (!write) {
+            close();
             qlxlog::info(QStringLiteral("report: export cancelled"));
+            return;
+        }
+        // The report is made in one step on this thread, and the screen
+        // keeps showing the panel meanwhile: it stays open until the file
+        // is written, and the clicks and keys queued while the window could
+        // not answer reach the panel, not the page beneath it.
+        self->createPdf(path);
+        QCoreApplication::processEvents();
+        close();
     };
     QLXOverlay::PanelOptions options;
     options.backdrop = QColor::fromRgba(0x66000000);
-    options.animationMs = 200;
+    // Drawing and capturing a long record's charts keeps the window from
+    // painting again: the first frame must already show the backdrop.
+    options.animationMs = 0;
     *closePanel = overlay->openPanel(
         QStringLiteral("prepare_create_pdf"),
         [this, size, finish](QLXOverlay::Closer) -> QWidget * {

@@ -84,6 +84,31 @@ private:
     QLXPdfHistoryChartArgs m_args;
     bool m_asked = false;
 };
+
+// The page beneath a panel: one white button over the whole window,
+// counting its clicks.
+void addPageBeneath(QWidget *window, int *clicks)
+{
+    auto *page = new QPushButton(window);
+    page->setGeometry(window->rect());
+    page->setStyleSheet(QStringLiteral("background: white; border: none;"));
+    page->show();
+    QTest::qWait(10); // the overlay comes back on top of the new child
+    QObject::connect(page, &QPushButton::clicked, [clicks] { ++*clicks; });
+}
+
+// A click the window has not taken yet: it goes to whatever lies at `at`
+// once the window gets to it, as input does while the program is busy.
+void queueClick(QWidget *window, QPoint at)
+{
+    QWindow *handle = window->windowHandle();
+    const QPointF global = window->mapToGlobal(QPointF(at));
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+        QCoreApplication::postEvent(
+            handle, new QMouseEvent(type, QPointF(at), global, Qt::LeftButton,
+                                    type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                    Qt::NoModifier));
+}
 } // namespace
 
 Q_DECLARE_METATYPE(Pages)
@@ -157,6 +182,7 @@ private Q_SLOTS:
     void exportFlow();
     void exportErrors();
     void exportPanelBlocksThePage();
+    void exportPanelBlocksThePageUntilWritten();
     void oneFontForBothScripts_data();
     void oneFontForBothScripts();
     void chartPicturesAreLossless();
@@ -419,15 +445,9 @@ void TstReportExport::exportFlow()
 
 void TstReportExport::exportPanelBlocksThePage()
 {
-    // The page beneath: one button over the whole window.
     KitWindow win;
-    auto *page = new QPushButton(win.window.get());
-    page->setGeometry(win.window->rect());
-    page->setStyleSheet(QStringLiteral("background: white; border: none;"));
-    page->show();
-    QTest::qWait(10); // the overlay comes back on top of the new child
     int clicks = 0;
-    connect(page, &QPushButton::clicked, [&clicks] { ++clicks; });
+    addPageBeneath(win.window.get(), &clicks);
     auto r = record(QLXAppType::slm);
     QVERIFY(r);
     setCharts(*r->historyCfg, QLXAppType::slm, {QLXChartType::line, QLXChartType::line});
@@ -453,6 +473,43 @@ void TstReportExport::exportPanelBlocksThePage()
     QTest::qWait(10);
     clickAt(win.window.get(), corner);
     QCOMPARE(clicks, 1);
+}
+
+void TstReportExport::exportPanelBlocksThePageUntilWritten()
+{
+    // The report is written without the window answering; a click made on
+    // the panel meanwhile is the panel's, not the page's, whenever the
+    // window gets to it.
+    KitWindow win;
+    QLXOverlay::setAnimationsEnabled(true); // as the user sees it
+    const auto animationsOff = qScopeGuard([] { QLXOverlay::setAnimationsEnabled(false); });
+    int clicks = 0;
+    addPageBeneath(win.window.get(), &clicks);
+    auto r = record(QLXAppType::slm);
+    QVERIFY(r);
+    setCharts(*r->historyCfg, QLXAppType::slm, {QLXChartType::line, QLXChartType::line});
+    qlxPdfHistoryChartFactory() = [](const QLXPdfHistoryChartArgs &a) { return new FakePrintChart(a); };
+    QLXHistoryReportExport exporter(r, r->historyCfg, QLXAppType::slm);
+    const QString path = m_dir.filePath(QStringLiteral("busy.pdf"));
+    exporter._prepareCreatePdf(path);
+    QVERIFY(win.overlay->isPanelOpen(QStringLiteral("prepare_create_pdf")));
+    auto *body =
+        win.overlay->panelContent(QStringLiteral("prepare_create_pdf"))->findChild<QLXPdfPrepareImages *>();
+    QVERIFY(body);
+    // The user clicks as the panel turns to saving the file.
+    const QPoint corner(5, 5);
+    QWidget *window = win.window.get();
+    ever(body->saving, body, [body, window, corner] {
+        if (body->saving.value())
+            queueClick(window, corner);
+    });
+    // The backdrop is there from the panel's first frame.
+    const QColor shown = win.window->grab().toImage().pixelColor(corner);
+    QVERIFY2(qAbs(shown.red() - (255 - 0x66)) <= 2, qPrintable(shown.name()));
+    QTRY_VERIFY(QFile::exists(path));
+    QTRY_VERIFY(!win.overlay->isPanelOpen(QStringLiteral("prepare_create_pdf")));
+    QTest::qWait(20);
+    QCOMPARE(clicks, 0);
 }
 
 void TstReportExport::exportErrors()

@@ -1,5 +1,6 @@
 // The confirmation dialog, the awaited confirmation, the dialog frame and
-// its shadows, drawn once per size under a view that keeps repainting.
+// its shadows, drawn once per size under a view that keeps repainting, and
+// what repaints beneath a dialog in the part its box leaves free.
 
 #include "kit_test_util.h"
 
@@ -7,6 +8,7 @@
 #include "utils/button/qlx_elevated_button.h"
 #include "utils/button/qlx_icon_button.h"
 #include "utils/custom_toast/qlx_toast_util.h"
+#include "utils/widgets/qlx_live_plot.h"
 #include "utils/widgets/qlx_modal_win_widget.h"
 #include "utils/widgets/qlx_shadow.h"
 #include "utils/widgets/qlx_text.h"
@@ -35,6 +37,8 @@ private Q_SLOTS:
     void awaitedConfirmAnswers();
     void dragMovesAndResizeCentres();
     void shadowsAreRenderedOncePerSize();
+    void raggedRepaintDrawsAsAWholeOne_data();
+    void raggedRepaintDrawsAsAWholeOne();
 };
 
 void TstDialogs::confirmHandlersDecide()
@@ -181,6 +185,70 @@ void TstDialogs::shadowsAreRenderedOncePerSize()
     QTRY_COMPARE(QLXShadow::renders(), before + 3);
     QTest::qWait(50);
     QCOMPARE(QLXShadow::renders(), before + 3);
+}
+
+void TstDialogs::raggedRepaintDrawsAsAWholeOne_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::newRow("live plot") << QStringLiteral("plot");
+    QTest::newRow("dialog shadow") << QStringLiteral("shadow");
+    QTest::newRow("backdrop") << QStringLiteral("backdrop");
+}
+
+// What lies beneath a dialog repaints in the part its box leaves free, a
+// region of several rectangles; each rectangle shows what a paint of the
+// whole widget shows there, and nothing is painted beside them.
+void TstDialogs::raggedRepaintDrawsAsAWholeOne()
+{
+    QFETCH(QString, what);
+    TestEnv env;
+    KitWindow kw;
+    QWidget *widget = nullptr;
+    if (what == QLatin1String("plot")) {
+        auto *plot = new QLXLivePlot(kw.window.get());
+        plot->setGeometry(0, 0, 400, 300);
+        plot->show();
+        QCPGraph *line = plot->addGraph();
+        line->setData({0, 1, 2, 3}, {0, 3, 1, 2});
+        line->setPen(QPen(Qt::red, 9));
+        plot->rescaleAxes();
+        plot->replot();
+        widget = plot;
+    } else {
+        kw.overlay->openPanel(QStringLiteral("chart_setting"), [](QLXOverlay::Closer close) {
+            return new QLXModalWinWidget(300, 400, close, QStringLiteral("设置"), nullptr);
+        });
+        auto *win =
+            qobject_cast<QLXModalWinWidget *>(kw.overlay->panelContent(QStringLiteral("chart_setting")));
+        QVERIFY(win);
+        if (what == QLatin1String("shadow"))
+            widget = win->findChild<QLXShadow *>();
+        else
+            widget = win->parentWidget(); // the panel's layer, which dims the window
+    }
+    QVERIFY(widget);
+    QApplication::processEvents();
+    const QRect all = widget->rect();
+    // Beneath a box over its lower right part.
+    const QRegion ragged = QRegion(all) - QRect(all.center(), all.size());
+    QVERIFY(ragged.rectCount() > 1);
+
+    auto paint = [&](const QRegion &region) {
+        QImage out(all.size(), QImage::Format_ARGB32_Premultiplied);
+        out.fill(Qt::green);
+        widget->render(&out, QPoint(), region, QWidget::RenderFlags());
+        return out;
+    };
+    const QImage whole = paint(QRegion(all));
+    QImage expected(all.size(), QImage::Format_ARGB32_Premultiplied);
+    expected.fill(Qt::green);
+    {
+        QPainter p(&expected);
+        p.setClipRegion(ragged);
+        p.drawImage(0, 0, whole);
+    }
+    QVERIFY(whole != expected); // the widget draws in the part left out
+    QCOMPARE(paint(ragged), expected);
 }
 
 QTEST_MAIN(TstDialogs)

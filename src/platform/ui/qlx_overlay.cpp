@@ -1,6 +1,7 @@
 #include "platform/ui/qlx_overlay.h"
 
 #include "platform/registry.h"
+#include "platform/ui/qlx_paint_rects.h"
 
 #include <QApplication>
 #include <QGraphicsDropShadowEffect>
@@ -156,14 +157,15 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintEvent(QPaintEvent *e) override
     {
         if (!m_backdrop.alpha())
             return;
         QPainter p(this);
         QColor c = m_backdrop;
         c.setAlphaF(c.alphaF() * m_progress);
-        p.fillRect(rect(), c);
+        // What repaints beneath comes through here on every frame of a live view.
+        qlxpaint::fillTranslucent(p, e->region() & rect(), c);
     }
     void mousePressEvent(QMouseEvent *e) override
     {

@@ -1,11 +1,13 @@
 #include "utils/widgets/qlx_shadow.h"
 
+#include "platform/ui/qlx_paint_rects.h"
 #include "utils/widgets/qlx_style.h"
 
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmapCache>
@@ -117,7 +119,7 @@ bool QLXShadow::eventFilter(QObject *watched, QEvent *e)
     return false;
 }
 
-void QLXShadow::paintEvent(QPaintEvent *)
+void QLXShadow::paintEvent(QPaintEvent *e)
 {
     QWidget *t = m_target;
     if (!t || t->width() <= 0 || t->height() <= 0)
@@ -138,5 +140,6 @@ void QLXShadow::paintEvent(QPaintEvent *)
             QPixmapCache::insert(key, m_picture);
         }
     }
-    QPainter(this).drawPixmap(0, 0, m_picture);
+    QPainter p(this);
+    qlxpaint::eachRect(p, e->region(), [&] { p.drawPixmap(0, 0, m_picture); });
 }

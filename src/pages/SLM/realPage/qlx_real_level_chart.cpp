@@ -5,6 +5,7 @@
 #include "pages/common/qlx_chart_trackball.h"
 #include "pages/common/qlx_live_chart_tracker.h"
 #include "utils/widgets/qlx_legend.h"
+#include "utils/widgets/qlx_live_plot.h"
 #include "utils/widgets/qlx_qcustomplot.h"
 
 #include <QHBoxLayout>
@@ -161,7 +162,7 @@ QLXRealChartRegion::QLXRealChartRegion(QWidget *parent) : QWidget(parent)
     m_row = new QHBoxLayout(this);
     m_row->setContentsMargins(0, 0, 0, 0);
     m_row->setSpacing(0);
-    m_plot = new QCustomPlot(this);
+    m_plot = new QLXLivePlot(this);
     // The kit paints opaquely; with its transparent background the cell's
     // white has to show through.
     m_plot->setAttribute(Qt::WA_OpaquePaintEvent, false);

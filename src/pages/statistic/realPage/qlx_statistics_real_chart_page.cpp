@@ -11,6 +11,7 @@
 #include "pages/common/qlx_live_redraw.h"
 #include "pages/statistic/qlx_statistics_charts.h"
 #include "pages/statistic/qlx_statistics_dialogs.h"
+#include "utils/widgets/qlx_live_plot.h"
 #include "utils/widgets/qlx_qcustomplot.h"
 
 #include <QSet>
@@ -104,7 +105,7 @@ void QLXStatisticsRealChartView::rebuild()
 
 QCustomPlot *QLXStatisticsRealChartView::_chartWidget(bool distribution) const
 {
-    auto *plot = new QCustomPlot;
+    auto *plot = new QLXLivePlot;
     plot->setNoAntialiasingOnDrag(true);
     qlxreal::setUpLivePainting(plot);
     if (distribution)

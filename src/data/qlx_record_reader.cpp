@@ -272,8 +272,8 @@ void QLXTimeCurveBuilder::begin(const QLXCells &header, std::vector<size_t> colu
     const qint64 rows = m_reserve;
     reset();
     m_strict = strict;
-    m_index = std::move(columns);
-    for (size_t j : m_index)
+    m_index = std::make_shared<const std::vector<size_t>>(std::move(columns));
+    for (size_t j : index())
         m_names.push_back(qlxrecord::toQString(header[j]));
     m_columns.resize(m_names.size());
     reserve(rows);
@@ -288,7 +288,7 @@ void QLXTimeCurveBuilder::reserve(qint64 rows)
         m_axis = std::make_shared<QLXTimeAxis::Storage>();
     m_axis->stored.reserve(size_t(rows));
     if (m_rowMajor)
-        m_rowCodes.reserve(size_t(rows) * m_index.size());
+        m_rowCodes.reserve(size_t(rows) * columnCount());
     for (auto &col : m_columns)
         col.reserve(rows);
 }
@@ -298,10 +298,10 @@ bool QLXTimeCurveBuilder::addRow(const QLXCells &cells, qint64 msecs, std::strin
 {
     // The cells are read before anything is appended, so a bad cell leaves
     // the curves as they were.
-    const size_t columns = m_index.size();
+    const size_t columns = columnCount();
     m_cellValues.resize(columns);
     for (size_t c = 0; c < columns; ++c) {
-        const std::string_view cell = cells[m_index[c]];
+        const std::string_view cell = cells[index()[c]];
         if (!qlxrecord::readLineCell(cell, &m_cellValues[c])) {
             if (m_strict) {
                 *error = QStringLiteral("line %1: %2 is not a number: \"%3\"")
@@ -349,7 +349,7 @@ bool QLXTimeCurveBuilder::addValues(const double *values, qint64 msecs, std::str
     }
     m_lastTime.assign(timeText);
     axis.stored.push_back(msecs);
-    const size_t columns = m_index.size();
+    const size_t columns = columnCount();
     if (columns == 0)
         return true;
     if (m_rowMajor) {
@@ -386,7 +386,7 @@ void QLXTimeCurveBuilder::appendRow(const double *values, size_t columns)
         m_rowDoubles.reserve(std::max(m_rowCodes.capacity(), at + columns));
         for (qint16 code : m_rowCodes)
             m_rowDoubles.push_back(qlxlevel::decode(code));
-        m_rowCodes = std::vector<qint16>();
+        m_rowCodes = QLXPageVector<qint16>();
         m_rowsWide = true;
     }
     m_rowDoubles.insert(m_rowDoubles.end(), values, values + columns);
@@ -406,8 +406,14 @@ void QLXTimeCurveBuilder::reservePieces(qint64 rows)
 {
     if (!m_axis)
         m_axis = std::make_shared<QLXTimeAxis::Storage>();
-    m_axis->stored.reserve(m_axis->stored.size() + size_t(std::max<qint64>(rows, 0)));
     m_piecesAhead = std::max<qint64>(rows, 0);
+    m_fromPieces = true;
+    // The rows to come are a guess: a little more, so that a guess a little
+    // short does not move the axis at every piece. take() gives back the rest.
+    auto &stored = m_axis->stored;
+    const size_t more = size_t(m_piecesAhead);
+    if (stored.capacity() - stored.size() < more)
+        stored.reserve(std::max(stored.size() + more + more / 8, stored.capacity() + stored.capacity() / 4));
 }
 
 bool QLXTimeCurveBuilder::appendPiece(QLXTimeCurveBuilder &piece, qint64 lineOffset)
@@ -450,9 +456,15 @@ bool QLXTimeCurveBuilder::appendPiece(QLXTimeCurveBuilder &piece, qint64 lineOff
     m_piecesAhead = std::max<qint64>(m_piecesAhead, qint64(rows));
     for (size_t c = 0; c < columns; ++c) {
         QLXCurveValues &col = m_columns[c];
-        // Every column ends with exactly its rows, as read in one go.
-        const qsizetype ahead = col.storedSize() + qsizetype(m_piecesAhead);
-        col.reserve(2 * ahead >= kAheadBytes ? ahead : col.storedSize() + qsizetype(rows));
+        // The room grows by more than the piece brings, so that columns move
+        // a few times in all; take() gives back what is left.
+        if (col.room() < qsizetype(rows)) {
+            const qsizetype stored = col.storedSize();
+            const qsizetype ahead = stored + qsizetype(m_piecesAhead);
+            col.reserve(2 * ahead >= kAheadBytes
+                            ? ahead + qsizetype(m_piecesAhead) / 8
+                            : std::max(stored + qsizetype(rows), std::min(stored + stored / 2, ahead)));
+        }
         if (piece.m_rowsWide)
             col.appendStrided(piece.m_rowDoubles.data() + c, columns, rows);
         else
@@ -475,7 +487,7 @@ void QLXTimeCurveBuilder::flush()
     // Nothing buffered: the block may not even exist yet.
     if (m_blockRows == 0)
         return;
-    const size_t columns = m_index.size();
+    const size_t columns = columnCount();
     for (size_t c = 0; c < columns; ++c)
         m_columns[c].appendStrided(m_block.data() + c, columns, m_blockRows);
     m_blockRows = 0;
@@ -484,16 +496,17 @@ void QLXTimeCurveBuilder::flush()
 void QLXTimeCurveBuilder::reset()
 {
     m_names.clear();
-    m_index.clear();
+    m_index.reset();
     m_columns.clear();
     m_block = std::vector<double>();
     m_blockRows = 0;
     m_blockCap = 0;
     m_rowMajor = false;
     m_rowsWide = false;
-    m_rowCodes = std::vector<qint16>();
-    m_rowDoubles = std::vector<double>();
+    m_rowCodes = QLXPageVector<qint16>();
+    m_rowDoubles = QLXPageVector<double>();
     m_piecesAhead = 0;
+    m_fromPieces = false;
     m_axis.reset();
     m_firstTime.clear();
     m_lastTime.clear();
@@ -508,6 +521,11 @@ std::vector<QLXSlmHistCurveData> QLXTimeCurveBuilder::take(QString *firstTime, Q
     flush();
     std::vector<QLXSlmHistCurveData> curves;
     if (m_axis && !m_axis->stored.empty()) {
+        if (m_fromPieces) { // the room the pieces' rows were guessed to need
+            m_axis->stored.shrink_to_fit();
+            for (auto &col : m_columns)
+                col.shrinkToFit();
+        }
         curves.reserve(m_names.size());
         for (size_t c = 0; c < m_names.size(); ++c) {
             curves.emplace_back(m_names[c]);

@@ -6,6 +6,7 @@
 // seconds after the stored time before it.
 
 #include "data/qlx_gap_runs.h"
+#include "data/qlx_page_allocator.h"
 
 #include <QDateTime>
 #include <QtGlobal>
@@ -17,7 +18,7 @@ class QLXTimeAxis
 public:
     struct Storage
     {
-        std::vector<qint64> stored;
+        QLXPageVector<qint64> stored; // a piece's goes back to the system at its join
         QLXGapRuns gaps;
     };
 

@@ -4,7 +4,8 @@
 // keeps what such a thread frees in the thread's own arena, where the rest
 // of the load cannot use it again, so the pieces of a wide record would
 // cost their buffers twice at the peak. Blocks of kPageBytes and more are
-// mapped here instead and given back to the system when freed.
+// mapped here instead and given back to the system when freed. Mapping
+// costs more than a malloc: it is for blocks that much work fills.
 
 #include <QtGlobal>
 
@@ -16,19 +17,23 @@
 #include <sys/mman.h>
 #endif
 
-template <class T> struct QLXPageAllocator
+template <class T, size_t kPageBytes = (size_t(64) << 10)> struct QLXPageAllocator
 {
     using value_type = T;
-    static constexpr size_t kPageBytes = size_t(64) << 10;
+    template <class U> struct rebind
+    {
+        using other = QLXPageAllocator<U, kPageBytes>;
+    };
 
     QLXPageAllocator() = default;
-    template <class U> QLXPageAllocator(const QLXPageAllocator<U> &) {}
+    template <class U> QLXPageAllocator(const QLXPageAllocator<U, kPageBytes> &) {}
 
     T *allocate(size_t n)
     {
 #ifdef Q_OS_UNIX
         if (n * sizeof(T) >= kPageBytes) {
-            void *p = ::mmap(nullptr, n * sizeof(T), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            void *p =
+                ::mmap(nullptr, n * sizeof(T), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
             if (p == MAP_FAILED)
                 throw std::bad_alloc();
             return static_cast<T *>(p);
@@ -46,7 +51,11 @@ template <class T> struct QLXPageAllocator
 #endif
         ::operator delete(p);
     }
-    template <class U> bool operator==(const QLXPageAllocator<U> &) const { return true; }
+    template <class U> bool operator==(const QLXPageAllocator<U, kPageBytes> &) const
+    {
+        return true;
+    }
 };
 
-template <class T> using QLXPageVector = std::vector<T, QLXPageAllocator<T>>;
+template <class T, size_t kPageBytes = (size_t(64) << 10)>
+using QLXPageVector = std::vector<T, QLXPageAllocator<T, kPageBytes>>;

@@ -308,8 +308,9 @@ private:
     size_t m_maxLine = kMaxLine;
     bool m_stopAtBad = false;
     bool m_eof = false;
-    QLXPageVector<char> m_buf;     // kPad bytes, then the bytes read
-    QLXPageVector<char> m_scratch; // kPad bytes, then a line without its "\r"
+    // kPad bytes, then the bytes read; mapped only where lines are long.
+    QLXPageVector<char, (size_t(128) << 10) + kPad + 1> m_buf;
+    std::vector<char> m_scratch; // kPad bytes, then a line without its "\r"
     char *data() { return m_buf.data() + kPad; }
     size_t capacity() const { return m_buf.size() - kPad; }
 };

@@ -286,9 +286,12 @@ void QLXTimeCurveBuilder::reserve(qint64 rows)
         return;
     if (!m_axis)
         m_axis = std::make_shared<QLXTimeAxis::Storage>();
-    m_axis->stored.reserve(size_t(rows));
-    if (m_rowMajor)
+    if (m_rowMajor) {
+        m_rowTimes.reserve(size_t(rows));
         m_rowCodes.reserve(size_t(rows) * columnCount());
+    } else {
+        m_axis->stored.reserve(size_t(rows));
+    }
     for (auto &col : m_columns)
         col.reserve(rows);
 }
@@ -317,7 +320,7 @@ bool QLXTimeCurveBuilder::addRow(const QLXCells &cells, qint64 msecs, std::strin
 
 qint64 QLXTimeCurveBuilder::pauseBefore(qint64 msecs, qint64 lineNo, qint64 filled, bool note)
 {
-    const qint64 last = m_axis->stored.back();
+    const qint64 last = m_rowMajor ? m_rowTimes.back() : m_axis->stored.back();
     const qint64 fill = QLXSlmHistCurveData::pausePoints(last, msecs);
     if (fill == 0)
         return 0;
@@ -335,11 +338,11 @@ bool QLXTimeCurveBuilder::addValues(const double *values, qint64 msecs, std::str
     if (!m_axis)
         m_axis = std::make_shared<QLXTimeAxis::Storage>();
     QLXTimeAxis::Storage &axis = *m_axis;
-    if (!axis.stored.empty()) {
+    if (const size_t rows = m_rowMajor ? m_rowTimes.size() : axis.stored.size(); rows > 0) {
         if (const qint64 fill = pauseBefore(msecs, lineNo, m_filled, true)) {
             flush();
             m_filled += fill;
-            axis.gaps.append(qsizetype(axis.stored.size()), fill);
+            axis.gaps.append(qsizetype(rows), fill);
             for (auto &col : m_columns)
                 col.appendGap(fill);
         }
@@ -348,7 +351,10 @@ bool QLXTimeCurveBuilder::addValues(const double *values, qint64 msecs, std::str
         m_firstLine = lineNo;
     }
     m_lastTime.assign(timeText);
-    axis.stored.push_back(msecs);
+    if (m_rowMajor)
+        m_rowTimes.push_back(msecs);
+    else
+        axis.stored.push_back(msecs);
     const size_t columns = columnCount();
     if (columns == 0)
         return true;
@@ -418,16 +424,17 @@ void QLXTimeCurveBuilder::reservePieces(qint64 rows)
 
 bool QLXTimeCurveBuilder::appendPiece(QLXTimeCurveBuilder &piece, qint64 lineOffset)
 {
-    if (!piece.m_axis || piece.m_axis->stored.empty())
+    if (!piece.m_axis || piece.m_rowTimes.empty())
         return true;
     const QLXTimeAxis::Storage &more = *piece.m_axis;
+    const QLXPageVector<qint64> &times = piece.m_rowTimes;
     const qint64 firstLine = piece.m_firstLine + lineOffset;
     const bool joined = m_axis && !m_axis->stored.empty();
     // The pause before the piece's first row is taken here, where the
     // points before it are known. Within the piece, its pauses were taken on
     // its own count; that is the count here too as long as the whole stays
     // within the bound.
-    const qint64 fill = joined ? pauseBefore(more.stored.front(), firstLine, m_filled, false) : 0;
+    const qint64 fill = joined ? pauseBefore(times.front(), firstLine, m_filled, false) : 0;
     if (m_filled + fill + piece.m_filled > kMaxFilledPoints)
         return false;
     if (piece.m_blockRows > 0)
@@ -438,7 +445,7 @@ bool QLXTimeCurveBuilder::appendPiece(QLXTimeCurveBuilder &piece, qint64 lineOff
         m_axis = std::make_shared<QLXTimeAxis::Storage>();
     QLXTimeAxis::Storage &axis = *m_axis;
     if (joined) {
-        pauseBefore(more.stored.front(), firstLine, m_filled, true); // notes a jump
+        pauseBefore(times.front(), firstLine, m_filled, true); // notes a jump
     } else {
         m_firstTime = piece.m_firstTime;
         m_firstLine = firstLine;
@@ -449,8 +456,8 @@ bool QLXTimeCurveBuilder::appendPiece(QLXTimeCurveBuilder &piece, qint64 lineOff
             col.appendGap(fill);
     }
     const qsizetype base = qsizetype(axis.stored.size());
-    const size_t rows = more.stored.size();
-    axis.stored.insert(axis.stored.end(), more.stored.begin(), more.stored.end());
+    const size_t rows = times.size();
+    axis.stored.insert(axis.stored.end(), times.begin(), times.end());
     axis.gaps.appendRuns(more.gaps, base);
     const size_t columns = m_columns.size();
     m_piecesAhead = std::max<qint64>(m_piecesAhead, qint64(rows));
@@ -505,6 +512,7 @@ void QLXTimeCurveBuilder::reset()
     m_rowsWide = false;
     m_rowCodes = QLXPageVector<qint16>();
     m_rowDoubles = QLXPageVector<double>();
+    m_rowTimes = QLXPageVector<qint64>();
     m_piecesAhead = 0;
     m_fromPieces = false;
     m_axis.reset();

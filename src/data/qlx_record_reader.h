@@ -441,7 +441,10 @@ public:
     // `lineOffset` + k. False, with nothing changed, when that would not
     // give the same: when its pauses take the record past kMaxFilledPoints.
     bool appendPiece(QLXTimeCurveBuilder &piece, qint64 lineOffset);
-    qint64 rowCount() const { return m_axis ? qint64(m_axis->stored.size()) : 0; }
+    qint64 rowCount() const
+    {
+        return m_rowMajor ? qint64(m_rowTimes.size()) : m_axis ? qint64(m_axis->stored.size()) : 0;
+    }
     // Room for about `rows` more rows of pieces (whose values come as they
     // are); called again before each piece with what is left.
     void reservePieces(qint64 rows);
@@ -483,7 +486,8 @@ private:
     bool m_rowsWide = false;
     QLXPageVector<qint16> m_rowCodes;
     QLXPageVector<double> m_rowDoubles;
-    qint64 m_piecesAhead = 0; // rows the pieces still bring (reservePieces)
+    QLXPageVector<qint64> m_rowTimes; // a piece's, in place of its axis's
+    qint64 m_piecesAhead = 0;         // rows the pieces still bring (reservePieces)
     bool m_fromPieces = false;
     std::vector<double> m_cellValues;
     std::shared_ptr<QLXTimeAxis::Storage> m_axis;

@@ -6,7 +6,6 @@
 // seconds after the stored time before it.
 
 #include "data/qlx_gap_runs.h"
-#include "data/qlx_page_allocator.h"
 
 #include <QDateTime>
 #include <QtGlobal>
@@ -18,7 +17,7 @@ class QLXTimeAxis
 public:
     struct Storage
     {
-        QLXPageVector<qint64> stored; // a piece's goes back to the system at its join
+        std::vector<qint64> stored;
         QLXGapRuns gaps;
     };
 

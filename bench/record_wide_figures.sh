@@ -2,8 +2,8 @@
 # Fresh-process figures of very wide records read in pieces against one
 # thread, side by side in one run: SLM files of 20,000 columns (7 MB and
 # 20 MB) loaded by default, in 8 and in 32 pieces and on one thread, and the
-# generated 24-hour statistics record in pieces of 64 KB. Each figure is the
-# median of RUNS fresh processes (bench_record_load): load time, the
+# generated 24-hour records of every kind by default and in pieces of 64 KB.
+# Each figure is the median of RUNS fresh processes (bench_record_load): load time, the
 # process's peak memory and the record's data; "x one" is against the
 # one-thread load of the same file.
 #
@@ -59,8 +59,11 @@ for f in wide7 wide20; do
   row slm "$DIR/$f.tsv" "8 pieces" pieces=8
   row slm "$DIR/$f.tsv" "32 pieces" pieces=32
 done
-echo "statistics.tsv: $(du -m "$DIR/statistics.tsv" | cut -f1) MB"
-ONE=$(figures statistics "$DIR/statistics.tsv" one)
-row statistics "$DIR/statistics.tsv" "one thread" one
-row statistics "$DIR/statistics.tsv" "default"
-row statistics "$DIR/statistics.tsv" "64 KB pieces" bytes=65536
+# The generated day-long records of every kind, by default and in pieces of 64 KB.
+for kind in slm oct1 oct3 fft statistics; do
+  echo "$kind.tsv: $(du -m "$DIR/$kind.tsv" | cut -f1) MB"
+  ONE=$(figures "$kind" "$DIR/$kind.tsv" one)
+  row "$kind" "$DIR/$kind.tsv" "one thread" one
+  row "$kind" "$DIR/$kind.tsv" "default"
+  row "$kind" "$DIR/$kind.tsv" "64 KB pieces" bytes=65536
+done

@@ -90,6 +90,23 @@ public:
         Part &part = lastPart();
         part.reserve(size_t(std::max<qsizetype>(0, n - (storedCount() - part.size()))));
     }
+    // Values that can be appended without moving the stored ones.
+    qsizetype room() const
+    {
+        if (m_parts.empty())
+            return 0;
+        const Part &p = m_parts.back();
+        return qsizetype(p.wide ? p.doubles.capacity() - p.doubles.size()
+                                : p.codes.capacity() - p.codes.size());
+    }
+    // Gives back the room no value takes.
+    void shrinkToFit()
+    {
+        for (Part &p : m_parts) {
+            p.codes.shrink_to_fit();
+            p.doubles.shrink_to_fit();
+        }
+    }
     void clear() { *this = QLXCurveValues(); }
 
     // Two bytes a stored value.

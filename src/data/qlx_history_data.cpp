@@ -223,11 +223,20 @@ enum class FastRow { taken, failed, notFast };
 
 // A value row the short way (see QLXRecordParser::fastSlots), for the
 // parser or for a piece of the file.
+const std::vector<int> &fastSlotsOf(const QLXRecordParser &parser)
+{
+    return parser.fastSlots;
+}
+const std::vector<int> &fastSlotsOf(const QLXRecordPiece &piece)
+{
+    return *piece.fastSlots;
+}
+
 template <class Sink>
 FastRow readFastRow(Sink &parser, QLXRecordTimeParser &times, std::string_view line, qint64 lineNo,
                     QString *error)
 {
-    const std::vector<int> &slots = parser.fastSlots;
+    const std::vector<int> &slots = fastSlotsOf(parser);
     double *values = parser.fastValues.data();
     const size_t width = slots.size();
     if (width < 3)
@@ -386,6 +395,7 @@ struct PieceRead
     qint64 lines = 0;     // lines it took
     qint64 valueRows = 0; // value rows among them
     qint64 stoppedAt = 0; // where it stopped: `to`, or a line it left
+    bool joined = false;
 };
 
 void readPiece(const QString &path, PieceRead &run)
@@ -394,7 +404,7 @@ void readPiece(const QString &path, PieceRead &run)
     // A piece takes no long lines (the spectra of an FFT record, a broken
     // file): the record reads on from there itself and bounds them.
     lines.stopAtBadLines(size_t(1) << 20);
-    lines.setChunk(size_t(256) << 10);
+    lines.setChunk(size_t(64) << 10); // one for each thread that reads a piece
     QLXRecordPiece &piece = *run.piece;
     QLXCells cells;
     QString error;
@@ -518,36 +528,66 @@ QLXHistoryData::LoadOutcome QLXHistoryData::loadRecord(const QString &filePath, 
             if (!r.piece)
                 break; // the kind cannot take pieces: all is read here
         }
-        if (!runs.empty() && runs.front().piece) {
-            QLXRecordLoader::runPieces(int(runs.size()), [&](int k) {
-                try {
-                    if (runs[size_t(k)].piece) {
-                        // The row's slots only while the piece reads: a wide row has many.
-                        parser.preparePiece(*runs[size_t(k)].piece);
-                        readPiece(filePath, runs[size_t(k)]);
-                        runs[size_t(k)].piece->fastSlots = std::vector<int>();
-                        runs[size_t(k)].piece->fastValues = std::vector<double>();
-                    }
-                } catch (...) {
-                    runs[size_t(k)].valid = false; // read here instead
-                }
-            });
-            qint64 rows = 0;
-            for (const PieceRead &r : runs)
-                rows += r.valid ? r.valueRows : 0;
-            parser.reserveRows(rows);
-        }
-        for (PieceRead &r : runs) {
-            qint64 pos = r.from;
+        // Joins piece `k` after the rows so far; false, with nothing changed,
+        // when its lines are to be read here instead.
+        const auto joinRead = [&](size_t k) {
+            PieceRead &r = runs[k];
             // A piece that began inside a repeated hour read it without the
             // rows before: it is read here again when they change its times.
-            if (r.valid && r.piece && scan.rowsFlow() && r.piece->times.agreesAfter(parser.times) &&
-                parser.joinPiece(*r.piece, lineNo)) {
-                parser.times.continueFrom(r.piece->times);
-                scan.valueRows += r.valueRows;
-                lineNo += r.lines;
-                pos = r.stoppedAt;
-            }
+            if (!r.valid || !r.piece || !scan.rowsFlow() || !r.piece->times.agreesAfter(parser.times))
+                return false;
+            // Room for the rows to come, as many a byte as in the pieces so far.
+            qint64 rows = 0, bytes = 0;
+            for (size_t j = 0; j <= k; ++j)
+                if (runs[j].valid) {
+                    rows += runs[j].valueRows;
+                    bytes += runs[j].stoppedAt - runs[j].from;
+                }
+            if (bytes > 0)
+                parser.reserveRows(qint64(double(rows) / double(bytes) * double(size - r.from)) + 1);
+            if (!parser.joinPiece(*r.piece, lineNo))
+                return false;
+            parser.times.continueFrom(r.piece->times);
+            scan.valueRows += r.valueRows;
+            lineNo += r.lines;
+            r.joined = true;
+            r.piece.reset();
+            return true;
+        };
+        size_t readHereFrom = 0; // the first piece whose lines may still be read here
+        if (!runs.empty() && runs.front().piece) {
+            // Each piece is joined as soon as those before it are, while the
+            // rest still read, so what it holds goes early. The first that
+            // leaves lines to read here ends that: the record's state then
+            // changes in ways the pieces still reading must not see.
+            readHereFrom = runs.size();
+            QLXRecordLoader::runPieces(
+                int(runs.size()),
+                [&](int k) {
+                    try {
+                        if (runs[size_t(k)].piece) {
+                            // The row's values only while the piece reads: a wide row has many.
+                            parser.preparePiece(*runs[size_t(k)].piece);
+                            runs[size_t(k)].piece->reserve(runs[size_t(k)].piece->rowsHint);
+                            readPiece(filePath, runs[size_t(k)]);
+                            runs[size_t(k)].piece->readDone();
+                            runs[size_t(k)].piece->fastValues = QLXPageVector<double>();
+                        }
+                    } catch (...) {
+                        runs[size_t(k)].valid = false; // read here instead
+                    }
+                },
+                [&](int k) {
+                    const PieceRead &r = runs[size_t(k)];
+                    if (joinRead(size_t(k)) && r.to >= 0 && r.stoppedAt >= r.to)
+                        return true;
+                    readHereFrom = size_t(k);
+                    return false;
+                });
+        }
+        for (size_t k = readHereFrom; k < runs.size(); ++k) {
+            PieceRead &r = runs[k];
+            const qint64 pos = r.joined || joinRead(k) ? r.stoppedAt : r.from;
             r.piece.reset();
             if (r.to >= 0 && pos >= r.to)
                 continue;

@@ -172,9 +172,18 @@ public:
         Q_UNUSED(cells);
         return true;
     }
-    // The short way of a value row, as QLXRecordParser's.
-    std::vector<int> fastSlots;
-    std::vector<double> fastValues;
+    // On the piece's thread, before it reads: room for about `rows` rows,
+    // taken there so that the room given back at its join serves the next
+    // piece that thread reads.
+    virtual void reserve(qint64 rows) { Q_UNUSED(rows); }
+    qint64 rowsHint = 0;
+    // On the piece's thread, once it has read all it takes.
+    virtual void readDone() {}
+    // The short way of a value row, as QLXRecordParser's: its slots are
+    // the parser's (they do not change while pieces read), its values the
+    // piece's own.
+    const std::vector<int> *fastSlots = nullptr;
+    QLXPageVector<double> fastValues;
     bool fastStrict = false;
     virtual bool fastRow(qint64 msecs, std::string_view timeText, qint64 lineNo, QString *error) = 0;
     // The times of every row it reads, in file order.
@@ -187,7 +196,7 @@ std::unique_ptr<T> newCurvesPiece(const QLXTimeCurveBuilder &curves, qint64 rows
 {
     auto piece = std::make_unique<T>(std::forward<Args>(args)...);
     piece->curves.beginLike(curves);
-    piece->curves.reserve(rowsHint);
+    piece->rowsHint = rowsHint;
     return piece;
 }
 
@@ -275,7 +284,7 @@ public:
     // The short way's settings for a new piece.
     void preparePiece(QLXRecordPiece &piece) const
     {
-        piece.fastSlots = fastSlots;
+        piece.fastSlots = &fastSlots;
         piece.fastValues.assign(fastValues.size(), 0.0);
         piece.fastStrict = fastStrict;
     }
@@ -299,6 +308,7 @@ public:
     {
         return curves.addValues(fastValues.data(), msecs, timeText, lineNo, error);
     }
+    void reserve(qint64 rows) override { curves.reserve(rows); }
     QLXTimeCurveBuilder curves;
 };
 

@@ -216,7 +216,8 @@ int QLXRecordLoader::pieceThreads()
     return QThread::idealThreadCount() > 1 ? piecePool().maxThreadCount() : 0;
 }
 
-void QLXRecordLoader::runPieces(int n, const std::function<void(int)> &fn)
+void QLXRecordLoader::runPieces(int n, const std::function<void(int)> &fn,
+                                const std::function<bool(int)> &inOrder)
 {
     // Helpers that start late find nothing left and leave at once; the state
     // is theirs too, so it outlives this call.
@@ -225,17 +226,29 @@ void QLXRecordLoader::runPieces(int n, const std::function<void(int)> &fn)
         const std::function<void(int)> *fn;
         int n;
         std::atomic<int> next{0};
+        std::atomic<bool> stopped{false};
         int done = 0;
+        std::vector<char> isDone;
         std::mutex mutex;
-        std::condition_variable allDone;
-        void work()
+        std::condition_variable changed;
+        // Runs one more if any is left; false when none is.
+        bool workOne()
         {
-            for (int i; (i = next.fetch_add(1)) < n;) {
+            const int i = next.fetch_add(1);
+            if (i >= n)
+                return false;
+            if (!stopped)
                 (*fn)(i);
-                std::lock_guard lock(mutex);
-                if (++done == n)
-                    allDone.notify_all();
-            }
+            std::lock_guard lock(mutex);
+            isDone[size_t(i)] = 1;
+            ++done;
+            changed.notify_all();
+            return true;
+        }
+        void waitAll()
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return done == n; });
         }
     };
     if (n <= 0)
@@ -243,15 +256,46 @@ void QLXRecordLoader::runPieces(int n, const std::function<void(int)> &fn)
     auto state = std::make_shared<State>();
     state->fn = &fn;
     state->n = n;
+    state->isDone.assign(size_t(n), 0);
     const int helpers = std::min(n - 1, pieceThreads());
     const bool forUser = Job::t_forUser;
     for (int h = 0; h < helpers; ++h)
         piecePool(forUser).start([state, forUser] {
             if (!forUser)
                 yieldToTheUser();
-            state->work();
+            while (state->workOne()) {
+            }
         });
-    state->work();
-    std::unique_lock lock(state->mutex);
-    state->allDone.wait(lock, [&] { return state->done == n; });
+    if (!inOrder) {
+        while (state->workOne()) {
+        }
+        state->waitAll();
+        return;
+    }
+    // Each one is handed on as soon as it and all before it have run, so
+    // what they hold is given back while the rest still run.
+    try {
+        for (int k = 0; k < n;) {
+            bool ready;
+            {
+                std::lock_guard lock(state->mutex);
+                ready = state->isDone[size_t(k)] != 0;
+            }
+            if (ready) {
+                if (!inOrder(k++))
+                    break;
+                continue;
+            }
+            if (state->workOne())
+                continue;
+            std::unique_lock lock(state->mutex);
+            state->changed.wait(lock, [&] { return state->isDone[size_t(k)] != 0; });
+        }
+    } catch (...) {
+        state->stopped = true;
+        state->waitAll();
+        throw;
+    }
+    state->stopped = true;
+    state->waitAll();
 }

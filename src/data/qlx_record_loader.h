@@ -52,8 +52,11 @@ public:
 
     // Runs fn(0) .. fn(n - 1), each once, on the threads that every parse
     // shares for the pieces of big files, the calling thread taking its part;
-    // returns when all have run. fn must not throw.
-    static void runPieces(int n, const std::function<void(int)> &fn);
+    // returns when all have run. fn must not throw. With `inOrder`, the
+    // calling thread also calls inOrder(k) in order of k as soon as fn(0) ..
+    // fn(k) have run; once it gives false, the fn not started yet are not run.
+    static void runPieces(int n, const std::function<void(int)> &fn,
+                          const std::function<bool(int)> &inOrder = {});
     // The threads besides the caller that runPieces may use.
     static int pieceThreads();
 

@@ -272,8 +272,8 @@ void QLXTimeCurveBuilder::begin(const QLXCells &header, std::vector<size_t> colu
     const qint64 rows = m_reserve;
     reset();
     m_strict = strict;
-    m_index = std::move(columns);
-    for (size_t j : m_index)
+    m_index = std::make_shared<const std::vector<size_t>>(std::move(columns));
+    for (size_t j : index())
         m_names.push_back(qlxrecord::toQString(header[j]));
     m_columns.resize(m_names.size());
     reserve(rows);
@@ -286,9 +286,12 @@ void QLXTimeCurveBuilder::reserve(qint64 rows)
         return;
     if (!m_axis)
         m_axis = std::make_shared<QLXTimeAxis::Storage>();
-    m_axis->stored.reserve(size_t(rows));
-    if (m_rowMajor)
-        m_rowCodes.reserve(size_t(rows) * m_index.size());
+    if (m_rowMajor) {
+        m_rowTimes.reserve(size_t(rows));
+        m_rowCodes.reserve(size_t(rows) * columnCount());
+    } else {
+        m_axis->stored.reserve(size_t(rows));
+    }
     for (auto &col : m_columns)
         col.reserve(rows);
 }
@@ -298,10 +301,10 @@ bool QLXTimeCurveBuilder::addRow(const QLXCells &cells, qint64 msecs, std::strin
 {
     // The cells are read before anything is appended, so a bad cell leaves
     // the curves as they were.
-    const size_t columns = m_index.size();
+    const size_t columns = columnCount();
     m_cellValues.resize(columns);
     for (size_t c = 0; c < columns; ++c) {
-        const std::string_view cell = cells[m_index[c]];
+        const std::string_view cell = cells[index()[c]];
         if (!qlxrecord::readLineCell(cell, &m_cellValues[c])) {
             if (m_strict) {
                 *error = QStringLiteral("line %1: %2 is not a number: \"%3\"")
@@ -317,7 +320,7 @@ bool QLXTimeCurveBuilder::addRow(const QLXCells &cells, qint64 msecs, std::strin
 
 qint64 QLXTimeCurveBuilder::pauseBefore(qint64 msecs, qint64 lineNo, qint64 filled, bool note)
 {
-    const qint64 last = m_axis->stored.back();
+    const qint64 last = m_rowMajor ? m_rowTimes.back() : m_axis->stored.back();
     const qint64 fill = QLXSlmHistCurveData::pausePoints(last, msecs);
     if (fill == 0)
         return 0;
@@ -335,11 +338,11 @@ bool QLXTimeCurveBuilder::addValues(const double *values, qint64 msecs, std::str
     if (!m_axis)
         m_axis = std::make_shared<QLXTimeAxis::Storage>();
     QLXTimeAxis::Storage &axis = *m_axis;
-    if (!axis.stored.empty()) {
+    if (const size_t rows = m_rowMajor ? m_rowTimes.size() : axis.stored.size(); rows > 0) {
         if (const qint64 fill = pauseBefore(msecs, lineNo, m_filled, true)) {
             flush();
             m_filled += fill;
-            axis.gaps.append(qsizetype(axis.stored.size()), fill);
+            axis.gaps.append(qsizetype(rows), fill);
             for (auto &col : m_columns)
                 col.appendGap(fill);
         }
@@ -348,8 +351,11 @@ bool QLXTimeCurveBuilder::addValues(const double *values, qint64 msecs, std::str
         m_firstLine = lineNo;
     }
     m_lastTime.assign(timeText);
-    axis.stored.push_back(msecs);
-    const size_t columns = m_index.size();
+    if (m_rowMajor)
+        m_rowTimes.push_back(msecs);
+    else
+        axis.stored.push_back(msecs);
+    const size_t columns = columnCount();
     if (columns == 0)
         return true;
     if (m_rowMajor) {
@@ -386,7 +392,7 @@ void QLXTimeCurveBuilder::appendRow(const double *values, size_t columns)
         m_rowDoubles.reserve(std::max(m_rowCodes.capacity(), at + columns));
         for (qint16 code : m_rowCodes)
             m_rowDoubles.push_back(qlxlevel::decode(code));
-        m_rowCodes = std::vector<qint16>();
+        m_rowCodes = QLXPageVector<qint16>();
         m_rowsWide = true;
     }
     m_rowDoubles.insert(m_rowDoubles.end(), values, values + columns);
@@ -406,22 +412,29 @@ void QLXTimeCurveBuilder::reservePieces(qint64 rows)
 {
     if (!m_axis)
         m_axis = std::make_shared<QLXTimeAxis::Storage>();
-    m_axis->stored.reserve(m_axis->stored.size() + size_t(std::max<qint64>(rows, 0)));
     m_piecesAhead = std::max<qint64>(rows, 0);
+    m_fromPieces = true;
+    // The rows to come are a guess: a little more, so that a guess a little
+    // short does not move the axis at every piece. take() gives back the rest.
+    auto &stored = m_axis->stored;
+    const size_t more = size_t(m_piecesAhead);
+    if (stored.capacity() - stored.size() < more)
+        stored.reserve(std::max(stored.size() + more + more / 8, stored.capacity() + stored.capacity() / 4));
 }
 
 bool QLXTimeCurveBuilder::appendPiece(QLXTimeCurveBuilder &piece, qint64 lineOffset)
 {
-    if (!piece.m_axis || piece.m_axis->stored.empty())
+    if (!piece.m_axis || piece.m_rowTimes.empty())
         return true;
     const QLXTimeAxis::Storage &more = *piece.m_axis;
+    const QLXPageVector<qint64> &times = piece.m_rowTimes;
     const qint64 firstLine = piece.m_firstLine + lineOffset;
     const bool joined = m_axis && !m_axis->stored.empty();
     // The pause before the piece's first row is taken here, where the
     // points before it are known. Within the piece, its pauses were taken on
     // its own count; that is the count here too as long as the whole stays
     // within the bound.
-    const qint64 fill = joined ? pauseBefore(more.stored.front(), firstLine, m_filled, false) : 0;
+    const qint64 fill = joined ? pauseBefore(times.front(), firstLine, m_filled, false) : 0;
     if (m_filled + fill + piece.m_filled > kMaxFilledPoints)
         return false;
     if (piece.m_blockRows > 0)
@@ -432,7 +445,7 @@ bool QLXTimeCurveBuilder::appendPiece(QLXTimeCurveBuilder &piece, qint64 lineOff
         m_axis = std::make_shared<QLXTimeAxis::Storage>();
     QLXTimeAxis::Storage &axis = *m_axis;
     if (joined) {
-        pauseBefore(more.stored.front(), firstLine, m_filled, true); // notes a jump
+        pauseBefore(times.front(), firstLine, m_filled, true); // notes a jump
     } else {
         m_firstTime = piece.m_firstTime;
         m_firstLine = firstLine;
@@ -443,16 +456,22 @@ bool QLXTimeCurveBuilder::appendPiece(QLXTimeCurveBuilder &piece, qint64 lineOff
             col.appendGap(fill);
     }
     const qsizetype base = qsizetype(axis.stored.size());
-    const size_t rows = more.stored.size();
-    axis.stored.insert(axis.stored.end(), more.stored.begin(), more.stored.end());
+    const size_t rows = times.size();
+    axis.stored.insert(axis.stored.end(), times.begin(), times.end());
     axis.gaps.appendRuns(more.gaps, base);
     const size_t columns = m_columns.size();
     m_piecesAhead = std::max<qint64>(m_piecesAhead, qint64(rows));
     for (size_t c = 0; c < columns; ++c) {
         QLXCurveValues &col = m_columns[c];
-        // Every column ends with exactly its rows, as read in one go.
-        const qsizetype ahead = col.storedSize() + qsizetype(m_piecesAhead);
-        col.reserve(2 * ahead >= kAheadBytes ? ahead : col.storedSize() + qsizetype(rows));
+        // The room grows by more than the piece brings, so that columns move
+        // a few times in all; take() gives back what is left.
+        if (col.room() < qsizetype(rows)) {
+            const qsizetype stored = col.storedSize();
+            const qsizetype ahead = stored + qsizetype(m_piecesAhead);
+            col.reserve(2 * ahead >= kAheadBytes
+                            ? ahead + qsizetype(m_piecesAhead) / 8
+                            : std::max(stored + qsizetype(rows), std::min(stored + stored / 2, ahead)));
+        }
         if (piece.m_rowsWide)
             col.appendStrided(piece.m_rowDoubles.data() + c, columns, rows);
         else
@@ -475,7 +494,7 @@ void QLXTimeCurveBuilder::flush()
     // Nothing buffered: the block may not even exist yet.
     if (m_blockRows == 0)
         return;
-    const size_t columns = m_index.size();
+    const size_t columns = columnCount();
     for (size_t c = 0; c < columns; ++c)
         m_columns[c].appendStrided(m_block.data() + c, columns, m_blockRows);
     m_blockRows = 0;
@@ -484,16 +503,18 @@ void QLXTimeCurveBuilder::flush()
 void QLXTimeCurveBuilder::reset()
 {
     m_names.clear();
-    m_index.clear();
+    m_index.reset();
     m_columns.clear();
     m_block = std::vector<double>();
     m_blockRows = 0;
     m_blockCap = 0;
     m_rowMajor = false;
     m_rowsWide = false;
-    m_rowCodes = std::vector<qint16>();
-    m_rowDoubles = std::vector<double>();
+    m_rowCodes = QLXPageVector<qint16>();
+    m_rowDoubles = QLXPageVector<double>();
+    m_rowTimes = QLXPageVector<qint64>();
     m_piecesAhead = 0;
+    m_fromPieces = false;
     m_axis.reset();
     m_firstTime.clear();
     m_lastTime.clear();
@@ -508,6 +529,11 @@ std::vector<QLXSlmHistCurveData> QLXTimeCurveBuilder::take(QString *firstTime, Q
     flush();
     std::vector<QLXSlmHistCurveData> curves;
     if (m_axis && !m_axis->stored.empty()) {
+        if (m_fromPieces) { // the room the pieces' rows were guessed to need
+            m_axis->stored.shrink_to_fit();
+            for (auto &col : m_columns)
+                col.shrinkToFit();
+        }
         curves.reserve(m_names.size());
         for (size_t c = 0; c < m_names.size(); ++c) {
             curves.emplace_back(m_names[c]);

@@ -4,6 +4,7 @@
 // milliseconds and numbers through QLXFunctions::parseNumber. Used by every
 // history record parser and by QLXBaseData::loadAppType.
 
+#include "data/qlx_page_allocator.h"
 #include "data/qlx_slm_hist_curve_data.h"
 #include "data/qlx_time_axis.h"
 
@@ -307,7 +308,8 @@ private:
     size_t m_maxLine = kMaxLine;
     bool m_stopAtBad = false;
     bool m_eof = false;
-    std::vector<char> m_buf;     // kPad bytes, then the bytes read
+    // kPad bytes, then the bytes read; mapped only where lines are long.
+    QLXPageVector<char, (size_t(128) << 10) + kPad + 1> m_buf;
     std::vector<char> m_scratch; // kPad bytes, then a line without its "\r"
     char *data() { return m_buf.data() + kPad; }
     size_t capacity() const { return m_buf.size() - kPad; }
@@ -425,7 +427,7 @@ public:
     void beginLike(const QLXTimeCurveBuilder &other);
     // Room for about `rows` rows.
     void reserve(qint64 rows);
-    size_t columnCount() const { return m_index.size(); }
+    size_t columnCount() const { return m_index ? m_index->size() : 0; }
     // One row of the header's width at `msecs`; `timeText` is its time cell.
     // The cells are those of a QLXRecordLines line (see readLineCell).
     bool addRow(const QLXCells &cells, qint64 msecs, std::string_view timeText, qint64 lineNo,
@@ -439,9 +441,15 @@ public:
     // `lineOffset` + k. False, with nothing changed, when that would not
     // give the same: when its pauses take the record past kMaxFilledPoints.
     bool appendPiece(QLXTimeCurveBuilder &piece, qint64 lineOffset);
-    qint64 rowCount() const { return m_axis ? qint64(m_axis->stored.size()) : 0; }
-    // Room for `rows` more rows of pieces (whose values come as they are).
+    qint64 rowCount() const
+    {
+        return m_rowMajor ? qint64(m_rowTimes.size()) : m_axis ? qint64(m_axis->stored.size()) : 0;
+    }
+    // Room for about `rows` more rows of pieces (whose values come as they
+    // are); called again before each piece with what is left.
     void reservePieces(qint64 rows);
+    // Whether rows of pieces came (reservePieces).
+    bool fromPieces() const { return m_fromPieces; }
     // The clock jumps met so far, in file order.
     const std::vector<QLXClockJump> &jumps() const { return m_jumps; }
 
@@ -466,7 +474,9 @@ private:
     qint64 pauseBefore(qint64 msecs, qint64 lineNo, qint64 filled, bool note);
 
     std::vector<QString> m_names;
-    std::vector<size_t> m_index;
+    // The header column of each curve; a piece shares its record's.
+    std::shared_ptr<const std::vector<size_t>> m_index;
+    const std::vector<size_t> &index() const { return *m_index; }
     std::vector<QLXCurveValues> m_columns;
     std::vector<double> m_block; // up to m_blockCap rows not yet in the columns
     size_t m_blockRows = 0;
@@ -474,9 +484,11 @@ private:
     // A piece's rows (beginLike), two bytes a value while every value fits.
     bool m_rowMajor = false;
     bool m_rowsWide = false;
-    std::vector<qint16> m_rowCodes;
-    std::vector<double> m_rowDoubles;
-    qint64 m_piecesAhead = 0; // rows the pieces still bring (reservePieces)
+    QLXPageVector<qint16> m_rowCodes;
+    QLXPageVector<double> m_rowDoubles;
+    QLXPageVector<qint64> m_rowTimes; // a piece's, in place of its axis's
+    qint64 m_piecesAhead = 0;         // rows the pieces still bring (reservePieces)
+    bool m_fromPieces = false;
     std::vector<double> m_cellValues;
     std::shared_ptr<QLXTimeAxis::Storage> m_axis;
     std::string m_firstTime;

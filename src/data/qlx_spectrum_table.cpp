@@ -130,7 +130,7 @@ const QLXHistCurveData *QLXSpectrumTable::find(const QString &name, const QDateT
     return nullptr;
 }
 
-template <class T> void QLXSpectrumTable::trimLast(Pool<T> &pool, std::vector<Entry> &entries, bool wide)
+template <class T> void QLXSpectrumTable::trimLast(Pool<T> &pool, Entries &entries, bool wide)
 {
     if (pool.blocks.empty() || pool.used == pool.size)
         return;
@@ -150,6 +150,15 @@ template <class T> void QLXSpectrumTable::trimLast(Pool<T> &pool, std::vector<En
     pool.bytesHeld -= (pool.size - std::max<size_t>(pool.used, 1)) * sizeof(T);
     pool.size = std::max<size_t>(pool.used, 1);
     pool.blocks.back() = std::move(block);
+}
+
+void QLXSpectrumTable::trim()
+{
+    // Moving all entries for a little room is not worth its peak.
+    if (m_entries.capacity() - m_entries.size() > m_entries.capacity() / 8)
+        m_entries.shrink_to_fit();
+    trimLast(m_codes, m_entries, false);
+    trimLast(m_doubles, m_entries, true);
 }
 
 void QLXSpectrumTable::appendTable(QLXSpectrumTable &&other, const std::vector<int> &names,

@@ -8,6 +8,7 @@
 // pointer it gives stays valid while the record holds its data.
 
 #include "data/qlx_hist_curve_data.h"
+#include "data/qlx_page_allocator.h"
 
 #include <QList>
 #include <QString>
@@ -40,6 +41,7 @@ public:
     void reserve(size_t entries);
 
     size_t size() const { return m_entries.size(); }
+    size_t capacity() const { return m_entries.capacity(); }
     bool empty() const { return m_entries.empty(); }
     // Entry i as a curve (its levels copied, its x values shared).
     QLXHistCurveData at(size_t i) const;
@@ -57,6 +59,10 @@ public:
     // Moves the entries of `other` after these, its name i becoming names[i]
     // and its x list j xs[j] of this table; their levels are not copied.
     void appendTable(QLXSpectrumTable &&other, const std::vector<int> &names, const std::vector<int> &xs);
+    // Gives back the room its last blocks leave unused, and its entries' when
+    // that is more than an eighth, where the table was filled: a table read
+    // on another thread then leaves no hole there.
+    void trim();
     // The memory the entries and their levels take.
     size_t memoryBytes() const;
 
@@ -113,9 +119,12 @@ private:
     };
     // Gives back what the last block of a pool leaves unused: its levels
     // move to a block of their size, and the entries that point there follow.
-    template <class T> static void trimLast(Pool<T> &pool, std::vector<Entry> &entries, bool wide);
+    // Mapped when big: the entries of a piece read on another thread go back
+    // to the system at its join.
+    using Entries = QLXPageVector<Entry>;
+    template <class T> static void trimLast(Pool<T> &pool, Entries &entries, bool wide);
 
-    std::vector<Entry> m_entries;
+    Entries m_entries;
     QStringList m_names;
     std::vector<QList<double>> m_x;
     std::map<qsizetype, int> m_positions;

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <ctime>
 #include <mutex>
+#include <thread>
 
 namespace {
 QByteArray slmRecord(const QStringList &times)
@@ -82,6 +83,7 @@ private Q_SLOTS:
     void repeatedAutumnTimeFollowsTheTimeBefore_data();
     void repeatedAutumnTimeFollowsTheTimeBefore();
     void oneFileGivesTheSameTimesOnEveryThread();
+    void piecesAreHandedOnInOrderAndAStopLeavesTheRest();
 };
 
 void TstRecordLoader::recordsReachTheUiThreadWhole()
@@ -270,6 +272,67 @@ void TstRecordLoader::oneFileGivesTheSameTimesOnEveryThread()
     QCOMPARE(results.size(), 42);
     for (const auto &r : results)
         QCOMPARE(r, expected);
+}
+
+void TstRecordLoader::piecesAreHandedOnInOrderAndAStopLeavesTheRest()
+{
+    // Uneven pieces, so that later ones end first: each is handed on once,
+    // in order, after it and all before it ran.
+    {
+        constexpr int n = 300;
+        std::vector<std::atomic<int>> runs(n);
+        std::vector<int> handed;
+        bool allBeforeRan = true;
+        QLXRecordLoader::runPieces(
+            n,
+            [&](int k) {
+                volatile unsigned spin = 0;
+                for (int i = 0; i < (k % 7) * 2000; ++i)
+                    spin = spin + 1;
+                ++runs[size_t(k)];
+            },
+            [&](int k) {
+                for (int j = 0; j <= k; ++j)
+                    allBeforeRan = allBeforeRan && runs[size_t(j)] == 1;
+                handed.push_back(k);
+                return true;
+            });
+        QVERIFY(allBeforeRan);
+        QCOMPARE(int(handed.size()), n);
+        for (int k = 0; k < n; ++k) {
+            QCOMPARE(handed[size_t(k)], k);
+            QCOMPARE(int(runs[size_t(k)]), 1);
+        }
+    }
+    // A stop at the first: what has not started is not run, and nothing runs
+    // once the call is back.
+    {
+        constexpr int n = 2000;
+        std::vector<std::atomic<int>> runs(n);
+        std::vector<int> handed;
+        QLXRecordLoader::runPieces(
+            n,
+            [&](int k) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                ++runs[size_t(k)];
+            },
+            [&](int k) {
+                handed.push_back(k);
+                return false;
+            });
+        QCOMPARE(handed, std::vector<int>{0});
+        const auto count = [&] {
+            std::vector<int> now;
+            for (const auto &r : runs)
+                now.push_back(r);
+            return now;
+        };
+        const std::vector<int> back = count();
+        QVERIFY(std::all_of(back.begin(), back.end(), [](int r) { return r <= 1; }));
+        QVERIFY(std::count(back.begin(), back.end(), 0) > 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        QCOMPARE(count(), back);
+    }
 }
 
 QTEST_GUILESS_MAIN(TstRecordLoader)

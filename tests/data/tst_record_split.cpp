@@ -199,13 +199,15 @@ void TstRecordSplit::bigFilesSplitByDefault()
         return std::make_pair(recordFingerprint(*record, ok), record->dataBytes());
     };
     const auto one = load(QLXRecordSplit::never());
-    // The record read in pieces keeps no more than the one read in one go.
-    for (const QLXRecordSplit &split : {QLXRecordSplit(), QLXRecordSplit{0, 1, 32}}) {
+    // The record read in pieces keeps no more than the one read in one go,
+    // also where the room for the rows to come was guessed hundreds of times.
+    for (const QLXRecordSplit &split : {QLXRecordSplit(), QLXRecordSplit{0, 1, 32}, everyFew(64 << 10)}) {
         const auto pieces = load(split);
         QCOMPARE(pieces.first, one.first);
         QVERIFY2(double(pieces.second) <= 1.1 * double(one.second),
-                 qPrintable(QStringLiteral("%1 bytes in %2 pieces against %3 in one go")
+                 qPrintable(QStringLiteral("%1 bytes in pieces of %2 bytes (at most %3) against %4 in one go")
                                 .arg(pieces.second)
+                                .arg(split.pieceBytes)
                                 .arg(split.maxPieces)
                                 .arg(one.second)));
     }

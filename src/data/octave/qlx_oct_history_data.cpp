@@ -31,6 +31,13 @@ public:
         }
         return true;
     }
+    void reserve(qint64 rows) override
+    {
+        QLXCurvesRecordPiece::reserve(rows);
+        table.reserve(size_t(std::max<qint64>(rows, 0)) * groups->size());
+    }
+    void readDone() override { table.trim(); }
+
     QLXSpectrumTable table;
     const std::vector<OctGroup> *groups = nullptr;
 };
@@ -134,7 +141,6 @@ public:
     {
         auto piece = newCurvesPiece<OctPiece>(m_curves, rowsHint);
         piece->table = m_table.layoutCopy();
-        piece->table.reserve(size_t(std::max<qint64>(rowsHint, 0)) * m_groups.size());
         piece->groups = &m_groups;
         return piece;
     }
@@ -155,11 +161,17 @@ public:
     void reserveRows(qint64 rows) override
     {
         m_curves.reservePieces(rows);
-        m_table.reserve(m_table.size() + size_t(rows) * m_groups.size());
+        // A guess again before each piece: grown with some to spare, trimmed at the end.
+        const size_t more = size_t(std::max<qint64>(rows, 0)) * m_groups.size();
+        if (m_table.capacity() - m_table.size() < more)
+            m_table.reserve(
+                std::max(m_table.size() + more + more / 16, m_table.capacity() + m_table.capacity() / 4));
     }
 
     bool finishRows(QString *) override
     {
+        if (m_curves.fromPieces())
+            m_table.trim();
         m_record.curveList.timeCurves = takeCurves();
         m_record.curveList.spectrumTable = std::move(m_table);
         return true;

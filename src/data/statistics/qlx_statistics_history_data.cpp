@@ -67,6 +67,8 @@ public:
         return true;
     }
 
+    void readDone() override { distributions.trim(); }
+
     const QLXLnType lnType;
     QLXSpectrumTable distributions;
     std::vector<double> levels;
@@ -190,6 +192,8 @@ public:
         if (m_name >= 0)
             m_distributions.setName(m_name, m_dataType.value_or(QString()));
         m_record.curveList.timeCurves = m_curves.take(&firstRowTime, &lastRowTime);
+        if (m_curves.fromPieces())
+            m_distributions.trim();
         m_record.curveList.spectrumTable = std::move(m_distributions);
         return true;
     }

@@ -12,6 +12,7 @@
 #include "utils/qlx_logger.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <cmath>
 
 QLXHistoryData::QLXHistoryData(QString name, QString sn, QString path, QLXAppType app)
@@ -528,6 +529,8 @@ QLXHistoryData::LoadOutcome QLXHistoryData::loadRecord(const QString &filePath, 
             if (!r.piece)
                 break; // the kind cannot take pieces: all is read here
         }
+        QLXPageCache::Load pages(
+            int(std::count_if(runs.begin(), runs.end(), [](const PieceRead &r) { return bool(r.piece); })));
         // Joins piece `k` after the rows so far; false, with nothing changed,
         // when its lines are to be read here instead.
         const auto joinRead = [&](size_t k) {
@@ -566,6 +569,7 @@ QLXHistoryData::LoadOutcome QLXHistoryData::loadRecord(const QString &filePath, 
                 [&](int k) {
                     try {
                         if (runs[size_t(k)].piece) {
+                            const QLXPageCache::Piece onPiece(pages);
                             // The row's values only while the piece reads: a wide row has many.
                             parser.preparePiece(*runs[size_t(k)].piece);
                             runs[size_t(k)].piece->reserve(runs[size_t(k)].piece->rowsHint);

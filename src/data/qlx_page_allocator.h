@@ -6,16 +6,97 @@
 // cost their buffers twice at the peak. Blocks of kPageBytes and more are
 // mapped here instead and given back to the system when freed. Mapping
 // costs more than a malloc: it is for blocks that much work fills.
+//
+// While pieces of a record wait to be read (QLXPageCache::Load), the blocks
+// of the pieces read so far (taken under QLXPageCache::Piece) are kept for
+// them when freed, rather than unmapped: a map and an unmap for every buffer
+// of every piece stall the other threads of the process, the UI thread among
+// them, and each fresh page is faulted in again. Once no piece waits, what
+// is kept goes back, and so does each block freed from then on.
 
 #include <QtGlobal>
 
+#include <algorithm>
+#include <atomic>
 #include <cstddef>
+#include <mutex>
 #include <new>
 #include <vector>
 
-#ifdef Q_OS_UNIX
-#include <sys/mman.h>
-#endif
+class QLXPageCache
+{
+public:
+    static QLXPageCache &instance();
+
+    // At least `bytes` of mapped memory; throws std::bad_alloc.
+    void *take(size_t bytes);
+    // A block from take().
+    void give(void *p);
+
+    class Piece;
+    // A record read in `pieces` pieces, each under a Piece of it.
+    class Load
+    {
+    public:
+        explicit Load(int pieces) : m_left(pieces) { instance().wait(pieces); }
+        ~Load() { instance().wait(-std::max(0, m_left.exchange(0))); }
+        Load(const Load &) = delete;
+        Load &operator=(const Load &) = delete;
+
+    private:
+        friend class Piece;
+        std::atomic<int> m_left; // pieces not started yet
+    };
+    // On the thread that reads a piece of `load`: the blocks it takes
+    // meanwhile may be kept when freed.
+    class Piece
+    {
+    public:
+        explicit Piece(Load &load) : m_was(t_piece)
+        {
+            t_piece = true;
+            if (load.m_left.fetch_sub(1) > 0)
+                instance().wait(-1);
+        }
+        ~Piece() { t_piece = m_was; }
+        Piece(const Piece &) = delete;
+        Piece &operator=(const Piece &) = delete;
+
+    private:
+        bool m_was;
+    };
+
+    // What the kept blocks take, and how often a block was mapped (tests).
+    size_t keptBytes() const;
+    quint64 mapCount() const;
+
+    // Kept at most, and the largest block kept.
+    static constexpr size_t kMaxKept = size_t(64) << 20;
+    static constexpr size_t kMaxBlock = size_t(32) << 20;
+
+private:
+    struct Block
+    {
+        void *base;
+        size_t bytes;
+    };
+    // In front of each block.
+    struct Header
+    {
+        size_t bytes; // as mapped
+        bool piece;   // taken for a piece
+    };
+    static thread_local bool t_piece;
+    // `n` more pieces wait (fewer, when negative); none left, the kept go.
+    void wait(int n);
+
+    mutable std::mutex m_mutex;
+    std::vector<Block> m_kept;
+    size_t m_keptBytes = 0;
+    int m_waiting = 0; // pieces of every load
+
+    quint64 m_maps = 0;
+};
 
 template <class T, size_t kPageBytes = (size_t(64) << 10)> struct QLXPageAllocator
 {
@@ -30,31 +111,21 @@ template <class T, size_t kPageBytes = (size_t(64) << 10)> struct QLXPageAllocat
 
     T *allocate(size_t n)
     {
-#ifdef Q_OS_UNIX
-        if (n * sizeof(T) >= kPageBytes) {
-            void *p =
-                ::mmap(nullptr, n * sizeof(T), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (p == MAP_FAILED)
-                throw std::bad_alloc();
-            return static_cast<T *>(p);
-        }
-#endif
+        if (n > size_t(-1) / sizeof(T))
+            throw std::bad_alloc();
+        if (n * sizeof(T) >= kPageBytes)
+            return static_cast<T *>(QLXPageCache::instance().take(n * sizeof(T)));
         return static_cast<T *>(::operator new(n * sizeof(T)));
     }
     void deallocate(T *p, size_t n)
     {
-#ifdef Q_OS_UNIX
         if (n * sizeof(T) >= kPageBytes) {
-            ::munmap(p, n * sizeof(T));
+            QLXPageCache::instance().give(p);
             return;
         }
-#endif
         ::operator delete(p);
     }
-    template <class U> bool operator==(const QLXPageAllocator<U, kPageBytes> &) const
-    {
-        return true;
-    }
+    template <class U> bool operator==(const QLXPageAllocator<U, kPageBytes> &) const { return true; }
 };
 
 template <class T, size_t kPageBytes = (size_t(64) << 10)>

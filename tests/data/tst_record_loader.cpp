@@ -1,6 +1,7 @@
 // The record loader: parses on its pool, hands each record to the UI thread
 // whole, and a record file gives the same times on any of its threads.
 
+#include "data/qlx_page_allocator.h"
 #include "data/qlx_record_loader.h"
 #include "data/slm/qlx_slm_history_data.h"
 #include "support/test_env.h"
@@ -84,6 +85,7 @@ private Q_SLOTS:
     void repeatedAutumnTimeFollowsTheTimeBefore();
     void oneFileGivesTheSameTimesOnEveryThread();
     void piecesAreHandedOnInOrderAndAStopLeavesTheRest();
+    void aPieceBlockServesTheNextPieceWhileAnyWaits();
 };
 
 void TstRecordLoader::recordsReachTheUiThreadWhole()
@@ -333,6 +335,69 @@ void TstRecordLoader::piecesAreHandedOnInOrderAndAStopLeavesTheRest()
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         QCOMPARE(count(), back);
     }
+}
+
+void TstRecordLoader::aPieceBlockServesTheNextPieceWhileAnyWaits()
+{
+    QLXPageCache &cache = QLXPageCache::instance();
+    using Buffer = QLXPageVector<double>;
+    constexpr size_t kValues = 100000; // 800 KB, well above the mapped size
+    // A piece of `load` read on a thread of its own; freed where it is joined.
+    const auto piece = [](QLXPageCache::Load &load, size_t n) {
+        Buffer b;
+        std::thread([&] {
+            const QLXPageCache::Piece onPiece(load);
+            b.assign(n, 1.0);
+        }).join();
+        return b;
+    };
+    QCOMPARE(cache.keptBytes(), size_t(0));
+    {
+        QLXPageCache::Load load(4);
+        {
+            Buffer b = piece(load, kValues);
+        }
+        QVERIFY(cache.keptBytes() >= kValues * sizeof(double));
+        // The next piece of about that size takes it again, on any thread.
+        const quint64 maps = cache.mapCount();
+        Buffer again = piece(load, kValues - 1000);
+        QCOMPARE(cache.mapCount(), maps);
+        QCOMPARE(cache.keptBytes(), size_t(0));
+        QCOMPARE(again.size(), kValues - 1000);
+        QCOMPARE(again.back(), 1.0);
+        again = Buffer();
+        // A much smaller one does not hold on to a block far bigger.
+        Buffer small = piece(load, kValues / 4);
+        QCOMPARE(cache.mapCount(), maps + 1);
+        small = Buffer();
+        const size_t kept = cache.keptBytes();
+        QVERIFY(kept >= (kValues + kValues / 4) * sizeof(double));
+        // The record's own blocks go back at once.
+        {
+            Buffer own(kValues * 3);
+        }
+        QCOMPARE(cache.keptBytes(), kept);
+        // A load that ends, one of its pieces never read, while this one's
+        // last piece waits leaves the blocks to it.
+        {
+            QLXPageCache::Load other(2);
+            Buffer b = piece(other, kValues);
+        }
+        QCOMPARE(cache.keptBytes(), kept);
+        // Its last piece started, nothing waits for what is kept.
+        Buffer last = piece(load, kValues / 2);
+        QCOMPARE(cache.keptBytes(), size_t(0));
+        last = Buffer();
+        QCOMPARE(cache.keptBytes(), size_t(0));
+    }
+    // A load stopped before all its pieces started keeps nothing either.
+    {
+        QLXPageCache::Load load(10);
+        Buffer b = piece(load, kValues);
+        b = Buffer();
+        QVERIFY(cache.keptBytes() > 0);
+    }
+    QCOMPARE(cache.keptBytes(), size_t(0));
 }
 
 QTEST_GUILESS_MAIN(TstRecordLoader)

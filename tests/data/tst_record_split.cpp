@@ -6,6 +6,7 @@
 
 #include "data/qlx_history_data.h"
 #include "data/qlx_history_factory.h"
+#include "data/qlx_page_allocator.h"
 #include "support/record_fingerprint.h"
 #include "support/record_generator.h"
 #include "support/test_env.h"
@@ -204,6 +205,8 @@ void TstRecordSplit::bigFilesSplitByDefault()
     for (const QLXRecordSplit &split : {QLXRecordSplit(), QLXRecordSplit{0, 1, 32}, everyFew(64 << 10)}) {
         const auto pieces = load(split);
         QCOMPARE(pieces.first, one.first);
+        // What the pieces' buffers left for the pieces after them is given back.
+        QCOMPARE(QLXPageCache::instance().keptBytes(), size_t(0));
         QVERIFY2(double(pieces.second) <= 1.1 * double(one.second),
                  qPrintable(QStringLiteral("%1 bytes in pieces of %2 bytes (at most %3) against %4 in one go")
                                 .arg(pieces.second)

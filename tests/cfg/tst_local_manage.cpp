@@ -161,7 +161,8 @@ private:
     {
         auto m = std::make_unique<QLXLocalManage>();
         m->load();
-        QTest::qWaitFor([&] { return m->isLoaded(); }, 20000);
+        if (!QTest::qWaitFor([&] { return m->isLoaded(); }, 20000))
+            qWarning("the tree did not load in 20 s");
         return m;
     }
     LocalNodePtr shown(QLXLocalManage &m, const QString &group, const QString &name = QString())

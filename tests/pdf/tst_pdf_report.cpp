@@ -417,9 +417,9 @@ void TstPdfReport::chartBlocks()
     QVERIFY(block->size.height() > 200);
     // Every level key of a chart: the heading breaks between keys within the page.
     QStringList keys;
-    for (const QString &w : {"A", "C", "Z"})
-        for (const QString &q : {"F", "S", "I", "FMax", "SMax", "IMax", "FMin", "SMin", "IMin"})
-            keys << "L" + w + q;
+    for (const char *w : {"A", "C", "Z"})
+        for (const char *q : {"F", "S", "I", "FMax", "SMax", "IMax", "FMin", "SMin", "IMin"})
+            keys << QStringLiteral("L%1%2").arg(QLatin1String(w), QLatin1String(q));
     keys = keys.mid(0, 24) << "LAeq"
                            << "LAE";
     auto all =

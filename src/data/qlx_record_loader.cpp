@@ -209,6 +209,11 @@ QThreadPool &piecePool(bool forUser = false)
     static QThreadPool *user = make();
     return forUser ? *user : *background;
 }
+
+// Hands a helper's captures to its pool thread. The pool's lock already
+// orders them, but that lock is inside Qt, where ThreadSanitizer cannot see
+// it; this pair shows it the order (as Job::publish does for a parse).
+std::atomic<quint64> g_helpersHanded{0};
 } // namespace
 
 int QLXRecordLoader::pieceThreads()
@@ -259,13 +264,17 @@ void QLXRecordLoader::runPieces(int n, const std::function<void(int)> &fn,
     state->isDone.assign(size_t(n), 0);
     const int helpers = std::min(n - 1, pieceThreads());
     const bool forUser = Job::t_forUser;
-    for (int h = 0; h < helpers; ++h)
-        piecePool(forUser).start([state, forUser] {
+    for (int h = 0; h < helpers; ++h) {
+        std::function<void()> help = [state, forUser] {
+            (void)g_helpersHanded.load(std::memory_order_acquire);
             if (!forUser)
                 yieldToTheUser();
             while (state->workOne()) {
             }
-        });
+        };
+        g_helpersHanded.fetch_add(1, std::memory_order_release);
+        piecePool(forUser).start(std::move(help));
+    }
     if (!inOrder) {
         while (state->workOne()) {
         }

@@ -1,6 +1,5 @@
 #include "data/qlx_record_loader.h"
 
-#include "data/qlx_history_data.h"
 #include "platform/observable.h"
 
 #include <QCoro/QCoroSignal>

@@ -2,13 +2,15 @@
 // in a fresh process: how long after its start the window answers a request
 // posted with its first frame ("answer", the manual time), the longest the
 // UI thread was away until every record was in, and the UI thread's CPU time
-// by then.
+// by then. Each start is paired with one of a plain Qt window of the same
+// size in the same binary; a first frame over twice that one's fails the run.
 
 #include "app_child.h"
 #include "cfg/local_files/qlx_local_manage.h"
 #include "cfg/qlx_config.h"
 #include "main/qlx_start_up.h"
 
+#include <QApplication>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 #include <memory>
@@ -65,6 +67,40 @@ private:
     double m_cpu = 0;
 };
 
+// The least a Qt program does to show a window of the program's size.
+class PlainProbe : public QObject
+{
+public:
+    explicit PlainProbe(QWidget *window) { window->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint && !m_done) {
+            m_done = true;
+            appchild::report("first_frame", appchild::nowMs());
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        }
+        return false;
+    }
+
+private:
+    bool m_done = false;
+};
+
+int runPlainWindow(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QWidget window;
+    window.setWindowFlags(Qt::FramelessWindowHint);
+    window.resize(1920, 1024);
+    PlainProbe probe(&window);
+    window.show();
+    return QApplication::exec();
+}
+
+bool g_tooSlow = false;
+
 // Four kinds of day-long record, about 100 MB together.
 appchild::Home &homeWith(int records)
 {
@@ -88,9 +124,15 @@ appchild::Home &homeWith(int records)
 void BM_StartupAnswer(benchmark::State &state)
 {
     const appchild::Home &home = homeWith(int(state.range(0)));
-    double frame = 0, afterFrame = 0, recordsIn = 0, stall = 0, cpu = 0;
+    double frame = 0, afterFrame = 0, recordsIn = 0, stall = 0, cpu = 0, plainFrame = 0;
     int runs = 0;
     for (auto _ : state) {
+        const auto plain = home.run(appchild::self(), {QStringLiteral("--plain-child")});
+        if (!plain.contains(QStringLiteral("first_frame"))) {
+            state.SkipWithError("the plain window did not report");
+            return;
+        }
+        plainFrame += plain[QStringLiteral("first_frame")] - plain[QStringLiteral("spawn")];
         const auto f = home.run(appchild::self(), {QStringLiteral("--child")});
         if (!f.contains(QStringLiteral("answer")) || !f.contains(QStringLiteral("records_in"))) {
             state.SkipWithError("the child did not report");
@@ -110,6 +152,13 @@ void BM_StartupAnswer(benchmark::State &state)
     state.counters["records_in_ms"] = recordsIn / runs;
     state.counters["max_ui_stall_ms"] = stall / runs;
     state.counters["ui_cpu_ms"] = cpu / runs;
+    state.counters["plain_window_first_frame_ms"] = plainFrame / runs;
+    const double ratio = frame / plainFrame;
+    state.counters["first_frame_vs_plain_window"] = ratio;
+    if (ratio > 2.0) {
+        g_tooSlow = true;
+        state.SkipWithError("the first frame comes more than twice as late as a plain Qt window's");
+    }
 }
 } // namespace
 
@@ -128,5 +177,8 @@ int main(int argc, char **argv)
         return runApplication(argc, argv,
                               [&probe](QWidget *window) { probe = std::make_unique<StartProbe>(window); });
     }
-    return appchild::runBenchmarks(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], "--plain-child") == 0)
+        return runPlainWindow(argc, argv);
+    appchild::runBenchmarks(argc, argv);
+    return g_tooSlow ? 1 : 0;
 }

@@ -1,8 +1,11 @@
 #pragma once
-// One writer per data folder: the program that holds the folder is the one
-// that answers on a local server named after the folder; it also holds a lock
-// file there where one can be made. A later start on the same folder asks
-// that one to bring its window to the front, and ends.
+// One program per data folder. Who holds the folder is the operating
+// system's to say (FolderLock): a holder is never taken over, and a start
+// never runs beside one, whatever it answers. The holder also listens on a
+// channel that only this user can reach, where a later start asks it to show
+// its window before ending.
+
+#include "platform/folder_lock.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -11,83 +14,72 @@
 #include <memory>
 
 class QLocalServer;
-class QLockFile;
 class QTimer;
 
 class QLXSingleInstance : public QObject
 {
     Q_OBJECT
 public:
-    enum class Claim {
-        held,       // the lock is this program's
-        taken,      // a lock file is in the way
-        unavailable // no lock can be made there (a full disk, a read-only folder)
-    };
-
-    // What the program holding the folder answers a later start.
+    // What the holder of a folder answers a later start.
     enum class Answer {
-        none,    // nobody serves the folder
+        none,    // no channel to reach it on, or none that this user made
         shown,   // its window is in front
-        closing, // it is on its way out: the folder is free soon
+        closing, // it is on its way out (it said so, or hung up)
         silent   // it took the call and said nothing in time
     };
 
     // What a start on the folder comes to.
     enum class Outcome {
-        serving,    // this program holds the folder, with a lock where one could be made
-        raised,     // the one that holds it shows its window: this start ends
-        unreachable // one holds it and did not show its window
+        serving,    // this program holds the folder
+        raised,     // the holder shows its window: this start ends
+        unreachable // the holder did not show its window: this start ends too
     };
 
-    // Waits; tests shorten them.
+    // Waits, each for something that can answer; tests shorten them.
     struct Timing
     {
-        int replyMs = 3000;         // for the answer of the one that holds the folder
-        int closingWaitMs = 10000;  // for one that is closing to let go
-        int liveLockGraceMs = 1500; // for the start that holds a fresh lock to serve
-        int lockRetryMs = 5000;     // between tries to make a lock that could not be made
+        int replyMs = 3000;         // for the holder's answer, once it took the call
+        int channelWaitMs = 3000;   // for a holder's channel: one just started, or one making it again
+        int closingWaitMs = 10000;  // for one on its way out to let the folder go
+        int channelCheckMs = 1000;  // how often the holder looks that its channel is still there
     };
     static Timing &timing();
 
     explicit QLXSingleInstance(QString dataFolder, QObject *parent = nullptr);
     ~QLXSingleInstance() override;
 
-    // Takes the folder unless a program answers for it. A lock whose holder
-    // does not answer is taken over, whatever the file holds; where no lock
-    // can be made (a full disk, a directory in the way) the folder is served
-    // all the same, and the lock made once it can be.
+    // Takes the folder, at once when nobody holds it; else asks the holder
+    // to show its window. Where no lock can be had at all, the folder is
+    // served unless a program answers for it.
     QCoro::Task<Outcome> take();
-    // Makes the lock and, when made, serves the folder; nothing is taken over.
-    Claim claim();
-    bool holdsLock() const { return m_lock != nullptr; }
+    // Takes the folder and serves it when nobody holds it, without asking
+    // anybody; false when another process holds it.
+    bool claim();
+    bool holdsFolder() const { return m_lock != nullptr; }
 
     // Whether a later start is told the window is shown (raiseRequested) or
     // that this program is closing; shown when unset.
     void setShowsWindow(std::function<bool()> showsWindow) { m_showsWindow = std::move(showsWindow); }
 
-    // Asks the program holding the folder to show its window.
+    // Asks the holder of the folder to show its window.
     static QCoro::Task<Answer> raiseRunning(QString dataFolder, int timeoutMs = timing().replyMs);
 
-    // Derived from the folder, so programs on different folders (tests with
-    // their own HOME) never meet.
-    static QString serverName(const QString &dataFolder);
-    static QString lockFileName() { return QStringLiteral("instance.lock"); }
+    // The channel's full name (a socket file in the user's runtime folder);
+    // empty when this user has no such folder.
+    static QString channelName(const QString &dataFolder);
 
 Q_SIGNALS:
     void raiseRequested();
 
 private:
-    QString lockPath() const;
-    Claim lock();
-    bool lockIsHeldNow() const;
-    bool removeLeftLock();
     void serve();
-    void retryLock();
+    void checkChannel();
     void answer();
 
     QString m_folder;
-    std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<FolderLock> m_lock;
     QLocalServer *m_server = nullptr;
-    QTimer *m_lockRetry = nullptr;
+    QTimer *m_channelCheck = nullptr;
+    quint64 m_channelInode = 0; // the channel's socket file, as made
     std::function<bool()> m_showsWindow;
 };

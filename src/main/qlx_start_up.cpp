@@ -291,6 +291,7 @@ int runProgram(const QLXStartHooks &hooks)
         return window ? window->isVisible() : !isStopping();
     });
     QObject::connect(&instance, &QLXSingleInstance::raiseRequested, &instance, [] {
+        qCInfo(lcStartUp, "a later start asks for the window");
         QLXAppWindow *window = appWindow();
         if (!window) // still starting: it shows itself
             return;
@@ -303,8 +304,10 @@ int runProgram(const QLXStartHooks &hooks)
     case QLXSingleInstance::Outcome::serving:
         break;
     case QLXSingleInstance::Outcome::raised:
+        qCInfo(lcStartUp, "the program that holds the data folder shows its window");
         return 0;
     case QLXSingleInstance::Outcome::unreachable:
+        qCInfo(lcStartUp, "the data folder is held by a program that does not show its window");
         (hooks.alreadyRunning ? hooks.alreadyRunning : showAlreadyRunning)(
             localeText(savedLocale(), QStringLiteral("程序已在运行")));
         return 0;

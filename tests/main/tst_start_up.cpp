@@ -11,6 +11,7 @@
 #include "main/qlx_start_up.h"
 #include "network_device/qlx_network_controller.h"
 #include "platform/app_paths.h"
+#include "platform/folder_lock.h"
 #include "platform/registry.h"
 #include "platform/ui/qlx_overlay.h"
 #include "platform/ui_hooks.h"
@@ -37,7 +38,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <map>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 namespace {
 enum class Stop { now, signal, onceParsed };
 
@@ -114,8 +119,11 @@ class UnhelpfulHolder : public QObject
 public:
     UnhelpfulHolder(const QString &folder, bool saysClosing)
     {
-        QLocalServer::removeServer(QLXSingleInstance::serverName(folder));
-        m_server.listen(QLXSingleInstance::serverName(folder));
+        FolderLock::State state;
+        m_lock = FolderLock::tryTake(folder, &state);
+        const QString channel = QLXSingleInstance::channelName(folder);
+        QLocalServer::removeServer(channel);
+        m_server.listen(channel);
         connect(&m_server, &QLocalServer::newConnection, this, [this, saysClosing] {
             while (QLocalSocket *socket = m_server.nextPendingConnection())
                 if (saysClosing)
@@ -125,11 +133,51 @@ public:
                     });
         });
     }
+    bool holds() const { return m_lock && m_server.isListening(); }
+
+private:
+    std::unique_ptr<FolderLock> m_lock;
+    QLocalServer m_server;
+};
+
+#ifdef Q_OS_UNIX
+// A listener on a folder's channel that runs as another user (nobody) and
+// says the window is shown. Needs root, to listen as that user.
+class ForeignListener : public QObject
+{
+public:
+    explicit ForeignListener(const QString &channel)
+    {
+        QLocalServer::removeServer(channel);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un addr = {};
+        addr.sun_family = AF_UNIX;
+        const QByteArray path = QFile::encodeName(channel);
+        std::memcpy(addr.sun_path, path.constData(), size_t(path.size()));
+        // Bound as root in the runtime folder; a peer sees the user who listens.
+        const bool ok = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0 &&
+                        ::seteuid(65534) == 0;
+        const bool listening = ok && ::listen(fd, 8) == 0;
+        if (ok && ::seteuid(0) != 0)
+            qFatal("could not become root again");
+        if (!listening || !m_server.listen(qintptr(fd)))
+            return;
+        connect(&m_server, &QLocalServer::newConnection, this, [this] {
+            while (QLocalSocket *socket = m_server.nextPendingConnection()) {
+                ++m_calls;
+                socket->write("shown\n");
+                socket->disconnectFromServer();
+            }
+        });
+    }
     bool isListening() const { return m_server.isListening(); }
+    int calls() const { return m_calls; }
 
 private:
     QLocalServer m_server;
+    int m_calls = 0;
 };
+#endif
 } // namespace
 Q_DECLARE_METATYPE(QLXStartStep)
 Q_DECLARE_METATYPE(Stop)
@@ -310,7 +358,7 @@ private Q_SLOTS:
         TestEnv env;
         QLXUsrConfig::timing() = {1000, 60000, 60};
         auto closing = std::make_unique<QLXSingleInstance>(env.dataDir());
-        QCOMPARE(closing->claim(), QLXSingleInstance::Claim::held);
+        QVERIFY(closing->claim());
         closing->setShowsWindow([] { return false; });
         QTimer::singleShot(300, qApp, [&] { closing.reset(); });
         bool started = false;
@@ -343,10 +391,11 @@ private Q_SLOTS:
         TestEnv env;
         QLXSingleInstance::timing().replyMs = 300;
         QLXSingleInstance::timing().closingWaitMs = 300;
+        QLXSingleInstance::timing().channelWaitMs = 300;
         QVERIFY(writeTestFile(env.dataFile(QStringLiteral("usrConfig.cfg")),
                               QStringLiteral(R"({"language":%1})").arg(language).toUtf8()));
         const UnhelpfulHolder holder(env.dataDir(), saysClosing);
-        QVERIFY(holder.isListening());
+        QVERIFY(holder.holds());
         QStringList told;
         QLXStartHooks hooks;
         hooks.alreadyRunning = [&](const QString &t) { told << t; };
@@ -354,8 +403,9 @@ private Q_SLOTS:
         QCOMPARE(runProgram(hooks), 0);
         QCOMPARE(told, QStringList{text});
         QVERIFY(!QLXConfig::to());
-        // The lock of the one that holds the folder is left alone.
-        QVERIFY(!QFile::exists(env.dataFile(QLXSingleInstance::lockFileName())));
+        // Nothing written beside the one that holds the folder.
+        QCOMPARE(QDir(env.dataDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{QStringLiteral("usrConfig.cfg")});
     }
 
     void alreadyRunningBoxSpeaksTheLanguage_data()
@@ -378,66 +428,65 @@ private Q_SLOTS:
         QCOMPARE(box->buttons().at(0)->text(), button);
     }
 
-    // What a start finds in the folder's lock; none of it answers for the folder.
-    void lockNobodyAnswersForIsTakenOver_data()
+    // What an earlier program or anything else left in the folder and at the
+    // channel's name: none of it holds the folder, and none of it is touched.
+    void whateverIsLeftBehindIsLeftAlone_data()
     {
         QTest::addColumn<QString>("left");
         for (const char *left :
-             {"process that is gone", "process that is gone, server name left", "empty file", "garbage",
-              "process that is gone on another host", "running program of another folder",
-              "held by a program that does not answer", "directory"})
+             {"lock of a process that is gone", "lock and channel of a crashed program", "empty lock file",
+              "garbage", "lock of a process that is gone on another host", "lock of a running program",
+              "lock held by a program that does not answer", "directory"})
             QTest::newRow(left) << QString::fromLatin1(left);
     }
-    void lockNobodyAnswersForIsTakenOver()
+    void whateverIsLeftBehindIsLeftAlone()
     {
         QFETCH(QString, left);
         TestEnv env;
         QLXUsrConfig::timing() = {1000, 60000, 60};
-        QLXSingleInstance::timing().liveLockGraceMs = 300;
         const QString folder = env.dataDir();
-        const QString lockPath = env.dataFile(QLXSingleInstance::lockFileName());
-        // A lock as this program writes it: its number, name and host.
+        const QString lockPath = env.dataFile(QStringLiteral("instance.lock"));
+        // A lock file as Qt's lock writes it: a number, a name and a host.
         QByteArray own;
         {
             QTemporaryDir other;
-            QLockFile ofAnotherFolder(QDir(other.path()).filePath(QLXSingleInstance::lockFileName()));
+            QLockFile ofAnotherFolder(QDir(other.path()).filePath(QStringLiteral("instance.lock")));
             QVERIFY(ofAnotherFolder.tryLock(0));
-            own = readTestFile(QDir(other.path()).filePath(QLXSingleInstance::lockFileName()));
+            own = readTestFile(QDir(other.path()).filePath(QStringLiteral("instance.lock")));
         }
         QByteArray gone = own;
         gone.replace(0, gone.indexOf('\n'), QByteArray::number(pidOfNoProcess()));
-        const QString socketFile = QDir(QDir::tempPath()).filePath(QLXSingleInstance::serverName(folder));
+        const QString channel = QLXSingleInstance::channelName(folder);
         std::unique_ptr<QLockFile> held;
-        if (left.startsWith(QStringLiteral("process that is gone"))) {
-            if (left.endsWith(QStringLiteral("another host")))
-                QVERIFY(writeTestFile(lockPath, gone.left(gone.indexOf('\n')) + "\nTarvik\nelsewhere\n"));
-            else
-                QVERIFY(writeTestFile(lockPath, gone));
-            if (left.endsWith(QStringLiteral("server name left")))
-                QVERIFY(writeTestFile(socketFile, "left by a crash"));
-        } else if (left == QStringLiteral("empty file")) {
+        if (left.startsWith(QStringLiteral("lock of a process that is gone on"))) {
+            QVERIFY(writeTestFile(lockPath, gone.left(gone.indexOf('\n')) + "\nTarvik\nelsewhere\n"));
+        } else if (left.startsWith(QStringLiteral("lock of a process that is gone"))) {
+            QVERIFY(writeTestFile(lockPath, gone));
+        } else if (left.startsWith(QStringLiteral("lock and channel"))) {
+            QVERIFY(writeTestFile(lockPath, gone));
+            QVERIFY(writeTestFile(channel, "left by a crash"));
+        } else if (left == QStringLiteral("empty lock file")) {
             QVERIFY(writeTestFile(lockPath, QByteArray()));
         } else if (left == QStringLiteral("garbage")) {
             QVERIFY(writeTestFile(lockPath, "xx"));
-        } else if (left == QStringLiteral("running program of another folder")) {
+        } else if (left == QStringLiteral("lock of a running program")) {
             QVERIFY(writeTestFile(lockPath, own));
-        } else if (left == QStringLiteral("held by a program that does not answer")) {
+        } else if (left == QStringLiteral("lock held by a program that does not answer")) {
             held = std::make_unique<QLockFile>(lockPath);
             QVERIFY(held->tryLock(0));
         } else {
             QVERIFY(QDir().mkpath(lockPath));
         }
+        const QByteArray leftBytes = readTestFile(lockPath);
 
         bool reachable = false;
         bool shown = false;
-        QByteArray lockWhileRunning;
         QLXStartHooks hooks;
         hooks.alreadyRunning = [](const QString &) { QFAIL("told it is already running"); };
         hooks.afterStep = [&](QLXStartStep s) {
             if (s != QLXStartStep::ready)
                 return;
             shown = shownWindow() != nullptr;
-            lockWhileRunning = readTestFile(lockPath);
             reachable =
                 QCoro::waitFor(QLXSingleInstance::raiseRunning(folder)) == QLXSingleInstance::Answer::shown;
             stopProgram();
@@ -445,58 +494,55 @@ private Q_SLOTS:
         QCOMPARE(runProgram(hooks), 0);
         QVERIFY(shown);
         QVERIFY(reachable);
-        if (left == QStringLiteral("directory")) {
-            QVERIFY(QFileInfo(lockPath).isDir()); // not ours to remove
-        } else {
-            const QByteArray pid = QByteArray::number(QCoreApplication::applicationPid());
-            QVERIFY2(lockWhileRunning.startsWith(pid + '\n'), lockWhileRunning.constData());
-            QVERIFY(!QFile::exists(lockPath)); // given back at the end
-        }
+        if (left == QStringLiteral("directory"))
+            QVERIFY(QFileInfo(lockPath).isDir());
+        else
+            QCOMPARE(readTestFile(lockPath), leftBytes);
         held.reset();
-        QFile::remove(socketFile);
     }
 
-    void fullDataDiskAndTwoStartsGiveOneWindow()
+    void fullOrReadOnlyDataDiskAndTwoStartsGiveOneWindow_data()
     {
+        QTest::addColumn<bool>("readOnly");
+        QTest::newRow("full") << false;
+        QTest::newRow("read-only") << true;
+    }
+    void fullOrReadOnlyDataDiskAndTwoStartsGiveOneWindow()
+    {
+        QFETCH(bool, readOnly);
         SmallFileSystem fs(256 * 1024);
         REQUIRE_SMALL_FS(fs);
         TestEnv env;
         QLXUsrConfig::timing() = {1000, 60000, 60};
-        QLXSingleInstance::timing().lockRetryMs = 50;
         AppPaths::setAppDataDir(fs.path());
-        const QString lockPath = fs.filePath(QLXSingleInstance::lockFileName());
-        QVERIFY(fs.fill());
+        QVERIFY(readOnly ? fs.makeReadOnly() : fs.fill());
+        const QStringList before = QDir(fs.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
         QStringList told;
         int secondRc = -1;
         int windows = 0;
-        bool lockOnTheFullDisk = true;
-        bool lockedOnceFree = false;
+        QStringList whileRunning;
         QLXStartHooks hooks;
         hooks.afterStep = [&](QLXStartStep s) {
             if (s != QLXStartStep::ready)
                 return;
             QTimer::singleShot(0, qApp, [&] {
-                lockOnTheFullDisk = QFile::exists(lockPath);
                 QLXStartHooks second;
                 second.alreadyRunning = [&](const QString &text) { told << text; };
                 second.afterStep = [&](QLXStartStep) { told << QStringLiteral("second start went on"); };
                 secondRc = runProgram(second);
                 for (QWidget *w : QApplication::topLevelWidgets())
                     windows += qobject_cast<QLXAppWindow *>(w) ? 1 : 0;
-                // Once there is space the lock is made.
-                QVERIFY(fs.release());
-                QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(lockPath), 20000);
-                lockedOnceFree = readTestFile(lockPath).startsWith(
-                    QByteArray::number(QCoreApplication::applicationPid()) + '\n');
+                whileRunning = QDir(fs.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
                 stopProgram();
+                stopProgram(); // what cannot be saved there is left unsaved
             });
         };
         QCOMPARE(runProgram(hooks), 0);
         QCOMPARE(secondRc, 0);
         QCOMPARE(told, QStringList());
         QCOMPARE(windows, 1);
-        QVERIFY(!lockOnTheFullDisk);
-        QVERIFY(lockedOnceFree);
+        // Held without a file of its own.
+        QCOMPARE(whileRunning, before);
     }
 
     void closeOnAFullDiskAsksOnlyAboutRealChanges_data()
@@ -631,18 +677,66 @@ private Q_SLOTS:
     void foldersOfTheirOwnNeverMeet()
     {
         QTemporaryDir a, b;
-        QVERIFY(QLXSingleInstance::serverName(a.path()) != QLXSingleInstance::serverName(b.path()));
-        QCOMPARE(QLXSingleInstance::serverName(a.path()), QLXSingleInstance::serverName(a.path() + "/."));
+        QVERIFY(QLXSingleInstance::channelName(a.path()) != QLXSingleInstance::channelName(b.path()));
+        QCOMPARE(QLXSingleInstance::channelName(a.path()), QLXSingleInstance::channelName(a.path() + "/."));
         QLXSingleInstance first(a.path()), second(b.path());
-        QCOMPARE(first.claim(), QLXSingleInstance::Claim::held);
-        QCOMPARE(second.claim(), QLXSingleInstance::Claim::held);
+        QVERIFY(first.claim());
+        QVERIFY(second.claim());
         QSignalSpy firstRaised(&first, &QLXSingleInstance::raiseRequested);
         QSignalSpy secondRaised(&second, &QLXSingleInstance::raiseRequested);
         QCOMPARE(QCoro::waitFor(QLXSingleInstance::raiseRunning(b.path())), QLXSingleInstance::Answer::shown);
         QCOMPARE(firstRaised.count(), 0);
         QCOMPARE(secondRaised.count(), 1);
         QLXSingleInstance again(a.path());
-        QCOMPARE(again.claim(), QLXSingleInstance::Claim::taken);
+        QVERIFY(!again.claim());
+    }
+
+    // Another user's program on the channel's name is neither asked nor
+    // believed: with the folder free this start serves it; with the folder
+    // held it is told the program runs, whatever the listener says.
+    void aChannelOfAnotherUserIsNotBelieved_data()
+    {
+        QTest::addColumn<bool>("folderHeld");
+        QTest::newRow("folder free") << false;
+        QTest::newRow("folder held") << true;
+    }
+    void aChannelOfAnotherUserIsNotBelieved()
+    {
+#ifdef Q_OS_UNIX
+        QFETCH(bool, folderHeld);
+        if (::geteuid() != 0)
+            QSKIP("listening as another user needs root");
+        TestEnv env;
+        QLXUsrConfig::timing() = {1000, 60000, 60};
+        QLXSingleInstance::timing().replyMs = 300;
+        QLXSingleInstance::timing().channelWaitMs = 300;
+        std::unique_ptr<FolderLock> lock;
+        if (folderHeld) {
+            FolderLock::State state;
+            lock = FolderLock::tryTake(env.dataDir(), &state);
+            QVERIFY(lock);
+        }
+        const QString channel = QLXSingleInstance::channelName(env.dataDir());
+        const ForeignListener foreign(channel);
+        QVERIFY(foreign.isListening());
+        QStringList told;
+        bool reachable = false;
+        QLXStartHooks hooks;
+        hooks.alreadyRunning = [&](const QString &t) { told << t; };
+        hooks.afterStep = [&](QLXStartStep s) {
+            if (s != QLXStartStep::ready)
+                return;
+            told << QStringLiteral("started");
+            reachable = QCoro::waitFor(QLXSingleInstance::raiseRunning(env.dataDir())) ==
+                        QLXSingleInstance::Answer::shown;
+            stopProgram();
+        };
+        QCOMPARE(runProgram(hooks), 0);
+        QCOMPARE(told, QStringList{folderHeld ? QStringLiteral("程序已在运行") : QStringLiteral("started")});
+        QCOMPARE(foreign.calls() > 0, folderHeld); // asked, not told anything
+        // The channel is the holder's own once it serves.
+        QCOMPARE(reachable, !folderHeld);
+#endif
     }
 };
 

@@ -177,9 +177,13 @@ void QLXSingleInstance::checkChannel()
     if (m_lock)
         QLocalServer::removeServer(wanted);
     if (!m_server->listen(wanted)) {
-        qlxlog::warning(QStringLiteral("later starts cannot reach this one: %1").arg(m_server->errorString()));
+        // Tried again every check; told once (a runtime folder gone at a logout).
+        if (!m_channelLost)
+            qlxlog::warning(QStringLiteral("later starts cannot reach this one: %1").arg(m_server->errorString()));
+        m_channelLost = true;
         return;
     }
+    m_channelLost = false;
 #ifdef Q_OS_UNIX
     struct stat st = {};
     m_channelInode = ::lstat(QFile::encodeName(wanted).constData(), &st) == 0 ? quint64(st.st_ino) : 0;

@@ -81,5 +81,6 @@ private:
     QLocalServer *m_server = nullptr;
     QTimer *m_channelCheck = nullptr;
     quint64 m_channelInode = 0; // the channel's socket file, as made
+    bool m_channelLost = false;
     std::function<bool()> m_showsWindow;
 };

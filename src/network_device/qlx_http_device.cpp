@@ -572,6 +572,7 @@ QLXHttpExchange::Request requestFor(QByteArray method, const QString &uri)
     // trimGetParams left ("/", "=", "&", escapes) stays as it is.
     request.url = QUrl(uri, QUrl::TolerantMode);
     request.idleTimeoutMs = QLXHttpDevice::timing().transferTimeoutMs;
+    request.keepAlive = QLXHttpDevice::timing().keepAlive;
     return request;
 }
 

@@ -58,6 +58,8 @@ public:
         // record download has no such limit: it waits as long as its
         // connection stands, or until the user stops it.
         int transferTimeoutMs = 15000;
+        // How soon the system tells that a connection's meter is gone.
+        QLXKeepAlive keepAlive;
         // Real records run to a few hundred MB at most; 2 GiB leaves ten
         // times that, and stops an endless reply before it fills the disk.
         qint64 maxRecordReplyBytes = qint64(2) * 1024 * 1024 * 1024;

@@ -1,5 +1,6 @@
 #pragma once
-// One HTTP reply as the control client hands it on.
+// One HTTP reply as the control client hands it on, and how its connection
+// notices a meter that vanished.
 
 #include <QByteArray>
 #include <QString>
@@ -12,6 +13,17 @@ enum class QLXHttpFailure {
     dropped,     // the connection ended before the reply was complete
     stopped,     // the one who sent it stopped it
     other,       // anything else: its own text says what
+};
+
+// The system's keep-alive probes on a connection to a meter: after `idleS`
+// seconds without traffic, one every `intervalS` seconds, and the connection
+// ends as dropped after `count` unanswered ones. A meter that lost power says
+// nothing; the system's own figures would wait for hours.
+struct QLXKeepAlive
+{
+    int idleS = 10;
+    int intervalS = 5;
+    int count = 3;
 };
 
 // Status code (0 when the request itself failed) and body.

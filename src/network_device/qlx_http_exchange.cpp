@@ -386,6 +386,7 @@ void QLXHttpExchange::fail(QLXHttpFailure failure, const QString &why)
     failed.error = why;
     failed.failure = failure;
     failed.timedOut = failure == QLXHttpFailure::timedOut;
+    failed.sent = m_connected;
     finish(std::move(failed));
 }
 

@@ -37,4 +37,14 @@ struct QLXHttpReply
     // The body arrived to the end its framing gives (a length, the last
     // chunk), not merely up to a closed connection.
     bool framed = false;
+    // The request went out on an open connection (it may have reached the meter).
+    bool sent = false;
+
+    // Sent, and no answer came in time or the connection ended before it:
+    // the meter may have acted on the request.
+    bool unanswered() const
+    {
+        return status == 0 && sent &&
+               (failure == QLXHttpFailure::timedOut || failure == QLXHttpFailure::dropped);
+    }
 };

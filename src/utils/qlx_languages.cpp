@@ -256,6 +256,8 @@ const Entry kEntries[] = {
     {"无法连接到设备", "无法连接到设备", "The device cannot be reached"},
     {"无法读取设备的回复", "无法读取设备的回复", "The device's reply could not be read"},
     {"设置结果未知，请检查设备", "设置结果未知，请检查设备", "Setup result unknown, please check the device"},
+    {"删除结果未知，请检查设备", "删除结果未知，请检查设备",
+     "Deletion result unknown, please check the device"},
 };
 
 // Known to the English table only: the company name in Chinese.

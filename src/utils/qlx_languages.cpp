@@ -258,6 +258,8 @@ const Entry kEntries[] = {
     {"设置结果未知，请检查设备", "设置结果未知，请检查设备", "Setup result unknown, please check the device"},
     {"删除结果未知，请检查设备", "删除结果未知，请检查设备",
      "Deletion result unknown, please check the device"},
+    {"控制结果未知，请检查设备", "控制结果未知，请检查设备",
+     "Control result unknown, please check the device"},
 };
 
 // Known to the English table only: the company name in Chinese.

@@ -443,19 +443,26 @@ QByteArray dump(const ojson &body)
     return QByteArray(s.data(), qsizetype(s.size()));
 }
 
-// A POST whose reply says no more than "result".
-bool resultOnly(const char *operation, const std::optional<QLXHttpReply> &reply)
+void noteNoAnswer(const QLXNoAnswer &noAnswer, const QLXHttpReply &reply)
 {
-    if (!reply)
+    if (noAnswer)
+        *noAnswer = reply.unanswered();
+}
+
+// A POST whose reply says no more than "result".
+bool resultOnly(const char *operation, const QLXHttpReply &reply, const QLXNoAnswer &noAnswer = {})
+{
+    noteNoAnswer(noAnswer, reply);
+    if (reply.status == 0)
         return false;
-    if (reply->status != 200) {
-        logFailure(operation, QStringLiteral("status %1").arg(reply->status));
+    if (reply.status != 200) {
+        logFailure(operation, QStringLiteral("status %1").arg(reply.status));
         return false;
     }
     try {
-        if (resultOk(parseObject(reply->body)))
+        if (resultOk(parseObject(reply.body)))
             return true;
-        logFailure(operation, QString::fromUtf8(reply->body));
+        logFailure(operation, QString::fromUtf8(reply.body));
     } catch (const ReplyError &e) {
         logFailure(operation, QString::fromUtf8(e.what()));
     }
@@ -572,6 +579,7 @@ QLXHttpExchange::Request requestFor(QByteArray method, const QString &uri)
     // trimGetParams left ("/", "=", "&", escapes) stays as it is.
     request.url = QUrl(uri, QUrl::TolerantMode);
     request.idleTimeoutMs = QLXHttpDevice::timing().transferTimeoutMs;
+    request.keepAlive = QLXHttpDevice::timing().keepAlive;
     return request;
 }
 
@@ -973,7 +981,7 @@ QCoro::Task<bool> QLXHttpDevice::downLoadSDFile(QLXDeviceState *device, QLXAppTy
 }
 
 QCoro::Task<bool> QLXHttpDevice::deleteHistory(QLXDeviceState *device, QString app, QList<int> ids,
-                                               QStringList names)
+                                               QStringList names, QLXNoAnswer noAnswer)
 {
     if (!device)
         co_return false;
@@ -986,12 +994,12 @@ QCoro::Task<bool> QLXHttpDevice::deleteHistory(QLXDeviceState *device, QString a
     body["app"] = qlxjson::toStd(app);
     const QString url = getUrlStr(QStringLiteral("Q7400/api/data/v1/deletehistoryitem?"), deviceIp(device));
     const QByteArray payload = dump(body);
-    const auto reply = co_await httpPostRequest(url, payload, device);
-    co_return resultOnly("deletehistoryitem", reply);
+    const QLXHttpReply reply = co_await sendPost(url, payload, device);
+    co_return resultOnly("deletehistoryitem", reply, noAnswer);
 }
 
 QCoro::Task<bool> QLXHttpDevice::setState(QLXDeviceState *device, QLXDeviceStatus status,
-                                          QLXErrorText errorText)
+                                          QLXErrorText errorText, QLXNoAnswer noAnswer)
 {
     if (!device)
         co_return false;
@@ -1004,6 +1012,7 @@ QCoro::Task<bool> QLXHttpDevice::setState(QLXDeviceState *device, QLXDeviceStatu
     const QLXHttpReply reply = co_await sendPost(url, empty, device);
     if (!guard)
         co_return false;
+    noteNoAnswer(noAnswer, reply);
     if (reply.status == 0) {
         // Only a time-out is told as one; a dropped connection is the run
         // control's own failure, which the caller names.
@@ -1077,7 +1086,8 @@ QCoro::Task<bool> QLXHttpDevice::queryTestMode(QLXDeviceState *device)
     }
     co_return false;
 }
-QCoro::Task<bool> QLXHttpDevice::updateTestModeCfg(QLXDeviceState *device, QLXAppType app, TestModeCfg cfg)
+QCoro::Task<bool> QLXHttpDevice::updateTestModeCfg(QLXDeviceState *device, QLXAppType app, TestModeCfg cfg,
+                                                   QLXNoAnswer noAnswer)
 {
     if (!device)
         co_return false;
@@ -1091,11 +1101,12 @@ QCoro::Task<bool> QLXHttpDevice::updateTestModeCfg(QLXDeviceState *device, QLXAp
     body["StartTime"] = qlxjson::toStd(cfg.startTime);
     const QString url = getUrlStr(QStringLiteral("Q7400/api/app/v1/settestcfg?"), deviceIp(device));
     const QByteArray payload = dump(body);
-    const auto reply = co_await httpPostRequest(url, payload, device);
-    co_return resultOnly("settestcfg", reply);
+    const QLXHttpReply reply = co_await sendPost(url, payload, device);
+    co_return resultOnly("settestcfg", reply, noAnswer);
 }
 
-QCoro::Task<bool> QLXHttpDevice::changeTestMode(QLXDeviceState *device, QLXTestMode mode)
+QCoro::Task<bool> QLXHttpDevice::changeTestMode(QLXDeviceState *device, QLXTestMode mode,
+                                                QLXNoAnswer noAnswer)
 {
     if (!device)
         co_return false;
@@ -1104,8 +1115,8 @@ QCoro::Task<bool> QLXHttpDevice::changeTestMode(QLXDeviceState *device, QLXTestM
     const QString url = getUrlStr(QStringLiteral("Q7400/api/app/v1/changetestmode?"), deviceIp(device)) +
                         trimGetParams(params);
     const QByteArray empty;
-    const auto reply = co_await httpPostRequest(url, empty, device);
-    co_return resultOnly("changetestmode", reply);
+    const QLXHttpReply reply = co_await sendPost(url, empty, device);
+    co_return resultOnly("changetestmode", reply, noAnswer);
 }
 
 QCoro::Task<bool> QLXHttpDevice::queryCalibrationRecords(QLXDeviceState *device)
@@ -1155,7 +1166,7 @@ QCoro::Task<bool> QLXHttpDevice::deleteCalibrationRecords(QLXDeviceState *device
     const QString url =
         getUrlStr(QStringLiteral("Q7400/api/app/v1/deletecalibrationitem?"), deviceIp(device));
     const QByteArray payload = dump(body);
-    const auto reply = co_await httpPostRequest(url, payload, device);
+    const QLXHttpReply reply = co_await sendPost(url, payload, device);
     co_return resultOnly("deletecalibrationitem", reply);
 }
 

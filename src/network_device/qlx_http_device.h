@@ -46,6 +46,16 @@ private:
     static inline QLXHttpDeliveries *s_current = nullptr;
 };
 
+// Set by a command whose request went out and got no answer (a time-out, a
+// connection that ended before the reply): the meter may have acted on it,
+// so its false is no proof that nothing changed. The caller creates it false
+// and reads it after a false result.
+using QLXNoAnswer = std::shared_ptr<bool>;
+inline QLXNoAnswer makeNoAnswer()
+{
+    return std::make_shared<bool>(false);
+}
+
 class QLXHttpDevice
 {
 public:
@@ -58,6 +68,8 @@ public:
         // record download has no such limit: it waits as long as its
         // connection stands, or until the user stops it.
         int transferTimeoutMs = 15000;
+        // How soon the system tells that a connection's meter is gone.
+        QLXKeepAlive keepAlive;
         // Real records run to a few hundred MB at most; 2 GiB leaves ten
         // times that, and stops an endless reply before it fills the disk.
         qint64 maxRecordReplyBytes = qint64(2) * 1024 * 1024 * 1024;
@@ -106,13 +118,16 @@ public:
     // at once, with the text left empty.
     QCoro::Task<bool> downLoadSDFile(QLXDeviceState *device, QLXAppType app, QString localPath,
                                      QString recordName, QLXErrorText errorText, QLXStop stop = {});
-    QCoro::Task<bool> deleteHistory(QLXDeviceState *device, QString app, QList<int> ids, QStringList names);
-    QCoro::Task<bool> setState(QLXDeviceState *device, QLXDeviceStatus status, QLXErrorText errorText);
+    QCoro::Task<bool> deleteHistory(QLXDeviceState *device, QString app, QList<int> ids, QStringList names,
+                                    QLXNoAnswer noAnswer = {});
+    QCoro::Task<bool> setState(QLXDeviceState *device, QLXDeviceStatus status, QLXErrorText errorText,
+                               QLXNoAnswer noAnswer = {});
     QCoro::Task<bool> switchApp(QLXDeviceState *device, QLXAppType app);
     // True also when a newer test mode reply was read already.
     QCoro::Task<bool> queryTestMode(QLXDeviceState *device);
-    QCoro::Task<bool> updateTestModeCfg(QLXDeviceState *device, QLXAppType app, TestModeCfg cfg);
-    QCoro::Task<bool> changeTestMode(QLXDeviceState *device, QLXTestMode mode);
+    QCoro::Task<bool> updateTestModeCfg(QLXDeviceState *device, QLXAppType app, TestModeCfg cfg,
+                                        QLXNoAnswer noAnswer = {});
+    QCoro::Task<bool> changeTestMode(QLXDeviceState *device, QLXTestMode mode, QLXNoAnswer noAnswer = {});
     QCoro::Task<bool> queryCalibrationRecords(QLXDeviceState *device);
     QCoro::Task<bool> deleteCalibrationRecords(QLXDeviceState *device, QList<int> ids);
 

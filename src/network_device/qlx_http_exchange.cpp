@@ -2,6 +2,15 @@
 
 #include <charconv>
 
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#endif
+
 namespace {
 // A status line and headers longer than this are no meter's.
 constexpr qsizetype kMaxHeadBytes = 64 * 1024;
@@ -19,6 +28,32 @@ qsizetype lineEnd(const QByteArray &bytes, qsizetype from, qsizetype *next)
         return -1;
     *next = nl + 1;
     return nl > from && bytes[nl - 1] == '\r' ? nl - 1 : nl;
+}
+
+void setTcpOption(qintptr fd, int name, int value)
+{
+#ifdef Q_OS_WIN
+    ::setsockopt(SOCKET(fd), IPPROTO_TCP, name, reinterpret_cast<const char *>(&value), int(sizeof value));
+#else
+    ::setsockopt(int(fd), IPPROTO_TCP, name, &value, socklen_t(sizeof value));
+#endif
+}
+
+void keepAlive(QTcpSocket &socket, const QLXKeepAlive &k)
+{
+    socket.setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+    const qintptr fd = socket.socketDescriptor();
+    if (fd == -1)
+        return;
+#if defined(TCP_KEEPIDLE)
+    setTcpOption(fd, TCP_KEEPIDLE, k.idleS);
+#elif defined(TCP_KEEPALIVE) // macOS names the idle time so
+    setTcpOption(fd, TCP_KEEPALIVE, k.idleS);
+#endif
+#if defined(TCP_KEEPINTVL) && defined(TCP_KEEPCNT)
+    setTcpOption(fd, TCP_KEEPINTVL, k.intervalS);
+    setTcpOption(fd, TCP_KEEPCNT, k.count);
+#endif
 }
 } // namespace
 
@@ -75,10 +110,10 @@ void QLXHttpExchange::onConnected()
 {
     m_connected = true;
     touch();
-    // Without a time-out of our own, a meter that vanished is noticed by
-    // the system's keep-alive probes.
-    if (m_request.idleTimeoutMs <= 0)
-        m_socket.setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+    // A meter that vanished without a word (power lost) is noticed by the
+    // system's probes; a download, which has no time-out of its own, then
+    // ends as dropped.
+    keepAlive(m_socket, m_request.keepAlive);
     const QUrl &url = m_request.url;
     QByteArray target = url.path(QUrl::FullyEncoded).toLatin1();
     if (target.isEmpty())
@@ -351,6 +386,7 @@ void QLXHttpExchange::fail(QLXHttpFailure failure, const QString &why)
     failed.error = why;
     failed.failure = failure;
     failed.timedOut = failure == QLXHttpFailure::timedOut;
+    failed.sent = m_connected;
     finish(std::move(failed));
 }
 

@@ -33,6 +33,7 @@ public:
         // the connection stands.
         int idleTimeoutMs = 15000;
         qsizetype maxReplyBytes = 1024 * 1024; // a command's answer is a few bytes of JSON
+        QLXKeepAlive keepAlive;
         // With a body sink the reply's body is handed on as it arrives and
         // never kept (nor bounded) here. onHead gets the status and the
         // declared length (-1 when none); false from either stops the

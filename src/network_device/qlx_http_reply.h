@@ -1,5 +1,6 @@
 #pragma once
-// One HTTP reply as the control client hands it on.
+// One HTTP reply as the control client hands it on, and how its connection
+// notices a meter that vanished.
 
 #include <QByteArray>
 #include <QString>
@@ -14,6 +15,17 @@ enum class QLXHttpFailure {
     other,       // anything else: its own text says what
 };
 
+// The system's keep-alive probes on a connection to a meter: after `idleS`
+// seconds without traffic, one every `intervalS` seconds, and the connection
+// ends as dropped after `count` unanswered ones. A meter that lost power says
+// nothing; the system's own figures would wait for hours.
+struct QLXKeepAlive
+{
+    int idleS = 10;
+    int intervalS = 5;
+    int count = 3;
+};
+
 // Status code (0 when the request itself failed) and body.
 struct QLXHttpReply
 {
@@ -25,4 +37,14 @@ struct QLXHttpReply
     // The body arrived to the end its framing gives (a length, the last
     // chunk), not merely up to a closed connection.
     bool framed = false;
+    // The request went out on an open connection (it may have reached the meter).
+    bool sent = false;
+
+    // Sent, and no answer came in time or the connection ended before it:
+    // the meter may have acted on the request.
+    bool unanswered() const
+    {
+        return status == 0 && sent &&
+               (failure == QLXHttpFailure::timedOut || failure == QLXHttpFailure::dropped);
+    }
 };

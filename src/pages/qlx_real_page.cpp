@@ -97,21 +97,39 @@ void toastControlFailure(const QString &text, bool isStart)
         QLXFunctions::showToast(text);
 }
 
+// A run command that got no answer may have been carried out: the meter's
+// status is read again, which the buttons follow, and the run controls take
+// no tap meanwhile, so that a start is not sent twice.
+QCoro::Task<void> rereadStatus(QPointer<QLXDevice> device, QPointer<QWidget> runControl)
+{
+    QLXFunctions::showToast(QStringLiteral("控制结果未知，请检查设备"));
+    if (runControl)
+        runControl->setEnabled(false);
+    if (auto *http = httpClient(); http && device)
+        co_await http->queryDeviceStatus(device);
+    if (runControl)
+        runControl->setEnabled(true);
+}
+
 // "确定" of the switch dialog: stop the test, then close and accept. A test
 // that did not stop must not lose its app under it: a refused stop is shown
-// like the stop button's and refuses the switch. A meter that left the app
-// meanwhile is not switched either: the dialog went with that app.
+// like the stop button's and refuses the switch, and so does one without an
+// answer. A meter that left the app meanwhile is not switched either: the
+// dialog went with that app.
 QCoro::Task<void> stopThenAccept(QLXMeterAppScope scope, QLXToastUtil::Close close,
-                                 std::function<void(bool)> give)
+                                 std::function<void(bool)> give, QPointer<QWidget> runControl)
 {
     const QLXErrorText error = makeErrorText();
+    const QLXNoAnswer noAnswer = makeNoAnswer();
     bool stopped = false;
     if (auto *http = httpClient(); http && scope.device())
-        stopped = co_await http->setState(scope.device(), QLXDeviceStatus::idle, error);
-    if (!stopped)
+        stopped = co_await http->setState(scope.device(), QLXDeviceStatus::idle, error, noAnswer);
+    if (!stopped && !*noAnswer)
         toastControlFailure(error->value(), false);
     give(stopped && scope.holds());
     close();
+    if (!stopped && *noAnswer)
+        co_await rereadStatus(scope.device(), runControl);
 }
 } // namespace
 
@@ -345,13 +363,18 @@ void QLXRealPage::rebuildRealDataView()
 QCoro::Task<void> QLXRealPage::sendState(QLXDeviceStatus target, bool isStart)
 {
     QPointer<QLXDevice> device = m_device;
+    QPointer<QWidget> runControl = m_runControlWidget;
     const QLXErrorText error = makeErrorText();
+    const QLXNoAnswer noAnswer = makeNoAnswer();
     bool ok = false;
     if (auto *http = httpClient(); http && device)
-        ok = co_await http->setState(device, target, error);
+        ok = co_await http->setState(device, target, error, noAnswer);
     if (ok)
         co_return; // the buttons follow the status the stream reports
-    toastControlFailure(error->value(), isStart);
+    if (*noAnswer)
+        co_await rereadStatus(device, runControl);
+    else
+        toastControlFailure(error->value(), isStart);
 }
 
 QCoro::Task<bool> QLXRealPage::willChangeApp(int index)
@@ -388,6 +411,7 @@ QCoro::Task<bool> QLXRealPage::confirmStopAndSwitch()
     // is elsewhere, "确定" would stop a test the user never saw.
     const QLXMeterAppScope scope(m_device);
     const QLXDeviceStatus shown = m_device ? m_device->deviceStatus.value() : QLXDeviceStatus::idle;
+    QPointer<QWidget> runControl = m_runControlWidget;
     auto asShown = [scope, shown] { return scope.holds() && scope.device()->deviceStatus.value() == shown; };
     QPointer<QWidget> alive(content); // without an overlay the dialog is gone at once
     const QLXToastUtil::Close close = QLXToastUtil::smallConfirmCancelWidget(
@@ -396,7 +420,7 @@ QCoro::Task<bool> QLXRealPage::confirmStopAndSwitch()
             close();
         },
         content,
-        [give, scope, stopping, asShown](QLXToastUtil::Close close) {
+        [give, scope, stopping, asShown, runControl](QLXToastUtil::Close close) {
             if (*stopping)
                 return;
             if (!asShown()) {
@@ -405,7 +429,7 @@ QCoro::Task<bool> QLXRealPage::confirmStopAndSwitch()
                 return;
             }
             *stopping = true;
-            stopThenAccept(scope, close, give);
+            stopThenAccept(scope, close, give, runControl);
         },
         QStringLiteral("确定"), QStringLiteral("切换测量APP"));
     auto leave = [give, close] {

@@ -255,6 +255,11 @@ const Entry kEntries[] = {
     {"记录超过下载大小上限", "记录超过下载大小上限", "the record is larger than the download limit"},
     {"无法连接到设备", "无法连接到设备", "The device cannot be reached"},
     {"无法读取设备的回复", "无法读取设备的回复", "The device's reply could not be read"},
+    {"设置结果未知，请检查设备", "设置结果未知，请检查设备", "Setup result unknown, please check the device"},
+    {"删除结果未知，请检查设备", "删除结果未知，请检查设备",
+     "Deletion result unknown, please check the device"},
+    {"控制结果未知，请检查设备", "控制结果未知，请检查设备",
+     "Control result unknown, please check the device"},
 };
 
 // Known to the English table only: the company name in Chinese.

@@ -25,6 +25,8 @@
 
 using Op = std::function<QCoro::Task<bool>(QLXHttpDevice &, QLXDevice &)>;
 Q_DECLARE_METATYPE(Op)
+using NotedOp = std::function<QCoro::Task<bool>(QLXHttpDevice &, QLXDevice &, QLXNoAnswer)>;
+Q_DECLARE_METATYPE(NotedOp)
 using Read = std::function<QString(const QLXDevice &)>;
 Q_DECLARE_METATYPE(Read)
 Q_DECLARE_METATYPE(TestHttpResponse)
@@ -176,6 +178,8 @@ private Q_SLOTS:
     void postFailures();
     void commandReachesAMeterThatDropsTheConnectionOnce_data();
     void commandReachesAMeterThatDropsTheConnectionOnce();
+    void commandWithoutAnAnswerMayHaveActed_data();
+    void commandWithoutAnAnswerMayHaveActed();
     void setStateErrorText_data();
     void setStateErrorText();
     void testModeApplied_data();
@@ -1064,6 +1068,54 @@ void TstHttpOperations::commandReachesAMeterThatDropsTheConnectionOnce()
     QTest::qWait(50);
     QCOMPARE(posts(), 2);
     QVERIFY(m_toasts.isEmpty());
+}
+
+void TstHttpOperations::commandWithoutAnAnswerMayHaveActed_data()
+{
+    QTest::addColumn<NotedOp>("op");
+    QTest::addColumn<TestHttpResponse>("response");
+    QTest::addColumn<bool>("reachable");
+    QTest::addColumn<bool>("noAnswer");
+    const QList<QPair<const char *, NotedOp>> ops = {
+        {"deleteHistory",
+         [](QLXHttpDevice &h, QLXDevice &d, QLXNoAnswer n) {
+             return h.deleteHistory(&d, QStringLiteral("SLM"), {1}, {"a"}, n);
+         }},
+        {"setState",
+         [](QLXHttpDevice &h, QLXDevice &d, QLXNoAnswer n) {
+             return h.setState(&d, QLXDeviceStatus::running, makeErrorText(), n);
+         }},
+        {"updateTestModeCfg",
+         [](QLXHttpDevice &h, QLXDevice &d, QLXNoAnswer n) {
+             return h.updateTestModeCfg(&d, QLXAppType::slm, TestModeCfg(), n);
+         }},
+        {"changeTestMode", [](QLXHttpDevice &h, QLXDevice &d,
+                              QLXNoAnswer n) { return h.changeTestMode(&d, QLXTestMode::auto_, n); }},
+    };
+    for (const auto &[name, op] : ops) {
+        const auto row = [&](const char *kind, TestHttpResponse r, bool reachable, bool noAnswer) {
+            QTest::addRow("%s: %s", name, kind) << op << r << reachable << noAnswer;
+        };
+        row("refused", reply(200, R"({"result":1,"msg":"testing"})"), true, false);
+        row("status 500", reply(500, R"({"result":0})"), true, false);
+        row("never reached", reply(200, R"({"result":0})"), false, false);
+        row("answered too late", TestHttpResponse::silent(), true, true);
+        row("dropped after the request", TestHttpResponse::dropped(), true, true);
+    }
+}
+
+void TstHttpOperations::commandWithoutAnAnswerMayHaveActed()
+{
+    QFETCH(NotedOp, op);
+    QFETCH(TestHttpResponse, response);
+    QFETCH(bool, reachable);
+    QLXHttpDevice::timing().transferTimeoutMs = 150;
+    m_server->setHandler([response](const TestHttpRequest &) { return response; });
+    if (!reachable)
+        m_server->close();
+    const QLXNoAnswer noAnswer = makeNoAnswer();
+    QVERIFY(!QCoro::waitFor(op(http(), *m_device, noAnswer)));
+    QTEST(*noAnswer, "noAnswer");
 }
 
 void TstHttpOperations::setStateErrorText_data()

@@ -41,6 +41,8 @@ private Q_SLOTS:
     void runControlsPerStatusAndMode();
     void runControlRequestsAndFailures_data();
     void runControlRequestsAndFailures();
+    void runControlWithoutAnAnswerReadsTheStatus_data();
+    void runControlWithoutAnAnswerReadsTheStatus();
     void selectorGuards();
     void switchFailureShowsTheRunningApp();
     void switchWhileTestingStopsFirst_data();
@@ -261,6 +263,58 @@ void TstRealPage::runControlRequestsAndFailures()
     }
     // The page waits for the stream to report the new status.
     QCOMPARE(page->shownRunButtons(), QLXRealPage::runButtons(status, QLXTestMode::manual));
+}
+
+void TstRealPage::runControlWithoutAnAnswerReadsTheStatus_data()
+{
+    QTest::addColumn<QLXDeviceStatus>("status");
+    QTest::addColumn<int>("button");
+    QTest::addColumn<TestHttpResponse>("answer");
+    QTest::addColumn<int>("statusAfter");
+    using S = QLXDeviceStatus;
+    QTest::newRow("start answered too late") << S::idle << 1 << TestHttpResponse::silent() << 1;
+    QTest::newRow("start dropped after starting") << S::idle << 1 << TestHttpResponse::dropped() << 1;
+    QTest::newRow("start dropped before starting") << S::idle << 1 << TestHttpResponse::dropped() << 0;
+    QTest::newRow("stop answered too late") << S::running << 1 << TestHttpResponse::silent() << 0;
+}
+
+void TstRealPage::runControlWithoutAnAnswerReadsTheStatus()
+{
+    QFETCH(QLXDeviceStatus, status);
+    QFETCH(int, button);
+    QFETCH(TestHttpResponse, answer);
+    QFETCH(int, statusAfter);
+    QLXHttpDevice::timing().transferTimeoutMs = 1000;
+    server->setRoute("POST", "Q7400/api/data/v1/state", answer);
+    // The status the meter then reports, a little later (well within the
+    // time-out): the re-read is seen running.
+    TestHttpResponse read = TestHttpResponse::json(R"({"result":0,"status":)" +
+                                                   QByteArray::number(statusAfter) + R"(,"app":"SLM"})");
+    read.delayMs = 100;
+    server->setRoute("GET", "Q7400/api/device/v1/status", read);
+    meter->deviceStatus.set(status);
+    QLXRealPage *page = showPage();
+    const QByteArray command = page->runControlButtons()[button]->objectName().toLatin1();
+    clickOn(page->runControlButtons()[button]);
+    QTRY_COMPARE(kw->overlay->currentToastText(), QStringLiteral("控制结果未知，请检查设备"));
+    QVERIFY(server->waitForRequests(2));
+    // Until the status is known the controls take no tap: no second command.
+    QVERIFY(!page->runControlWidget()->isEnabled());
+    QLXIconButton *again = page->findChild<QLXIconButton *>(QString::fromLatin1(command));
+    QVERIFY(again);
+    clickOn(again);
+    QTRY_COMPARE(meter->deviceStatus.value(), QLXDeviceStatus(statusAfter));
+    QTRY_VERIFY(page->runControlWidget()->isEnabled());
+    QCOMPARE(page->shownRunButtons(),
+             QLXRealPage::runButtons(QLXDeviceStatus(statusAfter), QLXTestMode::manual));
+    QTest::qWait(50);
+    QList<QByteArray> sent;
+    for (const QByteArray &t : targets())
+        if (t.contains("/state?") || t.contains("/status?"))
+            sent << t;
+    const QByteArray target = QByteArray::number(status == QLXDeviceStatus::idle ? 1 : 0);
+    QCOMPARE(sent, (QList<QByteArray>{"POST /Q7400/api/data/v1/state?state=" + target,
+                                      "GET /Q7400/api/device/v1/status?"}));
 }
 
 void TstRealPage::selectorGuards()

@@ -2,6 +2,7 @@
 
 #include "cfg/devices/qlx_device_node.h"
 #include "data/qlx_data.h"
+#include "data/qlx_device.h"
 #include "data/qlx_history_data.h"
 #include "data/qlx_sd_data.h"
 #include "network_device/qlx_http_device.h"
@@ -18,6 +19,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 // A line of data (a meter's name, a file name): shown as it stands, never
@@ -173,16 +175,26 @@ QCoro::Task<> QLXHistoryPage::deleteRecord(std::shared_ptr<QLXDeviceNode> node, 
     QPointer<QLXDevice> device = node->device;
 
     bool ok = false;
+    const QLXNoAnswer noAnswer = makeNoAnswer();
     if (auto *client = http(); client && device)
-        ok = co_await client->deleteHistory(device, appName, ids, names);
-    if (!ok) {
+        ok = co_await client->deleteHistory(device, appName, ids, names, noAnswer);
+    if (!ok && !*noAnswer) {
         QLXFunctions::showToast(QStringLiteral("删除失败"));
         co_return;
     }
     if (auto *client = http(); client && device)
         co_await client->queryAppSDData(device, app);
+    // Without an answer the reloaded list tells: a record still listed (or a
+    // list that did not come) keeps its node, one gone is deleted.
+    bool deleted = ok;
+    if (!ok && device) {
+        const auto &listed = device->getAppSdData(app);
+        deleted = std::none_of(listed.begin(), listed.end(),
+                               [&names](const auto &r) { return r && r->name == names.first(); });
+    }
     // The hub opens the following record, which replaces this page.
     if (auto *hub = QLXData::to(); hub && device)
-        hub->updateDeviceAppHistoryNodes(device, app, nextName);
-    QLXFunctions::showToast(QStringLiteral("删除成功"));
+        hub->updateDeviceAppHistoryNodes(device, app, deleted ? nextName : names.first());
+    QLXFunctions::showToast(deleted ? QStringLiteral("删除成功")
+                                    : QStringLiteral("删除结果未知，请检查设备"));
 }

@@ -295,13 +295,22 @@ QCoro::Task<bool> QLXTestModeSetting::confirm()
         co_return false;
     }
     bool ok = false;
+    const QLXNoAnswer noAnswer = makeNoAnswer();
     if (auto *http = httpClient(); http && device) {
-        ok = co_await http->changeTestMode(device, mode);
+        ok = co_await http->changeTestMode(device, mode, noAnswer);
         if (ok && mode != QLXTestMode::manual) {
             ok = false;
             if (auto *again = httpClient(); again && scope.holds())
-                ok = co_await again->updateTestModeCfg(device, app, cfg);
+                ok = co_await again->updateTestModeCfg(device, app, cfg, noAnswer);
         }
+    }
+    if (!ok && *noAnswer) {
+        // The meter may have taken the mode, or the settings: what it runs
+        // now is read back, so the live workspace shows it.
+        QLXFunctions::showToast(QStringLiteral("设置结果未知，请检查设备"));
+        if (auto *http = httpClient(); http && device)
+            co_await http->queryTestMode(device);
+        co_return false;
     }
     if (!ok) {
         QLXFunctions::showToast(QStringLiteral("设置失败"));

@@ -43,6 +43,8 @@ void QLXIconButton::setOnTap(std::function<void()> onTap)
 void QLXIconButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
+    if (!isEnabled())
+        p.setOpacity(0.4); // takes no tap for now
     const QPixmap pm = QLXAssets::pixmap(currentImage(), size(), m_o.color, devicePixelRatioF());
     if (!pm.isNull())
         p.drawPixmap(0, 0, pm);

@@ -43,6 +43,8 @@
 #include <ctime>
 #include <nlohmann/json.hpp>
 
+Q_DECLARE_METATYPE(TestHttpResponse)
+
 namespace {
 const double nan_ = std::nan("");
 
@@ -51,11 +53,18 @@ struct FakeRecordMeter
 {
     QList<QPair<int, QString>> records;
     int deleteResult = 0;
+    // Set: the delete gets this instead of its answer, after the meter
+    // carried it out when `deleteActs`.
+    std::optional<TestHttpResponse> deleteAnswer;
+    bool deleteActs = true;
+    bool listComes = true;
 
     void attach(TestHttpServer &server)
     {
         server.setHandler([this](const TestHttpRequest &r) -> std::optional<TestHttpResponse> {
             if (r.path == "Q7400/api/data/v1/historyAll") {
+                if (!listComes)
+                    return TestHttpResponse::dropped();
                 nlohmann::ordered_json list = nlohmann::ordered_json::array();
                 for (const auto &[id, name] : records)
                     list.push_back({{"name", name.toStdString()},
@@ -68,9 +77,11 @@ struct FakeRecordMeter
             }
             if (r.path == "Q7400/api/data/v1/deletehistoryitem") {
                 const auto body = nlohmann::json::parse(r.body.toStdString());
-                if (deleteResult == 0)
+                if (deleteResult == 0 && (!deleteAnswer || deleteActs))
                     for (int id : body.at("ids"))
                         records.removeIf([id](const auto &p) { return p.first == id; });
+                if (deleteAnswer)
+                    return *deleteAnswer;
                 return TestHttpResponse::json(QByteArray(R"({"result":)") + QByteArray::number(deleteResult) +
                                               "}");
             }
@@ -106,6 +117,8 @@ private Q_SLOTS:
     void recordWithoutValuesSaysSoAndRefusesItsReport();
     void deleteFlow_data();
     void deleteFlow();
+    void deleteWithoutAnAnswerReloadsTheList_data();
+    void deleteWithoutAnAnswerReloadsTheList();
     void cancelSendsNothing();
     void followsALanguageSwitch_data();
     void followsALanguageSwitch();
@@ -114,6 +127,9 @@ private:
     std::shared_ptr<QLXSLMHistoryData> makeRecord(const RecordSpec &spec);
     QLXHistoryPage *showPage(const QLXHistoryPageArgs &args);
     QLXModalWinWidget *confirmDialog() const;
+    // The meter's SLM records r1 to r3 in the tree, the page of record
+    // `deleted` (from 1) shown and then replaced, its delete confirmed.
+    void confirmDeleteOf(int deleted, QLXDeviceNodePtr &node);
 
     std::unique_ptr<KitWindow> kw;
     FakeRecordMeter fake;
@@ -613,8 +629,77 @@ void TstHistoryPage::deleteFlow()
     QFETCH(int, result);
     QFETCH(QString, selected);
     QFETCH(QString, toast);
-    fake.records = {{1, QStringLiteral("r1")}, {2, QStringLiteral("r2")}, {3, QStringLiteral("r3")}};
     fake.deleteResult = result;
+    QLXDeviceNodePtr node;
+    confirmDeleteOf(deleted, node);
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_VERIFY(!toasts.isEmpty());
+    QCOMPARE(toasts.first(), toast);
+    const auto &reqs = server->requests();
+    QCOMPARE(reqs.first().requestLine(), QByteArray("POST /Q7400/api/data/v1/deletehistoryitem? HTTP/1.1"));
+    const auto body = nlohmann::json::parse(reqs.first().body.toStdString());
+    QCOMPARE(body.dump(), nlohmann::json({{"ids", {deleted}},
+                                          {"names", {QStringLiteral("r%1").arg(deleted).toStdString()}},
+                                          {"app", "SLM"}})
+                              .dump());
+    if (result != 0) {
+        QCOMPARE(reqs.size(), 1);
+        QCOMPARE(hub->selectedNode.value(), node);
+        return;
+    }
+    QCOMPARE(reqs.at(1).path, QByteArray("Q7400/api/data/v1/historyAll"));
+    const auto sel = hub->selectedNode.value();
+    QCOMPARE(sel ? sel->text : QString(), selected);
+    QCOMPARE(int(meter->getAppSdData(QLXAppType::slm).items().size()), 2);
+}
+
+void TstHistoryPage::deleteWithoutAnAnswerReloadsTheList_data()
+{
+    QTest::addColumn<TestHttpResponse>("answer");
+    QTest::addColumn<bool>("acts");
+    QTest::addColumn<bool>("listComes");
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<QString>("toast");
+    QTest::addColumn<int>("listed");
+    const QString unknown = QStringLiteral("删除结果未知，请检查设备");
+    QTest::newRow("deleted, answered too late") << TestHttpResponse::silent() << true << true
+                                                << QStringLiteral("r3") << QStringLiteral("删除成功") << 2;
+    QTest::newRow("deleted, then dropped") << TestHttpResponse::dropped() << true << true
+                                           << QStringLiteral("r3") << QStringLiteral("删除成功") << 2;
+    QTest::newRow("dropped before deleting")
+        << TestHttpResponse::dropped() << false << true << QStringLiteral("r2") << unknown << 3;
+    QTest::newRow("deleted, but the list does not come")
+        << TestHttpResponse::dropped() << true << false << QStringLiteral("r2") << unknown << 3;
+}
+
+void TstHistoryPage::deleteWithoutAnAnswerReloadsTheList()
+{
+    QFETCH(TestHttpResponse, answer);
+    QFETCH(bool, acts);
+    QFETCH(bool, listComes);
+    QLXHttpDevice::timing().transferTimeoutMs = 300;
+    fake.deleteAnswer = answer;
+    fake.deleteActs = acts;
+    fake.listComes = listComes;
+    QLXDeviceNodePtr node;
+    confirmDeleteOf(2, node);
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_VERIFY(!toasts.isEmpty());
+    QTEST(toasts.first(), "toast");
+    QVERIFY(server->requests().size() >= 2);
+    QCOMPARE(server->requests().at(1).path, QByteArray("Q7400/api/data/v1/historyAll"));
+    // The folder is rebuilt from what the meter lists, and the record that
+    // is still there stays open.
+    QTEST(int(meter->getAppSdData(QLXAppType::slm).items().size()), "listed");
+    const auto sel = hub->selectedNode.value();
+    QTEST(sel ? sel->text : QString(), "selected");
+}
+
+void TstHistoryPage::confirmDeleteOf(int deleted, QLXDeviceNodePtr &node)
+{
+    fake.records = {{1, QStringLiteral("r1")}, {2, QStringLiteral("r2")}, {3, QStringLiteral("r3")}};
     std::vector<std::shared_ptr<QLXSdData>> sds;
     for (const auto &[id, name] : fake.records) {
         auto sd = std::make_shared<QLXSlmRealSdData>();
@@ -625,7 +710,6 @@ void TstHistoryPage::deleteFlow()
     meter->slmData->appSdData.assign(sds);
     auto root = QLXData::buildDeviceTree(meter.get());
     hub->deviceNodes.append(root);
-    QLXDeviceNodePtr node;
     for (const auto &c : root->children)
         if (c->viewType == QLXRealViewType::history)
             node = c->children.front()->children.at(deleted - 1);
@@ -647,23 +731,6 @@ void TstHistoryPage::deleteFlow()
     delete page;
     clickOn(dialog->findChild<QLXElevatedButton *>(QStringLiteral("confirmButton")));
     QVERIFY(!kw->overlay->isPanelOpen(QLXToastUtil::confirmKey()));
-    QTRY_VERIFY(!toasts.isEmpty());
-    QCOMPARE(toasts.first(), toast);
-    const auto &reqs = server->requests();
-    QCOMPARE(reqs.first().requestLine(), QByteArray("POST /Q7400/api/data/v1/deletehistoryitem? HTTP/1.1"));
-    const auto body = nlohmann::json::parse(reqs.first().body.toStdString());
-    QCOMPARE(body.dump(),
-             nlohmann::json({{"ids", {deleted}}, {"names", {"r" + std::to_string(deleted)}}, {"app", "SLM"}})
-                 .dump());
-    if (result != 0) {
-        QCOMPARE(reqs.size(), 1);
-        QCOMPARE(hub->selectedNode.value(), node);
-        return;
-    }
-    QCOMPARE(reqs.at(1).path, QByteArray("Q7400/api/data/v1/historyAll"));
-    const auto sel = hub->selectedNode.value();
-    QCOMPARE(sel ? sel->text : QString(), selected);
-    QCOMPARE(int(meter->getAppSdData(QLXAppType::slm).items().size()), 2);
 }
 
 void TstHistoryPage::cancelSendsNothing()

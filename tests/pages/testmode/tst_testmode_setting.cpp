@@ -26,6 +26,8 @@
 #include <QVBoxLayout>
 #include <nlohmann/json.hpp>
 
+Q_DECLARE_METATYPE(TestHttpResponse)
+
 namespace {
 using json = nlohmann::ordered_json;
 
@@ -40,6 +42,11 @@ public:
     int changeResult = 0;
     int cfgResult = 0;
     bool readable = true;
+    // A request of this path (without "/") gets this instead of its answer,
+    // after the meter carried it out when `acts`.
+    QByteArray unanswered;
+    TestHttpResponse missingAnswer;
+    bool acts = true;
 
     FakeTestModeMeter()
     {
@@ -65,18 +72,25 @@ public:
                 }
                 return TestHttpResponse::json(QByteArray::fromStdString(body.dump()));
             }
+            const bool answers = r.path != unanswered;
             if (r.path == "Q7400/api/app/v1/changetestmode") {
-                if (changeResult == 0)
+                if (changeResult == 0 && (answers || acts))
                     modes[currentApp] = r.queryItems().value(0).second.toInt();
+                if (!answers)
+                    return missingAnswer;
                 return TestHttpResponse::json(R"({"result":)" + QByteArray::number(changeResult) + "}");
             }
             if (r.path == "Q7400/api/app/v1/settestcfg") {
                 json body = json::parse(r.body.toStdString());
+                if (!answers && !acts)
+                    return missingAnswer;
                 if (cfgResult == 0) {
                     const QString app = QString::fromStdString(body["app"].get<std::string>());
                     body.erase("app");
                     cfgs[app] = body;
                 }
+                if (!answers)
+                    return missingAnswer;
                 return TestHttpResponse::json(R"({"result":)" + QByteArray::number(cfgResult) + "}");
             }
             return std::nullopt;
@@ -101,6 +115,8 @@ private Q_SLOTS:
     void checksAndWhatIsSent();
     void timingTestReadsBackAsSet();
     void refusedModeSendsNoParameters();
+    void noAnswerIsUnknownAndReadBack_data();
+    void noAnswerIsUnknownAndReadBack();
     void settingsGoOnlyToTheAppTheDialogWasOpenedFor();
     void cancelSendsNothing();
     void render();
@@ -452,6 +468,58 @@ void TstTestModeSetting::refusedModeSendsNoParameters()
     QCOMPARE(paths(), (QList<QByteArray>{"POST /Q7400/api/app/v1/changetestmode?testmode=2",
                                          "POST /Q7400/api/app/v1/settestcfg?"}));
     QVERIFY(kw->overlay->isPanelOpen(QLXTestModeSetting::panelKey()));
+}
+
+void TstTestModeSetting::noAnswerIsUnknownAndReadBack_data()
+{
+    QTest::addColumn<QByteArray>("unanswered");
+    QTest::addColumn<TestHttpResponse>("answer");
+    QTest::addColumn<bool>("acts");
+    QTest::addColumn<QList<QByteArray>>("sent");
+    QTest::addColumn<QString>("cfgTestTime");
+    const QByteArray mode = "Q7400/api/app/v1/changetestmode";
+    const QByteArray cfg = "Q7400/api/app/v1/settestcfg";
+    const QList<QByteArray> modeOnly{"POST /Q7400/api/app/v1/changetestmode?testmode=2",
+                                     "GET /Q7400/api/app/v1/gettestmode"};
+    const QList<QByteArray> both{"POST /Q7400/api/app/v1/changetestmode?testmode=2",
+                                 "POST /Q7400/api/app/v1/settestcfg?", "GET /Q7400/api/app/v1/gettestmode"};
+    // The timed mode with a new duration: what the meter then runs is read back.
+    QTest::newRow("mode answered too late")
+        << mode << TestHttpResponse::silent() << true << modeOnly << "00:10:00";
+    QTest::newRow("mode taken, then dropped")
+        << mode << TestHttpResponse::dropped() << true << modeOnly << "00:10:00";
+    QTest::newRow("dropped before the mode was taken")
+        << mode << TestHttpResponse::dropped() << false << modeOnly << "00:10:00";
+    QTest::newRow("settings answered too late")
+        << cfg << TestHttpResponse::silent() << true << both << "01:00:00";
+    QTest::newRow("dropped before the settings were taken")
+        << cfg << TestHttpResponse::dropped() << false << both << "00:10:00";
+}
+
+void TstTestModeSetting::noAnswerIsUnknownAndReadBack()
+{
+    QFETCH(QByteArray, unanswered);
+    QFETCH(TestHttpResponse, answer);
+    QFETCH(bool, acts);
+    QLXHttpDevice::timing().transferTimeoutMs = 300;
+    fake.unanswered = unanswered;
+    fake.missingAnswer = answer;
+    fake.acts = acts;
+    QLXTestModeSetting *dialog = openDialog();
+    QVERIFY(dialog);
+    chooseMode(dialog, QLXTestMode::timing);
+    dialog->dtTestTime.set(QLXTestModeSetting::readTime(QStringLiteral("01:00:00")));
+    clickOn(dialog->okButton());
+    QTRY_COMPARE(kw->overlay->currentToastText(), QStringLiteral("设置结果未知，请检查设备"));
+    QFETCH(QList<QByteArray>, sent);
+    QTRY_COMPARE(paths(), sent);
+    // What the meter runs now, whichever way it went.
+    const bool modeTaken = acts || !unanswered.endsWith("changetestmode");
+    QTRY_COMPARE(meter->slmData->testMode.value(), modeTaken ? QLXTestMode::timing : QLXTestMode::manual);
+    QTEST(meter->slmData->testModeCfg.testTime, "cfgTestTime");
+    // Open with the values entered, to be sent again or cancelled.
+    QVERIFY(kw->overlay->isPanelOpen(QLXTestModeSetting::panelKey()));
+    QCOMPARE(dialog->chosenMode.value(), QLXTestMode::timing);
 }
 
 void TstTestModeSetting::settingsGoOnlyToTheAppTheDialogWasOpenedFor()

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QSaveFile>
 #include <cerrno>
 #include <filesystem>
@@ -11,12 +12,21 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <unistd.h>
 #endif
+
+Q_LOGGING_CATEGORY(lcFileIo, "tarvik.fileio", QtWarningMsg)
 
 namespace FileIo {
 
 namespace {
+std::function<void(const QString &, bool)> &folderSyncObserver()
+{
+    static std::function<void(const QString &, bool)> observer;
+    return observer;
+}
+
 std::error_code lastSystemError()
 {
 #ifdef Q_OS_WIN
@@ -151,7 +161,14 @@ bool SaveStream::commit(SaveError *error, SaveMode mode)
     const std::error_code code = lastSystemError();
     const QString text = m_file->errorString();
     m_file.reset();
-    return committed || fail(error, code, text);
+    if (!committed)
+        return fail(error, code, text);
+    // The rename lives in the folder: without its sync a power cut can
+    // bring the old file back. The new one went where a link pointed.
+    const QFileInfo written(m_path);
+    const QString canonical = written.canonicalFilePath();
+    syncFolder(canonical.isEmpty() ? written.absolutePath() : QFileInfo(canonical).absolutePath());
+    return true;
 }
 
 void SaveStream::cancel()
@@ -206,6 +223,31 @@ std::optional<QByteArray> readFile(const QString &path, QString *error)
         return std::nullopt;
     }
     return file.readAll();
+}
+
+bool syncFolder(const QString &folder)
+{
+#ifdef Q_OS_WIN
+    // NTFS keeps its renames in its own journal; a folder cannot be flushed.
+    return true;
+#else
+    clearSystemError();
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    if (!synced)
+        qCWarning(lcFileIo, "folder %s not synced: %s", qPrintable(folder),
+                  lastSystemError().message().c_str());
+    if (fd >= 0)
+        ::close(fd);
+    if (auto &observer = folderSyncObserver())
+        observer(folder, synced);
+    return synced;
+#endif
+}
+
+void setFolderSyncObserver(std::function<void(const QString &, bool)> observer)
+{
+    folderSyncObserver() = std::move(observer);
 }
 
 bool holdsBytes(const QString &path, const QByteArray &bytes)

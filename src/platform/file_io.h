@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <system_error>
@@ -60,6 +61,13 @@ private:
 bool copyFile(const QString &from, const QString &to, SaveError *error = nullptr);
 // Whole file, or nothing when it is missing or unreadable.
 std::optional<QByteArray> readFile(const QString &path, QString *error = nullptr);
+// Pushes a folder's entries onto the disk, so that a file renamed into it is
+// there after a power cut, not the old one. Every safe save does it after
+// its rename; a failure is logged, the file is in place all the same.
+bool syncFolder(const QString &folder);
+// Told of every folder sync and whether the system took it (tests watch
+// what cannot be seen from outside); null for none.
+void setFolderSyncObserver(std::function<void(const QString &folder, bool synced)> observer);
 // True when `path` is a readable file that holds exactly `bytes`.
 bool holdsBytes(const QString &path, const QByteArray &bytes);
 // Keeps a stored file that did not load cleanly as "<path>.bad" (replacing an

@@ -223,6 +223,20 @@ bool sameFolder(const QString &a, const QString &b)
     return fs::equivalent(fsPath(a), fsPath(b), ec) && !ec;
 }
 
+// A rename lives in the folders it touched: synced, so that a power cut
+// cannot undo it behind the back of the stored tree, which is saved next.
+void syncFoldersOf(const QStringList &paths)
+{
+    QStringList folders;
+    for (const QString &p : paths) {
+        const QString folder = QFileInfo(p).absolutePath();
+        if (!folders.contains(folder))
+            folders << folder;
+    }
+    for (const QString &folder : folders)
+        FileIo::syncFolder(folder);
+}
+
 // A file system that ignores letter case may take a rename onto the same
 // name in other case for no change: the folder goes by a free name between.
 bool renameCaseOnly(const QString &from, const QString &to, std::error_code &ec)
@@ -598,6 +612,7 @@ bool QLXLocalManage::changeNode(LocalNode *node, const QString &newName, Observa
         error.set(isDir(oldFolder) ? fsMessage(ec) : QStringLiteral("系统找不到指定的文件"));
         return false;
     }
+    syncFoldersOf({newFolder});
     group->name = newName;
     updateSearchNode();
     return true;
@@ -793,6 +808,7 @@ bool QLXLocalManage::moveFileNode(LocalNode *dragged, LocalNode *target, Observa
             return false;
         }
     }
+    syncFoldersOf({newPath, oldPath});
     g->insertChild(int(g->children.size()), sharedOf(f));
     updateSearchNode();
     return true;

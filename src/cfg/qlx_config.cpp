@@ -41,8 +41,9 @@ QCoro::Task<QLXConfig *> QLXConfig::initConfig()
             qlxlog::info(QStringLiteral("usrConfig.cfg unreadable: defaults used"));
     }
     if (!usrConfig) {
+        // The user changed nothing: a file that cannot be written now costs them nothing.
         usrConfig = std::make_unique<QLXUsrConfig>();
-        usrConfig->syncToLocal();
+        usrConfig->rewriteLater();
     }
     co_return this;
 }

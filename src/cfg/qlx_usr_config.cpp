@@ -74,6 +74,12 @@ void QLXUsrConfig::syncToLocal()
     m_counter.set(m_counter.value() + 1);
 }
 
+void QLXUsrConfig::rewriteLater()
+{
+    m_store.markDue();
+    m_counter.set(m_counter.value() + 1);
+}
+
 QCoro::Task<void> QLXUsrConfig::_syncToLocal()
 {
     if (m_writing) {
@@ -96,8 +102,8 @@ bool QLXUsrConfig::writeNow(QLXSaveKind kind)
     do {
         m_rerun = false;
         m_writing = true;
-        // A failed write stays owed: the next save, the periodic one and the
-        // exit save try it again.
+        // A failed write stays owed (or due): the next save, the periodic one
+        // and the exit save try it again.
         ok = m_store.write({{QLXLocalFile::get(fileName()).path(), toString().toUtf8()}}, kind);
         if (ok) {
             m_lastSyncTime = timing().now();
@@ -157,7 +163,7 @@ void QLXUsrConfig::onAutoSyncTick()
 
 bool QLXUsrConfig::flushPending()
 {
-    if (!m_store.isOwed())
+    if (!m_store.needsWrite())
         return true;
     m_debounce->stop();
     return writeNow(QLXSaveKind::exit);

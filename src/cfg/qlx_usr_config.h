@@ -45,8 +45,12 @@ public:
     ojson toJson() const;
     QString toString() const;
 
-    // Asks for a save; it is written once the requests have been quiet for 1 s.
+    // Asks for a save of a change; it is written once the requests have been
+    // quiet for 1 s.
     void syncToLocal();
+    // The same for a file that should be written though the user changed
+    // nothing (defaults never written): a failure then asks nothing.
+    void rewriteLater();
     QCoro::Task<void> _syncToLocal();
     QCoro::Task<bool> _writeToFile(bool autoSave);
     void startAutoSync();
@@ -55,7 +59,7 @@ public:
     bool flushPending();
 
     bool isWriting() const { return m_writing; }
-    bool hasPendingSave() const { return m_store.isOwed(); }
+    bool hasPendingSave() const { return m_store.needsWrite(); }
     const QLXStoreGuard &store() const { return m_store; }
     int writeCount() const { return m_writeCount; }
     QDateTime lastSyncTime(); // now, at the first read before any save

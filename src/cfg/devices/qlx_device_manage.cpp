@@ -122,14 +122,14 @@ bool QLXDeviceManage::writeNow(QLXSaveKind kind)
 
 bool QLXDeviceManage::saveBeforeExit()
 {
-    if (!m_store.isLoaded() || !m_store.isOwed())
+    if (!m_store.isLoaded() || !m_store.needsWrite())
         return true;
     return writeNow(QLXSaveKind::exit);
 }
 
 void QLXDeviceManage::retryFailedSave()
 {
-    if (m_store.hasFailed() && !isWriting)
+    if (m_store.needsWrite() && !isWriting)
         writeNow(QLXSaveKind::periodic);
 }
 

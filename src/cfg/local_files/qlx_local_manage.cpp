@@ -1051,14 +1051,14 @@ bool QLXLocalManage::reparse(LocalNode *node)
 
 bool QLXLocalManage::finishBeforeExit()
 {
-    if (!m_store.isLoaded() || !m_store.isOwed() || isWriting)
+    if (!m_store.isLoaded() || !m_store.needsWrite() || isWriting)
         return true;
     return writeToFile(rootFilePath(), cfgFilePath(), QLXSaveKind::exit);
 }
 
 void QLXLocalManage::retryFailedSave()
 {
-    if (m_store.hasFailed() && !isWriting)
+    if (m_store.needsWrite() && !isWriting)
         writeToFile(rootFilePath(), cfgFilePath(), QLXSaveKind::periodic);
 }
 

@@ -35,10 +35,12 @@ QCoro::Task<QLXConfig *> QLXConfig::initConfig()
     if (!text.isEmpty()) {
         const QByteArray bytes = text.toUtf8();
         const ojson decoded = ojson::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
-        if (decoded.is_object())
-            usrConfig = QLXUsrConfig::fromJson(decoded);
+        bool repaired = false;
+        usrConfig = QLXUsrConfig::fromJson(decoded, &repaired);
         if (!usrConfig)
             qlxlog::info(QStringLiteral("usrConfig.cfg unreadable: defaults used"));
+        else if (repaired) // the other keys keep what the user set
+            usrConfig->rewriteLater();
     }
     if (!usrConfig) {
         // The user changed nothing: a file that cannot be written now costs them nothing.

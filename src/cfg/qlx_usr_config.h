@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -40,8 +41,20 @@ public:
     Observable<int> menuCollapsed{0};
     Observable<int> mainViewIndex{0};
 
-    // nullptr when a value does not convert or the language is unknown.
-    static std::unique_ptr<QLXUsrConfig> fromJson(const ojson &object);
+    // The three saved values of a decoded file: a key whose value cannot be
+    // used (no integer, beyond 32 bits, a language we do not have) takes its
+    // default alone, and is named in `unusable`.
+    struct Values
+    {
+        int logLevel = 0;
+        int language = 0;
+        int theme = 0;
+        QStringList unusable;
+    };
+    static Values readValues(const ojson &object);
+    // nullptr when `object` is no object; `repaired` tells that a key took
+    // its default, so the file should be written again.
+    static std::unique_ptr<QLXUsrConfig> fromJson(const ojson &object, bool *repaired = nullptr);
     ojson toJson() const;
     QString toString() const;
 
@@ -49,7 +62,7 @@ public:
     // quiet for 1 s.
     void syncToLocal();
     // The same for a file that should be written though the user changed
-    // nothing (defaults never written): a failure then asks nothing.
+    // nothing (defaults, repaired values): a failure then asks nothing.
     void rewriteLater();
     QCoro::Task<void> _syncToLocal();
     QCoro::Task<bool> _writeToFile(bool autoSave);

@@ -43,9 +43,13 @@ QCoro::Task<QLXConfig *> QLXConfig::initConfig()
             usrConfig->rewriteLater();
     }
     if (!usrConfig) {
-        // The user changed nothing: a file that cannot be written now costs them nothing.
         usrConfig = std::make_unique<QLXUsrConfig>();
-        usrConfig->rewriteLater();
+        const QString path = QLXLocalFile::get(QLXUsrConfig::fileName()).path();
+        // A link to a missing file is kept as it is, not followed to make one.
+        if (FileIo::isDanglingLink(path))
+            m_unreadSettings = path;
+        else // the user changed nothing: a file that cannot be written now costs them nothing
+            usrConfig->rewriteLater();
     }
     co_return this;
 }
@@ -55,6 +59,8 @@ void QLXConfig::onReady()
     // The saved language (with Qt's own texts) first: a problem a load finds
     // is told in it, with the system's reason too.
     Registry::locale().set(qlxLanguageLocaleName(qlxLanguageFromIndex(usrConfig->language.value())));
+    if (!m_unreadSettings.isEmpty())
+        usrConfig->keepUnreadFile(m_unreadSettings);
     qlxLocalManage->load();
     qlxDeviceManage->load();
     qlxRealGlobalSetup->load();

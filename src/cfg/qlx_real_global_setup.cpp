@@ -7,7 +7,6 @@
 
 #include <QCoro/QCoroSignal>
 #include <QDir>
-#include <QFileInfo>
 #include <QTimer>
 
 QLXRealGlobalSetup::QLXRealGlobalSetup()
@@ -61,7 +60,7 @@ QCoro::Task<void> QLXRealGlobalSetup::load()
 
 std::optional<QByteArray> QLXRealGlobalSetup::loadFrom(const QString &path)
 {
-    if (!QFileInfo::exists(path))
+    if (FileIo::isMissing(path))
         return std::nullopt;
     QString err;
     auto bytes = FileIo::readFile(path, &err);

@@ -64,6 +64,9 @@ public:
     // The same for a file that should be written though the user changed
     // nothing (defaults, repaired values): a failure then asks nothing.
     void rewriteLater();
+    // The file at `path` could not be read: it is not replaced until its
+    // ".bad" copy is made (the user is told).
+    void keepUnreadFile(const QString &path) { m_store.keepBadCopy(path); }
     QCoro::Task<void> _syncToLocal();
     QCoro::Task<bool> _writeToFile(bool autoSave);
     void startAutoSync();

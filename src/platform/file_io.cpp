@@ -82,6 +82,13 @@ bool fail(SaveError *error, const std::error_code &code, const QString &text,
     return false;
 }
 
+bool danglingLinkError(SaveError *error, const QString &path)
+{
+    return fail(error, {},
+                QStringLiteral("%1 is a link to the missing %2").arg(path, QFileInfo(path).symLinkTarget()),
+                SaveFailure::danglingLink);
+}
+
 // Pushes what the system still holds in its caches onto the disk, where a
 // full disk can show up for the first time.
 bool syncToDisk(int fd)
@@ -110,6 +117,8 @@ SaveStream::~SaveStream()
 bool SaveStream::open(SaveError *error)
 {
     cancel();
+    if (isDanglingLink(m_path))
+        return danglingLinkError(error, m_path);
     const QString folder = QFileInfo(m_path).absolutePath();
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(folder.toStdU16String()), ec);
@@ -209,12 +218,25 @@ bool copyFile(const QString &from, const QString &to, SaveError *error)
     return copy.commit(error, SaveMode::durable);
 }
 
+bool isDanglingLink(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isSymbolicLink() && !info.exists();
+}
+
+bool isMissing(const QString &path)
+{
+    return !QFileInfo::exists(path) && !isDanglingLink(path);
+}
+
 std::optional<QByteArray> readFile(const QString &path, QString *error)
 {
     QFile file(path);
     if (!file.exists()) {
         if (error)
-            *error = QStringLiteral("no such file");
+            *error = isDanglingLink(path)
+                         ? QStringLiteral("a link to the missing %1").arg(QFileInfo(path).symLinkTarget())
+                         : QStringLiteral("no such file");
         return std::nullopt;
     }
     if (!file.open(QIODevice::ReadOnly)) {
@@ -261,6 +283,8 @@ bool holdsBytes(const QString &path, const QByteArray &bytes)
 
 bool keepBadCopy(const QString &path, SaveError *error)
 {
+    if (isDanglingLink(path))
+        return danglingLinkError(error, path);
     QString readError;
     clearSystemError();
     const auto bytes = readFile(path, &readError);

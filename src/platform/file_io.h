@@ -13,7 +13,7 @@ class QSaveFile;
 
 namespace FileIo {
 // What stopped a save, in the few kinds the user is told about in words.
-enum class SaveFailure { noSpace, permissionDenied, readOnly, noFolder, nameTooLong, other };
+enum class SaveFailure { noSpace, permissionDenied, readOnly, noFolder, nameTooLong, danglingLink, other };
 
 struct SaveError
 {
@@ -28,7 +28,8 @@ enum class SaveMode { plain, durable };
 
 // Writes atomically: every write, the flush and (when durable) the sync are
 // checked before the rename, so on failure the old file is untouched and
-// `error` says why.
+// `error` says why. A link to a missing file is refused, not followed: it
+// would make a file wherever the link points.
 bool saveToFile(const QString &path, const QByteArray &data, SaveError *error = nullptr,
                 SaveMode mode = SaveMode::plain);
 
@@ -59,6 +60,11 @@ private:
 // beside `to`, is synced, and takes its name only when complete; on failure
 // nothing is left at `to` nor beside it. Never replaces a file at `to`.
 bool copyFile(const QString &from, const QString &to, SaveError *error = nullptr);
+// A symbolic link whose target is missing (or a loop of links).
+bool isDanglingLink(const QString &path);
+// Nothing at all is at `path`. A link to a missing file is something: a
+// store that cannot be read, not one that was never written.
+bool isMissing(const QString &path);
 // Whole file, or nothing when it is missing or unreadable.
 std::optional<QByteArray> readFile(const QString &path, QString *error = nullptr);
 // Pushes a folder's entries onto the disk, so that a file renamed into it is

@@ -177,7 +177,7 @@ QString dumpCompact(const ojson &j)
 // the copy the store writes nothing.
 void keepBadFile(QLXStoreGuard &store, const QString &path)
 {
-    if (QFileInfo::exists(path))
+    if (!FileIo::isMissing(path))
         store.keepBadCopy(path);
 }
 
@@ -1064,7 +1064,7 @@ void QLXLocalManage::retryFailedSave()
 
 void QLXLocalManage::loadRoot(const QString &path)
 {
-    if (!QFileInfo::exists(path))
+    if (FileIo::isMissing(path))
         return;
     QString err;
     const auto bytes = FileIo::readFile(path, &err);
@@ -1171,7 +1171,7 @@ void QLXLocalManage::noteUnnamedEntries(const LocalNodePtr &group, const QString
 
 void QLXLocalManage::loadNodesConfig(const QString &path)
 {
-    if (!QFileInfo::exists(path))
+    if (FileIo::isMissing(path))
         return;
     // With groups left unread, their chart lists would be gone at the next save.
     m_keepBadCfgFile = m_keepBadRootFile;

@@ -35,14 +35,21 @@ QCoro::Task<QLXConfig *> QLXConfig::initConfig()
     if (!text.isEmpty()) {
         const QByteArray bytes = text.toUtf8();
         const ojson decoded = ojson::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
-        if (decoded.is_object())
-            usrConfig = QLXUsrConfig::fromJson(decoded);
+        bool repaired = false;
+        usrConfig = QLXUsrConfig::fromJson(decoded, &repaired);
         if (!usrConfig)
             qlxlog::info(QStringLiteral("usrConfig.cfg unreadable: defaults used"));
+        else if (repaired) // the other keys keep what the user set
+            usrConfig->rewriteLater();
     }
     if (!usrConfig) {
         usrConfig = std::make_unique<QLXUsrConfig>();
-        usrConfig->syncToLocal();
+        const QString path = QLXLocalFile::get(QLXUsrConfig::fileName()).path();
+        // A link to a missing file is kept as it is, not followed to make one.
+        if (FileIo::isDanglingLink(path))
+            m_unreadSettings = path;
+        else // the user changed nothing: a file that cannot be written now costs them nothing
+            usrConfig->rewriteLater();
     }
     co_return this;
 }
@@ -52,6 +59,8 @@ void QLXConfig::onReady()
     // The saved language (with Qt's own texts) first: a problem a load finds
     // is told in it, with the system's reason too.
     Registry::locale().set(qlxLanguageLocaleName(qlxLanguageFromIndex(usrConfig->language.value())));
+    if (!m_unreadSettings.isEmpty())
+        usrConfig->keepUnreadFile(m_unreadSettings);
     qlxLocalManage->load();
     qlxDeviceManage->load();
     qlxRealGlobalSetup->load();

@@ -27,16 +27,18 @@ public:
     QCoro::Task<QLXConfig *> initConfig();
     void onReady();
     // Writes what must not be lost when the program ends: the live view
-    // configurations, and every save still owed (waiting, or failed before).
-    // A store that was never loaded is never written. Gives the files that
-    // could not be written, none when all is saved.
+    // configurations, and every save still owed (waiting, or failed before)
+    // or due. A store that was never loaded is never written. Gives the
+    // files holding a change of the user's that could not be written; a due
+    // write that failed is only logged.
     std::vector<QLXSaveFailure> saveBeforeExit();
     // The periodic save of the stores without one of their own: a save that
-    // failed is tried again (runs every QLXUsrConfig::timing().autoSyncMs).
+    // failed, or one due, is tried again (every QLXUsrConfig::timing().autoSyncMs).
     void retryFailedSaves();
 
     static QLXConfig *to();
 
 private:
     std::unique_ptr<QTimer> m_retryTimer;
+    QString m_unreadSettings; // a settings file kept unread, told once the window is up
 };

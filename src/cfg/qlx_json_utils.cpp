@@ -3,6 +3,7 @@
 #include "utils/qlx_functions.h"
 
 #include <charconv>
+#include <cmath>
 
 namespace qlxjson {
 
@@ -32,6 +33,16 @@ std::optional<long long> parseInteger(const std::string &s)
 }
 
 std::optional<double> parseReal(const std::string &s) { return QLXFunctions::parseNumber(s); }
+
+bool isInteger(const ojson &v)
+{
+    if (v.is_number_integer())
+        return true;
+    if (!v.is_number_float())
+        return false;
+    const double d = v.get<double>();
+    return std::isfinite(d) && std::fabs(d) >= 9223372036854775808.0 && std::trunc(d) == d;
+}
 
 void logConversionError(const char *type, const std::string &what)
 {

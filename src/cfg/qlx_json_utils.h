@@ -21,6 +21,9 @@ std::string textForm(const ojson &v);
 std::optional<long long> parseInteger(const std::string &s);
 std::optional<double> parseReal(const std::string &s);
 void logConversionError(const char *type, const std::string &what);
+// An integer as written, of any size: digits beyond 64 bits are decoded as
+// an integral real.
+bool isInteger(const ojson &v);
 
 inline QString toQString(const std::string &s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 inline std::string toStd(const QString &s)

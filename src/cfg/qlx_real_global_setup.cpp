@@ -7,7 +7,6 @@
 
 #include <QCoro/QCoroSignal>
 #include <QDir>
-#include <QFileInfo>
 #include <QTimer>
 
 QLXRealGlobalSetup::QLXRealGlobalSetup()
@@ -49,19 +48,30 @@ void QLXRealGlobalSetup::keepUnreadFile(const QString &path, const QString &why)
 QCoro::Task<void> QLXRealGlobalSetup::load()
 {
     m_store.setLoaded(); // every way out below leaves the store writable
-    const QString path = getCfgFileName();
-    if (!QFileInfo::exists(path))
-        co_return;
+    const std::optional<QByteArray> clean = loadFrom(getCfgFileName());
+    // Only what changes from here on is the user's to lose. A file never
+    // written, read in part or in another form is written when it can be,
+    // without asking anybody.
+    m_held = toString().toUtf8();
+    if (clean != m_held)
+        m_store.markDue();
+    co_return;
+}
+
+std::optional<QByteArray> QLXRealGlobalSetup::loadFrom(const QString &path)
+{
+    if (FileIo::isMissing(path))
+        return std::nullopt;
     QString err;
     auto bytes = FileIo::readFile(path, &err);
     if (!bytes) {
         keepUnreadFile(path, err);
-        co_return;
+        return std::nullopt;
     }
     ojson root = ojson::parse(bytes->constBegin(), bytes->constEnd(), nullptr, false);
     if (!root.is_object()) {
         keepUnreadFile(path, QStringLiteral("not a JSON object, defaults kept"));
-        co_return;
+        return std::nullopt;
     }
     // Each configuration loads whole or not at all: one broken entry keeps its
     // defaults and leaves the user's other layouts loaded. An entry is tried on
@@ -76,10 +86,11 @@ QCoro::Task<void> QLXRealGlobalSetup::load()
         if (!tryCatch([&] { trial->loadJson(*it); }) || !tryCatch([&] { cfg->loadJson(*it); }))
             broken << cfg->name;
     }
-    if (!broken.isEmpty())
+    if (!broken.isEmpty()) {
         keepUnreadFile(path, QStringLiteral("left at defaults: %1").arg(broken.join(QStringLiteral(", "))));
-    else
-        m_lastWritten = *bytes;
+        return std::nullopt;
+    }
+    return bytes;
 }
 
 ojson QLXRealGlobalSetup::toJson() const
@@ -107,11 +118,15 @@ bool QLXRealGlobalSetup::writeNow(QLXSaveKind kind)
         path,
         [&] {
             text = toString().toUtf8();
+            // The screens change the configurations in place: what differs
+            // from what was held is a change of the user's, owed until written.
+            if (text != m_held)
+                m_store.markOwed();
             return std::vector<QLXStoreGuard::File>{{path, text}};
         },
         kind);
     if (ok) {
-        m_lastWritten = text;
+        m_held = text;
         ++m_writeCount;
     }
     m_writing = false;
@@ -121,23 +136,24 @@ bool QLXRealGlobalSetup::writeNow(QLXSaveKind kind)
 bool QLXRealGlobalSetup::saveBeforeExit()
 {
     // The screens change the configurations in place and not every change
-    // asks for a save: what differs from the file is written.
-    if (!m_store.isLoaded() || (!m_store.isOwed() && toString().toUtf8() == m_lastWritten))
+    // asks for a save: what differs from what was held is written.
+    if (!m_store.isLoaded() || (!m_store.needsWrite() && toString().toUtf8() == m_held))
         return true;
     return writeNow(QLXSaveKind::exit);
 }
 
 void QLXRealGlobalSetup::retryFailedSave()
 {
-    if (m_store.hasFailed() && !m_writing)
+    if (m_store.needsWrite() && !m_writing)
         writeNow(QLXSaveKind::periodic);
 }
 
 QCoro::Task<void> QLXRealGlobalSetup::syncToLocal()
 {
     // Requests of one event-loop step share one write, taken with the newest
-    // content; each caller completes once that write is done.
-    m_store.markOwed();
+    // content; each caller completes once that write is done. Whether it
+    // holds a change of the user's is told by the content (the close button
+    // asks for a save whatever changed).
     if (!m_scheduled) {
         m_scheduled = true;
         QTimer::singleShot(0, this, [this] {

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QLXSlmCfg;
@@ -41,10 +42,10 @@ public:
     // the write failed, which stays owed).
     QCoro::Task<void> syncToLocal();
     bool writeNow(QLXSaveKind kind = QLXSaveKind::requested); // the same, at once
-    // Writes the configurations when they differ from the file or a save is
-    // owed; false when that failed (see store()).
+    // Writes the configurations when they changed since the load or the last
+    // write, or a write is due; false when that failed (see store()).
     bool saveBeforeExit();
-    // The periodic save: tries a failed save again.
+    // The periodic save: tries a failed or a due write again.
     void retryFailedSave();
     const QLXStoreGuard &store() const { return m_store; }
 
@@ -57,9 +58,13 @@ Q_SIGNALS:
 
 private:
     void keepUnreadFile(const QString &path, const QString &why);
+    // The file's bytes when every configuration read from it cleanly.
+    std::optional<QByteArray> loadFrom(const QString &path);
 
     QLXStoreGuard m_store;
-    QByteArray m_lastWritten; // the file as it was read or last written
+    // What the store held right after its load or its last write: what
+    // differs from it is the user's change.
+    QByteArray m_held;
     bool m_writing = false;
     bool m_scheduled = false;
     int m_writeCount = 0;

@@ -78,6 +78,8 @@ bool QLXStoreGuard::write(const std::vector<File> &files, QLXSaveKind kind)
         }
     }
     m_owed = false;
+    m_due = false;
+    m_dueFailed = false;
     m_failure.reset();
     return true;
 }
@@ -99,8 +101,16 @@ bool QLXStoreGuard::write(const QString &path, const std::function<std::vector<F
 
 void QLXStoreGuard::fail(const QString &path, const FileIo::SaveError &error, QLXSaveKind kind)
 {
+    if (!m_owed) {
+        // Nothing the user changed is at stake: no question, no alarm.
+        m_due = true;
+        if (!m_dueFailed)
+            qlxlog::warning(QStringLiteral("%1: %2 not written yet (%3); nothing of the user's is lost")
+                                .arg(m_name, path, error.text));
+        m_dueFailed = true;
+        return;
+    }
     const bool firstOfRun = !m_failure;
-    m_owed = true;
     m_failure = QLXSaveFailure{path, error};
     if (kind == QLXSaveKind::requested || (kind == QLXSaveKind::periodic && firstOfRun))
         QLXFunctions::showSaveError(path, error);

@@ -2,7 +2,9 @@
 // What every stored file of the program keeps to: it is written only once it
 // was loaded (defaults never replace what was not read yet); an original that
 // loaded only in part is never replaced while its ".bad" copy is missing; a
-// save that failed stays owed until one succeeds.
+// change of the user's that failed to save stays owed until a save succeeds.
+// A write that holds nothing the user changed (defaults never written, a
+// repaired file) is only due: tried by every save, never told as a loss.
 
 #include "platform/file_io.h"
 
@@ -44,17 +46,23 @@ public:
     // until a later save manages the copy.
     bool keepBadCopy(const QString &path);
 
-    // A change waits to be written.
+    // A change of the user's waits to be written: lost if it cannot be.
     void markOwed() { m_owed = true; }
     bool isOwed() const { return m_owed; }
-    // The last save failed; it stays owed.
+    // The file should be written, but nothing of the user's is lost if it
+    // cannot be.
+    void markDue() { m_due = true; }
+    bool isDue() const { return m_due; }
+    bool needsWrite() const { return m_owed || m_due; }
+    // The last save of an owed change failed; it stays owed.
     bool hasFailed() const { return m_failure.has_value(); }
     const std::optional<QLXSaveFailure> &failure() const { return m_failure; }
 
     // Writes the store's files in order, but for those that already hold
     // their bytes; true when all hold them afterwards. Refused
-    // (false, nothing told) before the load. A failure is logged, told as
-    // `kind` says, and kept in failure().
+    // (false, nothing told) before the load. A failure with a change owed
+    // is logged, told as `kind` says, and kept in failure(); without one it
+    // is only logged and the write stays due.
     bool write(const std::vector<File> &files, QLXSaveKind kind);
     // The same with the files put together by `build`, which may throw: the
     // failure then names `path`.
@@ -67,6 +75,8 @@ private:
     QString m_name;
     bool m_loaded = false;
     bool m_owed = false;
+    bool m_due = false;
+    bool m_dueFailed = false; // told in the log once a run
     QStringList m_copiesOwed;
     std::optional<QLXSaveFailure> m_failure;
 };

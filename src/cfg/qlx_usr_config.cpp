@@ -33,25 +33,44 @@ QLXUsrConfig::~QLXUsrConfig()
     QLXSettingsLanguage::withdraw(this);
 }
 
-std::unique_ptr<QLXUsrConfig> QLXUsrConfig::fromJson(const ojson &object)
+QLXUsrConfig::Values QLXUsrConfig::readValues(const ojson &object)
+{
+    Values values;
+    if (!object.is_object())
+        return values;
+    const struct
+    {
+        const char *key;
+        int *value;
+        bool isLanguage;
+    } keys[] = {{"logLevel", &values.logLevel, false},
+                {"language", &values.language, true},
+                {"theme", &values.theme, false}};
+    for (const auto &k : keys) {
+        const auto it = object.find(k.key);
+        if (it == object.end())
+            continue;
+        const std::optional<int> v = asT<int>(*it);
+        // An index we have no language for would leave the UI without texts.
+        if (v && (!k.isLanguage || (*v >= 0 && *v < kLanguageCount)))
+            *k.value = *v;
+        else
+            values.unusable << QString::fromLatin1(k.key);
+    }
+    return values;
+}
+
+std::unique_ptr<QLXUsrConfig> QLXUsrConfig::fromJson(const ojson &object, bool *repaired)
 {
     if (!object.is_object())
         return nullptr;
-    int values[3] = {0, 0, 0};
-    const char *keys[3] = {"logLevel", "language", "theme"};
-    for (int i = 0; i < 3; ++i) {
-        auto it = object.find(keys[i]);
-        if (it == object.end())
-            continue;
-        auto v = asT<int>(*it);
-        if (!v)
-            return nullptr;
-        values[i] = *v;
-    }
-    // An index we have no language for would leave the UI without texts.
-    if (values[1] < 0 || values[1] >= kLanguageCount)
-        return nullptr;
-    return std::make_unique<QLXUsrConfig>(values[0], values[1], values[2]);
+    const Values values = readValues(object);
+    if (!values.unusable.isEmpty())
+        qlxlog::warning(QStringLiteral("usrConfig.cfg: unusable %1, default taken")
+                            .arg(values.unusable.join(QStringLiteral(", "))));
+    if (repaired)
+        *repaired = !values.unusable.isEmpty();
+    return std::make_unique<QLXUsrConfig>(values.logLevel, values.language, values.theme);
 }
 
 ojson QLXUsrConfig::toJson() const
@@ -71,6 +90,12 @@ QString QLXUsrConfig::toString() const
 void QLXUsrConfig::syncToLocal()
 {
     m_store.markOwed();
+    m_counter.set(m_counter.value() + 1);
+}
+
+void QLXUsrConfig::rewriteLater()
+{
+    m_store.markDue();
     m_counter.set(m_counter.value() + 1);
 }
 
@@ -96,8 +121,8 @@ bool QLXUsrConfig::writeNow(QLXSaveKind kind)
     do {
         m_rerun = false;
         m_writing = true;
-        // A failed write stays owed: the next save, the periodic one and the
-        // exit save try it again.
+        // A failed write stays owed (or due): the next save, the periodic one
+        // and the exit save try it again.
         ok = m_store.write({{QLXLocalFile::get(fileName()).path(), toString().toUtf8()}}, kind);
         if (ok) {
             m_lastSyncTime = timing().now();
@@ -157,7 +182,7 @@ void QLXUsrConfig::onAutoSyncTick()
 
 bool QLXUsrConfig::flushPending()
 {
-    if (!m_store.isOwed())
+    if (!m_store.needsWrite())
         return true;
     m_debounce->stop();
     return writeNow(QLXSaveKind::exit);

@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -40,13 +41,32 @@ public:
     Observable<int> menuCollapsed{0};
     Observable<int> mainViewIndex{0};
 
-    // nullptr when a value does not convert or the language is unknown.
-    static std::unique_ptr<QLXUsrConfig> fromJson(const ojson &object);
+    // The three saved values of a decoded file: a key whose value cannot be
+    // used (no integer, beyond 32 bits, a language we do not have) takes its
+    // default alone, and is named in `unusable`.
+    struct Values
+    {
+        int logLevel = 0;
+        int language = 0;
+        int theme = 0;
+        QStringList unusable;
+    };
+    static Values readValues(const ojson &object);
+    // nullptr when `object` is no object; `repaired` tells that a key took
+    // its default, so the file should be written again.
+    static std::unique_ptr<QLXUsrConfig> fromJson(const ojson &object, bool *repaired = nullptr);
     ojson toJson() const;
     QString toString() const;
 
-    // Asks for a save; it is written once the requests have been quiet for 1 s.
+    // Asks for a save of a change; it is written once the requests have been
+    // quiet for 1 s.
     void syncToLocal();
+    // The same for a file that should be written though the user changed
+    // nothing (defaults, repaired values): a failure then asks nothing.
+    void rewriteLater();
+    // The file at `path` could not be read: it is not replaced until its
+    // ".bad" copy is made (the user is told).
+    void keepUnreadFile(const QString &path) { m_store.keepBadCopy(path); }
     QCoro::Task<void> _syncToLocal();
     QCoro::Task<bool> _writeToFile(bool autoSave);
     void startAutoSync();
@@ -55,7 +75,7 @@ public:
     bool flushPending();
 
     bool isWriting() const { return m_writing; }
-    bool hasPendingSave() const { return m_store.isOwed(); }
+    bool hasPendingSave() const { return m_store.needsWrite(); }
     const QLXStoreGuard &store() const { return m_store; }
     int writeCount() const { return m_writeCount; }
     QDateTime lastSyncTime(); // now, at the first read before any save

@@ -255,8 +255,8 @@ QString savedLocale()
 {
     const auto bytes = FileIo::readFile(QLXLocalFile::get(QLXUsrConfig::fileName()).path());
     const ojson j = bytes ? ojson::parse(bytes->constBegin(), bytes->constEnd(), nullptr, false) : ojson();
-    const auto language = j.is_object() && j.contains("language") ? asT<int>(j["language"]) : std::nullopt;
-    return qlxLanguageLocaleName(qlxLanguageFromIndex(language.value_or(0)));
+    // Read as the settings read it: a bad key of another kind costs nothing here.
+    return qlxLanguageLocaleName(qlxLanguageFromIndex(QLXUsrConfig::readValues(j).language));
 }
 
 QString localeText(const QString &localeName, const QString &key)

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QSaveFile>
 #include <cerrno>
 #include <filesystem>
@@ -11,12 +12,21 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <unistd.h>
 #endif
+
+Q_LOGGING_CATEGORY(lcFileIo, "tarvik.fileio", QtWarningMsg)
 
 namespace FileIo {
 
 namespace {
+std::function<void(const QString &, bool)> &folderSyncObserver()
+{
+    static std::function<void(const QString &, bool)> observer;
+    return observer;
+}
+
 std::error_code lastSystemError()
 {
 #ifdef Q_OS_WIN
@@ -72,6 +82,13 @@ bool fail(SaveError *error, const std::error_code &code, const QString &text,
     return false;
 }
 
+bool danglingLinkError(SaveError *error, const QString &path)
+{
+    return fail(error, {},
+                QStringLiteral("%1 is a link to the missing %2").arg(path, QFileInfo(path).symLinkTarget()),
+                SaveFailure::danglingLink);
+}
+
 // Pushes what the system still holds in its caches onto the disk, where a
 // full disk can show up for the first time.
 bool syncToDisk(int fd)
@@ -100,6 +117,8 @@ SaveStream::~SaveStream()
 bool SaveStream::open(SaveError *error)
 {
     cancel();
+    if (isDanglingLink(m_path))
+        return danglingLinkError(error, m_path);
     const QString folder = QFileInfo(m_path).absolutePath();
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(folder.toStdU16String()), ec);
@@ -151,7 +170,14 @@ bool SaveStream::commit(SaveError *error, SaveMode mode)
     const std::error_code code = lastSystemError();
     const QString text = m_file->errorString();
     m_file.reset();
-    return committed || fail(error, code, text);
+    if (!committed)
+        return fail(error, code, text);
+    // The rename lives in the folder: without its sync a power cut can
+    // bring the old file back. The new one went where a link pointed.
+    const QFileInfo written(m_path);
+    const QString canonical = written.canonicalFilePath();
+    syncFolder(canonical.isEmpty() ? written.absolutePath() : QFileInfo(canonical).absolutePath());
+    return true;
 }
 
 void SaveStream::cancel()
@@ -192,12 +218,25 @@ bool copyFile(const QString &from, const QString &to, SaveError *error)
     return copy.commit(error, SaveMode::durable);
 }
 
+bool isDanglingLink(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isSymbolicLink() && !info.exists();
+}
+
+bool isMissing(const QString &path)
+{
+    return !QFileInfo::exists(path) && !isDanglingLink(path);
+}
+
 std::optional<QByteArray> readFile(const QString &path, QString *error)
 {
     QFile file(path);
     if (!file.exists()) {
         if (error)
-            *error = QStringLiteral("no such file");
+            *error = isDanglingLink(path)
+                         ? QStringLiteral("a link to the missing %1").arg(QFileInfo(path).symLinkTarget())
+                         : QStringLiteral("no such file");
         return std::nullopt;
     }
     if (!file.open(QIODevice::ReadOnly)) {
@@ -206,6 +245,31 @@ std::optional<QByteArray> readFile(const QString &path, QString *error)
         return std::nullopt;
     }
     return file.readAll();
+}
+
+bool syncFolder(const QString &folder)
+{
+#ifdef Q_OS_WIN
+    // NTFS keeps its renames in its own journal; a folder cannot be flushed.
+    return true;
+#else
+    clearSystemError();
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    if (!synced)
+        qCWarning(lcFileIo, "folder %s not synced: %s", qPrintable(folder),
+                  lastSystemError().message().c_str());
+    if (fd >= 0)
+        ::close(fd);
+    if (auto &observer = folderSyncObserver())
+        observer(folder, synced);
+    return synced;
+#endif
+}
+
+void setFolderSyncObserver(std::function<void(const QString &, bool)> observer)
+{
+    folderSyncObserver() = std::move(observer);
 }
 
 bool holdsBytes(const QString &path, const QByteArray &bytes)
@@ -219,6 +283,8 @@ bool holdsBytes(const QString &path, const QByteArray &bytes)
 
 bool keepBadCopy(const QString &path, SaveError *error)
 {
+    if (isDanglingLink(path))
+        return danglingLinkError(error, path);
     QString readError;
     clearSystemError();
     const auto bytes = readFile(path, &readError);

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <system_error>
@@ -12,7 +13,7 @@ class QSaveFile;
 
 namespace FileIo {
 // What stopped a save, in the few kinds the user is told about in words.
-enum class SaveFailure { noSpace, permissionDenied, readOnly, noFolder, nameTooLong, other };
+enum class SaveFailure { noSpace, permissionDenied, readOnly, noFolder, nameTooLong, danglingLink, other };
 
 struct SaveError
 {
@@ -27,7 +28,8 @@ enum class SaveMode { plain, durable };
 
 // Writes atomically: every write, the flush and (when durable) the sync are
 // checked before the rename, so on failure the old file is untouched and
-// `error` says why.
+// `error` says why. A link to a missing file is refused, not followed: it
+// would make a file wherever the link points.
 bool saveToFile(const QString &path, const QByteArray &data, SaveError *error = nullptr,
                 SaveMode mode = SaveMode::plain);
 
@@ -58,8 +60,20 @@ private:
 // beside `to`, is synced, and takes its name only when complete; on failure
 // nothing is left at `to` nor beside it. Never replaces a file at `to`.
 bool copyFile(const QString &from, const QString &to, SaveError *error = nullptr);
+// A symbolic link whose target is missing (or a loop of links).
+bool isDanglingLink(const QString &path);
+// Nothing at all is at `path`. A link to a missing file is something: a
+// store that cannot be read, not one that was never written.
+bool isMissing(const QString &path);
 // Whole file, or nothing when it is missing or unreadable.
 std::optional<QByteArray> readFile(const QString &path, QString *error = nullptr);
+// Pushes a folder's entries onto the disk, so that a file renamed into it is
+// there after a power cut, not the old one. Every safe save does it after
+// its rename; a failure is logged, the file is in place all the same.
+bool syncFolder(const QString &folder);
+// Told of every folder sync and whether the system took it (tests watch
+// what cannot be seen from outside); null for none.
+void setFolderSyncObserver(std::function<void(const QString &folder, bool synced)> observer);
 // True when `path` is a readable file that holds exactly `bytes`.
 bool holdsBytes(const QString &path, const QByteArray &bytes);
 // Keeps a stored file that did not load cleanly as "<path>.bad" (replacing an

@@ -231,6 +231,9 @@ QString QLXFunctions::saveFailureReason(const FileIo::SaveError &error)
     case SaveFailure::nameTooLong:
         key = "文件名过长";
         break;
+    case SaveFailure::danglingLink:
+        key = "链接指向的文件不存在";
+        break;
     case SaveFailure::other:
         break;
     }

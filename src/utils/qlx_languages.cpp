@@ -159,6 +159,7 @@ const Entry kEntries[] = {
     {"磁盘为只读", "磁盘为只读", "the disk is read-only"},
     {"文件夹不存在", "文件夹不存在", "the folder does not exist"},
     {"文件名过长", "文件名过长", "the file name is too long"},
+    {"链接指向的文件不存在", "链接指向的文件不存在", "it is a link to a file that does not exist"},
     {"系统错误", "系统错误", "system error"},
     {"导入成功", "导入成功", "Import Success"},
     {"分组名称不能为空", "分组名称不能为空", "Folder name cannot be empty"},

@@ -92,20 +92,29 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("entry"); // beside one good meter
         QTest::addColumn<bool>("kept");
-        QTest::newRow("ip null") << QByteArray(R"({"sn":"B2","ip":null})") << true;
-        QTest::newRow("enable as text") << QByteArray(R"({"sn":"C3","enable":"yes"})") << true;
-        QTest::newRow("model a fraction") << QByteArray(R"({"sn":"D4","deviceModel":0.5})") << true;
+        QTest::addColumn<int>("meters");
+        QTest::newRow("ip null") << QByteArray(R"({"sn":"B2","ip":null})") << true << 1;
+        QTest::newRow("enable as text") << QByteArray(R"({"sn":"C3","enable":"yes"})") << true << 1;
+        QTest::newRow("model a fraction") << QByteArray(R"({"sn":"D4","deviceModel":0.5})") << true << 1;
+        QTest::newRow("not an object") << QByteArray("7") << true << 1;
+        QTest::newRow("null holds no meter") << QByteArray("null") << false << 1;
+        QTest::newRow("second good meter") << QByteArray(R"({"sn":"E5","deviceModel":5})") << false << 2;
+        // An integer beyond what the field holds costs that key only.
+        QTest::newRow("model beyond 32 bits")
+            << QByteArray(R"({"sn":"D5","deviceModel":2147483648})") << false << 2;
+        QTest::newRow("method below 32 bits")
+            << QByteArray(R"({"sn":"D6","deviceConnectMethod":-2147483649})") << false << 2;
         QTest::newRow("model beyond any integer")
-            << QByteArray(R"({"sn":"D5","deviceModel":18446744073709551615})") << true;
-        QTest::newRow("not an object") << QByteArray("7") << true;
-        QTest::newRow("null holds no meter") << QByteArray("null") << false;
-        QTest::newRow("second good meter") << QByteArray(R"({"sn":"E5","deviceModel":5})") << false;
+            << QByteArray(R"({"sn":"D7","deviceModel":18446744073709551615})") << false << 2;
+        QTest::newRow("method beyond 64 bits")
+            << QByteArray(R"({"sn":"D8","deviceConnectMethod":100000000000000000000})") << false << 2;
     }
 
     void partlyReadableListIsKeptAtTheLoad()
     {
         QFETCH(QByteArray, entry);
         QFETCH(bool, kept);
+        QFETCH(int, meters);
         const QString path = env->dataFile(QStringLiteral("devices.json"));
         const QString bad = path + QStringLiteral(".bad");
         QVERIFY(writeTestFile(bad, "an older original"));
@@ -114,6 +123,7 @@ private Q_SLOTS:
         QStringList toasts;
         UiHooks::instance().toast = [&](const QString &text, int) { toasts << text; };
         manage->load();
+        QCOMPARE(manage->list.size(), meters);
         QCOMPARE(manage->list.at(0)->sn, QStringLiteral("A1"));
         QCOMPARE(readTestFile(bad), kept ? file : QByteArray("an older original"));
         QCOMPARE(toasts,
@@ -124,6 +134,12 @@ private Q_SLOTS:
         manage->syncToLocal();
         QVERIFY(!readTestFile(path).contains("\"B2\""));
         QCOMPARE(readTestFile(bad), kept ? file : QByteArray("an older original"));
+        // A meter read with a key's default is written with it.
+        if (meters == 2) {
+            const ojson written = ojson::parse(readTestFile(path).toStdString())["list"][1];
+            QCOMPARE(written["deviceModel"].get<int>(), 0);
+            QCOMPARE(written["deviceConnectMethod"].get<int>(), 0);
+        }
     }
 
     void emptyListAndMissingFile()

@@ -2,7 +2,8 @@
 // program's own files fails without touching the stored file, the user is
 // told which file, and the save is written once there is space again. A file
 // that loaded only in part is never replaced while its ".bad" copy cannot be
-// made (a full disk, a folder of that name in the way).
+// made (a full disk, a folder of that name in the way), and a stored file that
+// is a link to nothing is kept as it is.
 #include "cfg/qlx_config.h"
 #include "data/cfg/qlx_slm_cfg.h"
 #include "data/cfg/qlx_slm_history_cfg.h"
@@ -14,11 +15,13 @@
 #include "support/small_fs.h"
 #include "support/test_env.h"
 #include "utils/qlx_functions.h"
+#include "utils/qlx_logger.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTest>
 #include <algorithm>
+#include <filesystem>
 #include <map>
 
 namespace {
@@ -92,6 +95,8 @@ private Q_SLOTS:
     void missingBadCopyKeepsTheOriginalUntilItIsMade_data();
     void missingBadCopyKeepsTheOriginalUntilItIsMade();
     void unchangedStoresRaiseNoAlarm();
+    void storeFileLinkedToNothingIsKeptAndNeverFollowed_data();
+    void storeFileLinkedToNothingIsKeptAndNeverFollowed();
 };
 
 void TstFullDataFolder::failedSaveKeepsTheStoredFileAndTellsTheUser_data()
@@ -380,6 +385,85 @@ void TstFullDataFolder::unchangedStoresRaiseNoAlarm()
     QCOMPARE(failures.size(), size_t(1));
     QCOMPARE(QFileInfo(failures[0].path).fileName(), QStringLiteral("devices.json"));
     QVERIFY(f.storedFilesUnchanged());
+}
+
+void TstFullDataFolder::storeFileLinkedToNothingIsKeptAndNeverFollowed_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<Store>("store");
+    QTest::newRow("settings") << "usrConfig.cfg" << Store::settings;
+    QTest::newRow("layouts") << "realCfg.json" << Store::layouts;
+    QTest::newRow("meter list") << "devices.json" << Store::meterList;
+    QTest::newRow("root groups") << "local_manage.json" << Store::localFiles;
+    QTest::newRow("chart lists") << "nodes.json" << Store::localFiles;
+}
+
+void TstFullDataFolder::storeFileLinkedToNothingIsKeptAndNeverFollowed()
+{
+    QFETCH(QString, file);
+    QFETCH(Store, store);
+    QLXUsrConfig::timing() = {20, 60000, 60};
+    TestEnv env;
+    env.startTranslations();
+    const QString link = env.dataFile(file);
+    const QString target = env.dataFile(QStringLiteral("nowhere_") + file);
+    std::error_code ec;
+    std::filesystem::create_symlink(qlxjson::toStd(QStringLiteral("nowhere_") + file), link.toStdString(),
+                                    ec);
+    QVERIFY(!ec);
+    const QString groups = QDir(env.docsDir()).filePath(QStringLiteral("store"));
+    QVERIFY(QDir().mkpath(QDir(groups).filePath(QStringLiteral("Site B"))));
+    QStringList toasts;
+    UiHooks::instance().toast = [&](const QString &text, int) { toasts << text; };
+
+    // Started as the program starts: settings read, then the ready step's loads.
+    Registry::put(std::make_unique<QLXLoggerManager>());
+    Registry::put(std::make_unique<QLXData>());
+    auto owned = std::make_unique<QLXConfig>();
+    owned->initConfig();
+    QLXConfig *config = Registry::put(std::move(owned));
+    config->onReady();
+    QTRY_VERIFY(config->qlxLocalManage->isLoaded());
+    QVERIFY(!toasts.isEmpty());
+    QCOMPARE(toasts.first(), file + QStringLiteral(" 未能完整读取，副本 ") + file +
+                                 QStringLiteral(".bad 无法保存（链接指向的文件不存在），原文件不会被覆盖"));
+
+    switch (store) {
+    case Store::settings:
+        config->usrConfig->theme.set(1);
+        break;
+    case Store::layouts:
+        config->qlxRealGlobalSetup->slmCfg->slmHistoryCfg->add();
+        config->qlxRealGlobalSetup->syncToLocal();
+        break;
+    case Store::meterList:
+        config->qlxDeviceManage->addDevice(std::make_shared<QLXDevice>(
+            QLXDeviceModel::devQlx7400, QStringLiteral("S1"), QLXDeviceConnectMethod::newWork, false));
+        config->qlxDeviceManage->syncToLocal();
+        break;
+    case Store::localFiles: {
+        auto group = std::make_shared<LocalNode>(QStringLiteral("Site B"), QLXLocalNodeType::folder);
+        group->rootLocalPath = groups;
+        Observable<QString> error;
+        QVERIFY(config->qlxLocalManage->addFolderNode(QString(), group, error));
+        config->qlxLocalManage->syncToLocal();
+        break;
+    }
+    }
+    QTest::qWait(100);
+    // The change cannot go where the link points: the close says so.
+    const auto failures = config->saveBeforeExit();
+    QVERIFY(std::any_of(failures.begin(), failures.end(),
+                        [&](const QLXSaveFailure &f) { return QFileInfo(f.path).fileName() == file; }));
+    QVERIFY(!QFileInfo::exists(target));
+    QVERIFY(!QFileInfo::exists(link + QStringLiteral(".bad")));
+    QVERIFY(QFileInfo(link).isSymbolicLink());
+    QCOMPARE(QFileInfo(link).symLinkTarget(), target);
+    // Nor does the safe save follow it, whoever asks.
+    FileIo::SaveError error;
+    QVERIFY(!FileIo::saveToFile(link, "{}", &error));
+    QCOMPARE(error.reason, FileIo::SaveFailure::danglingLink);
+    QVERIFY(!QFileInfo::exists(target));
 }
 
 QTEST_GUILESS_MAIN(TstFullDataFolder)

@@ -94,6 +94,7 @@ private Q_SLOTS:
     void copyOnAFullDiskLeavesNothingAndIsRetried();
     void unreadableRootFileKeepsTheChartListsAtLoad();
     void relativeRootPathIsSkippedAtLoad();
+    void storedChartListNumberThatCannotBeUsedCostsOnlyItsKey();
     void newGroupNeverSharesOrHoldsAnothersFolder_data();
     void newGroupNeverSharesOrHoldsAnothersFolder();
     void renameOntoAnotherGroupIsRefused_data();
@@ -908,6 +909,30 @@ void TstLocalManage::unreadableRootFileKeepsTheChartListsAtLoad()
     again->syncToLocal();
     QCOMPARE(readTestFile(cfgFile), QByteArray("[]"));
     QCOMPARE(readTestFile(cfgFile + QStringLiteral(".bad")), nodes);
+}
+
+void TstLocalManage::storedChartListNumberThatCannotBeUsedCostsOnlyItsKey()
+{
+    const QString path = QDir(store).filePath(QStringLiteral("Site A/a.tsv"));
+    RecordSpec spec;
+    spec.app = QLXAppType::statistic;
+    spec.rows = 3;
+    QVERIFY(RecordGenerator::write(path, spec));
+    writeRoots({"Site A"});
+    // The first chart's kind and the second's distribution kind are out of range.
+    const std::string charts = R"({"list":[{"list":["LCF"],"chartType":9,"qlxLnType":1},)"
+                               R"({"list":["LAeq"],"chartType":2,"qlxLnType":4294967296}]})";
+    const ojson entry = {
+        {qlxjson::toStd(join({store, "Site A", "a.tsv"})), ojson({{"cfg", "cfg"}, {"data", charts}}).dump()}};
+    QVERIFY(writeTestFile(env->dataFile(QStringLiteral("nodes.json")),
+                          QByteArray::fromStdString(ojson::array({entry}).dump())));
+    auto m = loaded();
+    const auto *record = m->getNode(QStringLiteral("Site A"))->children.at(0)->historyData();
+    QVERIFY(record);
+    // Each takes the record's default for its own key (a line chart, ln); the rest is as stored.
+    QCOMPARE(QString::fromStdString(record->historyCfg->toJson().dump()),
+             QStringLiteral(R"({"list":[{"list":["LCF"],"chartType":0,"qlxLnType":1},)"
+                            R"({"list":["LAeq"],"chartType":2,"qlxLnType":0}]})"));
 }
 
 void TstLocalManage::relativeRootPathIsSkippedAtLoad()

@@ -36,6 +36,8 @@ private Q_SLOTS:
     void realCfgLoadSkipsNullAndBrokenFiles();
     void realCfgRequestsInOneStepShareOneWrite();
     void realCfgEntryLoadsWholeOrStaysAtDefaults();
+    void realCfgNumberThatCannotBeUsedCostsOnlyItsKey_data();
+    void realCfgNumberThatCannotBeUsedCostsOnlyItsKey();
 
 private:
     std::unique_ptr<TestEnv> env;
@@ -45,27 +47,46 @@ void TstUsrConfig::readRules_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<int>("language");
-    QTest::addColumn<bool>("rewritten");
-    QTest::newRow("missing") << QByteArray() << 0 << true;
-    QTest::newRow("empty") << QByteArray("") << 0 << true;
-    QTest::newRow("only language") << QByteArray(R"({"language":1})") << 1 << false;
-    QTest::newRow("language as text") << QByteArray(R"({"language":"1"})") << 1 << false;
-    QTest::newRow("language 1.0 is invalid") << QByteArray(R"({"language":1.0})") << 0 << true;
-    QTest::newRow("language true is invalid") << QByteArray(R"({"language":true})") << 0 << true;
-    QTest::newRow("language null is invalid") << QByteArray(R"({"language":null})") << 0 << true;
-    QTest::newRow("unknown language index") << QByteArray(R"({"language":7})") << 0 << true;
-    QTest::newRow("logLevel beyond any integer is invalid")
-        << QByteArray(R"({"logLevel":18446744073709551615,"language":1})") << 0 << true;
-    QTest::newRow("not JSON") << QByteArray("{\"language\":1") << 0 << true;
-    QTest::newRow("not an object") << QByteArray("[1,2]") << 0 << true;
-    QTest::newRow("other keys ignored") << QByteArray(R"({"x":"y","theme":2})") << 0 << false;
+    QTest::addColumn<QByteArray>("rewritten"); // the file after the start; null when left alone
+    const QByteArray defaults = R"({"logLevel":0,"language":0,"theme":0})";
+    QTest::newRow("missing") << QByteArray() << 0 << defaults;
+    QTest::newRow("empty") << QByteArray("") << 0 << defaults;
+    QTest::newRow("only language") << QByteArray(R"({"language":1})") << 1 << QByteArray();
+    QTest::newRow("language as text") << QByteArray(R"({"language":"1"})") << 1 << QByteArray();
+    QTest::newRow("not JSON") << QByteArray("{\"language\":1") << 0 << defaults;
+    QTest::newRow("not an object") << QByteArray("[1,2]") << 0 << defaults;
+    QTest::newRow("other keys ignored") << QByteArray(R"({"x":"y","theme":2})") << 0 << QByteArray();
+    // A value that cannot be used costs its own key only.
+    QTest::newRow("logLevel beyond 32 bits")
+        << QByteArray(R"({"logLevel":2147483648,"language":1,"theme":2})") << 1
+        << QByteArray(R"({"logLevel":0,"language":1,"theme":2})");
+    QTest::newRow("logLevel below 32 bits") << QByteArray(R"({"logLevel":-2147483649,"language":1})") << 1
+                                            << QByteArray(R"({"logLevel":0,"language":1,"theme":0})");
+    QTest::newRow("logLevel beyond any integer")
+        << QByteArray(R"({"logLevel":18446744073709551615,"language":1})") << 1
+        << QByteArray(R"({"logLevel":0,"language":1,"theme":0})");
+    QTest::newRow("theme beyond 64 bits") << QByteArray(R"({"language":1,"theme":100000000000000000000})")
+                                          << 1 << QByteArray(R"({"logLevel":0,"language":1,"theme":0})");
+    QTest::newRow("theme a text that is no number")
+        << QByteArray(R"({"logLevel":2,"language":1,"theme":"dark"})") << 1
+        << QByteArray(R"({"logLevel":2,"language":1,"theme":0})");
+    QTest::newRow("language 1.0") << QByteArray(R"({"language":1.0,"theme":2})") << 0
+                                  << QByteArray(R"({"logLevel":0,"language":0,"theme":2})");
+    QTest::newRow("language true") << QByteArray(R"({"logLevel":3,"language":true})") << 0
+                                   << QByteArray(R"({"logLevel":3,"language":0,"theme":0})");
+    QTest::newRow("language null") << QByteArray(R"({"language":null,"theme":1})") << 0
+                                   << QByteArray(R"({"logLevel":0,"language":0,"theme":1})");
+    QTest::newRow("unknown language index") << QByteArray(R"({"language":7,"theme":1})") << 0
+                                            << QByteArray(R"({"logLevel":0,"language":0,"theme":1})");
+    QTest::newRow("negative language index") << QByteArray(R"({"logLevel":1,"language":-1})") << 0
+                                             << QByteArray(R"({"logLevel":1,"language":0,"theme":0})");
 }
 
 void TstUsrConfig::readRules()
 {
     QFETCH(QByteArray, file);
     QFETCH(int, language);
-    QFETCH(bool, rewritten);
+    QFETCH(QByteArray, rewritten);
     const QString path = env->dataFile(QStringLiteral("usrConfig.cfg"));
     if (!file.isNull())
         QVERIFY(writeTestFile(path, file));
@@ -73,12 +94,13 @@ void TstUsrConfig::readRules()
     QCOMPARE(config->usrConfig->language.value(), language);
     QCOMPARE(config->usrConfig->menuCollapsed.value(), 0);
     QCOMPARE(config->usrConfig->mainViewIndex.value(), 0);
+    // The reader the "already running" box takes its language from.
+    QCOMPARE(
+        QLXUsrConfig::readValues(ojson::parse(file.constBegin(), file.constEnd(), nullptr, false)).language,
+        language);
     QTest::qWait(150);
-    QCOMPARE(config->usrConfig->writeCount() > 0, rewritten);
-    if (rewritten)
-        QCOMPARE(readTestFile(path), QByteArray(R"({"logLevel":0,"language":0,"theme":0})"));
-    else if (!file.isEmpty())
-        QCOMPARE(readTestFile(path), file);
+    QCOMPARE(config->usrConfig->writeCount() > 0, !rewritten.isNull());
+    QCOMPARE(readTestFile(path), rewritten.isNull() ? file : rewritten);
 }
 
 void TstUsrConfig::defaultsAreWrittenAboutOnceAfterStart()
@@ -272,6 +294,59 @@ void TstUsrConfig::realCfgEntryLoadsWholeOrStaysAtDefaults()
     QCOMPARE(loaded["fft"].dump(), file["fft"].dump());
     // Kept right at the load: the next save writes oct1's defaults.
     QCOMPARE(readTestFile(bad), broken);
+}
+
+void TstUsrConfig::realCfgNumberThatCannotBeUsedCostsOnlyItsKey_data()
+{
+    QTest::addColumn<QString>("key"); // a JSON pointer into the file of the defaults
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QByteArray>("loaded"); // what the key holds then; null: the configuration is lost
+    // A live statistics chart read from the file is a distribution chart (2) of kind ln (0).
+    const QString chart = QStringLiteral("/statistics/charts/0/");
+    QTest::newRow("chart type beyond the kinds") << chart + "chartType" << QByteArray("4") << QByteArray("2");
+    QTest::newRow("chart type beyond 32 bits")
+        << chart + "chartType" << QByteArray("4294967296") << QByteArray("2");
+    QTest::newRow("chart type beyond 64 bits")
+        << chart + "chartType" << QByteArray("18446744073709551616") << QByteArray("2");
+    QTest::newRow("chart type negative") << chart + "chartType" << QByteArray("-1") << QByteArray("2");
+    QTest::newRow("chart type a fraction") << chart + "chartType" << QByteArray("1.5") << QByteArray("2");
+    QTest::newRow("distribution kind beyond the kinds")
+        << chart + "qlxLnType" << QByteArray("2") << QByteArray("0");
+    QTest::newRow("value tiles' chart type")
+        << QStringLiteral("/oct1/DigitalCfg/chartType") << QByteArray("7") << QByteArray("0");
+    QTest::newRow("record chart list's chart type")
+        << QStringLiteral("/fft/HistoryCfg/list/0/chartType") << QByteArray("9") << QByteArray("0");
+    QTest::newRow("chart type of another kind than a number")
+        << chart + "chartType" << QByteArray(R"("1")") << QByteArray();
+}
+
+void TstUsrConfig::realCfgNumberThatCannotBeUsedCostsOnlyItsKey()
+{
+    QFETCH(QString, key);
+    QFETCH(QByteArray, value);
+    QFETCH(QByteArray, loaded);
+    QLXConfig *config = env->startConfig();
+    auto *store = config->qlxRealGlobalSetup.get();
+    const ojson defaults = store->toJson();
+    const QString path = env->dataFile(QStringLiteral("realCfg.json"));
+    const ojson::json_pointer pointer(qlxjson::toStd(key));
+    const std::string name = qlxjson::toStd(key.section(QLatin1Char('/'), 1, 1));
+    // The chart that holds the key shows "LCF": it must come through.
+    ojson file = defaults;
+    file[pointer.parent_pointer() / "list"] = {"LCF"};
+    file[pointer] = ojson::parse(value.toStdString());
+    QVERIFY(writeTestFile(path, QByteArray::fromStdString(file.dump())));
+    store->load();
+    ojson expected = file;
+    if (loaded.isNull())
+        expected = defaults;
+    else
+        expected[pointer] = ojson::parse(loaded.toStdString());
+    QCOMPARE(store->toJson()[name].dump(), expected[name].dump());
+    QCOMPARE(QFile::exists(path + QStringLiteral(".bad")), loaded.isNull());
+    // Written back repaired.
+    QVERIFY(store->saveBeforeExit());
+    QCOMPARE(readTestFile(path), store->toString().toUtf8());
 }
 
 QTEST_GUILESS_MAIN(TstUsrConfig)

@@ -62,6 +62,8 @@ private Q_SLOTS:
     void chartLoadKeepsMissingOrNullEnums();
     void chartLoadRejects_data();
     void chartLoadRejects();
+    void chartLoadGivesANumberItCannotUseItsDefault_data();
+    void chartLoadGivesANumberItCannotUseItsDefault();
     void emptyStoredListsKeepDefaults();
     void chartElementDefaultsByApp();
     void slmRequiresAllThreeKeys();
@@ -139,10 +141,33 @@ void TstChartCfgs::chartLoadRejects_data()
     QTest::newRow("list not array") << R"({"list": "LAF"})";
     QTest::newRow("list with number") << R"({"list": ["LAF", 3]})";
     QTest::newRow("chartType text") << R"({"list": [], "chartType": "1"})";
-    QTest::newRow("chartType real") << R"({"list": [], "chartType": 1.0})";
-    QTest::newRow("chartType 4") << R"({"list": [], "chartType": 4})";
-    QTest::newRow("chartType -1") << R"({"list": [], "chartType": -1})";
-    QTest::newRow("qlxLnType 2") << R"({"list": [], "qlxLnType": 2})";
+    QTest::newRow("chartType true") << R"({"list": [], "chartType": true})";
+    QTest::newRow("qlxLnType a list") << R"({"list": [], "qlxLnType": [1]})";
+}
+
+void TstChartCfgs::chartLoadGivesANumberItCannotUseItsDefault_data()
+{
+    QTest::addColumn<QString>("json");
+    QTest::newRow("chartType real") << R"({"list": ["LCF"], "chartType": 1.0, "qlxLnType": 1})";
+    QTest::newRow("chartType 4") << R"({"list": ["LCF"], "chartType": 4, "qlxLnType": 1})";
+    QTest::newRow("chartType -1") << R"({"list": ["LCF"], "chartType": -1, "qlxLnType": 1})";
+    QTest::newRow("chartType beyond 64 bits")
+        << R"({"list": ["LCF"], "chartType": 18446744073709551616, "qlxLnType": 1})";
+    QTest::newRow("qlxLnType 2") << R"({"list": ["LCF"], "chartType": 1, "qlxLnType": 2})";
+    QTest::newRow("qlxLnType beyond 32 bits")
+        << R"({"list": ["LCF"], "chartType": 1, "qlxLnType": 4294967297})";
+}
+
+void TstChartCfgs::chartLoadGivesANumberItCannotUseItsDefault()
+{
+    QFETCH(QString, json);
+    QLXStatisticsChartCfg st(QStringList{"KEEP"});
+    st.load(ojson::parse(json.toStdString()));
+    // The other keys as stored, the unusable one as it was.
+    const bool badType = !json.contains(R"("chartType": 1,)");
+    QCOMPARE(st.listContent, QStringList{"LCF"});
+    QCOMPARE(st.chartType, badType ? QLXChartType::stepArea : QLXChartType::bar);
+    QCOMPARE(st.qlxLnType, badType ? QLXLnType::sl : QLXLnType::ln);
 }
 
 void TstChartCfgs::chartLoadRejects()
@@ -271,7 +296,7 @@ void TstChartCfgs::brokenEntryLeavesOthersLoaded()
     QVERIFY(writeTestFile(env.dataFile("realCfg.json"),
                           R"({"slm": {"DigitalCfg": {"list": ["LAeq"]}, "charts": [{"list": ["LCF"]}],)"
                           R"( "slmHistoryCfg": {"list": []}},)"
-                          R"( "oct1": {"charts": [{"list": ["A"]}, {"list": ["B"], "chartType": 9}]},)"
+                          R"( "oct1": {"charts": [{"list": ["A"]}, {"list": ["B"], "chartType": "bar"}]},)"
                           R"( "oct3": {"charts": [{"list": ["LZF"], "chartType": 1}]},)"
                           R"( "statistics": "broken",)"
                           R"( "fft": {"charts": [{"list": ["LMin"], "chartType": 3}]}})"));

@@ -40,11 +40,14 @@
 #include <csignal>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 namespace {
 enum class Stop { now, signal, onceParsed };
+// The data folder a start finds.
+enum class Files { asWritten, none, layoutsReadInPart };
 
 // The user's files as the program writes them: settings, two SLM charts
 // with "LAF" and "LCF" tiles, one meter, and a group whose record has a chart
@@ -181,6 +184,7 @@ private:
 } // namespace
 Q_DECLARE_METATYPE(QLXStartStep)
 Q_DECLARE_METATYPE(Stop)
+Q_DECLARE_METATYPE(Files)
 
 class TstStartUp : public QObject
 {
@@ -547,20 +551,48 @@ private Q_SLOTS:
 
     void closeOnAFullDiskAsksOnlyAboutRealChanges_data()
     {
+        QTest::addColumn<Files>("files");
         QTest::addColumn<bool>("change");
-        QTest::newRow("nothing changed") << false;
-        QTest::newRow("a chart list changed") << true;
+        QTest::addColumn<bool>("bySignal"); // else the window's close
+        const struct
+        {
+            const char *name;
+            Files files;
+        } sets[] = {{"files as written", Files::asWritten},
+                    {"a new user without files", Files::none},
+                    {"layouts read in part, no room for their copy", Files::layoutsReadInPart}};
+        for (const auto &set : sets) {
+            QTest::addRow("%s, nothing changed, close", set.name) << set.files << false << false;
+            QTest::addRow("%s, nothing changed, SIGTERM", set.name) << set.files << false << true;
+            QTest::addRow("%s, a chart list changed", set.name) << set.files << true << false;
+        }
     }
     void closeOnAFullDiskAsksOnlyAboutRealChanges()
     {
+        QFETCH(Files, files);
         QFETCH(bool, change);
+        QFETCH(bool, bySignal);
         SmallFileSystem fs(1024 * 1024);
         REQUIRE_SMALL_FS(fs);
         TestEnv env;
-        // The periodic saves run, over files that are what was loaded.
+        // The periodic saves run, over files that are what was loaded (or
+        // cannot be written at all).
         QLXUsrConfig::timing() = {50, 100, 0};
         AppPaths::setAppDataDir(fs.path());
-        const StoredFiles stored(env);
+        std::optional<StoredFiles> stored;
+        if (files != Files::none)
+            stored.emplace(env);
+        if (files == Files::layoutsReadInPart) {
+            QByteArray &layouts = stored->files[QStringLiteral("realCfg.json")];
+            ojson j = ojson::parse(layouts.constBegin(), layouts.constEnd());
+            j["oct1"]["charts"] = {{{"list", 5}}};
+            layouts = QByteArray::fromStdString(j.dump());
+            QVERIFY(writeTestFile(fs.filePath(QStringLiteral("realCfg.json")), layouts));
+        }
+        // Full from the start: nothing of a new user's can be written, and no
+        // copy of the partly read layouts can be made.
+        if (files != Files::asWritten)
+            QVERIFY(fs.fill());
         QStringList logged;
         const bool wasEnabled = QLXLoggerManager::enabled();
         QLXLoggerManager::setEnabled(true);
@@ -568,34 +600,46 @@ private Q_SLOTS:
             if (level == QLXLogLevel::error)
                 logged << m;
         });
-        bool closed = false;
+        QStringList toasts;
+        bool endedAtOnce = false;
         bool asked = false;
         bool askedAfterFirstStop = false;
         QLXStartHooks hooks;
         hooks.afterStep = [&](QLXStartStep s) {
+            if (s == QLXStartStep::window)
+                UiHooks::instance().toast = [&](const QString &text, int) { toasts << text; };
             if (s != QLXStartStep::ready)
                 return;
             QTimer::singleShot(0, qApp, [&] {
                 QLXConfig *config = QLXConfig::to();
                 QTRY_VERIFY_WITH_TIMEOUT(config->qlxLocalManage->isLoaded(), 20000);
-                QVERIFY(fs.fill());
+                if (files == Files::asWritten)
+                    QVERIFY(fs.fill());
                 QTest::qWait(300); // a few periodic saves
                 if (change)
                     config->qlxRealGlobalSetup->slmCfg->slmHistoryCfg->add();
                 QLXAppWindow *window = shownWindow();
-                closed = window->close();
                 QLXOverlay *overlay = QLXOverlay::of(window);
                 auto dialog = [&] {
                     return qobject_cast<QLXModalWinWidget *>(
                         overlay->panelContent(QLXToastUtil::confirmKey()));
                 };
+                if (bySignal) {
+                    ::raise(SIGTERM);
+                    QTest::qWait(100);
+                } else {
+                    window->close();
+                }
+                endedAtOnce = !window->isVisible();
                 asked = dialog() && dialog()->titleText()->text() == QLXAppWindow::unsavedDialogTitle();
-                if (closed)
+                if (endedAtOnce)
                     return;
                 // A logout's stop while the question is open: it stays to ask.
-                ::raise(SIGTERM);
-                QTest::qWait(100);
-                askedAfterFirstStop = window->isVisible() && dialog();
+                if (!bySignal) {
+                    ::raise(SIGTERM);
+                    QTest::qWait(100);
+                    askedAfterFirstStop = window->isVisible() && dialog();
+                }
                 // The second one ends it.
                 ::raise(SIGTERM);
             });
@@ -610,14 +654,17 @@ private Q_SLOTS:
         QLXLoggerManager::setSink(nullptr);
         QLXLoggerManager::setEnabled(wasEnabled);
         QVERIFY(!timedOut);
-        QCOMPARE(closed, !change);
+        QCOMPARE(endedAtOnce, !change);
         QCOMPARE(asked, change);
-        QCOMPARE(askedAfterFirstStop, change);
-        QVERIFY(stored.unchanged());
+        QCOMPARE(askedAfterFirstStop, change && !bySignal);
+        QVERIFY(!stored || stored->unchanged());
         const bool toldUnsaved = std::any_of(logged.begin(), logged.end(), [](const QString &m) {
             return m.contains(QStringLiteral("left unsaved"));
         });
         QCOMPARE(toldUnsaved, change);
+        // Only the load's word that the partly read layouts stay as they are.
+        QCOMPARE(toasts.size(), files == Files::layoutsReadInPart ? 1 : 0);
+        QVERIFY(toasts.isEmpty() || toasts[0].startsWith(QStringLiteral("realCfg.json 未能完整读取")));
     }
 
     void everyStopSignalSavesTheLastChange_data()
@@ -656,18 +703,22 @@ private Q_SLOTS:
         // the system's reason for it is part of what the user is told.
         QVERIFY(QDir().mkpath(env.dataFile(QStringLiteral("realCfg.json"))));
         QStringList toasts;
+        bool endedOnOneStop = false;
         QLXStartHooks hooks;
         hooks.afterStep = [&](QLXStartStep s) {
             if (s == QLXStartStep::window)
                 UiHooks::instance().toast = [&](const QString &text, int) { toasts << text; };
             if (s != QLXStartStep::ready)
                 return;
-            // The layouts cannot be saved, so the window stays to ask: the
-            // second stop ends it.
+            // The layouts are kept unwritten, but nothing the user changed is
+            // at stake: one stop ends it.
             stopProgram();
-            stopProgram();
+            endedOnOneStop = !shownWindow();
+            if (!endedOnOneStop)
+                stopProgram();
         };
         QCOMPARE(runProgram(hooks), 0);
+        QVERIFY(endedOnOneStop);
         const QString told = toasts.join(QLatin1Char('\n'));
         QVERIFY2(told.startsWith(QStringLiteral("realCfg.json could not be read in full")), qPrintable(told));
         QVERIFY2(std::none_of(told.begin(), told.end(), [](QChar c) { return c.unicode() >= 0x2e80; }),

@@ -16,6 +16,7 @@ Q_DECLARE_METATYPE(FileIo::SaveMode)
 
 namespace {
 enum class Fault { fullDisk, fillsUpWhileWriting, readOnlyDisk };
+enum class Writer { saveToFile, saveStream, keepBadCopy, copyFile, throughLink };
 
 // A save dialog that remembers the name it was offered and takes it.
 class SeenNameDialogs : public FileDialogs
@@ -32,6 +33,7 @@ public:
 };
 } // namespace
 Q_DECLARE_METATYPE(Fault)
+Q_DECLARE_METATYPE(Writer)
 
 class TstFileIo : public QObject
 {
@@ -49,6 +51,8 @@ private Q_SLOTS:
     void folderWithoutWritePermission();
     void failureTextFallsBackToTheSystemsWords();
     void nameLongerThanTheFileSystemAllows();
+    void everySafeSaveSyncsTheFolderAfterItsRename_data();
+    void everySafeSaveSyncsTheFolderAfterItsRename();
 
 private:
     std::unique_ptr<TestEnv> env;
@@ -172,6 +176,70 @@ void TstFileIo::nameLongerThanTheFileSystemAllows()
     QVERIFY(suggested.size() < name.size());
     QVERIFY2(FileIo::saveToFile(QDir(env->docsDir()).filePath(suggested), "%PDF", &error),
              qPrintable(error.text));
+}
+
+void TstFileIo::everySafeSaveSyncsTheFolderAfterItsRename_data()
+{
+    QTest::addColumn<Writer>("writer");
+    QTest::newRow("save") << Writer::saveToFile;
+    QTest::newRow("save piece by piece") << Writer::saveStream;
+    QTest::newRow("copy of a file that did not load") << Writer::keepBadCopy;
+    QTest::newRow("copy of a record") << Writer::copyFile;
+    QTest::newRow("save through a link: the target's folder") << Writer::throughLink;
+}
+
+void TstFileIo::everySafeSaveSyncsTheFolderAfterItsRename()
+{
+    QFETCH(Writer, writer);
+    const QDir data(env->dataDir());
+    const QDir docs(env->docsDir());
+    QVERIFY(writeTestFile(data.filePath(QStringLiteral("nodes.json")), "old"));
+    QVERIFY(writeTestFile(docs.filePath(QStringLiteral("day.tsv")), "new"));
+    QString written = data.filePath(QStringLiteral("nodes.json"));
+    if (writer == Writer::keepBadCopy)
+        written += QStringLiteral(".bad");
+    if (writer == Writer::copyFile)
+        written = data.filePath(QStringLiteral("Site A/day.tsv"));
+    if (writer == Writer::throughLink) {
+        QVERIFY(writeTestFile(docs.filePath(QStringLiteral("kept/nodes.json")), "old"));
+        QVERIFY(QFile::remove(written));
+        QVERIFY(QFile::link(docs.filePath(QStringLiteral("kept/nodes.json")), written));
+    }
+    // What the file held when its folder was synced.
+    QStringList synced;
+    QByteArray heldAtSync;
+    FileIo::setFolderSyncObserver([&](const QString &folder, bool ok) {
+        synced << folder;
+        heldAtSync = readTestFile(written);
+        QVERIFY(ok);
+    });
+    bool saved = false;
+    switch (writer) {
+    case Writer::saveToFile:
+    case Writer::throughLink:
+        saved = FileIo::saveToFile(written, "new", nullptr, FileIo::SaveMode::durable);
+        break;
+    case Writer::saveStream: {
+        FileIo::SaveStream stream(written);
+        saved = stream.open() && stream.write("ne", 2) && stream.write("w", 1) && stream.commit();
+        break;
+    }
+    case Writer::keepBadCopy:
+        QVERIFY(writeTestFile(data.filePath(QStringLiteral("nodes.json")), "new"));
+        saved = FileIo::keepBadCopy(data.filePath(QStringLiteral("nodes.json")));
+        break;
+    case Writer::copyFile:
+        saved = FileIo::copyFile(docs.filePath(QStringLiteral("day.tsv")), written);
+        break;
+    }
+    FileIo::setFolderSyncObserver(nullptr);
+    QVERIFY(saved);
+    // Where the rename took place: for a link, beside its target.
+    const QString folder = QFileInfo(QFileInfo(written).canonicalFilePath()).absolutePath();
+    QVERIFY(writer != Writer::throughLink ||
+            folder == QFileInfo(docs.filePath(QStringLiteral("kept"))).canonicalFilePath());
+    QCOMPARE(synced, QStringList{folder});
+    QCOMPARE(heldAtSync, QByteArray("new"));
 }
 
 QTEST_GUILESS_MAIN(TstFileIo)

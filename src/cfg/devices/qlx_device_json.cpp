@@ -1,7 +1,7 @@
 // A meter's entry in "devices.json".
 #include "data/qlx_device.h"
 
-#include <climits>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -21,23 +21,27 @@ std::unique_ptr<QLXDevice> QLXDevice::loadJson(const ojson &entry)
 {
     if (!entry.is_object())
         throw std::runtime_error("devices.json: a meter entry is not an object");
-    // An integer the field cannot hold counts as the wrong type.
-    auto isInt = [](const ojson &v) {
-        if (v.is_number_unsigned())
-            return v.get<unsigned long long>() <= (unsigned long long)INT_MAX;
-        return v.is_number_integer() && v.get<long long>() >= INT_MIN && v.get<long long>() <= INT_MAX;
-    };
     auto isString = [](const ojson &v) { return v.is_string(); };
     auto isBool = [](const ojson &v) { return v.is_boolean(); };
-    const long long model = readKey<long long>(entry, "deviceModel", 0, isInt);
+    // Every integer names the one model and the one way to connect, however
+    // large: one beyond what the field holds costs nothing but itself.
+    auto readInt = [&](const char *key) {
+        const ojson value = readKey<ojson>(entry, key, ojson(0), qlxjson::isInteger);
+        const std::optional<int> i = asT<int>(value);
+        if (!i)
+            qlxlog::warning(QStringLiteral("devices.json: \"%1\" %2 does not fit, default taken")
+                                .arg(QString::fromLatin1(key), qlxjson::toQString(value.dump())));
+        return i.value_or(0);
+    };
+    const int model = readInt("deviceModel");
     const std::string sn = readKey<std::string>(entry, "sn", "", isString);
-    const long long method = readKey<long long>(entry, "deviceConnectMethod", 0, isInt);
+    const int method = readInt("deviceConnectMethod");
     const std::string ip = readKey<std::string>(entry, "ip", "", isString);
     const std::string name = readKey<std::string>(entry, "name", "", isString);
     const bool enable = readKey<bool>(entry, "enable", true, isBool);
     const std::string description = readKey<std::string>(entry, "description", "", isString);
-    auto device = std::make_unique<QLXDevice>(intToDeviceModel(int(model)), qlxjson::toQString(sn),
-                                              intToConnectMethod(int(method)), enable);
+    auto device = std::make_unique<QLXDevice>(intToDeviceModel(model), qlxjson::toQString(sn),
+                                              intToConnectMethod(method), enable);
     device->name.set(qlxjson::toQString(name));
     device->ip.set(qlxjson::toQString(ip));
     device->description.set(qlxjson::toQString(description));

@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 bool QLXSearchFields::isEmpty() const
 {
@@ -54,7 +53,7 @@ QCoro::Task<void> QLXDeviceManage::load()
 {
     m_store.setLoaded(); // every way out below leaves the list writable
     const QString path = getDeviceFileName();
-    if (!QFileInfo::exists(path))
+    if (FileIo::isMissing(path))
         co_return;
     QString err;
     const auto bytes = FileIo::readFile(path, &err);
@@ -122,14 +121,14 @@ bool QLXDeviceManage::writeNow(QLXSaveKind kind)
 
 bool QLXDeviceManage::saveBeforeExit()
 {
-    if (!m_store.isLoaded() || !m_store.isOwed())
+    if (!m_store.isLoaded() || !m_store.needsWrite())
         return true;
     return writeNow(QLXSaveKind::exit);
 }
 
 void QLXDeviceManage::retryFailedSave()
 {
-    if (m_store.hasFailed() && !isWriting)
+    if (m_store.needsWrite() && !isWriting)
         writeNow(QLXSaveKind::periodic);
 }
 

@@ -177,7 +177,7 @@ QString dumpCompact(const ojson &j)
 // the copy the store writes nothing.
 void keepBadFile(QLXStoreGuard &store, const QString &path)
 {
-    if (QFileInfo::exists(path))
+    if (!FileIo::isMissing(path))
         store.keepBadCopy(path);
 }
 
@@ -221,6 +221,20 @@ bool sameFolder(const QString &a, const QString &b)
 {
     std::error_code ec;
     return fs::equivalent(fsPath(a), fsPath(b), ec) && !ec;
+}
+
+// A rename lives in the folders it touched: synced, so that a power cut
+// cannot undo it behind the back of the stored tree, which is saved next.
+void syncFoldersOf(const QStringList &paths)
+{
+    QStringList folders;
+    for (const QString &p : paths) {
+        const QString folder = QFileInfo(p).absolutePath();
+        if (!folders.contains(folder))
+            folders << folder;
+    }
+    for (const QString &folder : folders)
+        FileIo::syncFolder(folder);
 }
 
 // A file system that ignores letter case may take a rename onto the same
@@ -598,6 +612,7 @@ bool QLXLocalManage::changeNode(LocalNode *node, const QString &newName, Observa
         error.set(isDir(oldFolder) ? fsMessage(ec) : QStringLiteral("系统找不到指定的文件"));
         return false;
     }
+    syncFoldersOf({newFolder});
     group->name = newName;
     updateSearchNode();
     return true;
@@ -793,6 +808,7 @@ bool QLXLocalManage::moveFileNode(LocalNode *dragged, LocalNode *target, Observa
             return false;
         }
     }
+    syncFoldersOf({newPath, oldPath});
     g->insertChild(int(g->children.size()), sharedOf(f));
     updateSearchNode();
     return true;
@@ -1035,20 +1051,20 @@ bool QLXLocalManage::reparse(LocalNode *node)
 
 bool QLXLocalManage::finishBeforeExit()
 {
-    if (!m_store.isLoaded() || !m_store.isOwed() || isWriting)
+    if (!m_store.isLoaded() || !m_store.needsWrite() || isWriting)
         return true;
     return writeToFile(rootFilePath(), cfgFilePath(), QLXSaveKind::exit);
 }
 
 void QLXLocalManage::retryFailedSave()
 {
-    if (m_store.hasFailed() && !isWriting)
+    if (m_store.needsWrite() && !isWriting)
         writeToFile(rootFilePath(), cfgFilePath(), QLXSaveKind::periodic);
 }
 
 void QLXLocalManage::loadRoot(const QString &path)
 {
-    if (!QFileInfo::exists(path))
+    if (FileIo::isMissing(path))
         return;
     QString err;
     const auto bytes = FileIo::readFile(path, &err);
@@ -1155,7 +1171,7 @@ void QLXLocalManage::noteUnnamedEntries(const LocalNodePtr &group, const QString
 
 void QLXLocalManage::loadNodesConfig(const QString &path)
 {
-    if (!QFileInfo::exists(path))
+    if (FileIo::isMissing(path))
         return;
     // With groups left unread, their chart lists would be gone at the next save.
     m_keepBadCfgFile = m_keepBadRootFile;

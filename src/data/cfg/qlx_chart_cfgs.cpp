@@ -3,7 +3,6 @@
 #include "data/cfg/qlx_slm_chart_cfg.h"
 #include "data/cfg/qlx_statistics_chart_cfg.h"
 
-#include <algorithm>
 #include <stdexcept>
 
 namespace qlxchartjson {
@@ -35,15 +34,18 @@ std::optional<long long> readIndex(const ojson &map, const char *key, int count)
     const auto it = map.find(key);
     if (it == map.end() || it->is_null())
         return std::nullopt;
-    if (!it->is_number_integer())
-        throw std::invalid_argument(std::string("\"") + key + "\" is not an integer: " + it->dump());
-    const bool isUnsigned = it->is_number_unsigned();
-    const long long i =
-        isUnsigned ? (long long)std::min<unsigned long long>(it->get<unsigned long long>(), 1ULL << 62)
-                   : it->get<long long>();
-    if (i < 0 || i >= count)
-        throw std::invalid_argument(std::string("\"") + key + "\" out of range: " + it->dump());
-    return i;
+    if (!it->is_number())
+        throw std::invalid_argument(std::string("\"") + key + "\" is not a number: " + it->dump());
+    const bool usable = it->is_number_unsigned() ? it->get<unsigned long long>() < (unsigned long long)count
+                                                 : it->is_number_integer() && it->get<long long>() >= 0 &&
+                                                       it->get<long long>() < count;
+    if (usable)
+        return it->get<long long>();
+    // One chart's kind out of range is no reason to lose the whole layout.
+    qlxlog::warning(QStringLiteral("chart configuration: \"%1\" %2 is no index below %3, default kept")
+                        .arg(QString::fromLatin1(key), qlxjson::toQString(it->dump()))
+                        .arg(count));
+    return std::nullopt;
 }
 
 ojson listJson(const QStringList &list)

@@ -32,8 +32,9 @@ public:
 namespace qlxchartjson {
 // The text list under "list"; throws unless it is an array of texts.
 QStringList readList(const ojson &map);
-// The enumeration index under `key`: nothing when missing or null; throws
-// unless it is an integer below `count` and not negative.
+// The enumeration index under `key`: nothing when missing or null, and
+// nothing (logged) for a number that is no index below `count`, so the key
+// keeps its default alone; throws when the value is not a number at all.
 std::optional<long long> readIndex(const ojson &map, const char *key, int count);
 ojson listJson(const QStringList &list);
 void requireObject(const ojson &map, const char *what);

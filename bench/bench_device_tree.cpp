@@ -185,7 +185,9 @@ void BM_OneMeterChangeReachesTheTree(benchmark::State &state)
     b.loadAndConnectAll();
     int k = 0;
     for (auto _ : state) {
-        b.connect(b.meters[size_t(k++ % kMeters)].get(), k % 2);
+        // Each meter in turn, connected and disconnected by turns.
+        b.connect(b.meters[size_t(k % kMeters)].get(), (k + 1) % 2);
+        ++k;
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
     }

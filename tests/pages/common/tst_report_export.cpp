@@ -394,14 +394,21 @@ void TstReportExport::exportFlow()
     exporter.onExportReport();
     QCOMPARE(fake->seenName, QStringLiteral("噪声监测报告-rec-4.pdf"));
     QVERIFY(!win.overlay->isPanelOpen(QStringLiteral("prepare_create_pdf")));
-    // A record name too long for the file system: the suggestion is cut
-    // before ".pdf", between whole characters.
+    // Records whose names are too long for the file system and differ only
+    // in their last character: each suggests a name of its own that fits
+    // (255 bytes, less the temporary name's ".XXXXXX") and keeps that end.
     const QString recordPath = r->path;
-    r->path = m_dir.filePath(QString(83, QChar(0x58F0)) + QStringLiteral(".tsv"));
-    exporter.onExportReport();
-    QCOMPARE(fake->seenName.toUtf8().size(), 248); // 255, less the temporary name's ".XXXXXX"
-    QCOMPARE(fake->seenName,
-             QStringLiteral("噪声监测报告-") + QString(75, QChar(0x58F0)) + QStringLiteral(".pdf"));
+    QSet<QString> suggested;
+    for (int i = 1; i <= 5; ++i) {
+        r->path = m_dir.filePath(QString(83, QChar(0x58F0)) + QString::number(i) + QStringLiteral(".tsv"));
+        exporter.onExportReport();
+        QVERIFY2(fake->seenName.toUtf8().size() <= 248, qPrintable(fake->seenName));
+        QVERIFY2(fake->seenName.startsWith(QStringLiteral("噪声监测报告-") + QChar(0x58F0)) &&
+                     fake->seenName.endsWith(QChar(0x58F0) + QString::number(i) + QStringLiteral(".pdf")),
+                 qPrintable(fake->seenName));
+        suggested.insert(fake->seenName);
+    }
+    QCOMPARE(suggested.size(), 5);
     r->path = recordPath;
 
     // With charts: the panel captures, closes and the report is written once.

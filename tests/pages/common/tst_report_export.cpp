@@ -184,6 +184,7 @@ private Q_SLOTS:
     void exportErrors();
     void exportPanelBlocksThePage();
     void exportPanelBlocksThePageUntilWritten();
+    void exportPanelIsOnScreenBeforeTheChartsAreDrawn();
     void oneFontForBothScripts_data();
     void oneFontForBothScripts();
     void chartPicturesAreLossless();
@@ -520,6 +521,53 @@ void TstReportExport::exportPanelBlocksThePageUntilWritten()
     QTRY_VERIFY(!win.overlay->isPanelOpen(QStringLiteral("prepare_create_pdf")));
     QTest::qWait(20);
     QCOMPARE(clicks, 0);
+}
+
+namespace {
+// Counts the paint events of the report's panel: its window and all in it.
+class PanelPaints : public QObject
+{
+public:
+    int count = 0;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            for (QObject *o = watched; o; o = o->parent())
+                if (qobject_cast<QLXModalWinWidget *>(o) || qobject_cast<QLXPdfPrepareImages *>(o)) {
+                    ++count;
+                    break;
+                }
+        return false;
+    }
+};
+} // namespace
+
+void TstReportExport::exportPanelIsOnScreenBeforeTheChartsAreDrawn()
+{
+    // Drawing a long record's charts holds the window: the panel must have
+    // been painted before the first chart is made, or the screen keeps
+    // showing the closed save dialog for the whole export.
+    KitWindow win;
+    auto dialogs = std::make_unique<FakeDialogs>();
+    dialogs->chosen = m_dir.filePath(QStringLiteral("shown.pdf"));
+    FileDialogs::install(std::move(dialogs));
+    PanelPaints paints;
+    qApp->installEventFilter(&paints);
+    const auto unfilter = qScopeGuard([&paints] { qApp->removeEventFilter(&paints); });
+    auto r = record(QLXAppType::slm);
+    QVERIFY(r);
+    setCharts(*r->historyCfg, QLXAppType::slm, {QLXChartType::line, QLXChartType::line});
+    auto paintsAtCharts = std::make_shared<QList<int>>();
+    qlxPdfHistoryChartFactory() = [paintsAtCharts, &paints](const QLXPdfHistoryChartArgs &a) {
+        *paintsAtCharts << paints.count;
+        return new FakePrintChart(a);
+    };
+    QLXHistoryReportExport exporter(r, r->historyCfg, QLXAppType::slm);
+    exporter.onExportReport();
+    QTRY_VERIFY(QFile::exists(m_dir.filePath(QStringLiteral("shown.pdf"))));
+    QCOMPARE(paintsAtCharts->size(), 2);
+    QVERIFY2(paintsAtCharts->first() > 0, "the first chart was made before the panel was painted");
+    QVERIFY(m_toasts.isEmpty());
 }
 
 void TstReportExport::exportErrors()

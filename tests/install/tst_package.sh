@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
 # The Debian package as lintian sees it: made from the build folder with
 # cpack into a temporary folder, it must pass without an error. Skipped
-# where lintian is not installed (the README's commands do not install it).
+# where lintian is not installed (the README's commands do not install it),
+# and in builds that are not Release builds.
 # Usage: tst_package.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd -P)
 if ! command -v lintian >/dev/null; then
   echo "SKIP: lintian is not installed"
+  exit 77
+fi
+# Packages are made from the Release build; a sanitized one is no package.
+if ! grep -qx "CMAKE_BUILD_TYPE:STRING=Release" "$build/CMakeCache.txt"; then
+  echo "SKIP: not a Release build"
   exit 77
 fi
 tmp=$(mktemp -d)

@@ -5,8 +5,10 @@
 #include "utils/qlx_languages.h"
 #include "utils/qlx_logger.h"
 
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QTextBoundaryFinder>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -283,25 +285,77 @@ QString QLXFunctions::replaceExtension(const QString &path, const QString &exten
     return stem + QLatin1Char('.') + extension;
 }
 
+namespace {
+// Where the extension of a file name starts: a dot followed by one to eight
+// ASCII letters or digits ("pdf", "png", "csv"). Any other dot belongs to
+// the name ("SN1.2", "r."), as does a dot that begins it.
+qsizetype extensionStart(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const qsizetype length = name.size() - dot - 1;
+    if (dot <= 0 || length < 1 || length > 8)
+        return name.size();
+    for (qsizetype i = dot + 1; i < name.size(); ++i) {
+        const char16_t c = name.at(i).unicode();
+        if (c > 0x7F || !std::isalnum(int(c)))
+            return name.size();
+    }
+    return dot;
+}
+
+// The positions between whole characters (a surrogate pair, or a letter with
+// its marks, is one), from 0 to the end, with the UTF-8 bytes before each.
+struct CharBounds
+{
+    std::vector<qsizetype> at;
+    std::vector<qsizetype> bytes;
+};
+CharBounds charBounds(const QString &text)
+{
+    CharBounds b{{0}, {0}};
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    for (qsizetype at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary()) {
+        b.bytes.push_back(b.bytes.back() +
+                          QStringView(text).mid(b.at.back(), at - b.at.back()).toUtf8().size());
+        b.at.push_back(at);
+    }
+    return b;
+}
+} // namespace
+
 QString QLXFunctions::fitFileName(const QString &name, int maxBytes)
 {
     if (name.toUtf8().size() <= maxBytes)
         return name;
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString suffix = dot > 0 ? name.mid(dot) : QString();
-    const QString stem = name.left(name.size() - suffix.size());
-    const qsizetype room = maxBytes - suffix.toUtf8().size();
-    // Cut between whole characters, never inside one (or inside a pair of
-    // surrogates or a character with its marks).
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, stem);
-    qsizetype keep = 0, bytes = 0;
-    for (qsizetype at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary()) {
-        bytes += QStringView(stem).mid(keep, at - keep).toUtf8().size();
-        if (bytes > room)
-            break;
-        keep = at;
+    const qsizetype dot = extensionStart(name);
+    const QString suffix = name.mid(dot);
+    const QString stem = name.left(dot);
+    const qsizetype room = std::max<qsizetype>(0, maxBytes - suffix.toUtf8().size());
+    const CharBounds b = charBounds(stem);
+    const size_t last = b.at.size() - 1;
+    // Similar records differ at the end of their names (position, repeat,
+    // date) as often as at the start: both are kept and the middle is cut.
+    // What was cut is told by a digest of the whole name, so two names that
+    // differ only there still suggest two files.
+    const QByteArray digest =
+        QCryptographicHash::hash(stem.toUtf8(), QCryptographicHash::Sha1).toHex().left(8);
+    const QString mark = QChar(0x2026) + QString::fromLatin1(digest) + QChar(0x2026);
+    const qsizetype markBytes = mark.toUtf8().size();
+    if (room < markBytes + 2) {
+        // Too little room to say what was cut: the start alone.
+        size_t keep = 0;
+        while (keep < last && b.bytes[keep + 1] <= room)
+            ++keep;
+        return stem.left(b.at[keep]) + suffix;
     }
-    return stem.left(keep) + suffix;
+    const qsizetype rest = room - markBytes;
+    size_t head = 0;
+    while (head < last && b.bytes[head + 1] <= rest / 2)
+        ++head;
+    size_t tail = last; // the kept end starts at b.at[tail]
+    while (tail > head + 1 && b.bytes[last] - b.bytes[tail - 1] <= rest - b.bytes[head])
+        --tail;
+    return stem.left(b.at[head]) + mark + stem.mid(b.at[tail]) + suffix;
 }
 
 QCoro::Task<QString> QLXFunctions::saveFilePicker(QString defaultName, QString extension)

@@ -53,8 +53,10 @@ public:
     static QCoro::Task<void> openFilePicker(std::function<QCoro::Task<void>(QString)> callback,
                                             QStringList extensions);
     static QCoro::Task<QString> saveFilePicker(QString defaultName, QString extension);
-    // `name` within the file system's limit of `maxBytes` bytes (UTF-8),
-    // shortened at a character boundary before its extension.
+    // `name` within the file system's limit of `maxBytes` bytes (UTF-8): a
+    // longer one keeps its extension, start and end, and has its middle cut
+    // at character boundaries and replaced by a mark that depends on the
+    // whole name, so two names never fit to one.
     static QString fitFileName(const QString &name, int maxBytes = 255);
     // The chosen path with its extension replaced by `extension`.
     static QString replaceExtension(const QString &path, const QString &extension);

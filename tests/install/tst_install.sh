@@ -30,7 +30,7 @@ for f in bin/tarvik \
   share/tarvik/icons/tarvik.svg share/tarvik/images/pdf_logo.png \
   share/tarvik/fonts/ui_latin.ttf share/tarvik/fonts/msyh.ttf \
   share/tarvik/fonts/fonts-wqy-microhei.copyright share/tarvik/fonts/fonts-dejavu-core.copyright \
-  share/doc/tarvik/copyright; do
+  share/doc/tarvik/copyright share/doc/tarvik/changelog.gz; do
   [ -s "$prefix/$f" ] || fail "not installed: $f"
 done
 # A PNG's IHDR holds its width and height as big-endian words at byte 16.
@@ -44,9 +44,25 @@ exec_line=$(sed -n 's/^Exec=//p' "$prefix/share/applications/$id.desktop")
 # Every shipped file once: no asset is a byte copy of another.
 dups=$(find "$prefix/share/tarvik" -type f -size +64k -exec md5sum {} + | sort | uniq -w32 -D)
 [ -z "$dups" ] || fail "files shipped twice: $dups"
+copyright=$prefix/share/doc/tarvik/copyright
 for f in fonts/msyh.ttf fonts/ui_latin.ttf; do
-  grep -qF "Files: usr/share/tarvik/$f" "$prefix/share/doc/tarvik/copyright" || fail "copyright does not cover $f"
+  grep -qF "Files: usr/share/tarvik/$f" "$copyright" || fail "copyright does not cover $f"
 done
+# The GPL is named by Debian's own copy of its text, and every licence
+# paragraph is there whole, each name once.
+grep -qF "/usr/share/common-licenses/GPL-3" "$copyright" || fail "copyright does not point to common-licenses/GPL-3"
+paragraph() { awk -v name="License: $2" '$0 == name {on = 1} on && $0 == "" {exit} on' "$1"; }
+for licence in "GPL-3+ with Font exception" "Apache-2.0"; do
+  [ "$(paragraph "$copyright" "$licence")" = "$(paragraph /usr/share/doc/fonts-wqy-microhei/copyright "$licence")" ] ||
+    fail "the licence paragraph '$licence' is not the font's own"
+done
+names=$(awk 'prev == "" && /^License: / {print} {prev = $0}' "$copyright" | sort | uniq -d)
+[ -z "$names" ] || fail "licence paragraphs given twice: $names"
+# The changelog of a native package, its newest entry the version built.
+changelog=$prefix/share/doc/tarvik/changelog.gz
+gzip -t "$changelog" 2>/dev/null || fail "no readable changelog.gz"
+version=$(sed -n 's/^project(Tarvik VERSION \([0-9.]*\).*/\1/p' "$(dirname "$0")/../../CMakeLists.txt")
+zcat "$changelog" | head -1 | grep -q "^tarvik ($version) " || fail "the changelog does not begin with $version"
 appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml" >"$tmp/appstream" 2>&1 ||
   { cat "$tmp/appstream" >&2; fail "appstreamcli validate"; }
 

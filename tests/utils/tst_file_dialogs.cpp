@@ -1,5 +1,6 @@
 // The window's file dialogs give what the user picked, and nothing when cancelled.
 #include "kit_test_util.h"
+#include "platform/app_paths.h"
 #include "platform/ui_hooks.h"
 #include "support/started_task.h"
 
@@ -7,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,6 +28,7 @@ private Q_SLOTS:
     void givesThePickedPath_data();
     void givesThePickedPath();
     void opensWhereThatKindWentLast();
+    void opensInTheDocumentsFolderFirst();
 };
 
 void TstFileDialogs::givesThePickedPath_data()
@@ -125,6 +128,57 @@ void TstFileDialogs::opensWhereThatKindWentLast()
     kw = std::make_unique<KitWindow>();
     QCOMPARE(save(QStringLiteral("png"), tables), pictures);
     QCOMPARE(save(QStringLiteral("png"), tables), tables);
+}
+
+// Before a kind was ever used, and after its folder went away, the dialog
+// opens in the user's documents, not in the folder the program runs in.
+void TstFileDialogs::opensInTheDocumentsFolderFirst()
+{
+    QSettings(QStringLiteral("MORVANE"), QStringLiteral("Tarvik")).remove(QStringLiteral("fileDialogs"));
+    QTemporaryDir dir;
+    const QString documents = dir.filePath(QStringLiteral("documents"));
+    const QString reports = dir.filePath(QStringLiteral("reports"));
+    QVERIFY(QDir().mkpath(documents) && QDir().mkpath(reports));
+    AppPaths::setDocumentsDir(documents);
+    const auto restore = qScopeGuard([] { AppPaths::setDocumentsDir(QString()); });
+    QVERIFY(QDir::currentPath() != documents);
+    KitWindow kw;
+
+    // Opens the dialog, gives the folder it opened in and picks `pick` (or cancels).
+    auto openedIn = [&](bool save, const QString &pick) -> QString {
+        std::shared_ptr<std::optional<QString>> saved;
+        std::shared_ptr<std::optional<QStringList>> opened;
+        if (save)
+            saved = startTask(FileDialogs::instance()->saveFile(
+                QStringLiteral("Save"), QStringLiteral("r.pdf"), QStringLiteral("pdf")));
+        else
+            opened = startTask(FileDialogs::instance()->openFiles({QStringLiteral("tsv")}));
+        QFileDialog *dlg = nullptr;
+        if (!QTest::qWaitFor(
+                [&] { return (dlg = kw.window->findChild<QFileDialog *>()) && dlg->isVisible(); }))
+            return QStringLiteral("no dialog");
+        const QString folder = dlg->directory().absolutePath();
+        dlg->setOption(QFileDialog::DontUseNativeDialog);
+        if (pick.isEmpty()) {
+            dlg->reject();
+        } else {
+            dlg->selectFile(pick);
+            QMetaObject::invokeMethod(dlg, "accept");
+        }
+        if (!QTest::qWaitFor([&] {
+                return (saved ? saved->has_value() : opened->has_value()) &&
+                       !kw.window->findChild<QFileDialog *>();
+            }))
+            return QStringLiteral("not closed");
+        return folder;
+    };
+    QCOMPARE(openedIn(true, QString()), documents);
+    QCOMPARE(openedIn(false, QString()), documents);
+    QCOMPARE(openedIn(true, QDir(reports).filePath(QStringLiteral("r.pdf"))), documents);
+    QCOMPARE(openedIn(true, QString()), reports);
+    // The folder of the last report was removed: back to the documents.
+    QVERIFY(QDir(reports).removeRecursively());
+    QCOMPARE(openedIn(true, QString()), documents);
 }
 
 QTEST_MAIN(TstFileDialogs)

@@ -4,6 +4,8 @@
 #include "support/test_env.h"
 #include "utils/qlx_functions.h"
 
+#include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 #include <cmath>
 
@@ -45,6 +47,7 @@ private Q_SLOTS:
     void saveFilePicker();
     void fitFileName_data();
     void fitFileName();
+    void fittedNamesStayApart();
     void openFilePickerHandsOverInOrder();
     void csvFile();
     void csvShortColumnWritesNothing();
@@ -223,7 +226,7 @@ void TstFunctions::saveFilePicker()
     startTask(QLXFunctions::saveFilePicker(longName, QStringLiteral("pdf")));
     // Room is kept for the temporary name written beside it (".XXXXXX").
     QCOMPARE(fake->seenName, QLXFunctions::fitFileName(longName, 248));
-    QCOMPARE(fake->seenName.toUtf8().size(), 248);
+    QVERIFY(fake->seenName.toUtf8().size() <= 248);
     QCOMPARE(fake->seenTitle, QStringLiteral("保存"));
     QCOMPARE(fake->seenExt, QStringLiteral("pdf"));
     FileDialogs::install(nullptr);
@@ -231,32 +234,80 @@ void TstFunctions::saveFilePicker()
 
 void TstFunctions::fitFileName_data()
 {
+    // A shortened name is its start, a mark of the cut ("…", eight hex
+    // digits, "…": 14 bytes) and its end; `head` and `tail` are what it keeps.
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("maxBytes");
-    QTest::addColumn<QString>("fitted");
-    const QString voice(83, QChar(0x58F0)); // 3 bytes each
-    QTest::newRow("fits") << "report.pdf" << 255 << "report.pdf";
+    QTest::addColumn<QString>("head");
+    QTest::addColumn<QString>("tail");       // empty: the name is kept as it is
+    const QString voice(120, QChar(0x58F0)); // 3 bytes each
+    const QString a300(300, QLatin1Char('a'));
+    QTest::newRow("fits") << "report.pdf" << 255 << "report.pdf"
+                          << "";
     QTest::newRow("exactly 255 bytes")
-        << QString(251, QLatin1Char('a')) + ".pdf" << 255 << QString(251, QLatin1Char('a')) + ".pdf";
-    QTest::newRow("83 Chinese characters")
-        << "噪声监测报告-" + voice + ".pdf" << 255 << "噪声监测报告-" + voice.left(77) + ".pdf";
-    QTest::newRow("cut before a 3-byte character, not inside it")
-        << "ab" + voice + ".png" << 12 << "ab" + voice.left(2) + ".png";
+        << QString(251, QLatin1Char('a')) + ".pdf" << 255 << QString(251, QLatin1Char('a')) + ".pdf"
+        << "";
+    QTest::newRow("83 Chinese characters") << "噪声监测报告-" + voice.left(83) + ".pdf" << 255
+                                           << "噪声监测报告-" + voice.left(33) << voice.left(39) + ".pdf";
+    // A dot with more than letters after it is part of the name.
+    QTest::newRow("dot after one letter") << "r." + a300 << 255 << "r." + a300.left(118) << a300.left(121);
+    QTest::newRow("dot in a serial number")
+        << "SN1.2" + voice + "-Chart" << 248 << "SN1.2" + voice.left(37) << voice.left(37) + "-Chart";
+    QTest::newRow("dot in a serial number, with extension")
+        << "SN1.2" + voice + "-Chart.png" << 248 << "SN1.2" + voice.left(36) << voice.left(37) + "-Chart.png";
+    QTest::newRow("cut between 3-byte characters, not inside one")
+        << "ab" + voice + ".png" << 30 << "ab" + voice.left(1) << voice.left(2) + ".png";
     // A character outside the basic plane is a surrogate pair: never split.
     const QString pair = QString::fromUcs4(U"\U0001F50A");
-    QTest::newRow("surrogate pair") << "a" + pair + pair + ".csv" << 12 << "a" + pair + ".csv";
+    QTest::newRow("surrogate pair") << "a" + pair.repeated(10) + ".csv" << 30 << "a" + pair << pair + ".csv";
     QTest::newRow("a mark stays with its letter")
-        << QStringLiteral("e\u0301e\u0301.csv") << 7 << QStringLiteral("e\u0301.csv");
-    QTest::newRow("no extension") << QString(300, QLatin1Char('x')) << 255 << QString(255, QLatin1Char('x'));
+        << QStringLiteral("e\u0301").repeated(10) + ".csv" << 30 << QStringLiteral("e\u0301e\u0301")
+        << QStringLiteral("e\u0301e\u0301.csv");
+    QTest::newRow("no extension") << QString(300, QLatin1Char('x')) << 255 << QString(120, QLatin1Char('x'))
+                                  << QString(121, QLatin1Char('x'));
+    QTest::newRow("no room for the mark: the start") << "abcdefghij.pdf" << 10 << "abcdef.pdf"
+                                                     << "";
 }
 
 void TstFunctions::fitFileName()
 {
     QFETCH(QString, name);
     QFETCH(int, maxBytes);
-    QFETCH(QString, fitted);
-    QCOMPARE(QLXFunctions::fitFileName(name, maxBytes), fitted);
+    QFETCH(QString, head);
+    QFETCH(QString, tail);
+    const QString fitted = QLXFunctions::fitFileName(name, maxBytes);
+    if (tail.isEmpty()) {
+        QCOMPARE(fitted, head);
+    } else {
+        const QRegularExpression shape(QStringLiteral("^") + QRegularExpression::escape(head) +
+                                       QStringLiteral("\u2026[0-9a-f]{8}\u2026") +
+                                       QRegularExpression::escape(tail) + QStringLiteral("$"));
+        QVERIFY2(shape.match(fitted).hasMatch(), qPrintable(fitted));
+    }
     QVERIFY(fitted.toUtf8().size() <= maxBytes);
+}
+
+void TstFunctions::fittedNamesStayApart()
+{
+    // Long names of similar records that differ in one character, at the
+    // end, in the middle or at the start, never fit to the same name.
+    const QString base = QStringLiteral("噪声监测报告-北区边界夜间测量-") + QString(90, QChar(0x58F0));
+    QSet<QString> fitted;
+    QStringList names;
+    for (int i = 0; i < 5; ++i) {
+        const QString c = QString::number(i);
+        names << base + c + QStringLiteral(".pdf")
+              << base.left(60) + c + base.mid(60) + QStringLiteral(".pdf")
+              << c + base + QStringLiteral(".pdf");
+    }
+    for (const QString &n : names) {
+        const QString f = QLXFunctions::fitFileName(n, 248);
+        QVERIFY2(f.toUtf8().size() <= 248 && f.endsWith(QStringLiteral(".pdf")), qPrintable(f));
+        fitted.insert(f);
+    }
+    QCOMPARE(fitted.size(), names.size());
+    // The same name fits the same way every time, so a record suggests one name.
+    QCOMPARE(QLXFunctions::fitFileName(names.first(), 248), QLXFunctions::fitFileName(names.first(), 248));
 }
 
 void TstFunctions::openFilePickerHandsOverInOrder()

@@ -8,6 +8,7 @@
 #include "pages/common/pdf/qlx_pdf_chart_container.h"
 #include "pages/common/pdf/qlx_pdf_chart_page.h"
 #include "pages/common/pdf/qlx_pdf_home.h"
+#include "pages/common/pdf/qlx_pdf_info_page.h"
 #include "pages/common/qlx_pdf_prepare_images.h"
 #include "pages/fft/historyPage/qlx_fft_pdf_table_page.h"
 #include "pages/octave/historyPage/qlx_oct_pdf_table_page.h"
@@ -335,6 +336,18 @@ std::vector<QLXPdfNode> QLXHistoryReportExport::addCover(QLXPdfDocument &documen
     if (measure.height(home) > room) {
         home = cover(false, false);
         carried.insert(carried.begin(), home->noiseDataBlock());
+    }
+    if (measure.height(home) > room) {
+        // The information table alone is taller than the cover's room: it
+        // goes on over the next pages, every cell of it.
+        auto bare = cover(false, false);
+        bare->infoBlock = qlxpdf::gap(0);
+        const double firstRoom = room - measure.height(bare);
+        auto parts = QLXPdfInfoPage::parts(data, kRowHeight, measure.ctx(), QLXPdfReportStyle::contentWidth(),
+                                           firstRoom, room - kBlockGap);
+        home = cover(false, false);
+        home->infoBlock = parts.front();
+        carried.insert(carried.begin(), parts.begin() + 1, parts.end());
     }
     document.addPage(std::make_shared<QLXPdfReportStyle>(home));
     return carried;

@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <chrono>
 
 namespace {
@@ -58,6 +59,54 @@ QLXPdfPrepareImages::QLXPdfPrepareImages(QLXAppType appType, std::shared_ptr<QLX
     });
     if (m_keys.isEmpty())
         saving.set(true);
+
+    // Drawing a long record's charts holds the window for seconds: the panel
+    // is put on screen first, so the user sees the export instead of what
+    // was there before (the closed save dialog). A panel that nothing
+    // paints (not shown, or its window not on screen) does not wait.
+    m_cover->installEventFilter(this);
+    QTimer::singleShot(0, this, [this] {
+        const QWindow *handle = window()->windowHandle();
+        if (!isVisible() || !handle || !handle->isExposed())
+            _startCharts();
+    });
+}
+
+bool QLXPdfPrepareImages::eventFilter(QObject *watched, QEvent *event)
+{
+    // The frame is on screen once the event loop runs again after its paint.
+    if (watched == m_cover && event->type() == QEvent::Paint && !m_chartsQueued) {
+        m_chartsQueued = true;
+        QTimer::singleShot(0, this, &QLXPdfPrepareImages::_startCharts);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void QLXPdfPrepareImages::_startCharts()
+{
+    if (m_chartsStarted)
+        return;
+    m_chartsStarted = true;
+    m_cover->removeEventFilter(this);
+    for (int i = 0; i < m_keys.size(); ++i) {
+        const QString key = m_keys[i];
+        QWidget *layer = m_layers.value(key);
+        if (!layer)
+            continue;
+        if (QWidget *chart = _childPdfHistoryChart(i, key)) {
+            layer->layout()->addWidget(chart);
+            chart->show();
+        } else {
+            // No print chart for this kind: the chart goes without a picture,
+            // and the export still completes.
+            QTimer::singleShot(0, this, [this, key] {
+                if (captured.value(key))
+                    return;
+                captured[key] = true;
+                updateProgress();
+            });
+        }
+    }
 }
 
 void QLXPdfPrepareImages::_createForm()
@@ -78,18 +127,6 @@ void QLXPdfPrepareImages::_createForm()
         auto *layout = new QVBoxLayout(layer);
         layout->setContentsMargins(0, 0, 0, 0);
         m_layers.insert(key, layer);
-        if (QWidget *chart = _childPdfHistoryChart(i, key)) {
-            layout->addWidget(chart);
-        } else {
-            // No print chart for this kind: the chart goes without a picture,
-            // and the export still completes.
-            QTimer::singleShot(0, this, [this, key] {
-                if (captured.value(key))
-                    return;
-                captured[key] = true;
-                updateProgress();
-            });
-        }
     }
 }
 

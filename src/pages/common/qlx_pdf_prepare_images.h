@@ -2,7 +2,8 @@
 // Body of the report's preparation panel: draws the print chart of every
 // chart of a record view under a white cover, at the size it prints, captures
 // each one after its first frame as a vector drawing into its chart
-// configuration, and calls the completion action once all are captured.
+// configuration, and calls the completion action once all are captured. The
+// charts are made only once the panel's first frame is on screen.
 
 #include "platform/observable.h"
 #include "utils/qlx_app_type.h"
@@ -51,9 +52,12 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void _createForm();
+    // Puts the print charts in their layers: after the panel's first frame.
+    void _startCharts();
     QWidget *_childPdfHistoryChart(int index, const QString &captureKey);
 
     QWidget *m_box = nullptr;
@@ -62,4 +66,6 @@ private:
     QHash<QString, QPointer<QWidget>> m_layers;
     QStringList m_keys;
     bool m_finished = false;
+    bool m_chartsQueued = false;
+    bool m_chartsStarted = false;
 };

@@ -212,6 +212,14 @@ QStringList QLXPdfTextSpan::shownLines() const
     return out;
 }
 
+QList<int> QLXPdfTextSpan::shownLineStarts() const
+{
+    QList<int> out;
+    for (const Line &l : m_lines)
+        out << l.start;
+    return out;
+}
+
 void QLXPdfTextSpan::paint(QPainter &p, QPointF at) const
 {
     if (m_lines.empty() || text.isEmpty())

@@ -113,6 +113,8 @@ public:
     // As the last layout drew it: the font size and the lines.
     double shownFontSize() const { return m_shownSize; }
     QStringList shownLines() const;
+    // Where each of those lines starts in `text`.
+    QList<int> shownLineStarts() const;
     // Every line together: the whole text when nothing was lost.
     QString shownText() const { return shownLines().join(QString()); }
 

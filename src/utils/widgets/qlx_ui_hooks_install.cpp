@@ -1,5 +1,6 @@
 #include "utils/widgets/qlx_ui_hooks_install.h"
 
+#include "platform/app_paths.h"
 #include "platform/ui/qlx_overlay.h"
 #include "platform/ui_hooks.h"
 #include "utils/qlx_languages.h"
@@ -7,6 +8,7 @@
 #include "utils/widgets/qlx_modal_win_widget.h"
 
 #include <QCoro/QCoroSignal>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
@@ -27,12 +29,18 @@ QCoro::Task<QStringList> runFileDialog(QFileDialog *dlg)
     co_return files;
 }
 
-// Each kind of file opens where the user went last time for that kind.
+// Each kind of file opens where the user went last time for that kind; the
+// first time, or when that folder is gone, in the user's documents, never in
+// whatever folder the program happened to be started from.
 void startInLastFolder(QFileDialog *dlg, const QString &kind)
 {
-    const QString folder = FileDialogs::lastFolder(kind);
-    if (!folder.isEmpty() && QFileInfo(folder).isDir())
-        dlg->setDirectory(folder);
+    for (const QString &folder :
+         {FileDialogs::lastFolder(kind), AppPaths::documentsDir(), QDir::homePath()}) {
+        if (!folder.isEmpty() && QFileInfo(folder).isDir()) {
+            dlg->setDirectory(folder);
+            return;
+        }
+    }
 }
 
 class QtFileDialogs : public FileDialogs

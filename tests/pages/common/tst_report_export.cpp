@@ -11,6 +11,7 @@
 #include "data/qlx_history_factory.h"
 #include "data/statistics/qlx_statistics_history_data.h"
 #include "pages/common/pdf/qlx_pdf_chart_page.h"
+#include "pages/common/pdf/qlx_pdf_info_page.h"
 #include "pages/common/pdf/qlx_pdf_noise_data_page.h"
 #include "pages/common/qlx_history_report_export.h"
 #include "pages/common/qlx_pdf_chart_table_page.h"
@@ -183,6 +184,7 @@ private Q_SLOTS:
     void exportErrors();
     void exportPanelBlocksThePage();
     void exportPanelBlocksThePageUntilWritten();
+    void exportPanelIsOnScreenBeforeTheChartsAreDrawn();
     void oneFontForBothScripts_data();
     void oneFontForBothScripts();
     void chartPicturesAreLossless();
@@ -191,6 +193,8 @@ private Q_SLOTS:
     void tableTallerThanAPageGoesOnUnderItsHeadRow();
     void longModelKeepsEveryBlockWhole_data();
     void longModelKeepsEveryBlockWhole();
+    void infoTallerThanAPageLosesNoCell_data();
+    void infoTallerThanAPageLosesNoCell();
 };
 
 void TstReportExport::packing_data()
@@ -394,14 +398,21 @@ void TstReportExport::exportFlow()
     exporter.onExportReport();
     QCOMPARE(fake->seenName, QStringLiteral("噪声监测报告-rec-4.pdf"));
     QVERIFY(!win.overlay->isPanelOpen(QStringLiteral("prepare_create_pdf")));
-    // A record name too long for the file system: the suggestion is cut
-    // before ".pdf", between whole characters.
+    // Records whose names are too long for the file system and differ only
+    // in their last character: each suggests a name of its own that fits
+    // (255 bytes, less the temporary name's ".XXXXXX") and keeps that end.
     const QString recordPath = r->path;
-    r->path = m_dir.filePath(QString(83, QChar(0x58F0)) + QStringLiteral(".tsv"));
-    exporter.onExportReport();
-    QCOMPARE(fake->seenName.toUtf8().size(), 248); // 255, less the temporary name's ".XXXXXX"
-    QCOMPARE(fake->seenName,
-             QStringLiteral("噪声监测报告-") + QString(75, QChar(0x58F0)) + QStringLiteral(".pdf"));
+    QSet<QString> suggested;
+    for (int i = 1; i <= 5; ++i) {
+        r->path = m_dir.filePath(QString(83, QChar(0x58F0)) + QString::number(i) + QStringLiteral(".tsv"));
+        exporter.onExportReport();
+        QVERIFY2(fake->seenName.toUtf8().size() <= 248, qPrintable(fake->seenName));
+        QVERIFY2(fake->seenName.startsWith(QStringLiteral("噪声监测报告-") + QChar(0x58F0)) &&
+                     fake->seenName.endsWith(QChar(0x58F0) + QString::number(i) + QStringLiteral(".pdf")),
+                 qPrintable(fake->seenName));
+        suggested.insert(fake->seenName);
+    }
+    QCOMPARE(suggested.size(), 5);
     r->path = recordPath;
 
     // With charts: the panel captures, closes and the report is written once.
@@ -510,6 +521,53 @@ void TstReportExport::exportPanelBlocksThePageUntilWritten()
     QTRY_VERIFY(!win.overlay->isPanelOpen(QStringLiteral("prepare_create_pdf")));
     QTest::qWait(20);
     QCOMPARE(clicks, 0);
+}
+
+namespace {
+// Counts the paint events of the report's panel: its window and all in it.
+class PanelPaints : public QObject
+{
+public:
+    int count = 0;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            for (QObject *o = watched; o; o = o->parent())
+                if (qobject_cast<QLXModalWinWidget *>(o) || qobject_cast<QLXPdfPrepareImages *>(o)) {
+                    ++count;
+                    break;
+                }
+        return false;
+    }
+};
+} // namespace
+
+void TstReportExport::exportPanelIsOnScreenBeforeTheChartsAreDrawn()
+{
+    // Drawing a long record's charts holds the window: the panel must have
+    // been painted before the first chart is made, or the screen keeps
+    // showing the closed save dialog for the whole export.
+    KitWindow win;
+    auto dialogs = std::make_unique<FakeDialogs>();
+    dialogs->chosen = m_dir.filePath(QStringLiteral("shown.pdf"));
+    FileDialogs::install(std::move(dialogs));
+    PanelPaints paints;
+    qApp->installEventFilter(&paints);
+    const auto unfilter = qScopeGuard([&paints] { qApp->removeEventFilter(&paints); });
+    auto r = record(QLXAppType::slm);
+    QVERIFY(r);
+    setCharts(*r->historyCfg, QLXAppType::slm, {QLXChartType::line, QLXChartType::line});
+    auto paintsAtCharts = std::make_shared<QList<int>>();
+    qlxPdfHistoryChartFactory() = [paintsAtCharts, &paints](const QLXPdfHistoryChartArgs &a) {
+        *paintsAtCharts << paints.count;
+        return new FakePrintChart(a);
+    };
+    QLXHistoryReportExport exporter(r, r->historyCfg, QLXAppType::slm);
+    exporter.onExportReport();
+    QTRY_VERIFY(QFile::exists(m_dir.filePath(QStringLiteral("shown.pdf"))));
+    QCOMPARE(paintsAtCharts->size(), 2);
+    QVERIFY2(paintsAtCharts->first() > 0, "the first chart was made before the panel was painted");
+    QVERIFY(m_toasts.isEmpty());
 }
 
 void TstReportExport::exportErrors()
@@ -823,6 +881,129 @@ void TstReportExport::longModelKeepsEveryBlockWhole()
     QVERIFY(text.contains(r->deviceName));
     QVERIFY(text.contains(QStringLiteral("2.") + r->historyCfg->list.at(0)->listContent.first()));
     QVERIFY(text.contains(QStringLiteral("EA")) || app != QLXAppType::statistic);
+}
+
+void TstReportExport::infoTallerThanAPageLosesNoCell_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("value");   // 3,000 characters
+    QTest::addColumn<bool>("everyValue"); // every value that long, not only the model
+    // Words of their own, so the read-back can count them.
+    const QString latin = QStringLiteral("Zyxwv ").repeated(500);
+    const QString chinese = QStringLiteral("甲乙丙丁戊").repeated(600);
+    for (int language : {0, 1}) {
+        const char *ui = language ? "en" : "zh";
+        QTest::addRow("Latin model, %s", ui) << language << latin << false;
+        QTest::addRow("Chinese model, %s", ui) << language << chinese << false;
+        QTest::addRow("every value Chinese, %s", ui) << language << chinese << true;
+    }
+}
+
+void TstReportExport::infoTallerThanAPageLosesNoCell()
+{
+    // An information table taller than a page goes on over pages: every
+    // cell is printed whole, none below the footer, and the blocks after it
+    // follow once.
+    QFETCH(int, language);
+    QFETCH(QString, value);
+    QFETCH(bool, everyValue);
+    QCOMPARE(value.size(), 3000);
+    QLXConfig::to()->usrConfig->language.set(language);
+    auto r = record(QLXAppType::slm);
+    QVERIFY(r);
+    r->deviceName = value;
+    if (everyValue) {
+        r->meterRecordName = value;
+        for (QString *field : {&r->sn, &r->calDate, &r->testStartTime, &r->sensitivity, &r->testDurationTime})
+            *field = value;
+    }
+    setCharts(*r->historyCfg, QLXAppType::slm, {QLXChartType::line, QLXChartType::line});
+    QLXHistoryReportExport exporter(r, r->historyCfg, QLXAppType::slm);
+    const QLXPdfDocument document = exporter.buildDocument();
+    const QByteArray bytes = document.save();
+    QVERIFY(bytes.startsWith("%PDF"));
+    if (!qEnvironmentVariableIsEmpty("TARVIK_KEEP_REPORTS"))
+        writeTestFile(QDir(qEnvironmentVariable("TARVIK_KEEP_REPORTS"))
+                          .filePath(QStringLiteral("tall-info-%1.pdf").arg(QTest::currentDataTag())),
+                      bytes);
+
+    auto tr = [](const char *key) { return QLXReportData::getTranslateStr(QString::fromUtf8(key)); };
+    const QStringList expected[4] = {
+        {tr("仪器型号"), r->deviceName, tr("测试名称"), r->shortName()},
+        {tr("仪器序列号"), r->sn, tr("测试方式"),
+         QLXReportData::getTranslateStr(qlxapp::viewName(r->appType))},
+        {tr("校准时间"), r->calDate, tr("测试时间"), r->testStartTime},
+        {tr("灵敏度级"), r->sensitivity + QStringLiteral(" mV/Pa"), tr("持续时间"), r->testDurationTime}};
+    // What each cell printed, piece after piece over the pages.
+    QStringList printed[4][4];
+    const double top = QLXPdfReportStyle::kHeaderHeight - 0.01;
+    const double bottom = QLXPdfReportStyle::kHeaderHeight + QLXPdfReportStyle::contentHeight() + 0.01;
+    int noiseBlocks = 0;
+    QList<int> numbers;
+    for (int i = 0; i < document.pageCount(); ++i) {
+        auto *page = dynamic_cast<QLXPdfReportStyle *>(document.pages()[size_t(i)].get());
+        QVERIFY(page && page->content);
+        forEachNode(page->content, [&](const QLXPdfNode &n) {
+            noiseBlocks += dynamic_cast<const QLXPdfNoiseDataPage *>(n.get()) != nullptr;
+            if (auto *chart = dynamic_cast<const QLXPdfChartPage *>(n.get()))
+                numbers << chart->number;
+            const auto *text = dynamic_cast<const QLXPdfTextSpan *>(n.get());
+            const auto *box = dynamic_cast<const QLXPdfBox *>(n.get());
+            if ((text && !text->text.isEmpty()) || (box && box->fill)) {
+                const QRectF at = n->paintedRect();
+                QVERIFY2(at.top() >= top && at.bottom() <= bottom,
+                         qPrintable(QStringLiteral("page %1: %2 at %3-%4")
+                                        .arg(i + 1)
+                                        .arg(text ? text->text.left(10) : QStringLiteral("a cell"))
+                                        .arg(at.top())
+                                        .arg(at.bottom())));
+            }
+            auto info = std::dynamic_pointer_cast<QLXPdfInfoPage>(n);
+            if (!info)
+                return;
+            std::vector<std::shared_ptr<QLXPdfTable>> tables;
+            collectTables(info, tables);
+            QCOMPARE(tables.size(), size_t(1));
+            const auto &rows = tables.front()->rows;
+            for (size_t k = 0; k < rows.size(); ++k) {
+                const int row = info->rowParts.empty() ? int(k) : info->rowParts[k].row;
+                for (size_t c = 0; c < 4; ++c) {
+                    QString shown;
+                    forEachNode(rows[k][c], [&shown](const QLXPdfNode &t) {
+                        if (const auto *span = dynamic_cast<const QLXPdfTextSpan *>(t.get()))
+                            shown += span->shownText();
+                    });
+                    printed[row][c] << shown;
+                }
+            }
+        });
+    }
+    auto squeezed = [](QString t) { return t.remove(QRegularExpression(QStringLiteral("\\s"))); };
+    for (int row = 0; row < 4; ++row)
+        for (int c = 0; c < 4; ++c) {
+            const QString where = QStringLiteral("row %1, cell %2").arg(row).arg(c);
+            QStringList pieces = printed[row][c];
+            pieces.removeAll(QString());
+            QVERIFY2(!pieces.isEmpty(), qPrintable(where + QStringLiteral(" is missing")));
+            if (c % 2 == 0) // a label beside each piece of its value
+                QCOMPARE(QSet<QString>(pieces.begin(), pieces.end()), QSet<QString>{expected[row][c]});
+            else
+                QVERIFY2(squeezed(pieces.join(QString())) == squeezed(expected[row][c]), qPrintable(where));
+        }
+    QCOMPARE(noiseBlocks, 1);
+    std::sort(numbers.begin(), numbers.end());
+    QCOMPARE(numbers, (QList<int>{2, 3}));
+    if (!havePoppler())
+        return;
+    // Read back: every word of every long value is on the pages.
+    const QString path = m_dir.filePath(QStringLiteral("tall-info.pdf"));
+    QVERIFY(writeTestFile(path, bytes));
+    const QString text = squeezed(pdfText(path));
+    const int values = everyValue ? 7 : 1;
+    if (value.startsWith(QLatin1Char('Z')))
+        QCOMPARE(text.count(QStringLiteral("Zyxwv")), 500 * values);
+    else
+        QCOMPARE(text.count(QStringLiteral("甲")), 600 * values);
 }
 
 QTEST_MAIN(TstReportExport)

@@ -33,8 +33,8 @@ QLXPdfNode QLXPdfHome::build()
     QLXPdfNode chart = withChart ? chartBlock() : nullptr;
     if (!chart)
         chart = std::make_shared<QLXPdfTextSpan>(QString(), QLXPdfStyle::getBaseInfoStyle());
-    std::vector<QLXPdfNode> blocks{_titleWidget(), qlxpdf::gap(6), std::make_shared<QLXPdfInfoPage>(data, 19),
-                                   qlxpdf::gap(16)};
+    QLXPdfNode info = infoBlock ? infoBlock : std::make_shared<QLXPdfInfoPage>(data, 19);
+    std::vector<QLXPdfNode> blocks{_titleWidget(), qlxpdf::gap(6), info, qlxpdf::gap(16)};
     if (withNoiseData) {
         blocks.push_back(noiseDataBlock());
         blocks.push_back(qlxpdf::gap(16));

@@ -22,6 +22,8 @@ public:
     // to the next page, under the same number.
     bool withNoiseData = true;
     bool withChart = true;
+    // What the cover shows of the information table; null: all of it.
+    QLXPdfNode infoBlock;
     QLXPdfNode noiseDataBlock() const;
     // The block of chart 0; null without charts.
     QLXPdfNode chartBlock() const;

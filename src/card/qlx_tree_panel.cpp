@@ -146,6 +146,14 @@ QString PlainElidedLabel::shown() const
     return fontMetrics().elidedText(m_full, Qt::ElideRight, w > 0 ? w : m_unlaidWidth);
 }
 
+void PlainElidedLabel::setColor(const QColor &color)
+{
+    if (color == m_color)
+        return;
+    m_color = color;
+    update();
+}
+
 QSize PlainElidedLabel::minimumSizeHint() const
 {
     return QSize(0, QLabel::minimumSizeHint().height());

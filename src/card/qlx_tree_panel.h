@@ -75,6 +75,7 @@ public:
     PlainElidedLabel(const QString &text, const QColor &color, int maxWidth, int unlaidWidth,
                      QWidget *parent);
     QString shown() const;
+    void setColor(const QColor &color);
     QSize minimumSizeHint() const override;
 
 protected:

@@ -48,9 +48,11 @@ void QLXData::followLocalTrees()
         }
     };
     hooks.recordDropped = [this](LocalNode *master) {
-        if (selectedLocalNode.value() && selectedLocalNode.value()->master() == master) {
-            selectedLocalNode.set(nullptr);
-            QLXFunctions::showToast(QStringLiteral("文件加载失败"));
+        const LocalNodePtr selected = selectedLocalNode.value();
+        if (selected && selected->master() == master) {
+            // It stays chosen: its row is highlighted and the page says why.
+            QLXFunctions::showToast(master->unreadable);
+            selectedLocalNode.refresh();
         }
     };
 }
@@ -294,9 +296,14 @@ void QLXData::updateSearch()
 bool QLXData::hitTestLocalFileSelectedData()
 {
     ++m_opens; // a meter's record still on its way is no longer wanted on screen
+    // A record that could not be read is tried again at every open.
+    auto *config = QLXConfig::to();
+    const LocalNodePtr node = selectedLocalNode.value();
+    if (node && !node->master()->unreadable.isEmpty() && config && config->qlxLocalManage)
+        config->qlxLocalManage->reparse(node.get());
     workSpaceViewType.set(QLXWorkSpaceViewType::local);
     selectedNode.set(nullptr);
-    if (auto *config = QLXConfig::to(); config && config->usrConfig)
+    if (config && config->usrConfig)
         config->usrConfig->mainViewIndex.set(0);
     return true;
 }

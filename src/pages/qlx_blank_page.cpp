@@ -40,3 +40,28 @@ QLXBlankPage::QLXBlankPage(QWidget *parent) : QWidget(parent)
     grid->setContentsMargins(0, 0, 0, 0);
     grid->addWidget(picture, 0, 0, Qt::AlignCenter);
 }
+
+QLXBlankPage::QLXBlankPage(const QString &reasonKey, const QString &path, QWidget *parent)
+    : QLXBlankPage(parent)
+{
+    m_caption->setKey(reasonKey);
+    m_detail = new QLabel(this);
+    m_detail->setObjectName(QStringLiteral("blankDetail"));
+    m_detail->setTextFormat(Qt::PlainText); // a path from the disk, shown as it is
+    m_detail->setWordWrap(true);
+    m_detail->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_detail->setMaximumWidth(480);
+    m_detail->setFont(QLXText::textStyle14w400(Qt::black).font());
+    QPalette pal = m_detail->palette();
+    pal.setColor(QPalette::WindowText, QColor::fromRgba(0x99000000));
+    m_detail->setPalette(pal);
+    m_detail->setText(path);
+    // The picture and the path under it, together in the middle.
+    auto *grid = static_cast<QGridLayout *>(layout());
+    QWidget *picture = m_caption->parentWidget();
+    grid->removeWidget(picture);
+    grid->setRowStretch(0, 1);
+    grid->addWidget(picture, 1, 0, Qt::AlignHCenter);
+    grid->addWidget(m_detail, 2, 0, Qt::AlignHCenter | Qt::AlignTop);
+    grid->setRowStretch(3, 1);
+}

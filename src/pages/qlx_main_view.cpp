@@ -1,6 +1,7 @@
 #include "pages/qlx_main_view.h"
 
 #include "card/qlx_main_menu_button.h"
+#include "cfg/local_files/qlx_local_manage.h"
 #include "cfg/qlx_config.h"
 #include "data/cfg/qlx_fft_cfg.h"
 #include "data/cfg/qlx_fft_history_cfg.h"
@@ -15,10 +16,10 @@
 #include "data/qlx_data.h"
 #include "data/qlx_device.h"
 #include "data/qlx_history_data.h"
+#include "data/qlx_record_memory.h"
 #include "data/statistics/qlx_statistics_history_data.h"
 #include "pages/common/qlx_chart_setting.h"
 #include "pages/fft/qlx_fft_chart_setting.h"
-#include "data/qlx_record_memory.h"
 #include "pages/qlx_about_popup.h"
 #include "pages/qlx_blank_page.h"
 #include "pages/qlx_setting_dialog.h"
@@ -274,7 +275,9 @@ void QLXMainViewPage::rebuild()
         delete m_page.data();
     QWidget *page = buildPage();
     if (!page) {
-        page = new QLXBlankPage();
+        LocalNode *unreadable = m_choice.unreadableNode ? m_choice.unreadableNode->master() : nullptr;
+        page = unreadable ? new QLXBlankPage(unreadable->unreadable, QLXLocalManage::getLocalPath(unreadable))
+                          : new QLXBlankPage();
         m_choice.kind = QLXMainPageKind::blank;
     }
     page->setParent(m_panel);

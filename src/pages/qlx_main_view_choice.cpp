@@ -44,10 +44,15 @@ QLXMainPageChoice chooseMainPage(int mainViewIndex, ObservableNotifier *mainView
         const auto &record = node->master()->data;
         if (!record || isReleased(record)) {
             // The record, once parsed (again, after its data left memory),
-            // refreshes the selection.
+            // refreshes the selection. One that could not be read is tried
+            // again by an open, not by every rebuild.
             auto *config = QLXConfig::to();
             QLXLocalManage *tree = config ? config->qlxLocalManage.get() : nullptr;
-            if (tree && (tree->isParsing(node.get()) || tree->reparse(node.get())))
+            if (tree && tree->isParsing(node.get()))
+                c.parsingNode = node;
+            else if (!node->master()->unreadable.isEmpty())
+                c.unreadableNode = node;
+            else if (tree && tree->reparse(node.get()))
                 c.parsingNode = node;
             return c;
         }

@@ -26,6 +26,7 @@ struct QLXMainPageChoice
     std::optional<QLXRecordView> recordView;   // what describeRecord told of it
     bool localRecord = false;                  // a local record file (else a meter's record)
     std::shared_ptr<LocalNode> parsingNode;    // a local record file whose record is still parsed
+    std::shared_ptr<LocalNode> unreadableNode; // a local record file that could not be read
     std::shared_ptr<QLXDeviceNode> reopenNode; // a meter's record whose data left memory: to open again
     std::vector<ObservableNotifier *> watched;
 };

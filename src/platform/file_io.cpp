@@ -192,8 +192,13 @@ bool copyFile(const QString &from, const QString &to, SaveError *error)
 {
     QFile source(from);
     clearSystemError();
-    if (!source.open(QIODevice::ReadOnly))
-        return fail(error, lastSystemError(), source.errorString());
+    if (!source.open(QIODevice::ReadOnly)) {
+        fail(error, lastSystemError(), source.errorString());
+        // "No such file" names a missing folder only when the folder is gone.
+        if (error && error->reason == SaveFailure::noFolder && QFileInfo(from).absoluteDir().exists())
+            error->reason = SaveFailure::noFile;
+        return false;
+    }
     if (QFileInfo::exists(to))
         return fail(error, std::make_error_code(std::errc::file_exists), QString());
     SaveStream copy(to);

@@ -12,8 +12,18 @@
 class QSaveFile;
 
 namespace FileIo {
-// What stopped a save, in the few kinds the user is told about in words.
-enum class SaveFailure { noSpace, permissionDenied, readOnly, noFolder, nameTooLong, danglingLink, other };
+// What stopped a save, in the few kinds the user is told about in words;
+// `noFile`: the file to be copied is not there (its folder is).
+enum class SaveFailure {
+    noSpace,
+    permissionDenied,
+    readOnly,
+    noFolder,
+    noFile,
+    nameTooLong,
+    danglingLink,
+    other
+};
 
 struct SaveError
 {

@@ -230,6 +230,9 @@ QString QLXFunctions::saveFailureReason(const FileIo::SaveError &error)
     case SaveFailure::noFolder:
         key = "文件夹不存在";
         break;
+    case SaveFailure::noFile:
+        key = "系统找不到指定的文件";
+        break;
     case SaveFailure::nameTooLong:
         key = "文件名过长";
         break;

@@ -89,6 +89,9 @@ private Q_SLOTS:
     void deleteNodes();
     void moveFile();
     void importFiles();
+    void unreadableRecordGoesWithItsDelete_data();
+    void unreadableRecordGoesWithItsDelete();
+    void unreadableRecordIsReplacedOnlyWhenAsked();
     void groupDeletedWhileImportIsReadGetsNothing();
     void copyOnAFullDiskLeavesNothingAndIsRetried_data();
     void copyOnAFullDiskLeavesNothingAndIsRetried();
@@ -265,7 +268,12 @@ void TstLocalManage::loadScansFolders()
     QCOMPARE(rootNames(*m), (QStringList{"Site A", "Gone"})); // 'Gone' has no folder, and waits for it
     QVERIFY(m->localNodes.at(1)->unavailable && m->localNodes.at(1)->children.empty());
     const auto root = m->localNodes.at(0);
-    QCOMPARE(childNames(root), (QStringList{"x.y", "B", "a", "z"}));
+    // The damaged record stays, without a record and with the reason; the
+    // notes are no record at all.
+    QCOMPARE(childNames(root), (QStringList{"x.y", "B", "a", "damaged", "z"}));
+    QCOMPARE(root->children[3]->unreadable, QStringLiteral("文件加载失败"));
+    QVERIFY(!root->children[3]->historyData());
+    QVERIFY(root->children[2]->unreadable.isEmpty());
     QCOMPARE(childNames(root->children[0]), QStringList{"inner"});
     QVERIFY(root->children[1]->historyData());
     QCOMPARE(root->children[1]->parentNode(), root);
@@ -362,8 +370,17 @@ void TstLocalManage::treeShowsBeforeRecordsInSameOrderAndFailures()
     for (const char *name : {"f", "c", "a", "e"})
         record({"Site A", name});
     writeTestFile(QDir(store).filePath(QStringLiteral("Site A/d.tsv")), "AppName\tSLM\nnot a record\n");
+    writeTestFile(QDir(store).filePath(QStringLiteral("Site A/notes.txt")), "hello");
     record({"Site A", "Day 1", "b"});
     writeRoots({"Site A"});
+    // Kept from an earlier run in which "d" was a good record.
+    const QString dKey = join({store, "Site A", "d.tsv"});
+    writeTestFile(env->dataFile(QStringLiteral("nodes.json")),
+                  QByteArray::fromStdString(
+                      ojson::array({{{qlxjson::toStd(dKey), R"({"cfg":"cfg","data":"null"})"}}}).dump()));
+    QStringList toasts;
+    const auto toastWas = UiHooks::instance().toast;
+    UiHooks::instance().toast = [&](const QString &text, int) { toasts << text; };
     const bool wasOn = QLXLoggerManager::enabled();
     QLXLoggerManager::setEnabled(true);
     QStringList lines;
@@ -372,10 +389,17 @@ void TstLocalManage::treeShowsBeforeRecordsInSameOrderAndFailures()
         offThread = offThread || QThread::currentThread() != qApp->thread();
         lines << line;
     });
+    // Also when a check fails half-way: the hooks hold this test's locals.
+    const auto restore = qScopeGuard([&] {
+        QLXLoggerManager::setSink(nullptr);
+        QLXLoggerManager::setEnabled(wasOn);
+        UiHooks::instance().toast = toastWas;
+    });
 
     QLXLocalManage m;
     m.load();
-    // Before any record is in, the tree shows every file that may be one.
+    // Before any record is in, the tree shows every record file; the notes
+    // are none, so no row comes and goes for them.
     const QStringList candidates{"Day 1", "a", "c", "d", "e", "f"};
     QCOMPARE(childNames(m.localNodes.at(0)), candidates);
     QCOMPARE(childNames(m.searchLocalNodes.at(0)), candidates);
@@ -386,13 +410,24 @@ void TstLocalManage::treeShowsBeforeRecordsInSameOrderAndFailures()
     QTRY_VERIFY_WITH_TIMEOUT(m.isLoaded(), 20000);
     QLXLoggerManager::setSink(nullptr);
     QLXLoggerManager::setEnabled(wasOn);
-    // The broken file is gone, the others keep their places and have their records.
-    QCOMPARE(childNames(m.localNodes.at(0)), (QStringList{"Day 1", "a", "c", "e", "f"}));
-    for (const auto &n : m.localNodes.at(0)->children)
-        QVERIFY(n->isFile() ? n->historyData() != nullptr : n->children.at(0)->historyData() != nullptr);
+    // Every row keeps its place: the broken file's greyed with the reason,
+    // told once, and with no entry to write; the others with their records.
+    QCOMPARE(childNames(m.localNodes.at(0)), candidates);
+    for (const auto &child : m.localNodes.at(0)->children) {
+        const auto &n = child->isFile() ? child : child->children.at(0);
+        const bool broken = n->name == QStringLiteral("d");
+        QCOMPARE(n->unreadable, broken ? QStringLiteral("文件加载失败") : QString());
+        QCOMPARE(n->historyData() == nullptr, broken);
+    }
     QVERIFY(shownA->historyData()); // a copy shown before its record came has it too
     QVERIFY(!m.isParsing(shownA.get()));
-    QCOMPARE(childNames(m.searchLocalNodes.at(0)), (QStringList{"Day 1", "a", "c", "e", "f"}));
+    QCOMPARE(childNames(m.searchLocalNodes.at(0)), candidates);
+    const auto shownD = m.getVisibleFileNode(QStringLiteral("Site A"), QStringLiteral("d"));
+    QVERIFY(shownD);
+    QCOMPARE(shownD->unreadable, QStringLiteral("文件加载失败"));
+    QCOMPARE(toasts, QStringList{QStringLiteral("文件加载失败: ") + join({"Site A", "d"})});
+    QVERIFY(!m.getConfig().contains(QStringLiteral("d.tsv")));
+    QVERIFY(m.getConfig().contains(QStringLiteral("a.tsv")));
     // The parser's word on the broken file reached the log, on the UI thread.
     QVERIFY(!offThread);
     QVERIFY2(std::any_of(lines.begin(), lines.end(),
@@ -768,6 +803,12 @@ void TstLocalManage::moveFile()
     Observable<QString> error3;
     QVERIFY(!m->moveFileNode(c.get(), b.get(), error3));
     QVERIFY(error3.value().isEmpty());
+    // Its file gone from the disk: the move says so, and the row stays.
+    QVERIFY(QFile::remove(QDir(store).filePath(QStringLiteral("Site B/c.tsv"))));
+    Observable<QString> error4;
+    QVERIFY(!m->moveFileNode(c.get(), shown(*m, QStringLiteral("Site A")).get(), error4));
+    QCOMPARE(error4.value(), QStringLiteral("系统找不到指定的文件"));
+    QCOMPARE(childNames(m->localNodes.at(1)), (QStringList{"c", "a"}));
 }
 
 void TstLocalManage::importFiles()
@@ -804,6 +845,71 @@ void TstLocalManage::importFiles()
     import = QCoro::waitFor(m->addFileNodes(QStringLiteral("Site Z"), {outside + "/fresh.tsv"}));
     QVERIFY(!import.groupFound);
     QVERIFY(import.errors.empty());
+}
+
+void TstLocalManage::unreadableRecordGoesWithItsDelete_data()
+{
+    QTest::addColumn<bool>("gone"); // the file left the disk after the load
+    QTest::newRow("a file that does not parse") << false;
+    QTest::newRow("a file gone from the disk") << true;
+}
+
+void TstLocalManage::unreadableRecordGoesWithItsDelete()
+{
+    QFETCH(bool, gone);
+    record({"Site A", "a"});
+    const QString bad = QDir(store).filePath(QStringLiteral("Site A/bad.tsv"));
+    writeTestFile(bad, "AppName\tSLM\nnot a record\n");
+    writeRoots({"Site A"});
+    auto m = loaded();
+    auto row = m->getVisibleFileNode(QStringLiteral("Site A"), QStringLiteral("bad"));
+    QVERIFY(row);
+    if (gone)
+        QVERIFY(QFile::remove(bad));
+    Observable<QString> error;
+    QVERIFY(m->deleteNode(row.get(), error));
+    QVERIFY(error.value().isEmpty());
+    QCOMPARE(childNames(m->localNodes.at(0)), QStringList{"a"});
+    QVERIFY(!QFileInfo::exists(bad));
+}
+
+// A good file imported under the name of a record that cannot be read is
+// held back until the user says it may take that record's place.
+void TstLocalManage::unreadableRecordIsReplacedOnlyWhenAsked()
+{
+    record({"Site A", "a"});
+    const QByteArray broken("AppName\tSLM\nnot a record\n");
+    const QString bad = QDir(store).filePath(QStringLiteral("Site A/bad.tsv"));
+    writeTestFile(bad, broken);
+    writeRoots({"Site A"});
+    auto m = loaded();
+    const QString outside = QDir(env->docsDir()).filePath(QStringLiteral("in"));
+    const QString good = outside + QStringLiteral("/bad.tsv");
+    RecordSpec spec;
+    spec.rows = 3;
+    RecordGenerator::write(good, spec);
+    RecordGenerator::write(outside + QStringLiteral("/a.tsv"), spec);
+    writeTestFile(outside + QStringLiteral("/broken/bad.tsv"), "nothing");
+
+    auto import = QCoro::waitFor(
+        m->addFileNodes(QStringLiteral("Site A"), {outside + "/broken/bad.tsv", good, outside + "/a.tsv"}));
+    QCOMPARE(int(import.errors.size()), 2);
+    QCOMPARE(import.errors[0].message, QStringLiteral("文件加载失败"));
+    QCOMPARE(import.errors[1].message, QStringLiteral("文件已存在")); // "a" reads: never replaced
+    QCOMPARE(int(import.replaceable.size()), 1);
+    QCOMPARE(import.replaceable[0].path, good);
+    QCOMPARE(readTestFile(bad), broken);
+
+    const auto replaced = m->replaceFileNodes(QStringLiteral("Site A"), std::move(import.replaceable));
+    QVERIFY(replaced.errors.empty());
+    QCOMPARE(readTestFile(bad), readTestFile(good));
+    QCOMPARE(QDir(QDir(store).filePath(QStringLiteral("Site A")))
+                 .entryList(QDir::Files | QDir::Hidden, QDir::Name),
+             (QStringList{"a.tsv", "bad.tsv"})); // nothing left beside them
+    QCOMPARE(childNames(m->localNodes.at(0)), (QStringList{"a", "bad"}));
+    const auto row = m->getVisibleFileNode(QStringLiteral("Site A"), QStringLiteral("bad"));
+    QVERIFY(row->unreadable.isEmpty() && row->historyData());
+    QVERIFY(m->getConfig().contains(QStringLiteral("bad.tsv")));
 }
 
 void TstLocalManage::groupDeletedWhileImportIsReadGetsNothing()

@@ -393,9 +393,15 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(tree.isLoaded(), 20000);
         QTRY_VERIFY(!w.overlay->isLoading());
         if (broken) {
-            QVERIFY(!s.hub->selectedLocalNode.value());
-            QCOMPARE(view.pageKind(), QLXMainPageKind::blank);
+            // It stays chosen, and the page says why, as the toast does.
+            QCOMPARE(s.hub->selectedLocalNode.value(), node);
             QCOMPARE(w.overlay->currentToastText(), QStringLiteral("文件加载失败"));
+            QTRY_VERIFY(qobject_cast<QLXBlankPage *>(view.currentPage()) &&
+                        qobject_cast<QLXBlankPage *>(view.currentPage())->detail());
+            auto *blank = qobject_cast<QLXBlankPage *>(view.currentPage());
+            QCOMPARE(view.pageKind(), QLXMainPageKind::blank);
+            QCOMPARE(blank->caption()->shownText(), QStringLiteral("文件加载失败"));
+            QCOMPARE(blank->detail()->text(), QLXLocalManage::getLocalPath(node.get()));
         } else {
             QTRY_COMPARE(view.pageKind(), QLXMainPageKind::historyPage);
             QVERIFY(parts.historyArgs.last().data);
@@ -470,11 +476,16 @@ private Q_SLOTS:
         t.open(QStringLiteral("a"));
         QTRY_COMPARE_WITH_TIMEOUT(failed, 1, 20000);
         QTRY_VERIFY(!t.w.overlay->isLoading());
-        QCOMPARE(t.w.overlay->currentToastText(), QStringLiteral("文件加载失败"));
-        QVERIFY(!t.s.hub->selectedLocalNode.value());
+        // The toast, the row and the page give one reason.
+        const QString why = QStringLiteral("系统找不到指定的文件");
+        QCOMPARE(t.w.overlay->currentToastText(), why);
         const auto kept = t.node(QStringLiteral("a"));
         QVERIFY(kept);
-        QCOMPARE(kept->unreadable, QStringLiteral("系统找不到指定的文件"));
+        QCOMPARE(kept->unreadable, why);
+        QCOMPARE(t.s.hub->selectedLocalNode.value(), kept);
+        QTRY_VERIFY(qobject_cast<QLXBlankPage *>(t.view->currentPage()) &&
+                    qobject_cast<QLXBlankPage *>(t.view->currentPage())->detail());
+        QCOMPARE(qobject_cast<QLXBlankPage *>(t.view->currentPage())->caption()->shownText(), why);
         QCOMPARE(t.tree().getConfig(), entries);
         // Opened again while still away: tried again, kept again.
         t.open(QStringLiteral("a"));

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 Q_DECLARE_METATYPE(FileIo::SaveMode)
@@ -53,6 +54,8 @@ private Q_SLOTS:
     void nameLongerThanTheFileSystemAllows();
     void everySafeSaveSyncsTheFolderAfterItsRename_data();
     void everySafeSaveSyncsTheFolderAfterItsRename();
+    void copyOfAMissingFileSaysWhatIsMissing_data();
+    void copyOfAMissingFileSaysWhatIsMissing();
 
 private:
     std::unique_ptr<TestEnv> env;
@@ -240,6 +243,28 @@ void TstFileIo::everySafeSaveSyncsTheFolderAfterItsRename()
             folder == QFileInfo(docs.filePath(QStringLiteral("kept"))).canonicalFilePath());
     QCOMPARE(synced, QStringList{folder});
     QCOMPARE(heldAtSync, QByteArray("new"));
+}
+
+void TstFileIo::copyOfAMissingFileSaysWhatIsMissing_data()
+{
+    QTest::addColumn<QString>("from"); // below the documents folder, which holds "here/"
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("the file is gone, its folder is there") << "here/gone.tsv"
+                                                           << "系统找不到指定的文件";
+    QTest::newRow("its folder is gone") << "away/gone.tsv"
+                                        << "文件夹不存在";
+}
+
+void TstFileIo::copyOfAMissingFileSaysWhatIsMissing()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, reason);
+    const QDir docs(env->docsDir());
+    QVERIFY(docs.mkpath(QStringLiteral("here")));
+    FileIo::SaveError error;
+    QVERIFY(!FileIo::copyFile(docs.filePath(from), docs.filePath(QStringLiteral("copy.tsv")), &error));
+    QCOMPARE(QLXFunctions::saveFailureReason(error), reason);
+    QVERIFY(!QFileInfo::exists(docs.filePath(QStringLiteral("copy.tsv"))));
 }
 
 QTEST_GUILESS_MAIN(TstFileIo)

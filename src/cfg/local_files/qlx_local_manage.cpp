@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QTimer>
 #include <algorithm>
 #include <filesystem>
@@ -102,6 +103,15 @@ void forEachNode(const std::vector<LocalNodePtr> &list, const std::function<void
         fn(n);
         forEachNode(n->children, fn);
     }
+}
+
+// The direct child of exactly this name.
+LocalNodePtr childNamed(const LocalNode &group, const QString &name)
+{
+    for (const auto &c : group.children)
+        if (c->name == name)
+            return c;
+    return nullptr;
 }
 
 LocalNodePtr findChildNode(const LocalNodePtr &node, const QString &groupPath)
@@ -635,6 +645,11 @@ bool QLXLocalManage::sharesGroup(const LocalNode *group, const QString &groupPat
 
 bool QLXLocalManage::deleteNode(LocalNode *node, Observable<QString> &error)
 {
+    return deleteNodeIn(node, error, false);
+}
+
+bool QLXLocalManage::deleteNodeIn(LocalNode *node, Observable<QString> &error, bool withGroup)
+{
     LocalNode *m = node ? node->master() : nullptr;
     if (!m)
         return false;
@@ -652,7 +667,20 @@ bool QLXLocalManage::deleteNode(LocalNode *node, Observable<QString> &error)
     if (m->isFile()) {
         auto parent = m->parentNode();
         const QString path = getLocalPath(m);
-        if (!parent || !isSafeChain(m) || !fs::is_regular_file(fsPath(path), ec))
+        if (!parent || !isSafeChain(m))
+            return false;
+        if (fs::symlink_status(fsPath(path), ec).type() == fs::file_type::not_found) {
+            // Gone from the disk already: on its own only its row is left to
+            // go. In a group's delete it stops the delete: that folder is not
+            // the one the tree knows.
+            if (withGroup)
+                return false;
+            parent->removeChild(m);
+            qlxlog::info(QStringLiteral("local files: removed %1, gone from the disk already").arg(path));
+            updateSearchNode();
+            return true;
+        }
+        if (!fs::is_regular_file(fsPath(path), ec))
             return false;
         if (!fs::remove(fsPath(path), ec) || ec) {
             error.set(ec ? fsMessage(ec) : QStringLiteral("系统找不到指定的文件"));
@@ -674,7 +702,7 @@ bool QLXLocalManage::deleteNode(LocalNode *node, Observable<QString> &error)
     const bool link = isLink(folder);
     const auto shown = link ? std::vector<LocalNodePtr>() : node->children; // what the current search shows
     for (const auto &child : shown)
-        if (!deleteNode(child.get(), error))
+        if (!deleteNodeIn(child.get(), error, true))
             return false;
     if (!isDir(folder))
         return false;
@@ -716,7 +744,8 @@ QCoro::Task<QLXLocalManage::Import> QLXLocalManage::addFileNodes(QString groupPa
     parses.reserve(size_t(filePaths.size()));
     for (const QString &path : filePaths) {
         const QString name = QFileInfo(path).completeBaseName();
-        const bool wanted = isSafeName(name) && !getNode(groupPath)->contains(name);
+        const LocalNodePtr same = childNamed(*getNode(groupPath), name);
+        const bool wanted = isSafeName(name) && (!same || !same->unreadable.isEmpty());
         parses.push_back(loader().parsed(
             [wanted, name, path]() -> std::shared_ptr<QLXHistoryData> {
                 return wanted ? LocalNode::parseRecord(name, path) : nullptr;
@@ -724,47 +753,114 @@ QCoro::Task<QLXLocalManage::Import> QLXLocalManage::addFileNodes(QString groupPa
             QLXRecordLoader::For::user));
     }
     for (qsizetype i = 0; i < filePaths.size(); ++i) {
-        const QString &path = filePaths[i];
-        const QString name = QFileInfo(path).completeBaseName();
         auto record = co_await std::move(parses[size_t(i)]);
-        const QString folder = importFolder(groupPath);
-        auto group = getNode(groupPath);
-        if (folder.isEmpty() || !group) {
-            result.errors.push_back({name, QStringLiteral("上级分组不存在")});
-            continue;
-        }
-        if (group->contains(name)) {
-            result.errors.push_back({name, QStringLiteral("文件已存在")});
-            continue;
-        }
-        if (!record) {
-            result.errors.push_back({name, QStringLiteral("文件加载失败")});
-            continue;
-        }
-        // The node's own record file; a file of that name not in the tree
-        // (one that did not parse at start-up) is never replaced.
-        const QString target = folder + separator() + name + QLatin1Char('.') + kTsv;
-        if (!isPathInside(folder, target)) {
-            result.errors.push_back({name, QStringLiteral("文件加载失败")});
-            continue;
-        }
-        if (exists(target)) {
-            result.errors.push_back({name, QStringLiteral("文件已存在")});
-            continue;
-        }
-        FileIo::SaveError copyError;
-        if (!FileIo::copyFile(path, target, &copyError)) {
-            qlxlog::info(QStringLiteral("local files: import %1: %2").arg(path, copyError.text));
-            result.errors.push_back({name, QLXFunctions::saveFailureReason(copyError)});
-            continue;
-        }
-        auto node = std::make_shared<LocalNode>(name, QLXLocalNodeType::file);
-        QLXRecordMemory::instance().loaded(record);
-        node->data = std::move(record);
-        group->insertChild(int(group->children.size()), node);
+        importOne(groupPath, {filePaths[i], std::move(record)}, false, result);
     }
     updateSearchNode();
     co_return result;
+}
+
+QLXLocalManage::Import QLXLocalManage::replaceFileNodes(const QString &groupPath, std::vector<Chosen> files)
+{
+    Import result;
+    result.groupFound = !importFolder(groupPath).isEmpty();
+    for (Chosen &file : files)
+        importOne(groupPath, std::move(file), true, result);
+    updateSearchNode();
+    return result;
+}
+
+void QLXLocalManage::importOne(const QString &groupPath, Chosen file, bool replace, Import &result)
+{
+    const QString &path = file.path;
+    auto &record = file.record;
+    const QString name = QFileInfo(path).completeBaseName();
+    const QString folder = importFolder(groupPath);
+    auto group = getNode(groupPath);
+    if (folder.isEmpty() || !group) {
+        result.errors.push_back({name, QStringLiteral("上级分组不存在")});
+        return;
+    }
+    if (const LocalNodePtr same = childNamed(*group, name)) {
+        // A record that cannot be read gives its place to a good one of its
+        // name, once the user has said so.
+        const bool unusable =
+            same->isFile() && !same->unreadable.isEmpty() && !m_parsing.contains(same.get());
+        if (!unusable || !record)
+            result.errors.push_back(
+                {name, unusable ? QStringLiteral("文件加载失败") : QStringLiteral("文件已存在")});
+        else if (!replace)
+            result.replaceable.push_back(std::move(file));
+        else if (const QString why = replaceRecordFile(same.get(), path, std::move(record)); !why.isEmpty())
+            result.errors.push_back({name, why});
+        return;
+    }
+    if (!record) {
+        result.errors.push_back({name, QStringLiteral("文件加载失败")});
+        return;
+    }
+    // The node's own record file; a file of that name not in the tree (put
+    // there since the load) is never replaced.
+    const QString target = folder + separator() + name + QLatin1Char('.') + kTsv;
+    if (!isPathInside(folder, target)) {
+        result.errors.push_back({name, QStringLiteral("文件加载失败")});
+        return;
+    }
+    if (exists(target)) {
+        result.errors.push_back({name, QStringLiteral("文件已存在")});
+        return;
+    }
+    FileIo::SaveError copyError;
+    if (!FileIo::copyFile(path, target, &copyError)) {
+        qlxlog::info(QStringLiteral("local files: import %1: %2").arg(path, copyError.text));
+        result.errors.push_back({name, QLXFunctions::saveFailureReason(copyError)});
+        return;
+    }
+    auto node = std::make_shared<LocalNode>(name, QLXLocalNodeType::file);
+    QLXRecordMemory::instance().loaded(record);
+    node->data = std::move(record);
+    group->insertChild(int(group->children.size()), node);
+}
+
+QString QLXLocalManage::replaceRecordFile(LocalNode *node, const QString &from,
+                                          std::shared_ptr<QLXHistoryData> record)
+{
+    const QString target = getLocalPath(node);
+    if (!isSafeChain(node))
+        return QStringLiteral("文件加载失败");
+    // The copy takes the record's name only when whole: a copy that fails
+    // leaves the old file as it was.
+    QString part;
+    for (int i = 0; part.isEmpty() || !FileIo::isMissing(part); ++i) {
+        if (i == 100)
+            return QStringLiteral("文件已存在");
+        part = target + QStringLiteral(".import-%1").arg(i);
+    }
+    FileIo::SaveError copyError;
+    if (!FileIo::copyFile(from, part, &copyError)) {
+        qlxlog::info(QStringLiteral("local files: import %1: %2").arg(from, copyError.text));
+        return QLXFunctions::saveFailureReason(copyError);
+    }
+    std::error_code ec;
+    fs::rename(fsPath(part), fsPath(target), ec);
+    if (ec) {
+        std::error_code ignore;
+        fs::remove(fsPath(part), ignore);
+        return fsMessage(ec);
+    }
+    syncFoldersOf({target});
+    qlxlog::info(QStringLiteral("local files: %1 replaced by %2").arg(target, from));
+    // A record read before keeps its chart list and window.
+    auto *held = node->historyData();
+    if (!held || !held->adoptData(*record)) {
+        if (held)
+            record->historyCfg = held->historyCfg;
+        node->data = std::move(record);
+    }
+    node->unreadable.clear();
+    QLXRecordMemory::instance().loaded(std::dynamic_pointer_cast<QLXHistoryData>(node->data));
+    showRecord(node);
+    return QString();
 }
 
 bool QLXLocalManage::moveFileNode(LocalNode *dragged, LocalNode *target, Observable<QString> &error)
@@ -778,6 +874,14 @@ bool QLXLocalManage::moveFileNode(LocalNode *dragged, LocalNode *target, Observa
     if (g->isFile() || !f->isFile())
         return false;
     const QString oldPath = getLocalPath(f);
+    if (!exists(oldPath)) {
+        error.set(QStringLiteral("系统找不到指定的文件"));
+        if (!f->unreadable.isEmpty() && f->unreadable != error.value()) {
+            f->unreadable = error.value(); // its row tells the same from now on
+            refreshCopies(f);
+        }
+        return false;
+    }
     const QString newPath = getLocalPath(g) + separator() + f->name + QLatin1Char('.') + kTsv;
     if (exists(newPath)) {
         error.set(QStringLiteral("目标组别下已经存在同名文件"));
@@ -846,6 +950,9 @@ QString QLXLocalManage::getConfig() const
                     add(key, text);
             return;
         }
+        // A record that was never read has no chart list of its own.
+        if (n->isFile() && !n->historyData())
+            return;
         add(key, qlxjson::toStd(n->getConfig()));
         if (n->unavailable) {
             const QString below = key + separator();
@@ -885,6 +992,28 @@ void QLXLocalManage::finishLoadWhenParsed()
         return;
     m_storedCfg.clear();
     m_loaded = true;
+    showStartFailures();
+}
+
+void QLXLocalManage::showStartFailures()
+{
+    // Groups start closed: without this, a record that could not be read
+    // would be a grey row nobody opens.
+    QStringList reasons;
+    for (const auto &failure : std::as_const(m_failedAtStart))
+        if (!reasons.contains(failure.first))
+            reasons << failure.first;
+    QStringList notes;
+    for (const QString &reason : reasons) {
+        QStringList names;
+        for (const auto &failure : std::as_const(m_failedAtStart))
+            if (failure.first == reason)
+                names << failure.second;
+        notes << QLXReportData::getTranslateStr(reason) + QStringLiteral(": ") + someOf(names);
+    }
+    m_failedAtStart.clear();
+    if (!notes.isEmpty())
+        QLXFunctions::showToast(notes.join(QLatin1Char('\n')), 5000);
 }
 
 void QLXLocalManage::showLoadNotes()
@@ -962,21 +1091,21 @@ void QLXLocalManage::recordParsed(LocalNode *master, std::shared_ptr<QLXHistoryD
             startParse(parsing.node, now, parsing.cfgKey, parsing.again); // moved while it was read
             return;
         }
-        if (parsing.again) {
-            // Read before, so the file was there: an unplugged drive or a
-            // file taken away for a while. The row and its chart list stay
-            // for this run, greyed with the reason; the next open tries again.
-            master->unreadable =
-                exists(now) ? QStringLiteral("文件加载失败") : QStringLiteral("系统找不到指定的文件");
-            qlxlog::warning(
-                QStringLiteral("local files: %1 could not be read again: %2").arg(now, master->unreadable));
-        } else if (auto parent = master->parentNode()) {
-            // A file that does not parse is no part of the tree; it stays on disk.
-            parent->removeChild(master);
-        }
+        // The row stays, greyed with the reason, and so does the file: the
+        // user sees what is wrong and can delete the record or import a good
+        // one in its place. A record read before keeps its chart list (an
+        // unplugged drive, a file taken away for a while); the next open
+        // tries again.
+        master->unreadable =
+            exists(now) ? QStringLiteral("文件加载失败") : QStringLiteral("系统找不到指定的文件");
+        qlxlog::warning(
+            QStringLiteral("local files: %1 could not be read%2: %3")
+                .arg(now, parsing.again ? QStringLiteral(" again") : QString(), master->unreadable));
+        if (!m_loaded && !parsing.forUser) // one the user opened is told on its own
+            m_failedAtStart.append({master->unreadable, getNodeGroup(master) + separator() + master->name});
         if (viewHooks().recordDropped)
             viewHooks().recordDropped(master);
-        updateSearchNode();
+        refreshCopies(master);
     }
     finishLoadWhenParsed();
 }
@@ -1000,12 +1129,20 @@ int QLXLocalManage::treeRank(const LocalNode *master) const
 // and the rows show its kind, once for a burst of records.
 void QLXLocalManage::showRecord(LocalNode *master)
 {
-    forEachNode(searchLocalNodes, [&](const LocalNodePtr &c) {
-        if (c->source.get() == master)
-            c->data = master->data;
-    });
     if (viewHooks().recordShown)
         viewHooks().recordShown(master);
+    refreshCopies(master);
+}
+
+void QLXLocalManage::refreshCopies(LocalNode *master)
+{
+    // In place: the rows, and a selection that holds a copy, stay what they are.
+    forEachNode(searchLocalNodes, [&](const LocalNodePtr &c) {
+        if (c->source.get() == master) {
+            c->data = master->data;
+            c->unreadable = master->unreadable;
+        }
+    });
     if (m_rowsRefreshQueued)
         return;
     m_rowsRefreshQueued = true;
@@ -1039,12 +1176,13 @@ bool QLXLocalManage::reparse(LocalNode *node)
     if (m_parsing.contains(m))
         return true;
     const auto *record = m->historyData();
-    if (!record || !record->isReleased())
+    if (m->unreadable.isEmpty() && (!record || !record->isReleased()))
         return false;
     const LocalNodePtr shared = sharedOf(m);
     if (!shared)
         return false;
-    startParse(shared, getLocalPath(m), getLocalPath(m), true);
+    // A record never read has no data to take back: it is read as new.
+    startParse(shared, getLocalPath(m), getLocalPath(m), record != nullptr);
     hurry(m);
     return true;
 }
@@ -1147,10 +1285,16 @@ void QLXLocalManage::enumChildNode(const LocalNodePtr &group, const QString &hol
         group->insertChild(int(group->children.size()), child);
         enumChildNode(child, folder);
     }
+    // Only a name with its record file ("a.tsv", also found through "a.txt")
+    // becomes a row: a row never shows up only to go once its parse fails.
+    QSet<QString> present;
+    for (const QString &f : files)
+        present.insert(caseKey(f));
     for (const QString &f : files) {
         const QString name = QFileInfo(f).completeBaseName();
         // "a.tsv" and "a.txt" both name the record "a": one node for it.
-        if (name.isEmpty() || group->contains(name))
+        if (name.isEmpty() || group->contains(name) ||
+            !present.contains(caseKey(name + QLatin1Char('.') + kTsv)))
             continue;
         auto node = std::make_shared<LocalNode>(name, QLXLocalNodeType::file);
         group->insertChild(int(group->children.size()), node);

@@ -31,8 +31,8 @@ struct QLXLocalViewHooks
     std::function<QString()> searchText;
     // The record of this master node came in.
     std::function<void(LocalNode *master)> recordShown;
-    // This master node's file did not parse: it left the tree, or, read
-    // before, keeps its row greyed (LocalNode::unreadable).
+    // This master node's file did not parse: its row stays, greyed with
+    // the reason (LocalNode::unreadable).
     std::function<void(LocalNode *master)> recordDropped;
 };
 
@@ -72,7 +72,7 @@ public:
     void retryFailedSave();
     const QLXStoreGuard &store() const { return m_store; }
     // Parses again the record of a file node whose data left memory
-    // (QLXRecordMemory); true while it is on its way.
+    // (QLXRecordMemory) or that could not be read; true while it is on its way.
     bool reparse(LocalNode *node);
     int writeCount() const { return m_writeCount; }
 
@@ -103,13 +103,25 @@ public:
     bool addFolderNode(const QString &parentGroupPath, const LocalNodePtr &node, Observable<QString> &error);
     bool changeNode(LocalNode *node, const QString &newName, Observable<QString> &error);
     bool deleteNode(LocalNode *node, Observable<QString> &error);
+    // A chosen file that parsed, with its record.
+    struct Chosen
+    {
+        QString path;
+        std::shared_ptr<QLXHistoryData> record;
+    };
     struct Import
     {
         bool groupFound = false;
         std::vector<QLXErrorCode> errors; // the files left out, and why
+        // Good files left out because the group holds a record of their
+        // name that cannot be read: the user is asked before they replace it.
+        std::vector<Chosen> replaceable;
     };
     // The files are parsed on the record loader, the window answering meanwhile.
     QCoro::Task<Import> addFileNodes(QString groupPath, QStringList filePaths);
+    // The files take the place of the unreadable records of their names (or
+    // are imported, when such a record has gone meanwhile).
+    Import replaceFileNodes(const QString &groupPath, std::vector<Chosen> files);
     bool moveFileNode(LocalNode *dragged, LocalNode *target, Observable<QString> &error);
 
     // The stored forms.
@@ -125,6 +137,13 @@ private:
     void showLoadNotes();
     void loadNodesConfig(const QString &path);
     void enumChildNode(const LocalNodePtr &group, const QString &holdingFolder);
+    bool deleteNodeIn(LocalNode *node, Observable<QString> &error, bool withGroup);
+    void importOne(const QString &groupPath, Chosen file, bool replace, Import &result);
+    // The unreadable record file of `node` replaced by the file at `from`,
+    // whose parsed record it takes; an empty text, or why not.
+    QString replaceRecordFile(LocalNode *node, const QString &from, std::shared_ptr<QLXHistoryData> record);
+    // The records the start-up parse could not read, in one message.
+    void showStartFailures();
     void startParse(const LocalNodePtr &node, const QString &path, const QString &cfgKey, bool again = false);
     // The folder of the group that files are imported into, or empty.
     QString importFolder(const QString &groupPath) const;
@@ -134,6 +153,9 @@ private:
     int treeRank(const LocalNode *master) const;
     void applyStoredCfg(QLXHistoryData &record, const QString &cfgKey) const;
     void showRecord(LocalNode *master);
+    // The shown copies take the master's record and reason, and the rows
+    // are shown again, once for a burst.
+    void refreshCopies(LocalNode *master);
     void finishLoadWhenParsed();
     static QString rootFilePath();
     static QString cfgFilePath();
@@ -166,7 +188,8 @@ private:
     // The stored entries below unavailable groups, in their order: written
     // on, so their records find them when the folder is back.
     std::vector<std::pair<QString, std::string>> m_keptCfg;
-    QStringList m_leftOut;                     // stored groups not loaded, for one message
-    QStringList m_unreadable;                  // entries the scan could not name, for one message
-    std::unique_ptr<QLXRecordLoader> m_loader; // last: gone first, with its workers
+    QStringList m_leftOut;                              // stored groups not loaded, for one message
+    QStringList m_unreadable;                           // entries the scan could not name, for one message
+    QList<std::pair<QString, QString>> m_failedAtStart; // (reason, group path and name), for one message
+    std::unique_ptr<QLXRecordLoader> m_loader;          // last: gone first, with its workers
 };

@@ -30,9 +30,10 @@ public:
     // Root groups only: the folder was missing at the load (an unplugged
     // drive); the group keeps its entry and is listed again once it is back.
     bool unavailable = false;
-    // Files only: why the record, read before, could not be read again when
-    // its data had left memory (a translation key); empty while it reads.
-    // The row and its chart list stay, and the next open tries again.
+    // Files only: why the record could not be read (a translation key), at
+    // the load or when its data had left memory; empty while it reads. The
+    // row stays, greyed, with the chart list it had, and the next open tries
+    // again.
     QString unreadable;
     std::shared_ptr<LocalNode> source; // on a copy: the node it was copied from
     std::vector<std::shared_ptr<LocalNode>> children;

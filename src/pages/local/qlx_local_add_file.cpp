@@ -2,6 +2,7 @@
 
 #include "cfg/local_files/qlx_local_manage.h"
 #include "cfg/qlx_config.h"
+#include "report/qlx_report_data.h"
 #include "utils/button/qlx_icon_button.h"
 #include "utils/button/qlx_label_buttons.h"
 #include "utils/custom_toast/qlx_toast_util.h"
@@ -11,6 +12,7 @@
 #include "utils/widgets/qlx_text.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -23,6 +25,21 @@
 namespace {
 const QColor kLinkColor = QColor::fromRgba(0xFF2196F3);
 
+// Asks before good files take the place of records that cannot be read.
+QWidget *replaceQuestion(const QStringList &names)
+{
+    auto *text = new QLabel;
+    text->setObjectName(QStringLiteral("replaceQuestion"));
+    text->setTextFormat(Qt::PlainText); // the names are the user's
+    text->setWordWrap(true);
+    text->setFixedWidth(450);
+    text->setFont(QLXText::textStyle14w400(Qt::black).font());
+    text->setText(
+        QLXReportData::getTranslateStr(QStringLiteral("这些记录无法读取, 是否用导入的同名文件替换?")) +
+        QLatin1Char('\n') + names.join(QStringLiteral(", ")));
+    return text;
+}
+
 // Takes its values as parameters: it outlives the dialog and the timer's lambda.
 QCoro::Task<void> runImport(QLXToastUtil::Close closeLoading, QString group, QStringList paths,
                             std::function<void()> close, QLXLocalTreeHooks tree)
@@ -34,6 +51,23 @@ QCoro::Task<void> runImport(QLXToastUtil::Close closeLoading, QString group, QSt
         import = co_await m->addFileNodes(group, paths);
     if (closeLoading)
         closeLoading();
+    if (import.groupFound && !import.replaceable.empty()) {
+        std::vector<QLXLocalManage::Chosen> chosen = std::move(import.replaceable);
+        import.replaceable.clear();
+        QStringList names;
+        for (const auto &c : chosen)
+            names << QFileInfo(c.path).completeBaseName();
+        const bool yes = co_await QLXToastUtil::askConfirm(replaceQuestion(names), QStringLiteral("替换"),
+                                                           QStringLiteral("替换文件"), 400);
+        // The tree lives for the run; the dialog may be gone by now.
+        if (yes) {
+            const auto replaced = m->replaceFileNodes(group, std::move(chosen));
+            import.errors.insert(import.errors.end(), replaced.errors.begin(), replaced.errors.end());
+        } else {
+            for (const QString &name : names)
+                import.errors.push_back({name, QStringLiteral("文件已存在")});
+        }
+    }
     if (import.groupFound) {
         if (!import.errors.empty())
             QLXFunctions::showErrorListMsg(import.errors);

@@ -128,17 +128,18 @@ TreeTile::TreeTile(QLXLocalTreeEntry entry, QLXTreeTileActions actions,
         labelRow->addWidget(m_icon);
         labelRow->addSpacing(5);
     }
-    // A group whose folder was missing at the load, and a file that could
-    // not be read again, are greyed and say why and where.
-    const QString why = node.unavailable ? QStringLiteral("分组文件夹不可用") : node.unreadable;
-    m_name = new PlainName(node.name, why.isEmpty() ? QColor(Qt::white) : kUnavailableColor, label);
+    m_name = new PlainName(node.name, Qt::white, label);
     labelRow->addWidget(m_name, 1);
-    if (!why.isEmpty())
-        QLXTooltip::attach(label, [why, path = QLXLocalManage::getLocalPath(m_entry.node.get())] {
-            return QLXReportData::getTranslateStr(why) + QStringLiteral(": ") + path;
-        });
-    else if (!node.isFile())
-        QLXTooltip::attach(label, [n = node.name] { return n; });
+    // Read at every show: a file's record can fail while the row stays.
+    QLXTooltip::attach(label, [this] {
+        LocalNode *n = m_entry.node.get();
+        const QString why = whyUnusable();
+        if (!why.isEmpty())
+            return QLXReportData::getTranslateStr(why) + QStringLiteral(": ") +
+                   QLXLocalManage::getLocalPath(n);
+        return n->isFile() ? QString() : n->name;
+    });
+    refreshGrey();
     row->addWidget(label, 0, Qt::AlignVCenter);
 
     if (m_entry.hasChildren) {
@@ -184,9 +185,7 @@ bool TreeTile::fits(const QLXLocalTreeEntry &entry) const
 {
     const LocalNode *now = m_entry.node.get();
     const LocalNode *next = entry.node.get();
-    // The greyed look and its tooltip are made with the row.
     return now && next && now->type == next->type && now->name == next->name &&
-           now->unavailable == next->unavailable && now->unreadable == next->unreadable &&
            m_entry.depth == entry.depth && m_entry.hasChildren == entry.hasChildren;
 }
 
@@ -201,8 +200,23 @@ void TreeTile::setEntry(QLXLocalTreeEntry entry, QLXTreeTileActions actions)
         m_chevron->setImages(image, image);
     }
     refreshIcon();
+    refreshGrey();
     refreshMoreColor();
     update();
+}
+
+QString TreeTile::whyUnusable() const
+{
+    const LocalNode &n = *m_entry.node;
+    return n.unavailable ? QStringLiteral("分组文件夹不可用") : n.unreadable;
+}
+
+void TreeTile::refreshGrey()
+{
+    // A group whose folder was missing at the load, and a file whose record
+    // could not be read, are greyed; the tooltip says why and where.
+    static_cast<PlainName *>(m_name)->setColor(whyUnusable().isEmpty() ? QColor(Qt::white)
+                                                                       : kUnavailableColor);
 }
 
 void TreeTile::refreshIcon()

@@ -45,7 +45,8 @@ public:
     // name and depth, with or without children.
     bool fits(const QLXLocalTreeEntry &entry) const;
     // Takes an entry that fits: the node, the actions, the open state, the
-    // guide lines and the record's icon change; an open menu stays open.
+    // guide lines, the record's icon and the greyed look change; an open
+    // menu stays open.
     void setEntry(QLXLocalTreeEntry entry, QLXTreeTileActions actions);
 
     const QLXLocalTreeEntry &entry() const { return m_entry; }
@@ -76,7 +77,10 @@ protected:
 
 private:
     void refreshIcon();
+    void refreshGrey();
     void refreshMoreColor();
+    // Why the row is greyed (a translation key), empty when it is not.
+    QString whyUnusable() const;
 
     Observable<std::shared_ptr<LocalNode>> *m_selected;
     QLabel *m_icon = nullptr; // a file's app icon

@@ -61,7 +61,8 @@ private Q_SLOTS:
     void rowsOpenSelectAndSurviveSearch();
     void rowsShowTheRecordKindOnceParsed();
     void missingGroupAndUnreadableFileAreGreyedWithWhy();
-    void highlightFollowsTheOpenRecordThroughRebuilds();
+    void unparsedRecordKeepsItsRowUnderThePointer();
+    void unreadableRecordIsToldReplacedAndDeleted();
     void groupMenuStaysWithItsRowWhileRecordsParse();
     void importNeedsAGroup();
     void dialogsPresetTheSelectedGroup();
@@ -117,6 +118,14 @@ private:
         page->repaintTree();
     }
     TreeTile *row(const QString &name) const { return page->tileNamed(name); }
+    // The tooltip over a row's name.
+    static QString nameTip(TreeTile *r)
+    {
+        for (auto *l : r->findChildren<QLabel *>())
+            if (l->text() == r->node()->name)
+                return QLXTooltip::textOf(l->parentWidget());
+        return QStringLiteral("(no name)");
+    }
     // Lets new rows take their place before they are clicked.
     static void settle()
     {
@@ -291,22 +300,92 @@ void TstLocalFilePage::missingGroupAndUnreadableFileAreGreyedWithWhy()
                        sep() + QStringLiteral("b.tsv"));
 }
 
-// A record that does not parse at the start-up parse rebuilds the rows; the
-// open record's highlight goes to its new row, as after any rebuild.
-void TstLocalFilePage::highlightFollowsTheOpenRecordThroughRebuilds()
+// A record that does not parse at the start-up parse keeps its row: the same
+// widget in the same place, its menu open, greyed with why; the open
+// record keeps its highlight. A file that is no record never gets a row.
+void TstLocalFilePage::unparsedRecordKeepsItsRowUnderThePointer()
 {
     record(QStringLiteral("Site/a"));
     writeTestFile(QDir(store).filePath(QStringLiteral("Site/bad.tsv")), "AppName\tSLM\nnot a record\n");
+    writeTestFile(QDir(store).filePath(QStringLiteral("Site/notes.txt")), "hello");
     loadOpened(QStringLiteral("Site"));
     QVERIFY(row(QStringLiteral("a")) && row(QStringLiteral("bad")));
+    QPointer<TreeTile> bad = row(QStringLiteral("bad"));
+    const auto shownRows = [this] {
+        QList<TreeTile *> out;
+        for (auto *t : page->tiles())
+            out << t;
+        return out;
+    };
+    const QList<TreeTile *> before = shownRows();
+    QCOMPARE(before.size(), 3); // the group, "a" and "bad"
+    bad->openMenu();
+    QPointer<QWidget> menu = bad->menu();
+    QVERIFY(menu);
     const auto chosen = row(QStringLiteral("a"))->entry().node;
     hub->selectedLocalNode.set(chosen);
-    QVERIFY(row(QStringLiteral("a"))->isSelected());
     QTRY_VERIFY_WITH_TIMEOUT(tree().isLoaded(), 20000);
-    QTRY_VERIFY(!row(QStringLiteral("bad")));
-    QVERIFY(row(QStringLiteral("a"))->entry().node != chosen); // a row of the new copies
+    settle();
+    QVERIFY(bad);
+    QCOMPARE(row(QStringLiteral("bad")), bad.data());
+    QCOMPARE(shownRows(), before); // the same rows in the same places
+    QCOMPARE(bad->menu(), menu.data());
+    QVERIFY(!row(QStringLiteral("notes")));
+    QCOMPARE(nameTip(bad), QStringLiteral("文件加载失败: ") + QDir(store).filePath(QStringLiteral("Site")) +
+                               sep() + QStringLiteral("bad.tsv"));
     QVERIFY(row(QStringLiteral("a"))->isSelected());
     QCOMPARE(hub->selectedLocalNode.value(), chosen);
+}
+
+// A record that cannot be read says why when clicked, takes a good file of
+// its name when the user agrees, and, its file gone, is moved with the true
+// reason and deleted without a fault.
+void TstLocalFilePage::unreadableRecordIsToldReplacedAndDeleted()
+{
+    record(QStringLiteral("Site/a"));
+    record(QStringLiteral("Site/Day/c"));
+    const QString bad = QDir(store).filePath(QStringLiteral("Site/bad.tsv"));
+    const QString gone = QDir(store).filePath(QStringLiteral("Site/gone.tsv"));
+    for (const QString &f : {bad, gone})
+        writeTestFile(f, "AppName\tSLM\nnot a record\n");
+    loadOpened(QStringLiteral("Site"));
+    QTRY_VERIFY_WITH_TIMEOUT(tree().isLoaded(), 20000);
+    settle();
+
+    QVERIFY(row(QStringLiteral("bad")) && row(QStringLiteral("gone")));
+    clickOn(row(QStringLiteral("bad")));
+    QTRY_COMPARE(toast(), QStringLiteral("文件加载失败"));
+    QVERIFY(row(QStringLiteral("bad"))->isSelected());
+
+    const QString in = QDir(env->docsDir()).filePath(QStringLiteral("in"));
+    record(QStringLiteral("bad"), in);
+    clickOn(page->importButton());
+    auto *imp = dialog<QLXLocalAddFile>("localAddFile");
+    QVERIFY(imp);
+    dialogs->files = {in + QStringLiteral("/bad.tsv")};
+    imp->pickFiles();
+    QTRY_COMPARE(imp->files.size(), 1);
+    imp->confirm();
+    QTRY_VERIFY(kw->overlay->isPanelOpen(QLXToastUtil::confirmKey()));
+    auto *ask = qobject_cast<QLXModalWinWidget *>(kw->overlay->panelContent(QLXToastUtil::confirmKey()));
+    QVERIFY(ask);
+    QVERIFY(
+        ask->findChild<QLabel *>(QStringLiteral("replaceQuestion"))->text().endsWith(QStringLiteral("bad")));
+    clickOn(ask->findChild<QLXElevatedButton *>(QStringLiteral("confirmButton")));
+    QTRY_VERIFY(!kw->overlay->isPanelOpen(QStringLiteral("localAddFile")));
+    QCOMPARE(toast(), QStringLiteral("导入成功"));
+    QCOMPARE(readTestFile(bad), readTestFile(in + QStringLiteral("/bad.tsv")));
+    QTRY_VERIFY(row(QStringLiteral("bad")) && nameTip(row(QStringLiteral("bad"))).isEmpty());
+
+    QVERIFY(QFile::remove(gone));
+    const auto goneRow = row(QStringLiteral("gone"))->entry().node;
+    const auto day = tree().getVisibleFileNode(QStringLiteral("Site"), QStringLiteral("Day"));
+    QVERIFY(!page->onNodeAccepted(goneRow.get(), day, QLXDropPosition::inside));
+    QCOMPARE(toast(), QStringLiteral("系统找不到指定的文件"));
+    QTRY_VERIFY(nameTip(row(QStringLiteral("gone"))).startsWith(QStringLiteral("系统找不到指定的文件: ")));
+    QVERIFY(page->deleteConfirmed(goneRow));
+    QCOMPARE(toast(), QStringLiteral("删除成功"));
+    QTRY_VERIFY(!row(QStringLiteral("gone")));
 }
 
 // Every record that comes in shows the tree again: the rows stay the same

@@ -386,6 +386,42 @@ struct RecordScan
     }
 };
 
+// The rows after the line being read, read from the file itself.
+class FileAhead : public QLXRecordAhead
+{
+public:
+    FileAhead(QString path, const QLXRecordLines &lines) : m_path(std::move(path)), m_lines(lines) {}
+    qint64 position() const override { return m_lines.lineStart(); }
+    void forEachTimeAfter(const std::function<bool(std::string_view, qint64)> &fn) const override
+    {
+        QLXRecordLines ahead(m_path);
+        ahead.stopAtBadLines(QLXRecordLines::kMaxLine);
+        ahead.setChunk(size_t(256) << 10);
+        ahead.forEachIn(m_lines.nextLineStart(), -1, 1, [&](std::string_view line, qint64) {
+            // A row's time is the last of its three or more cells (an info
+            // line's value may be a time too).
+            int cells = 0;
+            qlxrecord::forEachCell(line, [&](std::string_view) { return ++cells < 3; });
+            if (cells < 3)
+                return true;
+            const size_t end = line.find_last_not_of('\t');
+            const size_t tab = line.rfind('\t', end);
+            return fn(line.substr(tab + 1, end - tab), ahead.lineStart());
+        });
+    }
+
+private:
+    QString m_path;
+    const QLXRecordLines &m_lines;
+};
+
+// Until the load ends, the record's times may look at the rows ahead.
+struct AheadScope
+{
+    QLXRecordTimeParser &times;
+    ~AheadScope() { times.setAhead(nullptr); }
+};
+
 // One stretch of the file read into a piece on a thread of its own.
 struct PieceRead
 {
@@ -491,6 +527,9 @@ QLXHistoryData::LoadOutcome QLXHistoryData::loadRecord(const QString &filePath, 
     // big file, once the rows flow, the rest is read in pieces on several
     // threads and joined in order: the record is the same as read in one go.
     QLXRecordLines lines(filePath);
+    const FileAhead ahead(filePath, lines);
+    parser.times.setAhead(&ahead);
+    const AheadScope aheadScope{parser.times};
     RecordScan scan{parser, info, lines};
     const QLXRecordSplit opts = split;
     bool inPieces = false;
@@ -535,9 +574,9 @@ QLXHistoryData::LoadOutcome QLXHistoryData::loadRecord(const QString &filePath, 
         // when its lines are to be read here instead.
         const auto joinRead = [&](size_t k) {
             PieceRead &r = runs[k];
-            // A piece that began inside a repeated hour read it without the
-            // rows before: it is read here again when they change its times.
-            if (!r.valid || !r.piece || !scan.rowsFlow() || !r.piece->times.agreesAfter(parser.times))
+            // A piece that met a repeated time read it without the rows
+            // before: its lines are read here, where they are known.
+            if (!r.valid || !r.piece || !scan.rowsFlow() || !r.piece->times.agreesAfter())
                 return false;
             // Room for the rows to come, as many a byte as in the pieces so far.
             qint64 rows = 0, bytes = 0;
@@ -639,6 +678,7 @@ QLXHistoryData::LoadOutcome QLXHistoryData::loadRecord(const QString &filePath, 
             parser.resetRows();
             parser.fastSlots.clear();
             parser.times = QLXRecordTimeParser();
+            parser.times.setAhead(&ahead);
             rowFailed = false;
             bool begun = false;
             const bool again = lines.forEach([&](std::string_view line, qint64 lineNo) {

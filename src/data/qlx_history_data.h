@@ -296,7 +296,7 @@ public:
     QString lastRowTime;
     std::vector<QLXClockJump> clockJumps;
     // The times of every row read here (value rows, marker lines), in file
-    // order: a repeated local time is read from the time before it.
+    // order: a repeated local time is read from the rows around it.
     QLXRecordTimeParser times;
 };
 

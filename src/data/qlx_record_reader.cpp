@@ -140,6 +140,26 @@ WallOffsets wallOffsets(qint64 wallMs)
 }
 } // namespace
 
+namespace qlxrecord {
+
+bool isRepeatedLocalTime(qint64 msecs)
+{
+    const WallOffsets o = wallOffsets(msecs + offsetAt(msecs));
+    return o.first != o.second;
+}
+
+QString utcOffsetText(qint64 msecs)
+{
+    const qint64 minutes = offsetAt(msecs) / 60000;
+    const qint64 a = minutes < 0 ? -minutes : minutes;
+    return QStringLiteral("%1%2:%3")
+        .arg(minutes < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+        .arg(a / 60, 2, 10, QLatin1Char('0'))
+        .arg(a % 60, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace qlxrecord
+
 std::optional<qint64> QLXRecordTimeParser::parse(std::string_view t)
 {
     const std::optional<qint64> ms = read(t);

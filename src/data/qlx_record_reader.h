@@ -204,6 +204,11 @@ inline bool readLineCell(std::string_view cell, double *out)
 // "yyyy-MM-dd HH:mm:ss" of a local time.
 QString formatTime(qint64 msecs);
 
+// Whether the local time of an instant is one the autumn change repeats,
+// and the zone's offset then ("+01:00"), which tells its two passes apart.
+bool isRepeatedLocalTime(qint64 msecs);
+QString utcOffsetText(qint64 msecs);
+
 } // namespace qlxrecord
 
 // The rows after the one a time parser reads, for a repeated time that opens

@@ -14,8 +14,9 @@
 
 namespace {
 constexpr int kSeconds = 86400;
-const QString kStart = QStringLiteral("2024-03-01 00:00:00");
-const QString kStop = QStringLiteral("2024-03-01 23:59:59");
+const qint64 kStart =
+    QDateTime::fromString(QStringLiteral("2024-03-01 00:00:00"), Qt::ISODate).toMSecsSinceEpoch();
+const qint64 kStop = kStart + 86399 * 1000LL;
 
 // A random walk, or (noisy) values that jump anywhere from one second to the
 // next, as the one-second levels of a busy place do.

@@ -101,13 +101,13 @@ int main(int argc, char **argv)
     const auto start = QLXHistoryData::parseTime(record->startTime);
     const QString inGap = start->addSecs(kGapSeconds / 2).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     QStringList answers = record->getLastValues(keys, inGap);
-    record->rangeStopText.set(inGap);
+    setWindowStop(*record, inGap);
     QCoreApplication::processEvents();
-    record->rangeStopText.set(record->stopTime);
+    setWindowStop(*record, record->stopTime);
     QCoreApplication::processEvents();
     answers += record->getLastValues(keys, record->stopTime);
     const QLXHistSeriesList series = qlxhistchart::levelTimeSeries(
-        keys, record->recordTimeCurves(), record->startTime, record->stopTime, record->startTime);
+        keys, record->recordTimeCurves(), record->startMs, record->stopMs, record->startMs);
     const auto csv = qlxhistchart::levelTimeCsv(series);
     const qint64 totalMs = timer.elapsed();
 

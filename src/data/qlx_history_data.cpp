@@ -88,8 +88,31 @@ QStringList QLXHistoryData::getLastValues(const QStringList &keys, const QString
 
 QStringList QLXHistoryData::getLastValues(const QStringList &keys, const QDateTime &time) const
 {
-    return valueTexts(getLastNumbers(keys, time.isValid() ? std::optional<qint64>(time.toMSecsSinceEpoch())
-                                                          : std::nullopt));
+    return getLastValues(keys,
+                         time.isValid() ? std::optional<qint64>(time.toMSecsSinceEpoch()) : std::nullopt);
+}
+
+QStringList QLXHistoryData::getLastValues(const QStringList &keys, std::optional<qint64> msecs) const
+{
+    return valueTexts(getLastNumbers(keys, msecs));
+}
+
+void QLXHistoryData::setWindow(std::optional<qint64> start, std::optional<qint64> stop)
+{
+    // The record's ends keep the file's own words: a time the local zone
+    // skips would read otherwise once formatted again.
+    auto text = [this](std::optional<qint64> at) {
+        if (at == startMs)
+            return startTime;
+        if (at == stopMs)
+            return stopTime;
+        return at ? qlxrecord::formatTime(*at) : QString();
+    };
+    // The texts first: whoever follows an instant finds its text set.
+    rangeStartText.set(text(start));
+    rangeStopText.set(text(stop));
+    rangeStartMs.set(start);
+    rangeStopMs.set(stop);
 }
 
 QList<std::optional<double>> QLXHistoryData::getLastNumbers(const QStringList &keys,
@@ -159,7 +182,8 @@ bool QLXHistoryData::adoptData(QLXHistoryData &fresh)
 {
     if (!adoptKindData(fresh))
         return false;
-    const bool sameSpan = startTime == fresh.startTime && stopTime == fresh.stopTime;
+    const bool sameSpan = startTime == fresh.startTime && stopTime == fresh.stopTime &&
+                          startMs == fresh.startMs && stopMs == fresh.stopMs;
     header = std::move(fresh.header);
     info = std::move(fresh.info);
     testStartTime = std::move(fresh.testStartTime);
@@ -167,6 +191,8 @@ bool QLXHistoryData::adoptData(QLXHistoryData &fresh)
     testStopTime = std::move(fresh.testStopTime);
     startTime = std::move(fresh.startTime);
     stopTime = std::move(fresh.stopTime);
+    startMs = fresh.startMs;
+    stopMs = fresh.stopMs;
     appType = fresh.appType;
     sensitivity = std::move(fresh.sensitivity);
     deviceName = std::move(fresh.deviceName);
@@ -177,10 +203,8 @@ bool QLXHistoryData::adoptData(QLXHistoryData &fresh)
     m_loadError.clear();
     m_released = false;
     // The window the user chose stays while the file spans the same times.
-    if (!sameSpan) {
-        rangeStartText.set(fresh.rangeStartText.value());
-        rangeStopText.set(fresh.rangeStopText.value());
-    }
+    if (!sameSpan)
+        setWindow(fresh.rangeStartMs.value(), fresh.rangeStopMs.value());
     return true;
 }
 
@@ -193,13 +217,14 @@ void QLXHistoryData::resetLoadState()
     testStopTime.clear();
     startTime.clear();
     stopTime.clear();
+    startMs.reset();
+    stopMs.reset();
     sensitivity.clear();
     deviceName.clear();
     calDate.clear();
     sn = m_givenSn;
     appType = m_givenApp;
-    rangeStartText.set(QString());
-    rangeStopText.set(QString());
+    setWindow(std::nullopt, std::nullopt);
     clockJumps.clear();
     m_noData = false;
 }
@@ -386,6 +411,42 @@ struct RecordScan
     }
 };
 
+// The rows after the line being read, read from the file itself.
+class FileAhead : public QLXRecordAhead
+{
+public:
+    FileAhead(QString path, const QLXRecordLines &lines) : m_path(std::move(path)), m_lines(lines) {}
+    qint64 position() const override { return m_lines.lineStart(); }
+    void forEachTimeAfter(const std::function<bool(std::string_view, qint64)> &fn) const override
+    {
+        QLXRecordLines ahead(m_path);
+        ahead.stopAtBadLines(QLXRecordLines::kMaxLine);
+        ahead.setChunk(size_t(256) << 10);
+        ahead.forEachIn(m_lines.nextLineStart(), -1, 1, [&](std::string_view line, qint64) {
+            // A row's time is the last of its three or more cells (an info
+            // line's value may be a time too).
+            int cells = 0;
+            qlxrecord::forEachCell(line, [&](std::string_view) { return ++cells < 3; });
+            if (cells < 3)
+                return true;
+            const size_t end = line.find_last_not_of('\t');
+            const size_t tab = line.rfind('\t', end);
+            return fn(line.substr(tab + 1, end - tab), ahead.lineStart());
+        });
+    }
+
+private:
+    QString m_path;
+    const QLXRecordLines &m_lines;
+};
+
+// Until the load ends, the record's times may look at the rows ahead.
+struct AheadScope
+{
+    QLXRecordTimeParser &times;
+    ~AheadScope() { times.setAhead(nullptr); }
+};
+
 // One stretch of the file read into a piece on a thread of its own.
 struct PieceRead
 {
@@ -491,6 +552,9 @@ QLXHistoryData::LoadOutcome QLXHistoryData::loadRecord(const QString &filePath, 
     // big file, once the rows flow, the rest is read in pieces on several
     // threads and joined in order: the record is the same as read in one go.
     QLXRecordLines lines(filePath);
+    const FileAhead ahead(filePath, lines);
+    parser.times.setAhead(&ahead);
+    const AheadScope aheadScope{parser.times};
     RecordScan scan{parser, info, lines};
     const QLXRecordSplit opts = split;
     bool inPieces = false;
@@ -535,9 +599,9 @@ QLXHistoryData::LoadOutcome QLXHistoryData::loadRecord(const QString &filePath, 
         // when its lines are to be read here instead.
         const auto joinRead = [&](size_t k) {
             PieceRead &r = runs[k];
-            // A piece that began inside a repeated hour read it without the
-            // rows before: it is read here again when they change its times.
-            if (!r.valid || !r.piece || !scan.rowsFlow() || !r.piece->times.agreesAfter(parser.times))
+            // A piece that met a repeated time read it without the rows
+            // before: its lines are read here, where they are known.
+            if (!r.valid || !r.piece || !scan.rowsFlow() || !r.piece->times.agreesAfter())
                 return false;
             // Room for the rows to come, as many a byte as in the pieces so far.
             qint64 rows = 0, bytes = 0;
@@ -639,6 +703,7 @@ QLXHistoryData::LoadOutcome QLXHistoryData::loadRecord(const QString &filePath, 
             parser.resetRows();
             parser.fastSlots.clear();
             parser.times = QLXRecordTimeParser();
+            parser.times.setAhead(&ahead);
             rowFailed = false;
             bool begun = false;
             const bool again = lines.forEach([&](std::string_view line, qint64 lineNo) {
@@ -705,15 +770,19 @@ QLXHistoryData::LoadOutcome QLXHistoryData::loadRecord(const QString &filePath, 
     const auto &curves = recordTimeCurves();
     if (!curves.empty() && !curves.front().times.isEmpty()) {
         const QLXTimeAxis &t = curves.front().times;
-        startTime = parser.firstRowTime.isEmpty() ? qlxrecord::formatTime(t.msecsAt(0)) : parser.firstRowTime;
-        stopTime = parser.lastRowTime.isEmpty() ? qlxrecord::formatTime(t.msecsAt(t.size() - 1))
-                                                : parser.lastRowTime;
+        startMs = t.msecsAt(0);
+        stopMs = t.msecsAt(t.size() - 1);
+        startTime = parser.firstRowTime.isEmpty() ? qlxrecord::formatTime(*startMs) : parser.firstRowTime;
+        stopTime = parser.lastRowTime.isEmpty() ? qlxrecord::formatTime(*stopMs) : parser.lastRowTime;
     } else {
         startTime = testStartTime;
         stopTime = testStopTime;
+        const auto a = parseTime(startTime);
+        const auto b = parseTime(stopTime);
+        startMs = a ? std::optional<qint64>(a->toMSecsSinceEpoch()) : std::nullopt;
+        stopMs = b ? std::optional<qint64>(b->toMSecsSinceEpoch()) : std::nullopt;
     }
-    rangeStartText.set(startTime);
-    rangeStopText.set(stopTime);
+    setWindow(startMs, stopMs);
     m_noData = curves.empty() && !holdsKindData();
     if (!clockJumps.empty()) {
         const QLXClockJump &j = clockJumps.front();

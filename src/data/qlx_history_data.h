@@ -50,12 +50,22 @@ public:
     QString testStopTime;
     QString startTime; // first time of the record, "yyyy-MM-dd HH:mm:ss"
     QString stopTime;  // last time of the record
+    // The same two as instants (epoch ms): where a text repeats in the autumn
+    // night, these say which pass. Nothing for a text that is no time.
+    std::optional<qint64> startMs;
+    std::optional<qint64> stopMs;
     QLXAppType appType;
     QString sensitivity; // "Sensity" with one decimal
     QString deviceName;
     QString calDate;
+    // The selected time window. Every chart, table and report reads its ends
+    // as instants; the texts are what is shown of them ("yyyy-MM-dd
+    // HH:mm:ss", the record's own texts at its ends). setWindow sets all four.
     Observable<QString> rangeStartText;
     Observable<QString> rangeStopText;
+    Observable<std::optional<qint64>> rangeStartMs;
+    Observable<std::optional<qint64>> rangeStopMs;
+    void setWindow(std::optional<qint64> start, std::optional<qint64> stop);
     Observable<double> rangeStart{0.0};
     Observable<double> rangeEnd{1.0};
     std::shared_ptr<QLXHistoryCfg> historyCfg; // the record's own chart list, of its kind
@@ -102,6 +112,7 @@ public:
     // one text for two instants, and a record that runs through the night
     // holds a point at each.
     QStringList getLastValues(const QStringList &keys, const QDateTime &time) const;
+    QStringList getLastValues(const QStringList &keys, std::optional<qint64> msecs) const;
     QList<std::optional<double>> getLastNumbers(const QStringList &keys, std::optional<qint64> msecs) const;
 
     // Rows dated more than the longest pause after the row before them, kept
@@ -120,8 +131,9 @@ public:
     // The meter's record name, else the file name without folder and extension.
     QString shortName() const;
 
-    // A record time "yyyy-MM-dd HH:mm:ss" as local time; nothing when the
-    // text does not follow the pattern.
+    // A record time "yyyy-MM-dd HH:mm:ss" as local time (a time the autumn
+    // change repeats: its first pass); nothing when the text does not follow
+    // the pattern.
     static std::optional<QDateTime> parseTime(const QString &text);
 
 protected:
@@ -296,7 +308,7 @@ public:
     QString lastRowTime;
     std::vector<QLXClockJump> clockJumps;
     // The times of every row read here (value rows, marker lines), in file
-    // order: a repeated local time is read from the time before it.
+    // order: a repeated local time is read from the rows around it.
     QLXRecordTimeParser times;
 };
 

@@ -140,11 +140,36 @@ WallOffsets wallOffsets(qint64 wallMs)
 }
 } // namespace
 
+namespace qlxrecord {
+
+bool isRepeatedLocalTime(qint64 msecs)
+{
+    const WallOffsets o = wallOffsets(msecs + offsetAt(msecs));
+    return o.first != o.second;
+}
+
+QString utcOffsetText(qint64 msecs)
+{
+    const qint64 minutes = offsetAt(msecs) / 60000;
+    const qint64 a = minutes < 0 ? -minutes : minutes;
+    return QStringLiteral("%1%2:%3")
+        .arg(minutes < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+        .arg(a / 60, 2, 10, QLatin1Char('0'))
+        .arg(a % 60, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace qlxrecord
+
 std::optional<qint64> QLXRecordTimeParser::parse(std::string_view t)
 {
     const std::optional<qint64> ms = read(t);
-    if (ms)
+    if (ms) {
+        if (m_last)
+            noteStep(*ms - *m_last);
+        if (!m_first)
+            m_first = ms;
         m_last = ms;
+    }
     return ms;
 }
 
@@ -159,14 +184,25 @@ std::optional<qint64> QLXRecordTimeParser::read(std::string_view t)
         if (s1 >= 0 && s0 >= 0 && s1 * 10 + s0 <= 59)
             return *m_minuteMs + (s1 * 10 + s0) * 1000LL;
     }
-    if (t[4] != '-' || t[7] != '-' || t[10] != ' ' || t[13] != ':' || t[16] != ':')
+    qint64 first, second;
+    if (!candidates(t, &first, &second))
         return std::nullopt;
+    if (first == second)
+        return first;
+    m_metRepeated = true;
+    return secondPass(first, second) ? second : first;
+}
+
+bool QLXRecordTimeParser::candidates(std::string_view t, qint64 *first, qint64 *second)
+{
+    if (t.size() != 19 || t[4] != '-' || t[7] != '-' || t[10] != ' ' || t[13] != ':' || t[16] != ':')
+        return false;
     static constexpr int pos[] = {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18};
     int v[14];
     for (int i = 0; i < 14; ++i) {
         v[i] = digit(t[size_t(pos[i])]);
         if (v[i] < 0)
-            return std::nullopt;
+            return false;
     }
     const int y = v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3];
     const int mo = v[4] * 10 + v[5];
@@ -175,7 +211,7 @@ std::optional<qint64> QLXRecordTimeParser::read(std::string_view t)
     const int mi = v[10] * 10 + v[11];
     const int s = v[12] * 10 + v[13];
     if (y < 1 || mo < 1 || mo > 12 || d < 1 || d > daysInMonth(y, mo) || h > 23 || mi > 59 || s > 59)
-        return std::nullopt;
+        return false;
 
     const qint64 hourKey = daysFromCivil(y, unsigned(mo), unsigned(d)) * 24 + h;
     const qint64 wallMs = hourKey * 3600000LL + (mi * 60 + s) * 1000LL;
@@ -190,19 +226,117 @@ std::optional<qint64> QLXRecordTimeParser::read(std::string_view t)
     if (m_hourUniform) {
         std::memcpy(m_minute, t.data(), 17);
         m_minuteMs = wallMs - s * 1000LL - m_hourOffset;
-        return wallMs - m_hourOffset;
+        *first = *second = wallMs - m_hourOffset;
+        return true;
     }
     // The hour of a DST change: ask the zone for this very time.
     m_minuteMs.reset();
     const WallOffsets o = wallOffsets(wallMs);
-    const qint64 first = wallMs - o.first;
-    if (o.first == o.second)
-        return first;
-    if (!m_last) {
-        m_firstGuess = first;
-        return first;
+    *first = wallMs - o.first;
+    *second = wallMs - o.second;
+    return true;
+}
+
+QLXRecordTimeParser::Pass QLXRecordTimeParser::passAfter(qint64 first, qint64 second,
+                                                         std::optional<qint64> last, qint64 step)
+{
+    constexpr qint64 kMinute = 60000;
+    if (!last)
+        return Pass::open;
+    if (first <= *last) {
+        // Well past the first pass, the clock went back; a step back of a few
+        // seconds, or a row written twice, stays in its pass, unless one step
+        // of the record reaches the next pass (hourly rows).
+        return *last - first > std::max(kMinute, step) || second - *last <= step ? Pass::second : Pass::first;
     }
-    return *m_last > first ? wallMs - o.second : first;
+    return first - *last <= step ? Pass::first : Pass::open;
+}
+
+bool QLXRecordTimeParser::secondPass(qint64 first, qint64 second)
+{
+    // Rows are a second apart unless the record showed another step.
+    const qint64 step = m_step > 0 ? m_step : m_aheadStep > 0 ? m_aheadStep : 1000;
+    switch (passAfter(first, second, m_last, step)) {
+    case Pass::first:
+        return false;
+    case Pass::second:
+        return true;
+    case Pass::open:
+        break;
+    }
+    return runIsSecondPass(first, second);
+}
+
+bool QLXRecordTimeParser::runIsSecondPass(qint64 first, qint64 second)
+{
+    if (!m_ahead)
+        return false;
+    if (m_ahead->position() < m_aheadUntil)
+        return m_aheadSecond; // the rows ahead were read for a run before this one
+    // The repeated times ahead, up to the first ordinary one and the one after
+    // it (for the step of a record that showed none yet). Far more rows than
+    // an hour holds end the look: the run is then read as the first pass.
+    constexpr size_t kMaxRows = 20000;
+    struct Repeated
+    {
+        qint64 first, second, at;
+    };
+    std::vector<Repeated> run;
+    std::optional<qint64> ordinary, after;
+    qint64 ordinaryAt = -1;
+    QLXRecordTimeParser probe;
+    m_ahead->forEachTimeAfter([&](std::string_view cell, qint64 at) {
+        qint64 f, s;
+        if (!probe.candidates(cell, &f, &s))
+            return true;
+        if (ordinary) {
+            after = f;
+            return false;
+        }
+        if (f == s) {
+            ordinary = f;
+            ordinaryAt = at;
+            return true;
+        }
+        run.push_back({f, s, at});
+        return run.size() < kMaxRows;
+    });
+    // The run read as the first pass, as far as that holds.
+    QLXRecordTimeParser sim;
+    sim.m_last = first;
+    sim.m_step = m_step;
+    if (sim.m_step == 0 && ordinary && after)
+        sim.noteStep(*after - *ordinary);
+    if (sim.m_step == 0 && m_last)
+        sim.noteStep(first - *m_last);
+    const auto step = [&sim] { return sim.m_step > 0 ? sim.m_step : 1000; };
+    qint64 shift = second - first;
+    qint64 until = ordinaryAt;
+    bool answer = false;
+    bool ended = false;
+    for (const Repeated &r : run) {
+        if (passAfter(r.first, r.second, sim.m_last, step()) == Pass::second) {
+            // The clock goes back later on: the run is the first pass.
+            until = r.at;
+            ended = true;
+            break;
+        }
+        sim.noteStep(r.first - *sim.m_last);
+        sim.m_last = r.first;
+        shift = r.second - r.first;
+    }
+    if (!ended && ordinary) {
+        // Read as the second pass, the run ends a step before the ordinary row.
+        const qint64 gap = *ordinary - *sim.m_last - shift;
+        answer = gap > 0 && gap <= step();
+    }
+    if (!ended && !ordinary)
+        until = run.empty() ? -1 : run.back().at;
+    m_aheadUntil = until;
+    m_aheadSecond = answer;
+    if (m_step == 0)
+        m_aheadStep = sim.m_step;
+    return answer;
 }
 
 std::optional<qint64> QLXRecordTimeParser::parse(const QString &text)

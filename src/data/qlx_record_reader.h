@@ -15,6 +15,7 @@
 #include <QtGlobal>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -203,36 +204,77 @@ inline bool readLineCell(std::string_view cell, double *out)
 // "yyyy-MM-dd HH:mm:ss" of a local time.
 QString formatTime(qint64 msecs);
 
+// Whether the local time of an instant is one the autumn change repeats,
+// and the zone's offset then ("+01:00"), which tells its two passes apart.
+bool isRepeatedLocalTime(qint64 msecs);
+QString utcOffsetText(qint64 msecs);
+
 } // namespace qlxrecord
+
+// The rows after the one a time parser reads, for a repeated time that opens
+// a run of rows: the rows that end the run tell which pass it is.
+class QLXRecordAhead
+{
+public:
+    virtual ~QLXRecordAhead() = default;
+    // Where the row being read starts in the file.
+    virtual qint64 position() const = 0;
+    // Calls fn(cell, position) with the time cell of each row after it and
+    // where that row starts, in file order, while fn returns true.
+    virtual void forEachTimeAfter(const std::function<bool(std::string_view, qint64)> &fn) const = 0;
+};
 
 // Turns "yyyy-MM-dd HH:mm:ss" local times into epoch milliseconds. The local
 // offset is computed once per hour of wall-clock time and reused, so DST
 // days come out right without asking the time zone for every row.
-// A time the autumn change repeats is its second occurrence when the time
-// read before it already lies past its first (the clock went back), else its
-// first: one parser reads the times of one run of rows in file order.
+// A time the autumn change repeats is read from the rows around it, in file
+// order. It is the second pass when the time before lies well past its first
+// (the clock went back), or when one step of the record reaches the second
+// (hourly rows); a small step back stays in its pass. A time that opens a run
+// of repeated times (the record starts or resumes there) is the second pass
+// when the ordinary row that ends the run lies the change's shift (an hour)
+// and at most a step after the run's first pass; else the first pass.
 class QLXRecordTimeParser
 {
 public:
     std::optional<qint64> parse(std::string_view text);
     std::optional<qint64> parse(const QString &text);
 
-    // The rows before were read by `before` (an earlier stretch of the file):
-    // false when this parser, knowing nothing before its first time, read
-    // that time otherwise than it would have after `before`.
-    bool agreesAfter(const QLXRecordTimeParser &before) const
-    {
-        return !m_firstGuess || !before.m_last || *before.m_last <= *m_firstGuess;
-    }
+    // Where to look at the rows ahead; none: a run is read as the first pass.
+    void setAhead(const QLXRecordAhead *ahead) { m_ahead = ahead; }
+
+    // The rows before were read by another parser (an earlier stretch of
+    // the file): false when this one, knowing nothing of them, met a time
+    // that they could make it read otherwise.
+    bool agreesAfter() const { return !m_metRepeated; }
     // Goes on after `other` read the rows up to here.
     void continueFrom(const QLXRecordTimeParser &other)
     {
+        if (other.m_first && m_last)
+            noteStep(*other.m_first - *m_last);
+        noteStep(other.m_step);
         if (other.m_last)
             m_last = other.m_last;
+        if (!m_first)
+            m_first = other.m_first;
     }
 
 private:
+    enum class Pass { first, second, open };
     std::optional<qint64> read(std::string_view text);
+    // The instants a time text stands for, the same two unless the autumn
+    // change repeats it; false when it is no time.
+    bool candidates(std::string_view text, qint64 *first, qint64 *second);
+    // A repeated time at `first` or `second`, after `last` in a record of `step`.
+    static Pass passAfter(qint64 first, qint64 second, std::optional<qint64> last, qint64 step);
+    bool secondPass(qint64 first, qint64 second);
+    bool runIsSecondPass(qint64 first, qint64 second);
+    // The record's own step: the shortest step forward so far.
+    void noteStep(qint64 d)
+    {
+        if (d > 0 && (m_step == 0 || d < m_step))
+            m_step = d;
+    }
 
     qint64 m_hourKey = -1;            // wall-clock hours since the epoch of the cached hour
     qint64 m_hourOffset = 0;          // wall-clock ms minus epoch ms within it
@@ -240,8 +282,14 @@ private:
     char m_minute[17] = {};           // "yyyy-MM-dd HH:mm:" of the last time of a uniform hour
     std::optional<qint64> m_minuteMs; // epoch ms of its second 0
     std::optional<qint64> m_last;     // the time read last
-    // A repeated time read first, with nothing before it: its first occurrence.
-    std::optional<qint64> m_firstGuess;
+    std::optional<qint64> m_first;    // the time read first
+    qint64 m_step = 0;                // 0 until two times a step apart were read
+    bool m_metRepeated = false;
+    const QLXRecordAhead *m_ahead = nullptr;
+    // What the rows ahead told, up to the row at this position.
+    qint64 m_aheadUntil = -1;
+    bool m_aheadSecond = false;
+    qint64 m_aheadStep = 0; // the step they showed, while the record had none
 };
 
 // The lines of a record file with every "\r" removed, read in chunks. A file

@@ -190,7 +190,8 @@ void TstRecordLoader::parsesTheUserWaitsForGoAheadOfBusyThreads()
 void TstRecordLoader::repeatedAutumnTimeFollowsTheTimeBefore_data()
 {
     // Berlin repeats 02:00-02:59 on 2024-10-27: first at +02:00, then at +01:00.
-    // A repeated time is its second occurrence once the record has passed its first.
+    // A repeated time is its second occurrence once the record has passed its
+    // first by more than a small step back.
     QTest::addColumn<QStringList>("rows");
     QTest::addColumn<QList<qint64>>("expected");
     const qint64 half = utc("2024-10-27 00:30:00");   // 02:30 at +02:00
@@ -212,6 +213,17 @@ void TstRecordLoader::repeatedAutumnTimeFollowsTheTimeBefore_data()
         << QList<qint64>{utc("2024-10-27 00:59:59"), utc("2024-10-27 01:00:00"), utc("2024-10-27 01:00:01")};
     QTest::newRow("a row written twice")
         << QStringList{"2024-10-27 02:30:00", "2024-10-27 02:30:00"} << QList<qint64>{half, half};
+    QTest::newRow("a step back of a few seconds")
+        << QStringList{"2024-10-27 02:30:09", "2024-10-27 02:30:05", "2024-10-27 02:30:06"}
+        << QList<qint64>{utc("2024-10-27 00:30:09"), utc("2024-10-27 00:30:05"), utc("2024-10-27 00:30:06")};
+    QTest::newRow("hourly rows") << QStringList{"2024-10-27 01:00:00", "2024-10-27 02:00:00",
+                                                "2024-10-27 02:00:00", "2024-10-27 03:00:00"}
+                                 << QList<qint64>{utc("2024-10-26 23:00:00"), utc("2024-10-27 00:00:00"),
+                                                  utc("2024-10-27 01:00:00"), utc("2024-10-27 02:00:00")};
+    // A run of repeated times that a row an hour and a second later ends.
+    QTest::newRow("starting after the change")
+        << QStringList{"2024-10-27 02:59:59", "2024-10-27 03:00:00"}
+        << QList<qint64>{utc("2024-10-27 01:59:59"), utc("2024-10-27 02:00:00")};
     // Times the spring change skips keep the offset from before it, as always.
     QTest::newRow("skipped in spring")
         << QStringList{"2024-03-31 02:30:00"} << QList<qint64>{utc("2024-03-31 01:30:00")};

@@ -60,6 +60,8 @@ private Q_SLOTS:
     void bigFilesSplitByDefault();
     void autumnNightGivesOnePointPerRow_data();
     void autumnNightGivesOnePointPerRow();
+    void autumnEdgesGiveTheTrueInstants_data();
+    void autumnEdgesGiveTheTrueInstants();
 };
 
 void TstRecordSplit::piecesGiveTheOneThreadRecord_data()
@@ -283,6 +285,96 @@ void TstRecordSplit::autumnNightGivesOnePointPerRow()
         QCOMPARE(loadWith(QLXAppType::slm, path, QLXRecordSplit()), whole);
     for (qint64 bytes : {4096, 100000, 700000})
         QCOMPARE(loadWith(QLXAppType::slm, path, everyFew(bytes)), whole);
+}
+
+void TstRecordSplit::autumnEdgesGiveTheTrueInstants_data()
+{
+    // Nights the clock goes back an hour (02:00-02:59 twice), at the edges of
+    // the rule that tells the two passes apart. Row i truly lies at its
+    // wall-clock time less the summer offset before row `secondFrom`, less
+    // the winter offset (an hour less) from there on; `points` counts them
+    // with the NaN seconds of the pauses between.
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<RecordSpec>("spec");
+    QTest::addColumn<int>("summerHours");
+    QTest::addColumn<int>("secondFrom");
+    QTest::addColumn<int>("points");
+    struct Night
+    {
+        const char *zone;
+        const char *day;
+        int summerHours;
+    };
+    for (const Night &n :
+         {Night{"Europe/Berlin", "2024-10-27 ", 2}, Night{"Australia/Sydney", "2024-04-07 ", 11}}) {
+        const QString day = QString::fromLatin1(n.day);
+        const QByteArray zone(n.zone);
+        RecordSpec back; // 01:30 to 03:29:59; 02:30:05 comes right after 02:30:09
+        back.start = day + QStringLiteral("01:30:00");
+        back.rows = 10805;
+        back.pauses = {{3610, -5}, {5405, -3600}};
+        QTest::newRow(zone + " a step back of four seconds")
+            << zone << back << n.summerHours << 5405 << 10805;
+        RecordSpec late; // 02:30 to 03:29:59, all of it after the change
+        late.start = day + QStringLiteral("02:30:00");
+        late.rows = 3600;
+        QTest::newRow(zone + " starts in the second pass") << zone << late << n.summerHours << 0 << 3600;
+        RecordSpec resumed; // 01:00 to 01:49:59, then 02:30 to 03:29:59 after the change
+        resumed.start = day + QStringLiteral("01:00:00");
+        resumed.rows = 6600;
+        resumed.pauses = {{3000, 2400}};
+        QTest::newRow(zone + " resumes in the second pass")
+            << zone << resumed << n.summerHours << 3000 << 12600;
+        RecordSpec inside = resumed; // 01:50 to 02:09:59, then 02:20 to 03:29:59 after the change
+        inside.start = day + QStringLiteral("01:50:00");
+        inside.rows = 5400;
+        inside.pauses = {{1200, 600}};
+        QTest::newRow(zone + " resumes in the second pass after a pause in the first")
+            << zone << inside << n.summerHours << 1200 << 9600;
+        RecordSpec hourly; // 00:00, 01:00, 02:00, 02:00, 03:00, 04:00
+        hourly.start = day + QStringLiteral("00:00:00");
+        hourly.rows = 6;
+        hourly.pauses = {{1, 3599}, {2, 3599}, {3, -1}, {4, 3599}, {5, 3599}};
+        QTest::newRow(zone + " hourly rows") << zone << hourly << n.summerHours << 3 << 5 * 3600 + 1;
+    }
+}
+
+void TstRecordSplit::autumnEdgesGiveTheTrueInstants()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(RecordSpec, spec);
+    QFETCH(int, summerHours);
+    QFETCH(int, secondFrom);
+    QFETCH(int, points);
+    ZoneScope scope(zone.constData());
+    const QString path = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()).replace('/', '_'));
+    QVERIFY(RecordGenerator::write(path, spec));
+    auto record = qlxCreateHistoryData(QLXAppType::slm, QStringLiteral("rec"), QStringLiteral("S0"), path);
+    record->split = QLXRecordSplit::never();
+    QVERIFY2(record->loadFile(path), qPrintable(record->loadError()));
+    const QLXTimeAxis &times = record->recordTimeCurves().front().times;
+    QCOMPARE(times.storage()->stored.size(), size_t(spec.rows));
+    auto shown = [](qint64 ms) { // with the offset, which tells the passes apart
+        const QDateTime t = QDateTime::fromMSecsSinceEpoch(ms);
+        return t.toOffsetFromUtc(t.offsetFromUtc()).toString(Qt::ISODate);
+    };
+    for (int i = 0; i < spec.rows; ++i) {
+        const int hours = i < secondFrom ? summerHours : summerHours - 1;
+        const qint64 truth = RecordGenerator::rowTime(spec, i) - hours * 3600000LL;
+        if (times.storage()->stored[size_t(i)] != truth)
+            QFAIL(qPrintable(QStringLiteral("row %1 (%2) is read at %3, not at %4")
+                                 .arg(i)
+                                 .arg(RecordGenerator::rowTimeText(spec, i),
+                                      shown(times.storage()->stored[size_t(i)]), shown(truth))));
+    }
+    QCOMPARE(times.size(), qsizetype(points));
+
+    // The same in pieces of every size, some starting inside the repeated hour.
+    const QByteArray whole = recordFingerprint(*record, true);
+    const qint64 size = QFileInfo(path).size();
+    for (qint64 bytes : {qint64(50), qint64(4096), qint64(100000)})
+        if (size / bytes < 2000)
+            QCOMPARE(loadWith(QLXAppType::slm, path, everyFew(bytes)), whole);
 }
 
 QTEST_GUILESS_MAIN(TstRecordSplit)

@@ -107,6 +107,7 @@ private Q_SLOTS:
     void octTableWindowEndWithoutRow();
     void noiseDataRows_data();
     void noiseDataRows();
+    void noiseDataReadsTheWindowEndsPass();
     void infoTableAndTitle();
     void chartBlocks();
     void noiseDataValues_data();
@@ -285,7 +286,7 @@ void TstPdfReport::octTable()
     spec.rows = 5;
     auto oct = record<QLXOctHistoryData>(spec);
     QVERIFY(oct);
-    oct->rangeStopText.set(RecordGenerator::rowTimeText(spec, 2));
+    setWindowStop(*oct, RecordGenerator::rowTimeText(spec, 2));
     auto chart = std::make_shared<QLXOctChartCfg>(QStringList{"LAeq", "LXX", "LAFMin"}, QLXChartType::bar);
     auto page = laidOut(std::make_shared<QLXOctPdfTablePage>(oct, chart, 4, 19));
     QVERIFY(textsOf(page).first().startsWith(QStringLiteral("4.LAeq, LXX, LAFMin ")));
@@ -315,7 +316,7 @@ void TstPdfReport::octTableWindowEndWithoutRow()
     QVERIFY(oct);
     // Inside the pause: no value row at that time.
     const auto gap = QLXHistoryData::parseTime(RecordGenerator::rowTimeText(spec, 1))->addSecs(2);
-    oct->rangeStopText.set(gap.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    setWindowStop(*oct, gap.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     auto chart = std::make_shared<QLXOctChartCfg>(QStringList{"LAeq"}, QLXChartType::bar);
     QCOMPARE(tableRows(laidOut(std::make_shared<QLXOctPdfTablePage>(oct, chart, 3, 19))).size(), 1);
 }
@@ -377,6 +378,30 @@ void TstPdfReport::noiseDataRows()
         QVERIFY(!all.contains(QStringLiteral("LAF 5")));
     else
         QCOMPARE(table[14][2], QString());
+}
+
+void TstPdfReport::noiseDataReadsTheWindowEndsPass()
+{
+    // 02:29 at +02:00 to 02:30:39 at +01:00: the window ends at the second
+    // 02:30:00 (row 3660), whose text the first pass wrote too (row 60).
+    ZoneScope zone("Europe/Berlin");
+    RecordSpec spec;
+    spec.start = QStringLiteral("2024-10-27 02:29:00");
+    spec.rows = 3700;
+    spec.pauses = {{1860, -3600}};
+    auto r = record<QLXHistoryData>(spec);
+    QVERIFY(r);
+    r->setWindow(r->startMs, *r->startMs + 3660 * 1000LL);
+    QCOMPARE(r->rangeStopText.value(), RecordGenerator::rowTimeText(spec, 60));
+    const auto table = tableRows(laidOut(std::make_shared<QLXPdfNoiseDataPage>(r, 19)));
+    QCOMPARE(table[1][0], QStringLiteral("LAeq"));
+    const int laeq = int(RecordGenerator::header(spec).indexOf(QStringLiteral("LAeq")));
+    auto text = [&](int row) {
+        return QLXPdfNoiseDataPage::valueText(QStringLiteral("LAeq"),
+                                              RecordGenerator::cellValue(spec, row, laeq));
+    };
+    QVERIFY(text(3660) != text(60));
+    QCOMPARE(table[1][1], text(3660));
 }
 
 void TstPdfReport::infoTableAndTitle()

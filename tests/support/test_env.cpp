@@ -2,6 +2,7 @@
 
 #include "cfg/qlx_config.h"
 #include "cfg/qlx_usr_config.h"
+#include "data/qlx_history_data.h"
 #include "platform/app_paths.h"
 #include "platform/registry.h"
 #include "platform/ui_hooks.h"
@@ -57,6 +58,24 @@ void TestEnv::startTranslations()
     Registry::locale().set(QStringLiteral("zh_CN"));
     if (!Registry::find<QLXReportData>())
         Registry::put(std::make_unique<QLXReportData>());
+}
+
+namespace {
+std::optional<qint64> instantOf(const QString &text)
+{
+    const auto t = QLXHistoryData::parseTime(text);
+    return t ? std::optional<qint64>(t->toMSecsSinceEpoch()) : std::nullopt;
+}
+} // namespace
+
+void setWindowStart(QLXHistoryData &record, const QString &text)
+{
+    record.setWindow(instantOf(text), record.rangeStopMs.value());
+}
+
+void setWindowStop(QLXHistoryData &record, const QString &text)
+{
+    record.setWindow(record.rangeStartMs.value(), instantOf(text));
 }
 
 bool writeTestFile(const QString &path, const QByteArray &bytes)

@@ -8,6 +8,7 @@
 #include <memory>
 
 class QLXConfig;
+class QLXHistoryData;
 
 class TestEnv
 {
@@ -30,6 +31,11 @@ private:
     QTemporaryDir m_data;
     QTemporaryDir m_docs;
 };
+
+// Moves one end of a record's time window to a record time text (a time the
+// autumn change repeats read as its first pass); the other end stays.
+void setWindowStart(QLXHistoryData &record, const QString &text);
+void setWindowStop(QLXHistoryData &record, const QString &text);
 
 // Writes a file (folders created); returns false on failure.
 bool writeTestFile(const QString &path, const QByteArray &bytes);

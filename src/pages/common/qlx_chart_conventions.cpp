@@ -1,5 +1,6 @@
 #include "pages/common/qlx_chart_conventions.h"
 
+#include "data/qlx_record_reader.h"
 #include "utils/widgets/qlx_legend.h"
 #include "utils/widgets/qlx_qcustomplot.h"
 #include "utils/widgets/qlx_text.h"
@@ -71,16 +72,22 @@ public:
             const QDateTime at = QDateTime::fromMSecsSinceEpoch(qint64(range.lower * 1000), Qt::LocalTime);
             const QDateTime end = QDateTime::fromMSecsSinceEpoch(qint64(range.upper * 1000), Qt::LocalTime);
             this->setTickOrigin(-double(at.offsetFromUtc()));
+            // Ticks in a repeated autumn hour carry their UTC offset: two
+            // read 02:00:00 otherwise.
+            m_passLabels = end.offsetFromUtc() < at.offsetFromUtc() ||
+                           qlxrecord::isRepeatedLocalTime(qint64(range.lower * 1000)) ||
+                           qlxrecord::isRepeatedLocalTime(qint64(range.upper * 1000));
+            const QString pass = m_passLabels ? QStringLiteral(" +88:88") : QString();
             if (!crossesMidnight(at, end)) {
-                m_timeLabels = fit(QStringLiteral("88:88:88"));
+                m_timeLabels = fit(QStringLiteral("88:88:88") + pass);
                 this->setDateTimeFormat(timeTextFormat(false));
             } else {
                 // Days apart the date tells the ticks apart; the seconds of
                 // minute steps are always 00.
-                m_timeLabels = fit(QStringLiteral("88-88 88:88"));
+                m_timeLabels = fit(QStringLiteral("88-88 88:88") + pass);
                 const bool seconds = stepFor(range) < 60;
                 if (seconds)
-                    m_timeLabels = fit(QStringLiteral("88-88 88:88:88"));
+                    m_timeLabels = fit(QStringLiteral("88-88 88:88:88") + pass);
                 this->setDateTimeFormat(seconds ? timeTextFormat(true) : QStringLiteral("MM-dd HH:mm"));
             }
             Base::generate(range, locale, formatChar, precision, ticks, subTicks, tickLabels);
@@ -113,9 +120,13 @@ protected:
 
     QString getTickLabel(double tick, const QLocale &locale, QChar formatChar, int precision) override
     {
-        if constexpr (isTime)
-            return Base::getTickLabel(tick, locale, formatChar, precision);
-        else
+        if constexpr (isTime) {
+            QString label = Base::getTickLabel(tick, locale, formatChar, precision);
+            const qint64 ms = qint64(std::llround(tick * 1000));
+            if (m_passLabels && qlxrecord::isRepeatedLocalTime(ms))
+                label += QLatin1Char(' ') + qlxrecord::utcOffsetText(ms);
+            return label;
+        } else
             return formatValue(tick);
     }
 
@@ -159,6 +170,7 @@ private:
     QPointer<QCPAxis> m_axis;
     double m_maxLabels;
     int m_timeLabels = 1;
+    bool m_passLabels = false; // the range touches a time the autumn change repeats
 };
 
 void styleAxisCommon(QCPAxis *axis, bool valueAxis)

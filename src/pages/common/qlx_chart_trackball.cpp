@@ -1,5 +1,6 @@
 #include "pages/common/qlx_chart_trackball.h"
 
+#include "data/qlx_record_reader.h"
 #include "pages/common/qlx_chart_conventions.h"
 #include "utils/widgets/qlx_qcustomplot.h"
 
@@ -249,6 +250,10 @@ void QLXChartTrackball::place(double key, int index)
         auto local = [](double k) { return QCPAxisTickerDateTime::keyToDateTime(k).toLocalTime(); };
         const bool withDate = qlxchart::crossesMidnight(local(x->range().lower), local(x->range().upper));
         header = local(key).toString(qlxchart::timeTextFormat(withDate));
+        // Which pass of a repeated autumn hour, as the axis labels say.
+        const qint64 ms = qint64(std::llround(key * 1000));
+        if (qlxrecord::isRepeatedLocalTime(ms))
+            header += QLatin1Char(' ') + qlxrecord::utcOffsetText(ms);
     } else {
         header = qlxchart::formatValue(key);
     }

@@ -3,6 +3,7 @@
 #include "cfg/qlx_config.h"
 #include "data/qlx_hist_curve_data.h"
 #include "data/qlx_history_data.h"
+#include "data/qlx_record_reader.h"
 #include "pages/common/qlx_chart_conventions.h"
 #include "platform/ui/qlx_overlay.h"
 #include "utils/qlx_functions.h"
@@ -23,23 +24,15 @@ std::optional<QDateTime> parseTime(const QString &text)
     return QLXHistoryData::parseTime(text);
 }
 
-qint64 wholeSeconds(const QDateTime &from, const QDateTime &to)
-{
-    // Integer division cuts toward zero, as the mapping wants.
-    return (to.toMSecsSinceEpoch() - from.toMSecsSinceEpoch()) / 1000;
-}
-
-WindowPoints calData(const QString &startText, const QString &endText, const QString &originText,
+WindowPoints calData(std::optional<qint64> s, std::optional<qint64> e, std::optional<qint64> o,
                      const QLXCurveValues &values)
 {
     WindowPoints out;
-    const auto s = parseTime(startText);
-    const auto e = parseTime(endText);
-    const auto o = parseTime(originText);
     if (!s || !e || !o)
         return out;
-    const qint64 b = wholeSeconds(*o, *s);
-    const qint64 a = wholeSeconds(*o, *e) + 1;
+    // Integer division cuts toward zero, as the mapping wants.
+    const qint64 b = (*s - *o) / 1000;
+    const qint64 a = (*e - *o) / 1000 + 1;
     const qint64 n = values.size();
     const qint64 last = a < n ? a : n;
     // A window that starts before the curve draws its first point where it
@@ -47,7 +40,7 @@ WindowPoints calData(const QString &startText, const QString &endText, const QSt
     const qint64 first = std::max<qint64>(b, 0);
     if (last <= first)
         return out;
-    const double sKey = s->toMSecsSinceEpoch() / 1000.0;
+    const double sKey = double(*s) / 1000.0;
     auto point = [&](qint64 k, double v) {
         out.keys.append(sKey + double(k - b));
         out.values.append(v);
@@ -70,7 +63,8 @@ WindowPoints calData(const QString &startText, const QString &endText, const QSt
 }
 
 QLXHistSeriesList levelTimeSeries(const QStringList &keys, const std::vector<QLXSlmHistCurveData> &curves,
-                                  const QString &startText, const QString &endText, const QString &originText)
+                                  std::optional<qint64> start, std::optional<qint64> end,
+                                  std::optional<qint64> origin)
 {
     QLXHistSeriesList out;
     for (int i = 0; i < keys.size(); ++i) {
@@ -78,7 +72,7 @@ QLXHistSeriesList levelTimeSeries(const QStringList &keys, const std::vector<QLX
                                      [&](const QLXSlmHistCurveData &c) { return c.name == keys[i]; });
         if (it == curves.end())
             continue;
-        WindowPoints pts = calData(startText, endText, originText, it->values);
+        WindowPoints pts = calData(start, end, origin, it->values);
         QLXHistSeries s;
         s.kind = QLXHistSeries::Kind::line;
         s.name = keys[i];
@@ -120,14 +114,12 @@ void addSeries(QCustomPlot *plot, const QLXHistSeriesList &series)
     }
 }
 
-void styleLevelTimeAxes(QCustomPlot *plot, const QString &startText, const QString &endText)
+void styleLevelTimeAxes(QCustomPlot *plot, std::optional<qint64> s, std::optional<qint64> e)
 {
     qlxchart::styleDateTimeAxis(plot->xAxis);
-    const auto s = parseTime(startText);
-    const auto e = parseTime(endText);
     if (s && e) {
-        double lo = s->toMSecsSinceEpoch() / 1000.0;
-        double hi = e->toMSecsSinceEpoch() / 1000.0;
+        double lo = double(*s) / 1000.0;
+        double hi = double(*e) / 1000.0;
         // A window of one second still needs a range to draw its point in.
         if (hi <= lo) {
             lo -= 0.5;
@@ -153,16 +145,24 @@ void styleLevelTimeAxes(QCustomPlot *plot, const QString &startText, const QStri
     }
 }
 
-QCustomPlot *levelTimeChart(const QLXHistSeriesList &series, const QString &startText, const QString &endText,
-                            QWidget *parent)
+QCustomPlot *levelTimeChart(const QLXHistSeriesList &series, std::optional<qint64> start,
+                            std::optional<qint64> end, QWidget *parent)
 {
     auto *plot = new QCustomPlot(parent);
     plot->setObjectName(QStringLiteral("historyLevelTimeChart"));
     qlxchart::styleChartArea(plot);
     addSeries(plot, series);
-    styleLevelTimeAxes(plot, startText, endText);
+    styleLevelTimeAxes(plot, start, end);
     qlxchart::kitLegend(plot);
     return plot;
+}
+
+QString timeLabel(qint64 msecs)
+{
+    QString text = qlxrecord::formatTime(msecs);
+    if (qlxrecord::isRepeatedLocalTime(msecs))
+        text += QLatin1Char(' ') + qlxrecord::utcOffsetText(msecs);
+    return text;
 }
 
 namespace {
@@ -222,8 +222,7 @@ std::optional<QLXHistCsv> levelTimeCsv(const QLXHistSeriesList &series)
             continue;
         rowKeys.append(first.keys[j]);
         // The time the point is drawn at: S + j seconds.
-        const QDateTime t = QDateTime::fromMSecsSinceEpoch(keyMs(first.keys[j]));
-        csv.rowLabels << t.toString(kTimeFormat);
+        csv.rowLabels << timeLabel(keyMs(first.keys[j]));
     }
     for (const QLXHistSeries &ser : series) {
         csv.titles << ser.name;

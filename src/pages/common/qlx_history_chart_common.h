@@ -55,29 +55,27 @@ inline const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
 // A record time text as local time; nothing for a text off the pattern.
 std::optional<QDateTime> parseTime(const QString &text);
-// Whole seconds from `from` to `to`, cut toward zero.
-qint64 wholeSeconds(const QDateTime &from, const QDateTime &to);
 
 // The window mapping: the values of one curve between the window start S and
-// end E (both seconds included), the curve starting at the origin O. Point j
-// lies at S + j seconds; NaN values stay (gaps). The NaN seconds of a pause
-// are drawn by its first and last second alone (a line has a gap either
-// way); QLXChartTrackball::setSecondSteps finds the seconds between them. A
-// window outside the curve gives no points; a text that does not parse gives
-// none either.
+// end E (instants, epoch ms; both seconds included), the curve starting at
+// the origin O. Point j lies at S + j seconds; NaN values stay (gaps). The
+// NaN seconds of a pause are drawn by its first and last second alone (a
+// line has a gap either way); QLXChartTrackball::setSecondSteps finds the
+// seconds between them. A window outside the curve gives no points; a
+// missing instant gives none either.
 struct WindowPoints
 {
     QVector<double> keys; // seconds since the epoch
     QVector<double> values;
 };
-WindowPoints calData(const QString &startText, const QString &endText, const QString &originText,
+WindowPoints calData(std::optional<qint64> start, std::optional<qint64> end, std::optional<qint64> origin,
                      const QLXCurveValues &values);
 
 // One line series per key of `keys` that names a curve (the first of that
 // name), over the window; a key without a curve keeps its colour slot.
 QLXHistSeriesList levelTimeSeries(const QStringList &keys, const std::vector<QLXSlmHistCurveData> &curves,
-                                  const QString &startText, const QString &endText,
-                                  const QString &originText);
+                                  std::optional<qint64> start, std::optional<qint64> end,
+                                  std::optional<qint64> origin);
 
 // A series of `kind` over the points of one spectrum or distribution, x and
 // y as they are.
@@ -90,10 +88,14 @@ void addSeries(QCustomPlot *plot, const QLXHistSeriesList &series);
 // A finished level-time chart: chart area, date-time x axis from S to E
 // ("HH:mm:ss"), the "dB" level axis over the data, the kit's legend items.
 // `parent` may be null.
-QCustomPlot *levelTimeChart(const QLXHistSeriesList &series, const QString &startText, const QString &endText,
-                            QWidget *parent = nullptr);
+QCustomPlot *levelTimeChart(const QLXHistSeriesList &series, std::optional<qint64> start,
+                            std::optional<qint64> end, QWidget *parent = nullptr);
 // The axes part of it, for charts that add their own series first.
-void styleLevelTimeAxes(QCustomPlot *plot, const QString &startText, const QString &endText);
+void styleLevelTimeAxes(QCustomPlot *plot, std::optional<qint64> start, std::optional<qint64> end);
+
+// A row time of a chart's data: "yyyy-MM-dd HH:mm:ss", with the UTC offset
+// where the autumn change repeats the time, so the two passes stay apart.
+QString timeLabel(qint64 msecs);
 
 // The CSV of a level-time chart: one row per point of the first series that
 // holds a value, labelled with its time S + j seconds; each column holds its

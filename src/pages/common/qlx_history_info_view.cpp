@@ -1,6 +1,7 @@
 #include "pages/common/qlx_history_info_view.h"
 
 #include "data/qlx_history_data.h"
+#include "data/qlx_record_reader.h"
 #include "pages/common/qlx_chart_conventions.h"
 #include "platform/observable.h"
 #include "platform/registry.h"
@@ -17,7 +18,6 @@
 #include <cmath>
 
 namespace {
-const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 constexpr int kTickerMargin = 10;
 constexpr int kLabelTop = 5;
 constexpr int kLabelGap = 8; // free space kept between two ticker labels
@@ -93,8 +93,9 @@ QLXHistoryInfoView::QLXHistoryInfoView(std::shared_ptr<QLXHistoryData> data, QWi
     m_endLabel->setObjectName(QStringLiteral("tickerEndTime"));
 
     // The moving labels follow the window; the rest of the overview does not.
-    everAll({m_data->rangeStart.notifier(), m_data->rangeStartText.notifier(), m_data->rangeEnd.notifier(),
-             m_data->rangeStopText.notifier()},
+    everAll({m_data->rangeStart.notifier(), m_data->rangeStartText.notifier(),
+             m_data->rangeStartMs.notifier(), m_data->rangeEnd.notifier(), m_data->rangeStopText.notifier(),
+             m_data->rangeStopMs.notifier()},
             this, [this] { placeMovingLabels(); });
     layoutOverview();
 }
@@ -164,24 +165,24 @@ const std::vector<double> &QLXHistoryInfoView::samples() const
     return m_selector->data();
 }
 
-qint64 QLXHistoryInfoView::wholeSeconds(const QString &start, const QString &stop)
+qint64 QLXHistoryInfoView::wholeSeconds(std::optional<qint64> start, std::optional<qint64> stop)
 {
-    const auto a = QLXHistoryData::parseTime(start);
-    const auto b = QLXHistoryData::parseTime(stop);
-    if (!a || !b)
+    if (!start || !stop)
         return 0;
-    return std::max<qint64>(0, a->msecsTo(*b) / 1000);
+    return std::max<qint64>(0, (*stop - *start) / 1000);
 }
 
-QString QLXHistoryInfoView::calTimeLabel(const QString &start, qint64 seconds, double fraction)
+std::optional<qint64> QLXHistoryInfoView::windowInstant(std::optional<qint64> start,
+                                                        std::optional<qint64> stop, double fraction)
 {
-    const auto a = QLXHistoryData::parseTime(start);
-    const qint64 offset = qint64(std::trunc(double(seconds) * fraction));
-    // The record's own start stays as its file wrote it, even a time that
-    // the local zone skips.
-    if (!a || offset == 0)
+    const qint64 d = wholeSeconds(start, stop);
+    const qint64 offset = qint64(std::trunc(double(d) * fraction));
+    // The whole span ends on the record's own last instant.
+    if (d > 0 && offset == d)
+        return stop;
+    if (!start)
         return start;
-    return a->addSecs(offset).toString(kTimeFormat);
+    return *start + offset * 1000;
 }
 
 QString QLXHistoryInfoView::trimShortTime(const QString &text, bool withDate)
@@ -193,27 +194,29 @@ QString QLXHistoryInfoView::trimShortTime(const QString &text, bool withDate)
     return withDate ? text.mid(5, 14) : text.mid(11, 8);
 }
 
+QString QLXHistoryInfoView::windowLabel(const QString &text, std::optional<qint64> at, bool withDate)
+{
+    QString label = trimShortTime(text, withDate);
+    if (!label.isEmpty() && at && qlxrecord::isRepeatedLocalTime(*at))
+        label += QLatin1Char(' ') + qlxrecord::utcOffsetText(*at);
+    return label;
+}
+
 bool QLXHistoryInfoView::labelsWithDate() const
 {
     // A record that runs past midnight has times of day that repeat.
-    const auto a = QLXHistoryData::parseTime(m_data->startTime);
-    const auto b = QLXHistoryData::parseTime(m_data->stopTime);
-    return a && b && qlxchart::crossesMidnight(*a, *b);
+    if (!m_data->startMs || !m_data->stopMs)
+        return false;
+    return qlxchart::crossesMidnight(QDateTime::fromMSecsSinceEpoch(*m_data->startMs),
+                                     QDateTime::fromMSecsSinceEpoch(*m_data->stopMs));
 }
 
 void QLXHistoryInfoView::_onChartRangeChange(double start, double end)
 {
     m_data->rangeStart.set(start);
     m_data->rangeEnd.set(end);
-    const qint64 d = wholeSeconds(m_data->startTime, m_data->stopTime);
-    auto label = [&](double fraction) {
-        // The whole span ends on the record's own stop text.
-        if (d > 0 && qint64(std::trunc(double(d) * fraction)) == d)
-            return m_data->stopTime;
-        return calTimeLabel(m_data->startTime, d, fraction);
-    };
-    m_data->rangeStartText.set(label(start));
-    m_data->rangeStopText.set(label(end));
+    m_data->setWindow(windowInstant(m_data->startMs, m_data->stopMs, start),
+                      windowInstant(m_data->startMs, m_data->stopMs, end));
 }
 
 void QLXHistoryInfoView::resizeEvent(QResizeEvent *e)
@@ -230,7 +233,7 @@ void QLXHistoryInfoView::layoutOverview()
     m_laidOutFor = m_overview->size();
     const int boxH = std::max(0, h - 40);
     const QLXCurveValues *laf = lafValues(*m_data);
-    const qint64 count = wholeSeconds(m_data->startTime, m_data->stopTime);
+    const qint64 count = wholeSeconds(m_data->startMs, m_data->stopMs);
     m_selector->setGeometry(0, 0, w, boxH);
     m_selector->setRange(m_data->rangeStart.value(), m_data->rangeEnd.value());
     // One second a sample: the selector keeps the only copy.
@@ -238,10 +241,10 @@ void QLXHistoryInfoView::layoutOverview()
                         laf ? processSamples(*laf, boxH) : std::vector<double>());
     m_ticker->setGeometry(0, boxH, w, kTickerHeight);
     const bool withDate = labelsWithDate();
-    m_leftEnd->setKey(trimShortTime(m_data->rangeStartText.value(), withDate));
+    m_leftEnd->setKey(windowLabel(m_data->rangeStartText.value(), m_data->rangeStartMs.value(), withDate));
     m_leftEnd->adjustSize();
     m_leftEnd->move(kTickerMargin, kLabelTop);
-    m_rightEnd->setKey(trimShortTime(m_data->rangeStopText.value(), withDate));
+    m_rightEnd->setKey(windowLabel(m_data->rangeStopText.value(), m_data->rangeStopMs.value(), withDate));
     m_rightEnd->adjustSize();
     m_rightEnd->move(std::max(kTickerMargin, w - kTickerMargin - m_rightEnd->width()), kLabelTop);
     placeMovingLabels();
@@ -253,9 +256,9 @@ void QLXHistoryInfoView::placeMovingLabels()
     const int lo = kTickerMargin;
     const int hi = std::max(lo, w - kTickerMargin);
     const bool withDate = labelsWithDate();
-    m_startLabel->setKey(trimShortTime(m_data->rangeStartText.value(), withDate));
+    m_startLabel->setKey(windowLabel(m_data->rangeStartText.value(), m_data->rangeStartMs.value(), withDate));
     m_startLabel->adjustSize();
-    m_endLabel->setKey(trimShortTime(m_data->rangeStopText.value(), withDate));
+    m_endLabel->setKey(windowLabel(m_data->rangeStopText.value(), m_data->rangeStopMs.value(), withDate));
     m_endLabel->adjustSize();
     const int ws = m_startLabel->width();
     const int we = m_endLabel->width();

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QLXHistoryData;
@@ -29,15 +30,20 @@ public:
     // of a box `height` high, loudest at the top; unscaled when the curve is
     // flat, silent or has no valid value.
     static std::vector<double> processSamples(const QLXCurveValues &values, double height);
-    // Whole seconds from `start` to `stop` ("yyyy-MM-dd HH:mm:ss"); 0 when
-    // either does not parse or the span is negative.
-    static qint64 wholeSeconds(const QString &start, const QString &stop);
-    // The time `fraction` of `seconds` (truncated) after `start`; `start`
-    // itself, as written, when that is no time at all.
-    static QString calTimeLabel(const QString &start, qint64 seconds, double fraction);
+    // Whole seconds from `start` to `stop`; 0 when either is missing or the
+    // span is negative.
+    static qint64 wholeSeconds(std::optional<qint64> start, std::optional<qint64> stop);
+    // The instant `fraction` of the whole seconds from `start` to `stop`
+    // (truncated) after `start`: `stop` itself for the whole span.
+    static std::optional<qint64> windowInstant(std::optional<qint64> start, std::optional<qint64> stop,
+                                               double fraction);
     // "yyyy-MM-dd HH:mm:ss" -> its "HH:mm:ss", or its "MM-dd HH:mm:ss"
     // `withDate`; "" when it does not parse.
     static QString trimShortTime(const QString &text, bool withDate = false);
+    // A window end as the ticker shows it: trimShortTime of its text, and at
+    // a time the autumn change repeats, the UTC offset that tells which pass
+    // ("02:30:19 +01:00").
+    static QString windowLabel(const QString &text, std::optional<qint64> at, bool withDate = false);
 
     // The samples the range selector draws now.
     const std::vector<double> &samples() const;

@@ -32,10 +32,10 @@ QLXOctHistoryChartView::QLXOctHistoryChartView(std::shared_ptr<QLXOctHistoryData
       m_octCfg(std::move(historyCfg))
 {
     setObjectName(QStringLiteral("octHistoryChartView"));
-    start({m_octData ? m_octData->rangeStopText.notifier() : nullptr});
+    start({m_octData ? m_octData->rangeStopMs.notifier() : nullptr});
     // The band kind follows the window's end only; the level-time kind its start too.
     if (m_octData)
-        ever(m_octData->rangeStartText, this, [this] {
+        ever(m_octData->rangeStartMs, this, [this] {
             if (hasChartCfg() && !isBar())
                 requestRebuild();
         });
@@ -59,8 +59,8 @@ bool QLXOctHistoryChartView::hasChartCfg() const
 
 QDateTime QLXOctHistoryChartView::windowEnd() const
 {
-    const auto t = m_octData ? qlxhistchart::parseTime(m_octData->rangeStopText.value()) : std::nullopt;
-    return t ? *t : QDateTime();
+    const auto t = m_octData ? m_octData->rangeStopMs.value() : std::nullopt;
+    return t ? QDateTime::fromMSecsSinceEpoch(*t) : QDateTime();
 }
 
 QLXHistSeriesList QLXOctHistoryChartView::_getBarSeries() const
@@ -86,8 +86,8 @@ QLXHistSeriesList QLXOctHistoryChartView::_getLineSeries() const
     if (!cfg || !m_octData)
         return {};
     return qlxhistchart::levelTimeSeries(cfg->listContent, m_octData->curveList.timeCurves,
-                                         m_octData->rangeStartText.value(), m_octData->rangeStopText.value(),
-                                         m_octData->startTime);
+                                         m_octData->rangeStartMs.value(), m_octData->rangeStopMs.value(),
+                                         m_octData->startMs);
 }
 
 void QLXOctHistoryChartView::collectSeries()
@@ -122,8 +122,8 @@ QCustomPlot *QLXOctHistoryChartView::_barChartWidget() const
 
 QCustomPlot *QLXOctHistoryChartView::_lineChartWidget() const
 {
-    return qlxhistchart::levelTimeChart(seriesList, m_octData->rangeStartText.value(),
-                                        m_octData->rangeStopText.value());
+    return qlxhistchart::levelTimeChart(seriesList, m_octData->rangeStartMs.value(),
+                                        m_octData->rangeStopMs.value());
 }
 
 QCustomPlot *QLXOctHistoryChartView::buildChart(QLXChartTrackball *trackball) const

@@ -36,9 +36,14 @@ QString at(int sec)
         .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
+qint64 ms(int sec)
+{
+    return QDateTime::fromString(at(sec), QStringLiteral("yyyy-MM-dd HH:mm:ss")).toMSecsSinceEpoch();
+}
+
 double key(int sec)
 {
-    return QDateTime::fromString(at(sec), QStringLiteral("yyyy-MM-dd HH:mm:ss")).toMSecsSinceEpoch() / 1000.0;
+    return ms(sec) / 1000.0;
 }
 
 // A record of `n` seconds whose curves hold the given values.
@@ -54,8 +59,9 @@ std::shared_ptr<QLXSLMHistoryData> record(const QList<std::pair<QString, QList<d
     }
     d->startTime = kStart;
     d->stopTime = at(std::max(0, n - 1));
-    d->rangeStartText.set(d->startTime);
-    d->rangeStopText.set(d->stopTime);
+    d->startMs = ms(0);
+    d->stopMs = ms(std::max(0, n - 1));
+    d->setWindow(d->startMs, d->stopMs);
     return d;
 }
 
@@ -147,7 +153,7 @@ void TstSlmHistoryChart::windowMapping()
     QFETCH(int, s);
     QFETCH(int, e);
     QFETCH(QList<double>, values);
-    const auto pts = qlxhistchart::calData(at(s), at(e), kStart, ramp(curveLength));
+    const auto pts = qlxhistchart::calData(ms(s), ms(e), ms(0), ramp(curveLength));
     QCOMPARE(pts.values, toVec(values));
     QVector<double> keys;
     for (int j = 0; j < values.size(); ++j)
@@ -156,10 +162,10 @@ void TstSlmHistoryChart::windowMapping()
 
     // A window that begins before the curve puts the first point at the
     // curve's own start, not at the window start.
-    const auto early = qlxhistchart::calData(at(-2), at(1), kStart, ramp(curveLength));
+    const auto early = qlxhistchart::calData(ms(-2), ms(1), ms(0), ramp(curveLength));
     QCOMPARE(early.values, (QVector<double>{40, 41}));
     QCOMPARE(early.keys, (QVector<double>{key(0), key(1)}));
-    QVERIFY(qlxhistchart::calData(QStringLiteral("bad"), at(1), kStart, ramp(3)).values.isEmpty());
+    QVERIFY(qlxhistchart::calData(std::nullopt, ms(1), ms(0), ramp(3)).values.isEmpty());
 }
 
 void TstSlmHistoryChart::seriesKeepColourSlots()
@@ -220,8 +226,8 @@ void TstSlmHistoryChart::chartFollowsWindowAndParsedRecord()
     // Moving the window redraws; the trackball moves to the new plot.
     QVERIFY(v->trackballBehavior()->showAtIndex(0));
     const int builds = v->builds();
-    d->rangeStartText.set(at(2));
-    d->rangeStopText.set(at(3));
+    setWindowStart(*d, at(2));
+    setWindowStop(*d, at(3));
     QCOMPARE(v->builds(), builds); // both ends move in one step: one drawing after it
     QCoreApplication::processEvents();
     QCOMPARE(v->builds(), builds + 1);

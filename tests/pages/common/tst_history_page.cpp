@@ -14,6 +14,7 @@
 #include "data/slm/qlx_slm_real_sd_data.h"
 #include "network_device/qlx_http_device.h"
 #include "network_device/qlx_network_controller.h"
+#include "pages/SLM/historyPage/qlx_slm_history_chart_view.h"
 #include "pages/common/qlx_chart_trackball.h"
 #include "pages/common/qlx_history_chart_container.h"
 #include "pages/common/qlx_history_data_view.h"
@@ -29,6 +30,7 @@
 #include "utils/button/qlx_elevated_button.h"
 #include "utils/button/qlx_icon_button.h"
 #include "utils/custom_toast/qlx_toast_util.h"
+#include "utils/qlx_functions.h"
 #include "utils/range_selector/range_selector.h"
 #include "utils/widgets/qlx_modal_win_widget.h"
 #include "utils/widgets/qlx_qcustomplot.h"
@@ -107,6 +109,7 @@ private Q_SLOTS:
     void windowTimes_data();
     void windowTimes();
     void windowTimesKeepTheFileTextsAcrossDst();
+    void windowEndInTheRepeatedHourReadsItsPass();
     void overviewDrivesTheWindow();
     void tickerLabelsKeepApart_data();
     void tickerLabelsKeepApart();
@@ -490,6 +493,80 @@ void TstHistoryPage::windowTimesKeepTheFileTextsAcrossDst()
     QCOMPARE(rec->rangeStopText.value(), QStringLiteral("2024-03-31 02:00:18"));
     QCOMPARE(label("tickerStartTime"), QStringLiteral("02:00:09"));
     QCOMPARE(label("tickerEndTime"), QStringLiteral("02:00:18"));
+}
+
+void TstHistoryPage::windowEndInTheRepeatedHourReadsItsPass()
+{
+    // 01:30 at +02:00 to 03:29:59 at +01:00, a row a second: 02:00-02:59
+    // comes twice. The window runs from 01:59:20 to the second 02:30:19.
+    ZoneScope zone("Europe/Berlin");
+    RecordSpec spec;
+    spec.start = QStringLiteral("2024-10-27 01:30:00");
+    spec.rows = 10800;
+    spec.pauses = {{5400, -3600}};
+    auto rec = makeRecord(spec);
+    QVERIFY(rec);
+    QLXHistoryPageArgs a;
+    a.data = rec;
+    a.chartContainer = QLXHistoryChartContainerBase::create(QLXAppType::slm, rec, rec->historyCfg);
+    a.table = QLXHistoryTableView::create(QLXAppType::slm, rec);
+    auto *page = showPage(a);
+    QVERIFY(page);
+    auto *info = page->dataView()->infoView();
+    const qint64 first = *rec->startMs;
+    const int from = 1760, to = 7219;
+    QCOMPARE(RecordGenerator::rowTimeText(spec, to), RecordGenerator::rowTimeText(spec, to - 3600));
+    info->_onChartRangeChange((from + 0.5) / 10799, (to + 0.5) / 10799);
+    QCOMPARE(rec->rangeStartMs.value(), first + from * 1000LL);
+    QCOMPARE(rec->rangeStopMs.value(), first + to * 1000LL);
+    auto label = [info](const char *name) { return info->findChild<QLXText *>(QLatin1String(name))->text(); };
+    QCOMPARE(label("tickerStartTime"), QStringLiteral("01:59:20"));
+    QCOMPARE(label("tickerEndTime"), QStringLiteral("02:30:19 +01:00"));
+
+    const QStringList header = RecordGenerator::header(spec);
+    auto valueAt = [&](const QString &key, int row) {
+        return QLXFunctions::formatFixed1(RecordGenerator::cellValue(spec, row, int(header.indexOf(key))));
+    };
+    QVERIFY(valueAt(QStringLiteral("LAeq"), to) != valueAt(QStringLiteral("LAeq"), to - 3600));
+    auto *table = page->findChild<QLXHistoryTableView *>();
+    QVERIFY(table);
+    QCOMPARE(table->valueTexts().first(), valueAt(QStringLiteral("LAeq"), to));
+
+    // The chart draws every second from 01:59:20 on, an hour and a half.
+    auto *view = page->findChild<QLXSlmHistoryChartView *>();
+    QVERIFY(view);
+    QTRY_COMPARE(view->series().value(0).keys.size(), to - from + 1);
+    const QLXHistSeries &s = view->series().first();
+    QCOMPARE(s.keys.last(), double(first + to * 1000LL) / 1000.0);
+    QCOMPARE(QLXFunctions::formatFixed1(s.values.last()), valueAt(s.name, to));
+    // Its axis tells the two passes apart.
+    auto *plot = view->chart();
+    QVERIFY(plot);
+    QTRY_VERIFY(plot->width() > 300);
+    plot->replot();
+    QStringList ticks;
+    for (const QString &l : plot->xAxis->tickVectorLabels())
+        if (!l.isEmpty())
+            ticks << l;
+    QCOMPARE(QSet<QString>(ticks.begin(), ticks.end()).size(), ticks.size());
+    QVERIFY2(ticks.filter(QStringLiteral(" +02:00")).size() > 0 &&
+                 ticks.filter(QStringLiteral(" +01:00")).size() > 0,
+             qPrintable(ticks.join(QStringLiteral(" | "))));
+
+    // Its data: a row a second, each pass of 02:30:19 under its own label.
+    const QString path = env->dataDir() + QStringLiteral("/night.csv");
+    view->_onSaveCsv(path);
+    QTRY_VERIFY(QFileInfo::exists(path));
+    const QStringList lines = QString::fromUtf8(readTestFile(path)).split(QLatin1Char('\n'));
+    auto csvLine = [&](const QString &time, int row) {
+        QStringList cells{time};
+        for (const QLXHistSeries &ser : view->series())
+            cells << valueAt(ser.name, row);
+        return cells.join(QLatin1Char(','));
+    };
+    QCOMPARE(lines.size(), 1 + to - from + 1);
+    QCOMPARE(lines.last(), csvLine(QStringLiteral("2024-10-27 02:30:19 +01:00"), to));
+    QCOMPARE(lines[1 + to - 3600 - from], csvLine(QStringLiteral("2024-10-27 02:30:19 +02:00"), to - 3600));
 }
 
 void TstHistoryPage::overviewDrivesTheWindow()

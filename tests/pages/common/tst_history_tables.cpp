@@ -121,13 +121,13 @@ void TstHistoryTables::levelTableFollowsTheWindowEnd()
     QLXHistoryTableView table(rec);
     const auto at = QLXHistoryData::parseTime(RecordGenerator::rowTimeText(spec, 3));
     QVERIFY(at);
-    rec->rangeStopText.set(at->addSecs(2).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    setWindowStop(*rec, at->addSecs(2).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     QStringList values = table.valueTexts();
     for (int i = 0; i < values.size(); ++i) {
         const QString key = QLXHistoryTableView::keyLists(*rec)[i / 8][i % 8];
         QCOMPARE(values[i], RecordGenerator::header(spec).contains(key) ? QStringLiteral("NaN") : QString());
     }
-    rec->rangeStopText.set(RecordGenerator::rowTimeText(spec, 2));
+    setWindowStop(*rec, RecordGenerator::rowTimeText(spec, 2));
     QCOMPARE(table.valueTexts().first(), valueAt(spec, 2, QStringLiteral("LAeq")));
 }
 

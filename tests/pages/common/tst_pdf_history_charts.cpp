@@ -225,8 +225,8 @@ private Q_SLOTS:
                   {QStringLiteral("LAF"), QStringLiteral("LXX"), QStringLiteral("LAS")});
         data->historyCfg->list.at(1)->listContent = QStringList{QStringLiteral("LXX")};
         // A window narrowed on the history page: seconds 5 to 12.
-        data->rangeStartText.set(QStringLiteral("2024-03-01 10:00:05"));
-        data->rangeStopText.set(QStringLiteral("2024-03-01 10:00:12"));
+        setWindowStart(*data, QStringLiteral("2024-03-01 10:00:05"));
+        setWindowStop(*data, QStringLiteral("2024-03-01 10:00:12"));
 
         std::unique_ptr<QLXPdfHistoryChart> chart(printChart(QLXAppType::slm, data, 0));
         QCustomPlot *plot = chart->plot();
@@ -260,7 +260,7 @@ private Q_SLOTS:
         QVERIFY(data);
         setCharts(*data->historyCfg, QLXAppType::statistic, {QLXChartType::stepArea, QLXChartType::line},
                   {QStringLiteral("LXX"), QStringLiteral("LAF")});
-        data->rangeStopText.set(QStringLiteral("2024-03-01 10:00:05"));
+        setWindowStop(*data, QStringLiteral("2024-03-01 10:00:05"));
 
         std::unique_ptr<QLXPdfHistoryChart> chart(printChart(QLXAppType::statistic, data, 0));
         QCustomPlot *plot = chart->plot();
@@ -277,7 +277,7 @@ private Q_SLOTS:
         QCOMPARE(plot->yAxis->label(), QStringLiteral("%"));
 
         // A window ending inside the pause has no distribution: an empty plot.
-        data->rangeStopText.set(QStringLiteral("2024-03-01 10:00:04"));
+        setWindowStop(*data, QStringLiteral("2024-03-01 10:00:04"));
         std::unique_ptr<QLXPdfHistoryChart> empty(printChart(QLXAppType::statistic, data, 0));
         QCOMPARE(empty->plot()->plottableCount(), 0);
 
@@ -298,8 +298,8 @@ private Q_SLOTS:
         QVERIFY(data);
         setCharts(*data->historyCfg, QLXAppType::fft, {QLXChartType::fft},
                   {QStringLiteral("LXX"), QStringLiteral("Lp")});
-        data->rangeStartText.set(QStringLiteral("2024-03-01 10:00:02"));
-        data->rangeStopText.set(QStringLiteral("2024-03-01 10:00:03"));
+        setWindowStart(*data, QStringLiteral("2024-03-01 10:00:02"));
+        setWindowStop(*data, QStringLiteral("2024-03-01 10:00:03"));
 
         std::unique_ptr<QLXPdfHistoryChart> chart(printChart(QLXAppType::fft, data, 0));
         QCustomPlot *plot = chart->plot();
@@ -331,7 +331,7 @@ private Q_SLOTS:
         QVERIFY(data);
         setCharts(*data->historyCfg, QLXAppType::oct3, {QLXChartType::bar},
                   {QStringLiteral("LZeq"), QStringLiteral("LAeq")});
-        data->rangeStopText.set(QStringLiteral("2024-03-01 10:00:06"));
+        setWindowStop(*data, QStringLiteral("2024-03-01 10:00:06"));
 
         std::unique_ptr<QLXPdfHistoryChart> chart(printChart(QLXAppType::oct3, data, 0));
         QCustomPlot *plot = chart->plot();
@@ -359,7 +359,7 @@ private Q_SLOTS:
 
         // The window's end inside a pause: axes and no bars. A print chart
         // made before keeps what it drew.
-        data->rangeStopText.set(QStringLiteral("2024-03-01 10:00:03"));
+        setWindowStop(*data, QStringLiteral("2024-03-01 10:00:03"));
         QTest::qWait(10);
         QCOMPARE(chart->plot()->plottableCount(), 1);
         std::unique_ptr<QLXPdfHistoryChart> empty(printChart(QLXAppType::oct3, data, 0));

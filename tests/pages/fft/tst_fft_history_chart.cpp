@@ -126,7 +126,7 @@ void TstFftHistoryChart::spectrumSeries()
 
     // A record without spectra shows the empty axes and writes no data.
     spectra.clear();
-    d->rangeStopText.refresh();
+    d->rangeStopMs.refresh();
     settle();
     QCOMPARE(v->chart()->plottableCount(), 0);
     QCOMPARE(v->chart()->xAxis->range(), QCPRange(0, 24000));
@@ -150,11 +150,11 @@ void TstFftHistoryChart::windowMovesOnlyTheLevelTimeKind()
     QCOMPARE(bars.size(), 1);
     const int spectrumBuilds = spectrum->builds();
 
-    d->rangeStartText.set(RecordGenerator::rowTimeText(fftSpec(), 2));
+    setWindowStart(*d, RecordGenerator::rowTimeText(fftSpec(), 2));
     settle();
     QCOMPARE(spectrum->builds(), spectrumBuilds);
     QCOMPARE(line->chart()->graph(0)->dataCount(), 4);
-    d->rangeStopText.set(RecordGenerator::rowTimeText(fftSpec(), 3));
+    setWindowStop(*d, RecordGenerator::rowTimeText(fftSpec(), 3));
     settle();
     QCOMPARE(line->chart()->graph(0)->dataCount(), 2);
     QCOMPARE(spectrum->series().size(), bars.size());

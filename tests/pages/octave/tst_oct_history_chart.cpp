@@ -105,7 +105,7 @@ void TstOctHistoryChart::bandSeriesFollowTheWindowEnd()
 
     // Into the pause: no row at that second, no bars, the table shows its marks.
     const auto t3 = QLXHistoryData::parseTime(RecordGenerator::rowTimeText(spec, 3));
-    rec->rangeStopText.set(t3->addSecs(2).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    setWindowStop(*rec, t3->addSecs(2).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     settle();
     QVERIFY(v->series().empty());
     QCOMPARE(v->chart()->plottableCount(), 0);
@@ -114,14 +114,14 @@ void TstOctHistoryChart::bandSeriesFollowTheWindowEnd()
     QCOMPARE(rows.at(1).at(2), QStringLiteral("-"));
 
     // Back onto a value row: the bars of that second.
-    rec->rangeStopText.set(RecordGenerator::rowTimeText(spec, 2));
+    setWindowStop(*rec, RecordGenerator::rowTimeText(spec, 2));
     settle();
     QCOMPARE(v->series().size(), qsizetype(1));
     QCOMPARE(v->series().front().values[0], band(spec, 2, QStringLiteral("LAeq"), bands[0]));
 
     // Moving the start alone leaves the band chart as it was.
     const int builds = v->builds();
-    rec->rangeStartText.set(RecordGenerator::rowTimeText(spec, 1));
+    setWindowStart(*rec, RecordGenerator::rowTimeText(spec, 1));
     settle();
     QCOMPARE(v->builds(), builds);
 }
@@ -164,7 +164,7 @@ void TstOctHistoryChart::tableAreaWidth()
         return;
     // The sideways position outlives a rebuild for a new window end.
     scroll->horizontalScrollBar()->setValue(60);
-    rec->rangeStopText.set(RecordGenerator::rowTimeText(spec, 1));
+    setWindowStop(*rec, RecordGenerator::rowTimeText(spec, 1));
     settle();
     QVERIFY(v->tableScroll() != scroll);
     QTRY_COMPARE(v->tableScroll()->horizontalScrollBar()->value(), 60);
@@ -204,7 +204,7 @@ void TstOctHistoryChart::bandCsvAndPictureCopy()
     QVERIFY(copy->findChildren<QWidget *>().isEmpty());
 
     // Without series nothing is written.
-    rec->rangeStopText.set(QStringLiteral("2000-01-01 00:00:00"));
+    setWindowStop(*rec, QStringLiteral("2000-01-01 00:00:00"));
     settle();
     const QString none = env->docsDir() + QStringLiteral("/none.csv");
     v->_onSaveCsv(none);
@@ -235,9 +235,9 @@ void TstOctHistoryChart::levelTimeKind()
     QCOMPARE(v->chart()->xAxis->range().lower, double(start->toSecsSinceEpoch()));
 
     // A window from the second to the fifth second.
-    rec->rangeStartText.set(start->addSecs(1).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    setWindowStart(*rec, start->addSecs(1).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     settle();
-    rec->rangeStopText.set(start->addSecs(4).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    setWindowStop(*rec, start->addSecs(4).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     settle();
     QCOMPARE(v->series()[0].values.size(), 4);
     const int col = RecordGenerator::firstCurveColumn(spec);
@@ -252,9 +252,9 @@ void TstOctHistoryChart::levelTimeKind()
     QCOMPARE(QSet<QString>(labels.begin(), labels.end()).size(), labels.size());
 
     // The CSV leaves the NaN second out.
-    rec->rangeStartText.set(rec->startTime);
+    setWindowStart(*rec, rec->startTime);
     settle();
-    rec->rangeStopText.set(rec->stopTime);
+    setWindowStop(*rec, rec->stopTime);
     settle();
     const QString path = env->docsDir() + QStringLiteral("/line.csv");
     v->_onSaveCsv(path);

@@ -112,11 +112,11 @@ void TstStatisticHistoryChart::distributionAtTheWindowEnd()
 
     // Moving only the start leaves it; an end inside the pause empties it.
     const int builds = v->builds();
-    rec->rangeStartText.set(RecordGenerator::rowTimeText(spec, 1));
+    setWindowStart(*rec, RecordGenerator::rowTimeText(spec, 1));
     settle();
     QCOMPARE(v->builds(), builds);
     const auto t3 = QLXHistoryData::parseTime(RecordGenerator::rowTimeText(spec, 3));
-    rec->rangeStopText.set(t3->addSecs(1).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    setWindowStop(*rec, t3->addSecs(1).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     settle();
     QVERIFY(v->series().empty());
     QCOMPARE(v->chart()->graphCount(), 0);
@@ -124,7 +124,7 @@ void TstStatisticHistoryChart::distributionAtTheWindowEnd()
     v->_onSaveCsv(none);
     QTest::qWait(50);
     QVERIFY(!QFile::exists(none));
-    rec->rangeStopText.set(RecordGenerator::rowTimeText(spec, 2));
+    setWindowStop(*rec, RecordGenerator::rowTimeText(spec, 2));
     settle();
     QCOMPARE(v->series().front().values[0], RecordGenerator::distributionValue(spec, 2, QLXLnType::ln, 0));
 }
@@ -180,7 +180,7 @@ void TstStatisticHistoryChart::levelTimeKind()
 
     // A window of one second shows one point and follows a moved start.
     const int builds = v->builds();
-    rec->rangeStartText.set(RecordGenerator::rowTimeText(spec, 5));
+    setWindowStart(*rec, RecordGenerator::rowTimeText(spec, 5));
     settle();
     QCOMPARE(v->builds(), builds + 1);
     QCOMPARE(v->series()[1].values.size(), 1);

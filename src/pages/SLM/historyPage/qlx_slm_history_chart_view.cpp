@@ -13,8 +13,8 @@ QLXSlmHistoryChartView::QLXSlmHistoryChartView(std::shared_ptr<QLXSLMHistoryData
       m_slmCfg(std::move(historyCfg))
 {
     setObjectName(QStringLiteral("slmHistoryChartView"));
-    start({m_slmData ? m_slmData->rangeStartText.notifier() : nullptr,
-           m_slmData ? m_slmData->rangeStopText.notifier() : nullptr});
+    start({m_slmData ? m_slmData->rangeStartMs.notifier() : nullptr,
+           m_slmData ? m_slmData->rangeStopMs.notifier() : nullptr});
 }
 
 std::shared_ptr<QLXSLMChartCfg> QLXSlmHistoryChartView::chartCfg() const
@@ -27,21 +27,21 @@ bool QLXSlmHistoryChartView::hasChartCfg() const
     return m_slmData && chartCfg();
 }
 
-QLXHistSeriesList QLXSlmHistoryChartView::getSeries(const QString &start, const QString &end) const
+QLXHistSeriesList QLXSlmHistoryChartView::getSeries(std::optional<qint64> start,
+                                                    std::optional<qint64> end) const
 {
     const auto cfg = chartCfg();
     if (!cfg || !m_slmData)
         return {};
-    return qlxhistchart::levelTimeSeries(cfg->listContent, m_slmData->curves, start, end,
-                                         m_slmData->startTime);
+    return qlxhistchart::levelTimeSeries(cfg->listContent, m_slmData->curves, start, end, m_slmData->startMs);
 }
 
 void QLXSlmHistoryChartView::collectSeries()
 {
-    seriesList = getSeries(m_slmData->rangeStartText.value(), m_slmData->rangeStopText.value());
+    seriesList = getSeries(m_slmData->rangeStartMs.value(), m_slmData->rangeStopMs.value());
 }
 
-QCustomPlot *QLXSlmHistoryChartView::_chartWidget(const QString &start, const QString &end,
+QCustomPlot *QLXSlmHistoryChartView::_chartWidget(std::optional<qint64> start, std::optional<qint64> end,
                                                   QLXChartTrackball *trackball) const
 {
     Q_UNUSED(trackball); // the view hands its trackball the plot
@@ -50,9 +50,9 @@ QCustomPlot *QLXSlmHistoryChartView::_chartWidget(const QString &start, const QS
 
 QCustomPlot *QLXSlmHistoryChartView::buildChart(QLXChartTrackball *trackball) const
 {
-    const QString s = m_slmData ? m_slmData->rangeStartText.value() : QString();
-    const QString e = m_slmData ? m_slmData->rangeStopText.value() : QString();
-    return _chartWidget(s, e, trackball);
+    if (!m_slmData)
+        return _chartWidget(std::nullopt, std::nullopt, trackball);
+    return _chartWidget(m_slmData->rangeStartMs.value(), m_slmData->rangeStopMs.value(), trackball);
 }
 
 QString QLXSlmHistoryChartView::title() const

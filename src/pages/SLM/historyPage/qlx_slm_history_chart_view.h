@@ -19,9 +19,10 @@ public:
     std::shared_ptr<QLXSLMChartCfg> chartCfg() const;
 
     // The series of the chart's keys over the window from `start` to `end`.
-    QLXHistSeriesList getSeries(const QString &start, const QString &end) const;
+    QLXHistSeriesList getSeries(std::optional<qint64> start, std::optional<qint64> end) const;
     // The chart of `seriesList` over that window.
-    QCustomPlot *_chartWidget(const QString &start, const QString &end, QLXChartTrackball *trackball) const;
+    QCustomPlot *_chartWidget(std::optional<qint64> start, std::optional<qint64> end,
+                              QLXChartTrackball *trackball) const;
 
 protected:
     bool hasChartCfg() const override;

@@ -16,11 +16,11 @@ QLXFFTHistoryChartView::QLXFFTHistoryChartView(std::shared_ptr<QLXFFTHistoryData
       m_fftCfg(std::move(historyCfg))
 {
     setObjectName(QStringLiteral("fftHistoryChartView"));
-    start({m_fftData ? m_fftData->rangeStopText.notifier() : nullptr});
+    start({m_fftData ? m_fftData->rangeStopMs.notifier() : nullptr});
     // The spectra do not depend on the window: only the level-time kind
     // follows its start.
     if (m_fftData)
-        ever(m_fftData->rangeStartText, this, [this] {
+        ever(m_fftData->rangeStartMs, this, [this] {
             if (hasChartCfg() && !isSpectrum())
                 requestRebuild();
         });
@@ -42,13 +42,14 @@ bool QLXFFTHistoryChartView::hasChartCfg() const
     return m_fftData && chartCfg();
 }
 
-QLXHistSeriesList QLXFFTHistoryChartView::_getLineSeries(const QString &start, const QString &end) const
+QLXHistSeriesList QLXFFTHistoryChartView::_getLineSeries(std::optional<qint64> start,
+                                                         std::optional<qint64> end) const
 {
     const auto cfg = chartCfg();
     if (!cfg || !m_fftData)
         return {};
     return qlxhistchart::levelTimeSeries(cfg->listContent, m_fftData->curveList.timeCurves, start, end,
-                                         m_fftData->startTime);
+                                         m_fftData->startMs);
 }
 
 QLXHistSeriesList QLXFFTHistoryChartView::_getFftSeries() const
@@ -78,10 +79,11 @@ void QLXFFTHistoryChartView::collectSeries()
 {
     seriesList = isSpectrum()
                      ? _getFftSeries()
-                     : _getLineSeries(m_fftData->rangeStartText.value(), m_fftData->rangeStopText.value());
+                     : _getLineSeries(m_fftData->rangeStartMs.value(), m_fftData->rangeStopMs.value());
 }
 
-QCustomPlot *QLXFFTHistoryChartView::_lineChartWidget(const QString &start, const QString &end) const
+QCustomPlot *QLXFFTHistoryChartView::_lineChartWidget(std::optional<qint64> start,
+                                                      std::optional<qint64> end) const
 {
     return qlxhistchart::levelTimeChart(seriesList, start, end);
 }
@@ -116,9 +118,9 @@ QCustomPlot *QLXFFTHistoryChartView::buildChart(QLXChartTrackball *trackball) co
     Q_UNUSED(trackball); // the view hands its trackball the plot
     if (isSpectrum())
         return _fftChartWidget();
-    const QString s = m_fftData ? m_fftData->rangeStartText.value() : QString();
-    const QString e = m_fftData ? m_fftData->rangeStopText.value() : QString();
-    return _lineChartWidget(s, e);
+    if (!m_fftData)
+        return _lineChartWidget(std::nullopt, std::nullopt);
+    return _lineChartWidget(m_fftData->rangeStartMs.value(), m_fftData->rangeStopMs.value());
 }
 
 QString QLXFFTHistoryChartView::title() const

@@ -46,8 +46,9 @@ int QLXOctPdfTablePage::bands() const
 {
     if (!data || !chartCfg || chartCfg->listContent.isEmpty())
         return 0;
-    const auto t = QLXHistoryData::parseTime(data->rangeStopText.value());
-    const QLXHistCurveData *s = t ? data->getOctSerial(chartCfg->listContent.front(), *t) : nullptr;
+    const auto t = data->rangeStopMs.value();
+    const QLXHistCurveData *s =
+        t ? data->getOctSerial(chartCfg->listContent.front(), QDateTime::fromMSecsSinceEpoch(*t)) : nullptr;
     return s ? int(s->curve.xValues.size()) : 0;
 }
 
@@ -56,12 +57,13 @@ std::vector<std::vector<QLXPdfNode>> QLXOctPdfTablePage::_dataWidgetList(int fir
     std::vector<std::vector<QLXPdfNode>> rows;
     if (!data || !chartCfg || chartCfg->listContent.isEmpty())
         return rows;
-    const auto t = QLXHistoryData::parseTime(data->rangeStopText.value());
-    if (!t)
+    const auto ms = data->rangeStopMs.value();
+    if (!ms)
         return rows;
+    const QDateTime t = QDateTime::fromMSecsSinceEpoch(*ms);
     std::vector<const QLXHistCurveData *> spectra;
     for (const QString &key : chartCfg->listContent)
-        spectra.push_back(data->getOctSerial(key, *t));
+        spectra.push_back(data->getOctSerial(key, t));
     if (!spectra.front())
         return rows;
     const QList<double> bands = spectra.front()->curve.xValues;

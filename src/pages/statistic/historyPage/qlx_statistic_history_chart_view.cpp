@@ -20,10 +20,10 @@ QLXStatisticHistoryChartView::QLXStatisticHistoryChartView(
       m_statCfg(std::move(historyCfg))
 {
     setObjectName(QStringLiteral("statisticHistoryChartView"));
-    start({m_statData ? m_statData->rangeStopText.notifier() : nullptr});
+    start({m_statData ? m_statData->rangeStopMs.notifier() : nullptr});
     // A distribution follows the window's end only; the level-time kind its start too.
     if (m_statData)
-        ever(m_statData->rangeStartText, this, [this] {
+        ever(m_statData->rangeStartMs, this, [this] {
             if (hasChartCfg() && !isDistribution())
                 requestRebuild();
         });
@@ -51,20 +51,21 @@ QLXHistSeriesList QLXStatisticHistoryChartView::_getLineSeries() const
     if (!cfg || !m_statData)
         return {};
     return qlxhistchart::levelTimeSeries(cfg->listContent, m_statData->curveList.timeCurves,
-                                         m_statData->rangeStartText.value(),
-                                         m_statData->rangeStopText.value(), m_statData->startTime);
+                                         m_statData->rangeStartMs.value(), m_statData->rangeStopMs.value(),
+                                         m_statData->startMs);
 }
 
 QLXHistSeriesList QLXStatisticHistoryChartView::_getStepAreaSeries() const
 {
     QLXHistSeriesList out;
     const auto cfg = chartCfg();
-    const auto t = m_statData ? qlxhistchart::parseTime(m_statData->rangeStopText.value()) : std::nullopt;
+    const auto t = m_statData ? m_statData->rangeStopMs.value() : std::nullopt;
     if (!cfg || !t)
         return out;
     for (int i = 0; i < cfg->listContent.size(); ++i) {
         // Only a distribution recorded at exactly the window's end counts.
-        const QLXHistCurveData *d = m_statData->getLnSerial(cfg->listContent[i], *t);
+        const QLXHistCurveData *d =
+            m_statData->getLnSerial(cfg->listContent[i], QDateTime::fromMSecsSinceEpoch(*t));
         if (!d)
             continue;
         out.append(qlxhistchart::curveSeries(*d, QLXHistSeries::Kind::stepArea, qlxchart::seriesColor(i)));
@@ -79,8 +80,8 @@ void QLXStatisticHistoryChartView::collectSeries()
 
 QCustomPlot *QLXStatisticHistoryChartView::_lineChartWidget() const
 {
-    return qlxhistchart::levelTimeChart(seriesList, m_statData->rangeStartText.value(),
-                                        m_statData->rangeStopText.value());
+    return qlxhistchart::levelTimeChart(seriesList, m_statData->rangeStartMs.value(),
+                                        m_statData->rangeStopMs.value());
 }
 
 QCustomPlot *QLXStatisticHistoryChartView::_stepAreaChartWidget() const

@@ -1170,24 +1170,25 @@ QCoro::Task<bool> QLXHttpDevice::deleteCalibrationRecords(QLXDeviceState *device
     co_return resultOnly("deletecalibrationitem", reply);
 }
 
-QCoro::Task<void> QLXHttpDevice::queryAfterConnect(QLXDeviceState *device)
+QCoro::Task<void> QLXHttpDevice::queryAfterConnect(QLXDeviceState *device, std::function<bool()> goOn)
 {
     QPointer<QLXDeviceState> guard(device);
-    if (!guard)
+    auto next = [&guard, &goOn] { return guard && (!goOn || goOn()); };
+    if (!next())
         co_return;
     co_await querySysInfo(device);
-    if (!guard)
+    if (!next())
         co_return;
     co_await queryDeviceStatus(device);
-    if (!guard)
+    if (!next())
         co_return;
     // Nobody shows this text: the tables ask again when the user pages.
     const QLXErrorText unread = makeErrorText();
     co_await querySDData(device, 0, unread);
-    if (!guard)
+    if (!next())
         co_return;
     co_await queryAllSDData(device);
-    if (!guard)
+    if (!next())
         co_return;
     co_await queryTestMode(device);
 }

@@ -14,6 +14,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -133,6 +134,7 @@ public:
 
     // The queries after a connect, each waiting for the one before and none
     // stopped by an earlier failure: system information, status, the first
-    // record page, the five full record lists and the test modes.
-    QCoro::Task<void> queryAfterConnect(QLXDeviceState *device);
+    // record page, the five full record lists and the test modes. A step
+    // starts only while `goOn` (when given) says so.
+    QCoro::Task<void> queryAfterConnect(QLXDeviceState *device, std::function<bool()> goOn = {});
 };

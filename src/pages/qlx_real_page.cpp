@@ -308,7 +308,7 @@ QLXIconButton *QLXRealPage::makeRunButton(RunButton b, bool paused)
         o.hoverImage = QStringLiteral("images/settings_in.png");
         o.onTap = [this] {
             if (m_device)
-                openTestModeSetting(m_device);
+                openTestModeSetting(m_device, this);
         };
         break;
     case RunButton::start:

@@ -2,10 +2,12 @@
 
 #include "data/qlx_device.h"
 #include "network_device/qlx_network_controller.h"
+#include "pages/qlx_asked_from.h"
 #include "pages/qlx_meter_app_scope.h"
 #include "platform/ui/qlx_overlay.h"
 #include "utils/button/qlx_elevated_button.h"
 #include "utils/qlx_functions.h"
+#include "utils/qlx_logger.h"
 #include "utils/widgets/qlx_input_boxes.h"
 #include "utils/widgets/qlx_modal_win_widget.h"
 #include "utils/widgets/qlx_select_box.h"
@@ -336,18 +338,24 @@ void QLXTestModeSetting::paintEvent(QPaintEvent *)
     qlxstyle::fillDialogBody(p, rect());
 }
 
-QCoro::Task<bool> openTestModeSetting(QLXDevice *device)
+QCoro::Task<bool> openTestModeSetting(QLXDevice *device, QWidget *from)
 {
     QPointer<QLXDevice> guard(device);
     if (!device || device->connectStatus.value() != QLXDeviceConnectStatus::connected) {
         QLXFunctions::showToast(QStringLiteral("设备未连接"));
         co_return false;
     }
+    // The reply is for this page and meter: once the user is elsewhere (the
+    // live page of another meter, device management) it opens nothing.
+    const QLXAskedFrom asked(from, device, "testMode");
+    QPointer<QWidget> page(from);
     bool read = false;
     if (auto *http = httpClient())
         read = co_await http->queryTestMode(device);
-    if (!guard)
+    if (const auto why = asked.stale()) {
+        qlxlog::info(QStringLiteral("test mode settings not opened: %1").arg(*why));
         co_return false;
+    }
     if (!read) {
         QLXFunctions::showToast(QStringLiteral("获取测试模式失败"));
         co_return false;
@@ -371,9 +379,12 @@ QCoro::Task<bool> openTestModeSetting(QLXDevice *device)
     opt.animationMs = 200;
     overlay->openPanel(
         QLXTestModeSetting::panelKey(),
-        [guard, app, cfg](QLXOverlay::Closer close) -> QWidget * {
+        [guard, app, cfg, page](QLXOverlay::Closer close) -> QWidget * {
             auto *body = new QLXTestModeSetting(
                 600, 372, close, [] {}, guard.data(), app, cfg);
+            // The panel belongs to the page it was opened from.
+            if (page)
+                QObject::connect(page, &QObject::destroyed, body, [close] { close(); });
             return new QLXModalWinWidget(420, 600, close, QStringLiteral("测试模式设置"), body);
         },
         opt);

@@ -82,4 +82,6 @@ private:
 
 // The settings button of the live workspace: opens the dialog for the meter
 // when it is connected and its test modes could be read; true when opened.
-QCoro::Task<bool> openTestModeSetting(QLXDevice *device);
+// `from` is the page that asks: the dialog opens only while it is still
+// shown when the modes come, and closes with it.
+QCoro::Task<bool> openTestModeSetting(QLXDevice *device, QWidget *from = nullptr);

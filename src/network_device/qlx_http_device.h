@@ -126,9 +126,11 @@ public:
     QCoro::Task<bool> switchApp(QLXDeviceState *device, QLXAppType app);
     // True also when a newer test mode reply was read already.
     QCoro::Task<bool> queryTestMode(QLXDeviceState *device);
+    // A refusal leaves the meter's own "msg" in `refusal`, as it stands.
     QCoro::Task<bool> updateTestModeCfg(QLXDeviceState *device, QLXAppType app, TestModeCfg cfg,
-                                        QLXNoAnswer noAnswer = {});
-    QCoro::Task<bool> changeTestMode(QLXDeviceState *device, QLXTestMode mode, QLXNoAnswer noAnswer = {});
+                                        QLXNoAnswer noAnswer = {}, QLXErrorText refusal = {});
+    QCoro::Task<bool> changeTestMode(QLXDeviceState *device, QLXTestMode mode, QLXNoAnswer noAnswer = {},
+                                     QLXErrorText refusal = {});
     QCoro::Task<bool> queryCalibrationRecords(QLXDeviceState *device);
     QCoro::Task<bool> deleteCalibrationRecords(QLXDeviceState *device, QList<int> ids);
 

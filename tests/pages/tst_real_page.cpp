@@ -55,6 +55,8 @@ private Q_SLOTS:
     void testModeSettingsButton();
     void lateTestModeReplyOpensNothingElsewhere_data();
     void lateTestModeReplyOpensNothingElsewhere();
+    void newTestDuringTheStopIsToldAndNotSwitched_data();
+    void newTestDuringTheStopIsToldAndNotSwitched();
 
 private:
     QLXRealPage *showPage();
@@ -524,6 +526,54 @@ void TstRealPage::lateTestModeReplyOpensNothingElsewhere()
     QVERIFY(kw->overlay->openPanelKeys().isEmpty());
     QCOMPARE(targets(), QList<QByteArray>{"GET /Q7400/api/app/v1/gettestmode"});
     delete view;
+}
+
+void TstRealPage::newTestDuringTheStopIsToldAndNotSwitched_data()
+{
+    QTest::addColumn<QList<int>>("reported"); // the statuses the stream tells while the stop is on its way
+    QTest::addColumn<bool>("switched");
+    QTest::newRow("the stop itself") << QList<int>{0} << true;
+    QTest::newRow("a new test, then the stop") << QList<int>{0, 1, 0} << false;
+    QTest::newRow("the test ended, a new one began") << QList<int>{0, 1} << false;
+}
+
+void TstRealPage::newTestDuringTheStopIsToldAndNotSwitched()
+{
+    QFETCH(QList<int>, reported);
+    QFETCH(bool, switched);
+    TestHttpResponse stop = TestHttpResponse::json(R"({"result":0})");
+    stop.delayMs = 100;
+    server->setHandler([this, reported, stop](const TestHttpRequest &r) -> std::optional<TestHttpResponse> {
+        if (r.path != "Q7400/api/data/v1/state")
+            return std::nullopt;
+        for (int s : reported)
+            meter->deviceStatus.set(QLXDeviceStatus(s));
+        return stop;
+    });
+    server->setRoute("GET", "Q7400/api/device/v1/status",
+                     TestHttpResponse::json(R"({"result":0,"status":0,"app":"SLM"})"));
+    meter->deviceStatus.set(QLXDeviceStatus::running);
+    QLXRealPage *page = showPage();
+    pick(page->appSelectBox(), 4);
+    QTRY_VERIFY(confirmDialog());
+    clickOn(confirmDialog()->findChild<QLXElevatedButton *>(QStringLiteral("confirmButton")));
+    QTRY_VERIFY(!kw->overlay->isPanelOpen(QLXToastUtil::confirmKey()));
+    if (switched) {
+        QVERIFY(server->waitForRequests(2));
+        QCOMPARE(targets(), (QList<QByteArray>{"POST /Q7400/api/data/v1/state?state=0",
+                                               "POST /Q7400/api/app/v1/changeApp?app=FFT"}));
+        QCOMPARE(kw->overlay->currentToastText(), QString());
+        return;
+    }
+    QTRY_COMPARE(kw->overlay->currentToastText(),
+                 QStringLiteral("设备开始了新的测试：已停止测试，未切换APP"));
+    // What the meter runs now is read again, and the running app stays chosen.
+    QVERIFY(server->waitForRequests(2));
+    QTest::qWait(100);
+    QCOMPARE(targets(), (QList<QByteArray>{"POST /Q7400/api/data/v1/state?state=0",
+                                           "GET /Q7400/api/device/v1/status?"}));
+    QTRY_COMPARE(meter->deviceStatus.value(), QLXDeviceStatus::idle);
+    QCOMPARE(page->appSelectBox()->shownChoice(), QStringLiteral("声级计"));
 }
 
 QTEST_MAIN(TstRealPage)

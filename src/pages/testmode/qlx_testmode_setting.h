@@ -27,9 +27,10 @@ public:
     static QString panelKey() { return QStringLiteral("testmode_setting"); }
     static QString timeFormat() { return QStringLiteral("HH:mm:ss"); }
 
-    // The dialog is for `app`, the app the meter ran when it was opened: it
-    // closes (through `onClose`) when the meter leaves that app, loses its
-    // connection or is removed, and sends nothing once the meter is elsewhere.
+    // The dialog is for `app`, the app the meter ran when it was opened, in
+    // the run state it had then: it closes (through `onClose`) when the meter
+    // leaves that app or that state, loses its connection or is removed, and
+    // sends nothing once the meter is elsewhere.
     QLXTestModeSetting(double width, double height, std::function<void()> onClose,
                        std::function<void()> onConfirm, QLXDevice *device, QLXAppType app,
                        TestModeCfg testModeCfg, QWidget *parent = nullptr);

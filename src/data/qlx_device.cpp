@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 QLXDevice::Timing &QLXDevice::timing()
 {
@@ -233,9 +234,9 @@ void QLXDevice::onHeartBeatTick()
 
 QCoro::Task<void> QLXDevice::queryAfterConnect()
 {
-    // The control client owns the order of the queries after a connect.
-    if (auto *h = http())
-        co_await h->queryAfterConnect(this);
+    ChainAsk ask;
+    ask.afterConnect = true;
+    co_await runChains(std::move(ask));
 }
 
 // --- Live values and records -------------------------------------------------
@@ -597,26 +598,85 @@ void QLXDevice::dispatchFft(QByteArrayView frame)
 
 QCoro::Task<void> QLXDevice::runFollowUp(FollowUp followUp)
 {
-    QPointer<QLXDevice> self(this);
+    ChainAsk ask;
     if (followUp.kind == FollowUp::testModeChanged) {
+        ask.testModes = true;
+    } else {
+        ask.sdPage = true;
+        if (followUp.app)
+            ask.apps << *followUp.app;
+    }
+    co_await runChains(std::move(ask));
+}
+
+void QLXDevice::ChainAsk::merge(const ChainAsk &other)
+{
+    afterConnect = afterConnect || other.afterConnect;
+    if (afterConnect) {
+        *this = ChainAsk();
+        afterConnect = true;
+        return;
+    }
+    sdPage = sdPage || other.sdPage;
+    for (QLXAppType app : other.apps)
+        if (!apps.contains(app))
+            apps << app;
+    testModes = testModes || other.testModes;
+}
+
+QCoro::Task<void> QLXDevice::runChains(ChainAsk ask)
+{
+    if (m_chainRunning) {
+        m_waitingChain.merge(ask);
+        qlxlog::info(QStringLiteral("meter %1: queries wait for the ones still under way").arg(sn));
+        co_return;
+    }
+    m_chainRunning = true;
+    QPointer<QLXDevice> self(this);
+    for (;;) {
+        co_await runChain(std::move(ask));
+        if (!self)
+            co_return;
+        if (m_waitingChain.isEmpty())
+            break;
+        ask = std::exchange(m_waitingChain, ChainAsk());
+    }
+    m_chainRunning = false;
+}
+
+QCoro::Task<void> QLXDevice::runChain(ChainAsk ask)
+{
+    QPointer<QLXDevice> self(this);
+    if (ask.afterConnect) {
+        // A newer connect asks for all of it again, so this one ends at its
+        // next step; so does one whose connection ended (the next connect asks).
+        auto goOn = [self] {
+            return self && !self->m_waitingChain.afterConnect &&
+                   self->connectStatus.value() == QLXDeviceConnectStatus::connected;
+        };
+        // The control client owns the order of the queries after a connect.
         if (auto *h = http())
-            co_await h->queryTestMode(this);
+            co_await h->queryAfterConnect(this, goOn);
         co_return;
     }
     // The page query asks for the records of the current app.
-    if (auto *h = http()) {
+    if (auto *h = http(); h && (ask.sdPage || !ask.apps.isEmpty())) {
         QLXErrorText unread = makeErrorText();
         co_await h->querySDData(this, 0, unread);
     }
-    if (!self || !followUp.app)
-        co_return;
-    const QLXAppType app = *followUp.app;
-    if (auto *h = http())
-        co_await h->queryAppSDData(this, app);
-    if (!self)
-        co_return;
-    if (auto *host = QLXDeviceHost::current())
-        host->appRecordsChanged(this, app);
+    for (QLXAppType app : std::as_const(ask.apps)) {
+        if (!self)
+            co_return;
+        if (auto *h = http())
+            co_await h->queryAppSDData(this, app);
+        if (!self)
+            co_return;
+        if (auto *host = QLXDeviceHost::current())
+            host->appRecordsChanged(this, app);
+    }
+    if (self && ask.testModes)
+        if (auto *h = http())
+            co_await h->queryTestMode(this);
 }
 
 void QLXDevice::parseStatisticsValue(const ojson &values)

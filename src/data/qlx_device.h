@@ -136,6 +136,22 @@ private:
     void dispatchFft(QByteArrayView frame);
     QCoro::Task<void> runFollowUp(FollowUp followUp);
 
+    // What a query chain is to read; asks that wait for a running chain merge.
+    struct ChainAsk
+    {
+        bool afterConnect = false; // everything: it covers the rest
+        bool sdPage = false;
+        QList<QLXAppType> apps; // record lists, in the order asked
+        bool testModes = false;
+        bool isEmpty() const { return !afterConnect && !sdPage && apps.isEmpty() && !testModes; }
+        void merge(const ChainAsk &other);
+    };
+    // One chain per meter at a time: an ask while one waits for the meter
+    // runs after it, merged with the others, so a meter that stops answering
+    // is not sent a pile of requests, nor a burst when it answers again.
+    QCoro::Task<void> runChains(ChainAsk ask);
+    QCoro::Task<void> runChain(ChainAsk ask);
+
     void onSocketConnected(QTcpSocket *s);
     void onSocketReadyRead(QTcpSocket *s);
     void onSocketEnded(QTcpSocket *s);
@@ -151,4 +167,6 @@ private:
     QLXFrameSplitter m_receiveBuffer;
     QPointer<QTcpSocket> m_pendingSocket; // an attempt not yet connected
     int m_connectAttempts = 0;
+    bool m_chainRunning = false;
+    ChainAsk m_waitingChain;
 };

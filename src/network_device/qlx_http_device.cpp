@@ -449,8 +449,10 @@ void noteNoAnswer(const QLXNoAnswer &noAnswer, const QLXHttpReply &reply)
         *noAnswer = reply.unanswered();
 }
 
-// A POST whose reply says no more than "result".
-bool resultOnly(const char *operation, const QLXHttpReply &reply, const QLXNoAnswer &noAnswer = {})
+// A POST whose reply says no more than "result"; a refusal's "msg", when
+// asked for, goes into `refusal`.
+bool resultOnly(const char *operation, const QLXHttpReply &reply, const QLXNoAnswer &noAnswer = {},
+                const QLXErrorText &refusal = {})
 {
     noteNoAnswer(noAnswer, reply);
     if (reply.status == 0)
@@ -460,9 +462,12 @@ bool resultOnly(const char *operation, const QLXHttpReply &reply, const QLXNoAns
         return false;
     }
     try {
-        if (resultOk(parseObject(reply.body)))
+        const ojson obj = parseObject(reply.body);
+        if (resultOk(obj))
             return true;
         logFailure(operation, QString::fromUtf8(reply.body));
+        if (const ojson *msg = field(obj, "msg"); refusal && msg && msg->is_string())
+            setText(refusal, textOf(*msg, "msg"));
     } catch (const ReplyError &e) {
         logFailure(operation, QString::fromUtf8(e.what()));
     }
@@ -1087,7 +1092,7 @@ QCoro::Task<bool> QLXHttpDevice::queryTestMode(QLXDeviceState *device)
     co_return false;
 }
 QCoro::Task<bool> QLXHttpDevice::updateTestModeCfg(QLXDeviceState *device, QLXAppType app, TestModeCfg cfg,
-                                                   QLXNoAnswer noAnswer)
+                                                   QLXNoAnswer noAnswer, QLXErrorText refusal)
 {
     if (!device)
         co_return false;
@@ -1102,11 +1107,11 @@ QCoro::Task<bool> QLXHttpDevice::updateTestModeCfg(QLXDeviceState *device, QLXAp
     const QString url = getUrlStr(QStringLiteral("Q7400/api/app/v1/settestcfg?"), deviceIp(device));
     const QByteArray payload = dump(body);
     const QLXHttpReply reply = co_await sendPost(url, payload, device);
-    co_return resultOnly("settestcfg", reply, noAnswer);
+    co_return resultOnly("settestcfg", reply, noAnswer, refusal);
 }
 
 QCoro::Task<bool> QLXHttpDevice::changeTestMode(QLXDeviceState *device, QLXTestMode mode,
-                                                QLXNoAnswer noAnswer)
+                                                QLXNoAnswer noAnswer, QLXErrorText refusal)
 {
     if (!device)
         co_return false;
@@ -1116,7 +1121,7 @@ QCoro::Task<bool> QLXHttpDevice::changeTestMode(QLXDeviceState *device, QLXTestM
                         trimGetParams(params);
     const QByteArray empty;
     const QLXHttpReply reply = co_await sendPost(url, empty, device);
-    co_return resultOnly("changetestmode", reply, noAnswer);
+    co_return resultOnly("changetestmode", reply, noAnswer, refusal);
 }
 
 QCoro::Task<bool> QLXHttpDevice::queryCalibrationRecords(QLXDeviceState *device)
@@ -1170,24 +1175,25 @@ QCoro::Task<bool> QLXHttpDevice::deleteCalibrationRecords(QLXDeviceState *device
     co_return resultOnly("deletecalibrationitem", reply);
 }
 
-QCoro::Task<void> QLXHttpDevice::queryAfterConnect(QLXDeviceState *device)
+QCoro::Task<void> QLXHttpDevice::queryAfterConnect(QLXDeviceState *device, std::function<bool()> goOn)
 {
     QPointer<QLXDeviceState> guard(device);
-    if (!guard)
+    auto next = [&guard, &goOn] { return guard && (!goOn || goOn()); };
+    if (!next())
         co_return;
     co_await querySysInfo(device);
-    if (!guard)
+    if (!next())
         co_return;
     co_await queryDeviceStatus(device);
-    if (!guard)
+    if (!next())
         co_return;
     // Nobody shows this text: the tables ask again when the user pages.
     const QLXErrorText unread = makeErrorText();
     co_await querySDData(device, 0, unread);
-    if (!guard)
+    if (!next())
         co_return;
     co_await queryAllSDData(device);
-    if (!guard)
+    if (!next())
         co_return;
     co_await queryTestMode(device);
 }

@@ -14,6 +14,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -125,14 +126,17 @@ public:
     QCoro::Task<bool> switchApp(QLXDeviceState *device, QLXAppType app);
     // True also when a newer test mode reply was read already.
     QCoro::Task<bool> queryTestMode(QLXDeviceState *device);
+    // A refusal leaves the meter's own "msg" in `refusal`, as it stands.
     QCoro::Task<bool> updateTestModeCfg(QLXDeviceState *device, QLXAppType app, TestModeCfg cfg,
-                                        QLXNoAnswer noAnswer = {});
-    QCoro::Task<bool> changeTestMode(QLXDeviceState *device, QLXTestMode mode, QLXNoAnswer noAnswer = {});
+                                        QLXNoAnswer noAnswer = {}, QLXErrorText refusal = {});
+    QCoro::Task<bool> changeTestMode(QLXDeviceState *device, QLXTestMode mode, QLXNoAnswer noAnswer = {},
+                                     QLXErrorText refusal = {});
     QCoro::Task<bool> queryCalibrationRecords(QLXDeviceState *device);
     QCoro::Task<bool> deleteCalibrationRecords(QLXDeviceState *device, QList<int> ids);
 
     // The queries after a connect, each waiting for the one before and none
     // stopped by an earlier failure: system information, status, the first
-    // record page, the five full record lists and the test modes.
-    QCoro::Task<void> queryAfterConnect(QLXDeviceState *device);
+    // record page, the five full record lists and the test modes. A step
+    // starts only while `goOn` (when given) says so.
+    QCoro::Task<void> queryAfterConnect(QLXDeviceState *device, std::function<bool()> goOn = {});
 };

@@ -27,6 +27,8 @@ namespace {
 const QColor kIdleGrey = QColor::fromRgba(0xFF9E9E9E);
 const QColor kActiveBlue = QColor::fromRgba(0xFF2196F3);
 constexpr int kTitleHeight = 60;
+// Long enough to read what the meter did.
+constexpr int kRaceToastMs = 5000;
 
 QLXHttpDevice *httpClient()
 {
@@ -115,15 +117,26 @@ QCoro::Task<void> rereadStatus(QPointer<QLXDevice> device, QPointer<QWidget> run
 // that did not stop must not lose its app under it: a refused stop is shown
 // like the stop button's and refuses the switch, and so does one without an
 // answer. A meter that left the app meanwhile is not switched either: the
-// dialog went with that app.
+// dialog went with that app. Nor is one that started a new test while the
+// stop was on its way: the stop may have ended that test instead, which the
+// user is told, with the status read again.
 QCoro::Task<void> stopThenAccept(QLXMeterAppScope scope, QLXToastUtil::Close close,
-                                 std::function<void(bool)> give, QPointer<QWidget> runControl)
+                                 std::function<void(bool)> give, QPointer<QWidget> runControl,
+                                 std::function<bool()> newTestSeen)
 {
     const QLXErrorText error = makeErrorText();
     const QLXNoAnswer noAnswer = makeNoAnswer();
     bool stopped = false;
     if (auto *http = httpClient(); http && scope.device())
         stopped = co_await http->setState(scope.device(), QLXDeviceStatus::idle, error, noAnswer);
+    if (stopped && newTestSeen()) {
+        give(false);
+        close();
+        QLXFunctions::showToast(QStringLiteral("设备开始了新的测试：已停止测试，未切换APP"), kRaceToastMs);
+        if (auto *http = httpClient(); http && scope.device())
+            co_await http->queryDeviceStatus(scope.device());
+        co_return;
+    }
     if (!stopped && !*noAnswer)
         toastControlFailure(error->value(), false);
     give(stopped && scope.holds());
@@ -308,7 +321,7 @@ QLXIconButton *QLXRealPage::makeRunButton(RunButton b, bool paused)
         o.hoverImage = QStringLiteral("images/settings_in.png");
         o.onTap = [this] {
             if (m_device)
-                openTestModeSetting(m_device);
+                openTestModeSetting(m_device, this);
         };
         break;
     case RunButton::start:
@@ -407,6 +420,9 @@ QCoro::Task<bool> QLXRealPage::confirmStopAndSwitch()
     // so the selector is never left waiting.
     QObject::connect(content, &QObject::destroyed, [give] { give(false); });
     auto stopping = std::make_shared<bool>(false);
+    // While the stop is on its way: whether the meter went from idle into a
+    // test, which can only be a new one.
+    auto newTest = std::make_shared<bool>(false);
     // The question is about the app and the test shown now; once the meter
     // is elsewhere, "确定" would stop a test the user never saw.
     const QLXMeterAppScope scope(m_device);
@@ -420,7 +436,7 @@ QCoro::Task<bool> QLXRealPage::confirmStopAndSwitch()
             close();
         },
         content,
-        [give, scope, stopping, asShown, runControl](QLXToastUtil::Close close) {
+        [give, scope, stopping, newTest, asShown, runControl](QLXToastUtil::Close close) {
             if (*stopping)
                 return;
             if (!asShown()) {
@@ -429,7 +445,7 @@ QCoro::Task<bool> QLXRealPage::confirmStopAndSwitch()
                 return;
             }
             *stopping = true;
-            stopThenAccept(scope, close, give, runControl);
+            stopThenAccept(scope, close, give, runControl, [newTest] { return *newTest; });
         },
         QStringLiteral("确定"), QStringLiteral("切换测量APP"));
     auto leave = [give, close] {
@@ -437,12 +453,23 @@ QCoro::Task<bool> QLXRealPage::confirmStopAndSwitch()
         close();
     };
     scope.watch(alive, leave);
-    if (m_device && alive)
+    if (m_device && alive) {
         // The stop that "确定" sent changes the status too; that one is expected.
-        ever(m_device->deviceStatus, alive, [stopping, asShown, leave] {
-            if (!*stopping && !asShown())
-                leave();
+        auto last = std::make_shared<QLXDeviceStatus>(shown);
+        ever(m_device->deviceStatus, alive, [stopping, newTest, last, scope, asShown, leave] {
+            if (!*stopping) {
+                if (!asShown())
+                    leave();
+                return;
+            }
+            if (!scope.device())
+                return;
+            const QLXDeviceStatus now = scope.device()->deviceStatus.value();
+            if (*last == QLXDeviceStatus::idle && now != QLXDeviceStatus::idle)
+                *newTest = true;
+            *last = now;
         });
+    }
     if (!answer->given)
         co_await qCoro(&answer->notifier, &ObservableNotifier::changed);
     co_return answer->value;

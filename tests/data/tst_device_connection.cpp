@@ -9,6 +9,7 @@
 #include "platform/registry.h"
 #include "support/frame_builder.h"
 #include "support/test_env.h"
+#include "support/test_http_server.h"
 #include "support/test_meter_stream.h"
 
 #include <QElapsedTimer>
@@ -76,6 +77,7 @@ private Q_SLOTS:
     void framesOverTheStream();
     void deletingAConnectedMeter();
     void meterDeletedWhileItsQueriesWait();
+    void frozenMeterGetsNoPileOfQueries();
 
 private:
     std::unique_ptr<QLXDevice> makeDevice(bool enable = false)
@@ -307,6 +309,53 @@ void TstDeviceConnection::meterDeletedWhileItsQueriesWait()
     d.reset();
     silentHttp.closeClients();
     QTest::qWait(700);
+    QLXHttpDevice::timing() = QLXHttpDevice::Timing();
+}
+
+void TstDeviceConnection::frozenMeterGetsNoPileOfQueries()
+{
+    // A meter whose processes froze: its stream says nothing (the watchdog
+    // drops it, while the system still accepts the next connects) and its
+    // control interface answers nothing until it wakes.
+    TestHttpServer http;
+    QVERIFY(http.listen());
+    QLXHttpDevice::timing().port = http.port();
+    QLXHttpDevice::timing().transferTimeoutMs = 20000;
+    Registry::put(std::make_unique<QLXNetworkController>());
+    int mostOpen = 0;
+    QTimer sampler;
+    connect(&sampler, &QTimer::timeout, this, [&] { mostOpen = std::max(mostOpen, http.openConnections()); });
+    sampler.start(5);
+
+    auto d = makeDevice(true);
+    d->startTimer();
+    QTRY_VERIFY_WITH_TIMEOUT(isConnected(*d), kWaitMs);
+    m_meter->startStreaming(slm(1), 50);
+    constexpr int kChain = 9; // the queries after a connect
+    QTRY_COMPARE_WITH_TIMEOUT(http.requests().size(), kChain, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(http.openConnections(), 0, kWaitMs);
+
+    http.holdReplies(true);
+    m_meter->stall();
+    const int accepted = m_meter->acceptedCount();
+    QTRY_VERIFY_WITH_TIMEOUT(m_meter->acceptedCount() >= accepted + 4, 10000);
+    // One query waits for the frozen meter; the later connects add none.
+    QCOMPARE(http.requests().size(), kChain + 1);
+    QCOMPARE(mostOpen, 1);
+
+    // It wakes: the stream first, then the replies.
+    m_meter->startStreaming(slm(2), 50);
+    QTRY_VERIFY_WITH_TIMEOUT(isConnected(*d), kWaitMs);
+    QTest::qWait(2 * kHeartbeatMs);
+    QVERIFY(isConnected(*d));
+    http.holdReplies(false);
+    // One chain reads the meter again, one query at a time.
+    QTRY_COMPARE_WITH_TIMEOUT(http.requests().size(), 2 * kChain + 1, kWaitMs);
+    QTest::qWait(3 * kHeartbeatMs);
+    QCOMPARE(http.requests().size(), 2 * kChain + 1);
+    QCOMPARE(http.requests().last().path, QByteArray("Q7400/api/app/v1/gettestmode"));
+    QCOMPARE(mostOpen, 1);
+    d.reset();
     QLXHttpDevice::timing() = QLXHttpDevice::Timing();
 }
 

@@ -694,7 +694,11 @@ void TstFakeMeterModel::testModeSentOnlyWhileTheMeterStaysInTheApp()
     QTRY_COMPARE_WITH_TIMEOUT(m_meter->requestCount("Q7400/api/app/v1/changetestmode"), 1, kWaitMs);
     m_meter->runApp(QLXAppType::slm);
     QTRY_VERIFY_WITH_TIMEOUT(!m_kw->overlay->isPanelOpen(key), kWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(m_kw->overlay->currentToastText(), QStringLiteral("设置失败"), kWaitMs);
+    // The mode took effect on FFT; what each app now has is read back and told.
+    QTRY_COMPARE_WITH_TIMEOUT(m_kw->overlay->currentToastText(),
+                              QStringLiteral("设备已切换到声级计：声级计的测试模式现为手动测试，"
+                                             "频谱分析的测试模式为定时测试"),
+                              kWaitMs);
     QTest::qWait(50);
     QCOMPARE(sentSince(from, {"Q7400/api/app/v1/changetestmode", "Q7400/api/app/v1/settestcfg"}),
              QList<QByteArray>{"POST /Q7400/api/app/v1/changetestmode?testmode=2"});

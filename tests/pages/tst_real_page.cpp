@@ -3,11 +3,14 @@
 // meter refuses, and the app selector's guards and stop-and-switch dialog.
 #include "../utils/kit_test_util.h"
 
+#include "card/qlx_main_menu_button.h"
+#include "cfg/qlx_config.h"
 #include "data/qlx_data.h"
 #include "data/qlx_device.h"
 #include "main/qlx_shell_wiring.h"
 #include "network_device/qlx_http_device.h"
 #include "network_device/qlx_network_controller.h"
+#include "pages/qlx_main_view.h"
 #include "pages/qlx_real_page.h"
 #include "pages/qlx_shell_parts.h"
 #include "pages/testmode/qlx_testmode_setting.h"
@@ -50,6 +53,10 @@ private Q_SLOTS:
     void closingTheSwitchDialogRefuses();
     void switchDialogIsNotUnderTheAppList();
     void testModeSettingsButton();
+    void lateTestModeReplyOpensNothingElsewhere_data();
+    void lateTestModeReplyOpensNothingElsewhere();
+    void newTestDuringTheStopIsToldAndNotSwitched_data();
+    void newTestDuringTheStopIsToldAndNotSwitched();
 
 private:
     QLXRealPage *showPage();
@@ -458,6 +465,115 @@ void TstRealPage::testModeSettingsButton()
     QCOMPARE(win->titleText()->text(), QStringLiteral("测试模式设置"));
     // The reply set the mode: the status group shows it without a start button.
     QTRY_COMPARE(page->shownRunButtons(), QList<RB>{RB::testModeSettings});
+}
+
+void TstRealPage::lateTestModeReplyOpensNothingElsewhere_data()
+{
+    QTest::addColumn<bool>("toDeviceManagement");
+    QTest::newRow("another meter's live page") << false;
+    QTest::newRow("device management") << true;
+}
+
+void TstRealPage::lateTestModeReplyOpensNothingElsewhere()
+{
+    QFETCH(bool, toDeviceManagement);
+    if (!QLXConfig::to())
+        config = env->startConfig();
+    installShellParts();
+    TestHttpResponse slow = TestHttpResponse::json(R"({"result":0,"SLM":{"TestMode":"0","IntervalTime":)"
+                                                   R"("00:10:00","LAFLimit":70.0,"StartTime":"08:00:00",)"
+                                                   R"("TestRepeatCount":1,"TestRepeatForeverMode":false,)"
+                                                   R"("TestTime":"00:01:00"}})");
+    slow.delayMs = 300;
+    server->setRoute("GET", "Q7400/api/app/v1/gettestmode", slow);
+    // The second meter answers on another address of the same port.
+    TestHttpServer other;
+    QVERIFY(other.listen(QHostAddress(QStringLiteral("127.0.0.2")), server->port()));
+    other.setRoute("GET", "Q7400/api/data/v1/historylist",
+                   TestHttpResponse::json(R"({"result":0,"data":{"total":0,"list":[]}})"));
+    QLXDevice second(QLXDeviceModel::devQlx7400, QStringLiteral("SN61"), QLXDeviceConnectMethod::newWork,
+                     true, QStringLiteral("127.0.0.2"));
+    second.connectStatus.set(QLXDeviceConnectStatus::connected);
+    const auto first = QLXData::buildDeviceTree(meter.get());
+    const auto next = QLXData::buildDeviceTree(&second);
+
+    auto *view = new QLXMainViewPage();
+    kw->window->layout()->addWidget(view);
+    view->show();
+    kw->overlay->raise();
+    hub->selectedNode.set(first->children.front());
+    QTRY_COMPARE(view->pageKind(), QLXMainPageKind::realPage);
+    QPointer<QLXRealPage> page = qobject_cast<QLXRealPage *>(view->currentPage());
+    QVERIFY(page);
+    server->waitForRequests(1, 2000);
+    QTest::qWait(20);
+    server->clearRequests();
+
+    clickOn(page->runControlButtons()[0]);
+    QVERIFY(server->waitForRequests(1));
+    if (toDeviceManagement) {
+        QLXMainMenuButton::choose(1);
+        QTRY_COMPARE(view->pageKind(), QLXMainPageKind::devicePage);
+    } else {
+        hub->selectedNode.set(next->children.front());
+        QTRY_VERIFY(!page);
+        auto *shown = qobject_cast<QLXRealPage *>(view->currentPage());
+        QVERIFY(shown && shown->device() == &second);
+    }
+    // The modes come, and are kept; no dialog goes over the page now shown.
+    QTRY_COMPARE(meter->slmData->testModeCfg.testTime, QStringLiteral("00:01:00"));
+    QTest::qWait(300);
+    QVERIFY(kw->overlay->openPanelKeys().isEmpty());
+    QCOMPARE(targets(), QList<QByteArray>{"GET /Q7400/api/app/v1/gettestmode"});
+    delete view;
+}
+
+void TstRealPage::newTestDuringTheStopIsToldAndNotSwitched_data()
+{
+    QTest::addColumn<QList<int>>("reported"); // the statuses the stream tells while the stop is on its way
+    QTest::addColumn<bool>("switched");
+    QTest::newRow("the stop itself") << QList<int>{0} << true;
+    QTest::newRow("a new test, then the stop") << QList<int>{0, 1, 0} << false;
+    QTest::newRow("the test ended, a new one began") << QList<int>{0, 1} << false;
+}
+
+void TstRealPage::newTestDuringTheStopIsToldAndNotSwitched()
+{
+    QFETCH(QList<int>, reported);
+    QFETCH(bool, switched);
+    TestHttpResponse stop = TestHttpResponse::json(R"({"result":0})");
+    stop.delayMs = 100;
+    server->setHandler([this, reported, stop](const TestHttpRequest &r) -> std::optional<TestHttpResponse> {
+        if (r.path != "Q7400/api/data/v1/state")
+            return std::nullopt;
+        for (int s : reported)
+            meter->deviceStatus.set(QLXDeviceStatus(s));
+        return stop;
+    });
+    server->setRoute("GET", "Q7400/api/device/v1/status",
+                     TestHttpResponse::json(R"({"result":0,"status":0,"app":"SLM"})"));
+    meter->deviceStatus.set(QLXDeviceStatus::running);
+    QLXRealPage *page = showPage();
+    pick(page->appSelectBox(), 4);
+    QTRY_VERIFY(confirmDialog());
+    clickOn(confirmDialog()->findChild<QLXElevatedButton *>(QStringLiteral("confirmButton")));
+    QTRY_VERIFY(!kw->overlay->isPanelOpen(QLXToastUtil::confirmKey()));
+    if (switched) {
+        QVERIFY(server->waitForRequests(2));
+        QCOMPARE(targets(), (QList<QByteArray>{"POST /Q7400/api/data/v1/state?state=0",
+                                               "POST /Q7400/api/app/v1/changeApp?app=FFT"}));
+        QCOMPARE(kw->overlay->currentToastText(), QString());
+        return;
+    }
+    QTRY_COMPARE(kw->overlay->currentToastText(),
+                 QStringLiteral("设备开始了新的测试：已停止测试，未切换APP"));
+    // What the meter runs now is read again, and the running app stays chosen.
+    QVERIFY(server->waitForRequests(2));
+    QTest::qWait(100);
+    QCOMPARE(targets(), (QList<QByteArray>{"POST /Q7400/api/data/v1/state?state=0",
+                                           "GET /Q7400/api/device/v1/status?"}));
+    QTRY_COMPARE(meter->deviceStatus.value(), QLXDeviceStatus::idle);
+    QCOMPARE(page->appSelectBox()->shownChoice(), QStringLiteral("声级计"));
 }
 
 QTEST_MAIN(TstRealPage)

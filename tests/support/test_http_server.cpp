@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 namespace {
 
@@ -105,6 +106,25 @@ void TestHttpServer::close()
 void TestHttpServer::setRoute(const QByteArray &method, const QByteArray &path, TestHttpResponse response)
 {
     m_routes.insert(routeKey(method, path), std::move(response));
+}
+
+void TestHttpServer::holdReplies(bool on)
+{
+    m_holding = on;
+    if (on)
+        return;
+    const auto held = std::exchange(m_held, {});
+    for (const auto &[socket, response] : held) {
+        if (!socket || !m_buffers.contains(socket))
+            continue; // the client gave up meanwhile
+        if (response.dropConnection) {
+            m_buffers.remove(socket);
+            socket->abort();
+            socket->deleteLater();
+        } else {
+            respond(socket, response);
+        }
+    }
 }
 
 void TestHttpServer::clearRoutes()
@@ -206,6 +226,10 @@ void TestHttpServer::onReadyRead(QTcpSocket *socket)
         }
         if (response->neverAnswer)
             return;
+        if (m_holding) {
+            m_held.append({QPointer<QTcpSocket>(socket), *response});
+            return;
+        }
         if (response->dropConnection) {
             m_buffers.remove(socket);
             socket->abort();

@@ -102,6 +102,9 @@ public:
     // Answers keep the connection open for the next request, as a meter's
     // server may; by default each answer closes it.
     void setKeepAlive(bool on) { m_keepAlive = on; }
+    // While held, requests are read and recorded but answered only when the
+    // hold ends, in the order they came: a meter that froze, then woke.
+    void holdReplies(bool on);
     // Connections accepted so far.
     int connections() const { return m_connections; }
     // Connections still open (the client has not closed them).
@@ -122,4 +125,6 @@ private:
     QHash<QTcpSocket *, QByteArray> m_buffers;
     bool m_keepAlive = false;
     int m_connections = 0;
+    bool m_holding = false;
+    QList<QPair<QPointer<QTcpSocket>, TestHttpResponse>> m_held;
 };

@@ -192,9 +192,15 @@ QCoro::Task<> QLXHistoryPage::deleteRecord(std::shared_ptr<QLXDeviceNode> node, 
         deleted = std::none_of(listed.begin(), listed.end(),
                                [&names](const auto &r) { return r && r->name == names.first(); });
     }
-    // The hub opens the following record, which replaces this page.
-    if (auto *hub = QLXData::to(); hub && device)
-        hub->updateDeviceAppHistoryNodes(device, app, deleted ? nextName : names.first());
+    // The hub opens the following record, which replaces this page, while
+    // the user is still on the deleted one; once elsewhere, the answer only
+    // rebuilds the folder and takes them nowhere.
+    if (auto *hub = QLXData::to(); hub && device) {
+        if (hub->selectedNode.value() == node)
+            hub->updateDeviceAppHistoryNodes(device, app, deleted ? nextName : names.first());
+        else
+            hub->updateDeviceAppHistoryNodesWithNoSelected(device, app);
+    }
     QLXFunctions::showToast(deleted ? QStringLiteral("删除成功")
                                     : QStringLiteral("删除结果未知，请检查设备"));
 }

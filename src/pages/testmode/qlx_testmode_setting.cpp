@@ -2,10 +2,13 @@
 
 #include "data/qlx_device.h"
 #include "network_device/qlx_network_controller.h"
+#include "pages/qlx_asked_from.h"
 #include "pages/qlx_meter_app_scope.h"
 #include "platform/ui/qlx_overlay.h"
 #include "utils/button/qlx_elevated_button.h"
 #include "utils/qlx_functions.h"
+#include "utils/qlx_languages.h"
+#include "utils/qlx_logger.h"
 #include "utils/widgets/qlx_input_boxes.h"
 #include "utils/widgets/qlx_modal_win_widget.h"
 #include "utils/widgets/qlx_select_box.h"
@@ -33,6 +36,9 @@ QStringList modeTexts()
     return out;
 }
 
+// Long enough to read which app has which mode.
+constexpr int kRaceToastMs = 5000;
+
 QString timeText(const QDateTime &dt)
 {
     return dt.time().toString(QLXTestModeSetting::timeFormat());
@@ -42,6 +48,41 @@ QLXText *hintText(const QString &key, QWidget *parent)
 {
     return new QLXText(key, QLXText::textStyle14w400(qlxstyle::black70), Qt::AlignLeft | Qt::AlignVCenter,
                        parent);
+}
+
+// What a refused setting shows: the meter's reason when it gave one.
+QString refusalText(const QString &msg)
+{
+    if (msg.isEmpty())
+        return QStringLiteral("设置失败");
+    const QString why =
+        msg == QLatin1String("testing") ? QStringLiteral("设备正在测试") : QLXHttpDevice::getError(msg);
+    return QLXSettingsLanguage::translate(QStringLiteral("设置失败")) + QStringLiteral(": ") +
+           QLXSettingsLanguage::translate(why);
+}
+
+// Reads the meter again and tells which app now has which mode.
+QCoro::Task<void> tellModesAfterAppChange(QPointer<QLXDevice> device, QLXAppType asked)
+{
+    bool read = false;
+    if (auto *http = httpClient(); http && device)
+        co_await http->queryDeviceStatus(device);
+    if (auto *http = httpClient(); http && device)
+        read = co_await http->queryTestMode(device);
+    if (!device)
+        co_return;
+    if (!read) {
+        QLXFunctions::showToast(QStringLiteral("设置结果未知，请检查设备"));
+        co_return;
+    }
+    auto tr = [](const QString &key) { return QLXSettingsLanguage::translate(key); };
+    const QLXAppType now = device->appType.value();
+    const QString text =
+        tr(QStringLiteral("设备已切换到%1：%1的测试模式现为%2，%3的测试模式为%4"))
+            .arg(tr(qlxapp::viewName(now)), tr(qlxdevice::viewName(device->dataOf(now)->testMode.value())),
+                 tr(qlxapp::viewName(asked)),
+                 tr(qlxdevice::viewName(device->dataOf(asked)->testMode.value())));
+    QLXFunctions::showToast(text, kRaceToastMs);
 }
 } // namespace
 
@@ -107,6 +148,17 @@ QLXTestModeSetting::QLXTestModeSetting(double width, double height, std::functio
         if (auto fn = m_onClose)
             fn();
     });
+    // They were asked for in the run state shown: a test the meter starts
+    // (or ends) by itself, timed, triggered or automatic, takes that away.
+    if (device) {
+        QPointer<QLXDevice> guard(device);
+        const QLXDeviceStatus shown = device->deviceStatus.value();
+        ever(device->deviceStatus, this, [this, guard, shown] {
+            if (guard && guard->deviceStatus.value() != shown)
+                if (auto fn = m_onClose)
+                    fn();
+        });
+    }
 }
 
 QLXTestModeSetting::~QLXTestModeSetting() = default;
@@ -295,14 +347,22 @@ QCoro::Task<bool> QLXTestModeSetting::confirm()
         co_return false;
     }
     bool ok = false;
+    bool modeMaybeTaken = false;
     const QLXNoAnswer noAnswer = makeNoAnswer();
+    const QLXErrorText refusal = makeErrorText();
     if (auto *http = httpClient(); http && device) {
-        ok = co_await http->changeTestMode(device, mode, noAnswer);
+        ok = co_await http->changeTestMode(device, mode, noAnswer, refusal);
+        modeMaybeTaken = ok || *noAnswer;
         if (ok && mode != QLXTestMode::manual) {
             ok = false;
             if (auto *again = httpClient(); again && scope.holds())
-                ok = co_await again->updateTestModeCfg(device, app, cfg, noAnswer);
+                ok = co_await again->updateTestModeCfg(device, app, cfg, noAnswer, refusal);
         }
+    }
+    if (modeMaybeTaken && device && !scope.inApp()) {
+        // The meter changed app meanwhile, so the mode may be on either app.
+        co_await tellModesAfterAppChange(device, app);
+        co_return false;
     }
     if (!ok && *noAnswer) {
         // The meter may have taken the mode, or the settings: what it runs
@@ -313,7 +373,7 @@ QCoro::Task<bool> QLXTestModeSetting::confirm()
         co_return false;
     }
     if (!ok) {
-        QLXFunctions::showToast(QStringLiteral("设置失败"));
+        QLXFunctions::showToast(refusalText(refusal->value()));
         co_return false;
     }
     QLXFunctions::showToast(QStringLiteral("设置成功"));
@@ -336,18 +396,24 @@ void QLXTestModeSetting::paintEvent(QPaintEvent *)
     qlxstyle::fillDialogBody(p, rect());
 }
 
-QCoro::Task<bool> openTestModeSetting(QLXDevice *device)
+QCoro::Task<bool> openTestModeSetting(QLXDevice *device, QWidget *from)
 {
     QPointer<QLXDevice> guard(device);
     if (!device || device->connectStatus.value() != QLXDeviceConnectStatus::connected) {
         QLXFunctions::showToast(QStringLiteral("设备未连接"));
         co_return false;
     }
+    // The reply is for this page and meter: once the user is elsewhere (the
+    // live page of another meter, device management) it opens nothing.
+    const QLXAskedFrom asked(from, device, "testMode");
+    QPointer<QWidget> page(from);
     bool read = false;
     if (auto *http = httpClient())
         read = co_await http->queryTestMode(device);
-    if (!guard)
+    if (const auto why = asked.stale()) {
+        qlxlog::info(QStringLiteral("test mode settings not opened: %1").arg(*why));
         co_return false;
+    }
     if (!read) {
         QLXFunctions::showToast(QStringLiteral("获取测试模式失败"));
         co_return false;
@@ -371,9 +437,12 @@ QCoro::Task<bool> openTestModeSetting(QLXDevice *device)
     opt.animationMs = 200;
     overlay->openPanel(
         QLXTestModeSetting::panelKey(),
-        [guard, app, cfg](QLXOverlay::Closer close) -> QWidget * {
+        [guard, app, cfg, page](QLXOverlay::Closer close) -> QWidget * {
             auto *body = new QLXTestModeSetting(
                 600, 372, close, [] {}, guard.data(), app, cfg);
+            // The panel belongs to the page it was opened from.
+            if (page)
+                QObject::connect(page, &QObject::destroyed, body, [close] { close(); });
             return new QLXModalWinWidget(420, 600, close, QStringLiteral("测试模式设置"), body);
         },
         opt);

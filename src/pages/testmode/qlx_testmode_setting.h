@@ -27,9 +27,10 @@ public:
     static QString panelKey() { return QStringLiteral("testmode_setting"); }
     static QString timeFormat() { return QStringLiteral("HH:mm:ss"); }
 
-    // The dialog is for `app`, the app the meter ran when it was opened: it
-    // closes (through `onClose`) when the meter leaves that app, loses its
-    // connection or is removed, and sends nothing once the meter is elsewhere.
+    // The dialog is for `app`, the app the meter ran when it was opened, in
+    // the run state it had then: it closes (through `onClose`) when the meter
+    // leaves that app or that state, loses its connection or is removed, and
+    // sends nothing once the meter is elsewhere.
     QLXTestModeSetting(double width, double height, std::function<void()> onClose,
                        std::function<void()> onConfirm, QLXDevice *device, QLXAppType app,
                        TestModeCfg testModeCfg, QWidget *parent = nullptr);
@@ -82,4 +83,6 @@ private:
 
 // The settings button of the live workspace: opens the dialog for the meter
 // when it is connected and its test modes could be read; true when opened.
-QCoro::Task<bool> openTestModeSetting(QLXDevice *device);
+// `from` is the page that asks: the dialog opens only while it is still
+// shown when the modes come, and closes with it.
+QCoro::Task<bool> openTestModeSetting(QLXDevice *device, QWidget *from = nullptr);

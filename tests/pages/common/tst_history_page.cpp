@@ -122,6 +122,7 @@ private Q_SLOTS:
     void deleteFlow();
     void deleteWithoutAnAnswerReloadsTheList_data();
     void deleteWithoutAnAnswerReloadsTheList();
+    void deleteAnsweredAfterTheUserLeftTakesThemNowhere();
     void cancelSendsNothing();
     void followsALanguageSwitch_data();
     void followsALanguageSwitch();
@@ -772,6 +773,27 @@ void TstHistoryPage::deleteWithoutAnAnswerReloadsTheList()
     QTEST(int(meter->getAppSdData(QLXAppType::slm).items().size()), "listed");
     const auto sel = hub->selectedNode.value();
     QTEST(sel ? sel->text : QString(), "selected");
+}
+
+void TstHistoryPage::deleteAnsweredAfterTheUserLeftTakesThemNowhere()
+{
+    TestHttpResponse slow = TestHttpResponse::json(R"({"result":0})");
+    slow.delayMs = 200;
+    fake.deleteAnswer = slow;
+    QLXDeviceNodePtr node;
+    confirmDeleteOf(2, node);
+    if (QTest::currentTestFailed())
+        return;
+    // The user opens the meter's live data while the delete is on its way.
+    const QLXDeviceNodePtr live = hub->deviceNodes.at(0)->children.front();
+    hub->selectedNode.set(live);
+    QTRY_VERIFY(!toasts.isEmpty());
+    QCOMPARE(toasts.first(), QStringLiteral("删除成功"));
+    QCOMPARE(hub->selectedNode.value(), live);
+    QStringList shown;
+    for (const auto &r : node->parentNode()->children)
+        shown << r->text;
+    QCOMPARE(shown, (QStringList{"r1", "r3"}));
 }
 
 void TstHistoryPage::confirmDeleteOf(int deleted, QLXDeviceNodePtr &node)

@@ -14,6 +14,7 @@
 #include "support/test_http_server.h"
 #include "utils/button/qlx_elevated_button.h"
 #include "utils/button/qlx_icon_button.h"
+#include "utils/qlx_languages.h"
 #include "utils/widgets/qlx_input_boxes.h"
 #include "utils/widgets/qlx_modal_win_widget.h"
 #include "utils/widgets/qlx_select_box.h"
@@ -41,6 +42,9 @@ public:
     QHash<QString, json> cfgs;
     int changeResult = 0;
     int cfgResult = 0;
+    QByteArray refusalMsg; // the "msg" of a refusal, none when empty
+    // Run as a mode change arrives: before the meter takes it, and after.
+    std::function<void()> beforeMode, afterMode;
     bool readable = true;
     // A request of this path (without "/") gets this instead of its answer,
     // after the meter carried it out when `acts`.
@@ -72,13 +76,20 @@ public:
                 }
                 return TestHttpResponse::json(QByteArray::fromStdString(body.dump()));
             }
+            if (r.path == "Q7400/api/device/v1/status")
+                return TestHttpResponse::json(R"({"result":0,"status":0,"app":")" + currentApp.toUtf8() +
+                                              "\"}");
             const bool answers = r.path != unanswered;
             if (r.path == "Q7400/api/app/v1/changetestmode") {
+                if (beforeMode)
+                    beforeMode();
                 if (changeResult == 0 && (answers || acts))
                     modes[currentApp] = r.queryItems().value(0).second.toInt();
+                if (afterMode)
+                    afterMode();
                 if (!answers)
                     return missingAnswer;
-                return TestHttpResponse::json(R"({"result":)" + QByteArray::number(changeResult) + "}");
+                return result(changeResult);
             }
             if (r.path == "Q7400/api/app/v1/settestcfg") {
                 json body = json::parse(r.body.toStdString());
@@ -91,10 +102,18 @@ public:
                 }
                 if (!answers)
                     return missingAnswer;
-                return TestHttpResponse::json(R"({"result":)" + QByteArray::number(cfgResult) + "}");
+                return result(cfgResult);
             }
             return std::nullopt;
         });
+    }
+
+    TestHttpResponse result(int code) const
+    {
+        QByteArray body = R"({"result":)" + QByteArray::number(code);
+        if (code != 0 && !refusalMsg.isEmpty())
+            body += ",\"msg\":\"" + refusalMsg + '"';
+        return TestHttpResponse::json(body + '}');
     }
 };
 } // namespace
@@ -119,6 +138,11 @@ private Q_SLOTS:
     void noAnswerIsUnknownAndReadBack();
     void settingsGoOnlyToTheAppTheDialogWasOpenedFor();
     void cancelSendsNothing();
+    void closesWhenATestStartsByItself();
+    void refusalShowsTheMetersReason_data();
+    void refusalShowsTheMetersReason();
+    void modeChangeDuringAnAppChangeTellsWhatTheMeterHolds_data();
+    void modeChangeDuringAnAppChangeTellsWhatTheMeterHolds();
     void render();
 
 private:
@@ -562,6 +586,93 @@ void TstTestModeSetting::cancelSendsNothing()
     QVERIFY(!kw->overlay->isPanelOpen(QLXTestModeSetting::panelKey()));
     QTest::qWait(20);
     QVERIFY(server->requests().isEmpty());
+}
+
+void TstTestModeSetting::closesWhenATestStartsByItself()
+{
+    QLXTestModeSetting *dialog = openDialog();
+    QVERIFY(dialog);
+    chooseMode(dialog, QLXTestMode::auto_);
+    // A timed test begins: the stream reports the new run state.
+    meter->deviceStatus.set(QLXDeviceStatus::running);
+    QVERIFY(!kw->overlay->isPanelOpen(QLXTestModeSetting::panelKey()));
+    QTest::qWait(20);
+    QVERIFY(server->requests().isEmpty());
+}
+
+void TstTestModeSetting::refusalShowsTheMetersReason_data()
+{
+    QTest::addColumn<bool>("settings"); // the settings refused, else the mode
+    QTest::addColumn<QByteArray>("msg");
+    QTest::addColumn<bool>("testStarts"); // as the mode change arrives
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("toast");
+    QTest::newRow("mode, a test began meanwhile")
+        << false << QByteArray("testing") << true << 0 << QStringLiteral("设置失败: 设备正在测试");
+    QTest::newRow("the same in English") << false << QByteArray("testing") << true << 1
+                                         << QStringLiteral("Setup failed: the device is testing");
+    QTest::newRow("settings, the meter's own words")
+        << true << QByteArray("busy") << false << 0 << QStringLiteral("设置失败: busy");
+    QTest::newRow("mode, no reason") << false << QByteArray() << false << 0 << QStringLiteral("设置失败");
+}
+
+void TstTestModeSetting::refusalShowsTheMetersReason()
+{
+    QFETCH(bool, settings);
+    QFETCH(QByteArray, msg);
+    QFETCH(bool, testStarts);
+    QFETCH(int, language);
+    QLXSettingsLanguage::publish(this, language);
+    const auto back = qScopeGuard([this] { QLXSettingsLanguage::withdraw(this); });
+    (settings ? fake.cfgResult : fake.changeResult) = 1;
+    fake.refusalMsg = msg;
+    if (testStarts)
+        fake.beforeMode = [this] { meter->deviceStatus.set(QLXDeviceStatus::running); };
+    QLXTestModeSetting *dialog = openDialog();
+    QVERIFY(dialog);
+    chooseMode(dialog, QLXTestMode::timing);
+    clickOn(dialog->okButton());
+    QFETCH(QString, toast);
+    QTRY_COMPARE(kw->overlay->currentToastText(), toast);
+    // A test that runs now leaves nothing to set; otherwise the values stay to be sent again.
+    QCOMPARE(kw->overlay->isPanelOpen(QLXTestModeSetting::panelKey()), !testStarts);
+}
+
+void TstTestModeSetting::modeChangeDuringAnAppChangeTellsWhatTheMeterHolds_data()
+{
+    QTest::addColumn<bool>("beforeTheSwitch"); // the meter took the mode, then switched
+    QTest::addColumn<QString>("toast");
+    QTest::newRow("landed on the new app")
+        << false
+        << QStringLiteral("设备已切换到频谱分析：频谱分析的测试模式现为定时测试，声级计的测试模式为手动测试");
+    QTest::newRow("taken before the switch")
+        << true
+        << QStringLiteral("设备已切换到频谱分析：频谱分析的测试模式现为手动测试，声级计的测试模式为定时测试");
+}
+
+void TstTestModeSetting::modeChangeDuringAnAppChangeTellsWhatTheMeterHolds()
+{
+    QFETCH(bool, beforeTheSwitch);
+    QLXTestModeSetting *dialog = openDialog();
+    QVERIFY(dialog);
+    chooseMode(dialog, QLXTestMode::timing);
+    // The meter's keys switch it to FFT while the mode change is on its way;
+    // the stream tells the new app before the reply comes.
+    auto switchToFft = [this] {
+        fake.currentApp = QStringLiteral("FFT");
+        meter->appType.set(QLXAppType::fft);
+    };
+    (beforeTheSwitch ? fake.afterMode : fake.beforeMode) = switchToFft;
+    clickOn(dialog->okButton());
+    QFETCH(QString, toast);
+    QTRY_COMPARE(kw->overlay->currentToastText(), toast);
+    // The settings were not sent after the switch; what the meter holds was read again.
+    QCOMPARE(paths(),
+             (QList<QByteArray>{"POST /Q7400/api/app/v1/changetestmode?testmode=2",
+                                "GET /Q7400/api/device/v1/status?", "GET /Q7400/api/app/v1/gettestmode"}));
+    QCOMPARE(meter->fftData->testMode.value(), beforeTheSwitch ? QLXTestMode::manual : QLXTestMode::timing);
+    QCOMPARE(meter->slmData->testMode.value(), beforeTheSwitch ? QLXTestMode::timing : QLXTestMode::manual);
+    QVERIFY(!kw->overlay->isPanelOpen(QLXTestModeSetting::panelKey()));
 }
 
 void TstTestModeSetting::render()

@@ -799,9 +799,15 @@ public:
     enum class Stop { none, tooLarge, writeFailed, unreadable };
 
     RecordDownload(const QString &path, qint64 limit)
-        : m_file(path), m_limit(limit), m_reader([this](const char *data, qsizetype size) {
-              return (m_file.isOpen() || m_file.open(&saveError)) && m_file.write(data, size, &saveError);
-          })
+        : m_file(path), m_limit(limit),
+          m_reader(
+              [this](const char *data, qsizetype size) {
+                  return (m_file.isOpen() || m_file.open(&saveError)) && m_file.write(data, size, &saveError);
+              },
+              [this] {
+                  m_file.cancel(); // the next piece starts a new file
+                  return true;
+              })
     {
     }
 

@@ -3,9 +3,9 @@
 #include "data/qlx_real_cfgs.h"
 #include "platform/app_paths.h"
 #include "platform/file_io.h"
+#include "platform/signal_wait.h"
 #include "utils/qlx_logger.h"
 
-#include <QCoro/QCoroSignal>
 #include <QDir>
 #include <QTimer>
 
@@ -162,5 +162,5 @@ QCoro::Task<void> QLXRealGlobalSetup::syncToLocal()
             Q_EMIT written();
         });
     }
-    co_await qCoro(this, &QLXRealGlobalSetup::written);
+    co_await awaitSignal(this, &QLXRealGlobalSetup::written);
 }

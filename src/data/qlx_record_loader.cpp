@@ -1,8 +1,7 @@
 #include "data/qlx_record_loader.h"
 
 #include "platform/observable.h"
-
-#include <QCoro/QCoroSignal>
+#include "platform/signal_wait.h"
 
 #include <QRunnable>
 #include <QThread>
@@ -135,7 +134,7 @@ QCoro::Task<std::shared_ptr<QLXHistoryData>> QLXRecordLoader::parsed(Parse parse
         },
         wanted);
     if (!wait->finished)
-        co_await qCoro(&wait->done, &ObservableNotifier::changed);
+        co_await awaitSignal(&wait->done, &ObservableNotifier::changed);
     co_return std::move(wait->record);
 }
 

@@ -9,11 +9,11 @@
 #include "network_device/qlx_record_reply.h"
 #include "platform/app_paths.h"
 #include "platform/file_io.h"
+#include "platform/signal_wait.h"
 #include "report/qlx_report_data.h"
 #include "utils/qlx_functions.h"
 #include "utils/qlx_logger.h"
 
-#include <QCoro/QCoroSignal>
 #include <QDir>
 #include <QPointer>
 #include <QUrl>
@@ -564,7 +564,7 @@ QCoro::Task<QLXHttpReply> runExchange(QLXHttpExchange::Request request, const QO
         });
     exchange->start();
     if (!exchange->isDone())
-        co_await qCoro(exchange, &QLXHttpExchange::finished);
+        co_await awaitSignal(exchange, &QLXHttpExchange::finished);
     QLXHttpReply result;
     if (guard) {
         result = guard->reply();
@@ -804,9 +804,15 @@ public:
     enum class Stop { none, tooLarge, writeFailed, unreadable };
 
     RecordDownload(const QString &path, qint64 limit)
-        : m_file(path), m_limit(limit), m_reader([this](const char *data, qsizetype size) {
-              return (m_file.isOpen() || m_file.open(&saveError)) && m_file.write(data, size, &saveError);
-          })
+        : m_file(path), m_limit(limit),
+          m_reader(
+              [this](const char *data, qsizetype size) {
+                  return (m_file.isOpen() || m_file.open(&saveError)) && m_file.write(data, size, &saveError);
+              },
+              [this] {
+                  m_file.cancel(); // the next piece starts a new file
+                  return true;
+              })
     {
     }
 

@@ -30,7 +30,8 @@ bool endsRun(unsigned char c)
 }
 } // namespace
 
-QLXRecordReplyReader::QLXRecordReplyReader(Sink sink) : m_sink(std::move(sink))
+QLXRecordReplyReader::QLXRecordReplyReader(Sink sink, Restart restart)
+    : m_sink(std::move(sink)), m_restart(std::move(restart))
 {
     m_out.reserve(size_t(kSinkPiece) + 8);
 }
@@ -59,6 +60,8 @@ void QLXRecordReplyReader::append(const char *data, qsizetype size)
             m_key.append(data, size_t(std::min<qsizetype>(size, 16)));
         return;
     }
+    if (m_target == Target::dropped)
+        return;
     m_out.append(data, size_t(size));
     if (qsizetype(m_out.size()) >= kSinkPiece)
         flushRecord();
@@ -81,6 +84,31 @@ bool QLXRecordReplyReader::atRecordValue() const
     if (m_stack.size() == 1)
         return m_keyAt1 == "tsv";
     return m_inData && m_stack.size() == 2 && m_keyAt2 == "tsv";
+}
+
+// At the opening quote of a record text: where its bytes go.
+bool QLXRecordReplyReader::beginRecord()
+{
+    const bool top = m_stack.size() == 1;
+    if (top ? m_topRecord : m_dataRecord) {
+        failWith("reply holds more than one record");
+        return false;
+    }
+    (top ? m_topRecord : m_dataRecord) = true;
+    m_target = Target::record;
+    if (!top && m_topRecord) {
+        m_target = Target::dropped;
+    } else if (top && m_dataRecord) {
+        // What went to the sink was the copy inside "data".
+        m_out.clear();
+        if (!m_restart()) {
+            m_sinkFailed = true;
+            failWith("the record could not be written");
+            return false;
+        }
+    }
+    m_mode = Mode::decodedString;
+    return true;
 }
 
 bool QLXRecordReplyReader::feed(QByteArrayView bytes)
@@ -166,13 +194,8 @@ const char *QLXRecordReplyReader::structure(const char *p, const char *end)
                     m_mode = Mode::rawString;
                 }
             } else if (inObject && atRecordValue()) {
-                if (m_recordSeen) {
-                    failWith("reply holds more than one record");
+                if (!beginRecord())
                     return end;
-                }
-                m_recordSeen = true;
-                m_target = Target::record;
-                m_mode = Mode::decodedString;
             } else {
                 m_mode = Mode::rawString;
             }

@@ -6,6 +6,7 @@
 #include "pages/qlx_real_data_views.h"
 #include "pages/testmode/qlx_testmode_setting.h"
 #include "platform/registry.h"
+#include "platform/signal_wait.h"
 #include "platform/ui/qlx_assets.h"
 #include "report/qlx_report_data.h"
 #include "utils/button/qlx_icon_button.h"
@@ -16,7 +17,6 @@
 #include "utils/widgets/qlx_text.h"
 #include "utils/widgets/qlx_tooltip.h"
 
-#include <QCoro/QCoroSignal>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -471,7 +471,7 @@ QCoro::Task<bool> QLXRealPage::confirmStopAndSwitch()
         });
     }
     if (!answer->given)
-        co_await qCoro(&answer->notifier, &ObservableNotifier::changed);
+        co_await awaitSignal(&answer->notifier, &ObservableNotifier::changed);
     co_return answer->value;
 }
 

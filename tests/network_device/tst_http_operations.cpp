@@ -701,6 +701,13 @@ void TstHttpOperations::download_data()
         << false << QStringLiteral("无法读取设备的回复") << QByteArray();
     QTest::newRow("tsv inside data") << inData(200, R"({"result":0,"tsv":"AppName\tSLM"})") << true
                                      << QString() << QByteArray("AppName\tSLM");
+    // The top-level record is the one taken, whichever comes first.
+    QTest::newRow("tsv at the top and inside data")
+        << reply(200, R"({"result":0,"tsv":"AppName\tSLM","data":{"tsv":"AppName\tFFT"}})") << true
+        << QString() << QByteArray("AppName\tSLM");
+    QTest::newRow("tsv inside data, then at the top")
+        << reply(200, R"({"result":0,"data":{"tsv":"AppName\tFFT"},"tsv":"AppName\tSLM"})") << true
+        << QString() << QByteArray("AppName\tSLM");
     QTest::newRow("MENU app inside data") << reply(200, R"({"result":1,"data":{"msg":"MENU app"}})") << false
                                           << QStringLiteral("失败，请切换到测量界面") << QByteArray();
 }

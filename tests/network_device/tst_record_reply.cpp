@@ -29,10 +29,15 @@ struct Outcome
 Outcome readInPieces(const QByteArray &reply, qsizetype piece)
 {
     Outcome out;
-    QLXRecordReplyReader reader([&out](const char *data, qsizetype size) {
-        out.record.append(data, size);
-        return true;
-    });
+    QLXRecordReplyReader reader(
+        [&out](const char *data, qsizetype size) {
+            out.record.append(data, size);
+            return true;
+        },
+        [&out] {
+            out.record.clear();
+            return true;
+        });
     bool ok = true;
     for (qsizetype at = 0; ok && at < reply.size(); at += piece)
         ok = reader.feed(QByteArrayView(reply).sliced(at, std::min(piece, reply.size() - at)));
@@ -71,7 +76,15 @@ void TstRecordReply::readsLikeAWholeParse_data()
     QTest::newRow("bad escape") << QByteArray(R"({"tsv":"a\qb"})") << false;
     QTest::newRow("lone high surrogate") << QByteArray(R"({"tsv":"\ud83d x"})") << false;
     QTest::newRow("lone low surrogate") << QByteArray(R"({"tsv":"\ude00"})") << false;
-    QTest::newRow("two records") << QByteArray(R"({"tsv":"a","data":{"tsv":"b"}})") << false;
+    // The top-level record wins over a copy inside "data", in either order.
+    QTest::newRow("record, then a copy inside data")
+        << QByteArray(R"({"result":0,"tsv":"row\t1","data":{"tsv":"copy\t2","n":1}})") << true;
+    QTest::newRow("copy inside data, then the record")
+        << QByteArray(R"({"result":0,"data":{"n":1,"tsv":"copy\t2"},"tsv":"row\t1"})") << true;
+    QTest::newRow("copy inside data, then an empty record")
+        << QByteArray(R"({"data":{"tsv":"copy"},"tsv":""})") << true;
+    QTest::newRow("two records at the top") << QByteArray(R"({"tsv":"a","tsv":"b"})") << false;
+    QTest::newRow("two records inside data") << QByteArray(R"({"data":{"tsv":"a","tsv":"b"}})") << false;
     QTest::newRow("cut off inside the record") << QByteArray("{\"result\":0,\"tsv\":\"AppName\\tSL") << false;
     QTest::newRow("cut off after the record")
         << QByteArray(R"({"result":0,"tsv":"AppName"})").chopped(1) << false;
@@ -92,15 +105,17 @@ void TstRecordReply::readsLikeAWholeParse()
     if (ok) {
         QVERIFY(whole.is_object());
         ojson rest = whole;
-        ojson *tsv = nullptr;
-        if (rest.contains("tsv"))
-            tsv = &rest["tsv"];
-        else if (rest.contains("data") && rest["data"].is_object() && rest["data"].contains("tsv"))
-            tsv = &rest["data"]["tsv"];
-        if (tsv && tsv->is_string()) {
-            expectedRecord = QByteArray::fromStdString(tsv->get<std::string>());
-            *tsv = "";
-        }
+        // The top-level text, else the one inside "data"; both stand as "".
+        auto text = [](ojson &in) -> ojson * {
+            return in.is_object() && in.contains("tsv") && in["tsv"].is_string() ? &in["tsv"] : nullptr;
+        };
+        ojson *top = text(rest);
+        ojson *inData = rest.contains("data") ? text(rest["data"]) : nullptr;
+        if (ojson *record = top ? top : inData)
+            expectedRecord = QByteArray::fromStdString(record->get<std::string>());
+        for (ojson *t : {top, inData})
+            if (t)
+                *t = "";
         expectedRest = rest.dump();
     }
     for (qsizetype piece : {reply.size(), qsizetype(1), qsizetype(2), qsizetype(7)}) {
@@ -119,10 +134,12 @@ void TstRecordReply::readsLikeAWholeParse()
 void TstRecordReply::sinkFailureStopsTheReading()
 {
     int calls = 0;
-    QLXRecordReplyReader reader([&calls](const char *, qsizetype) {
-        ++calls;
-        return false;
-    });
+    QLXRecordReplyReader reader(
+        [&calls](const char *, qsizetype) {
+            ++calls;
+            return false;
+        },
+        [] { return true; });
     QVERIFY(!reader.feed(R"({"result":0,"tsv":"AppName\tSLM)"));
     QVERIFY(reader.sinkFailed());
     QVERIFY(!reader.feed(R"("})"));
@@ -143,11 +160,13 @@ void TstRecordReply::largeRecordIsHandedOnInPieces()
     reply += R"("})";
     qsizetype largest = 0;
     qint64 total = 0;
-    QLXRecordReplyReader reader([&](const char *, qsizetype size) {
-        largest = std::max(largest, size);
-        total += size;
-        return true;
-    });
+    QLXRecordReplyReader reader(
+        [&](const char *, qsizetype size) {
+            largest = std::max(largest, size);
+            total += size;
+            return true;
+        },
+        [] { return false; });
     for (qsizetype at = 0; at < reply.size(); at += 1024 * 1024)
         QVERIFY(reader.feed(
             QByteArrayView(reply).sliced(at, std::min<qsizetype>(1024 * 1024, reply.size() - at))));

@@ -6,7 +6,9 @@
 #include "utils/widgets/qlx_ui_hooks_install.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <memory>
 
@@ -58,3 +60,25 @@ inline void unhover(QWidget *w)
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(w, &leave);
 }
+
+// Answers with `key` each message box that `owner` shows while this lives:
+// a box runs its own event loop, so the answer comes from a timer.
+class MessageBoxAnswerer
+{
+public:
+    MessageBoxAnswerer(QWidget *owner, Qt::Key key)
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, owner, [this, owner, key] {
+            for (QMessageBox *box : owner->findChildren<QMessageBox *>())
+                if (box->isVisible()) {
+                    ++answered;
+                    QTest::keyClick(box, key);
+                }
+        });
+        m_timer.start(20);
+    }
+    int answered = 0;
+
+private:
+    QTimer m_timer;
+};

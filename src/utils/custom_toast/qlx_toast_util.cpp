@@ -1,11 +1,11 @@
 #include "utils/custom_toast/qlx_toast_util.h"
 
 #include "platform/observable.h"
+#include "platform/signal_wait.h"
 #include "platform/ui/qlx_overlay.h"
 #include "utils/button/qlx_elevated_button.h"
 #include "utils/widgets/qlx_modal_win_widget.h"
 
-#include <QCoro/QCoroSignal>
 #include <QPointer>
 #include <QVBoxLayout>
 #include <memory>
@@ -127,7 +127,7 @@ QCoro::Task<std::optional<bool>> QLXToastUtil::askChoice(QWidget *content, QStri
         // The close icon, or the dialog replaced by another: no choice.
         [give] { give(std::nullopt); }, confirmText, cancelText, title, height);
     if (!answer->given)
-        co_await qCoro(&answer->notifier, &ObservableNotifier::changed);
+        co_await awaitSignal(&answer->notifier, &ObservableNotifier::changed);
     co_return answer->value;
 }
 

@@ -1,13 +1,13 @@
 #include "utils/widgets/qlx_ui_hooks_install.h"
 
 #include "platform/app_paths.h"
+#include "platform/signal_wait.h"
 #include "platform/ui/qlx_overlay.h"
 #include "platform/ui_hooks.h"
 #include "utils/qlx_languages.h"
 #include "utils/widgets/qlx_error_list_msg_widget.h"
 #include "utils/widgets/qlx_modal_win_widget.h"
 
-#include <QCoro/QCoroSignal>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -21,10 +21,12 @@ QCoro::Task<QStringList> runFileDialog(QFileDialog *dlg)
 {
     QPointer<QFileDialog> guard(dlg);
     dlg->open();
-    const int result = co_await qCoro(dlg, &QFileDialog::finished);
-    if (!guard)
+    // A dialog may tell its end twice (a "replace?" answered, then closed);
+    // the wait takes the first and hears nothing after it.
+    const std::optional<int> result = co_await awaitSignal(dlg, &QFileDialog::finished);
+    if (!guard || !result)
         co_return QStringList();
-    const QStringList files = result == QDialog::Accepted ? guard->selectedFiles() : QStringList();
+    const QStringList files = *result == QDialog::Accepted ? guard->selectedFiles() : QStringList();
     guard->deleteLater();
     co_return files;
 }

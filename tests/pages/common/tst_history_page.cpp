@@ -37,9 +37,11 @@
 #include "utils/widgets/qlx_text.h"
 
 #include <QDir>
+#include <QFileDialog>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <cmath>
 #include <ctime>
@@ -118,6 +120,7 @@ private Q_SLOTS:
     void addChartAndReportButtons();
     void recordWithoutValuesSaysSoAndRefusesItsReport_data();
     void recordWithoutValuesSaysSoAndRefusesItsReport();
+    void reportDialogClosedAfterReplaceQuestionOpensAgain();
     void deleteFlow_data();
     void deleteFlow();
     void deleteWithoutAnAnswerReloadsTheList_data();
@@ -688,6 +691,63 @@ void TstHistoryPage::recordWithoutValuesSaysSoAndRefusesItsReport()
         QCOMPARE(asked, 0);
     }
     QLXConfig::to()->usrConfig->language.set(0);
+}
+
+// The report's save dialog on a folder that already holds the report: the
+// "replace?" answered "No", the dialog then closed with its end told twice;
+// the next record's button opens its dialog as before, and nothing else
+// happens (under the sanitizer, nothing reaches a wait that is gone).
+void TstHistoryPage::reportDialogClosedAfterReplaceQuestionOpensAgain()
+{
+    if (!QLXConfig::to())
+        config = env->startConfig();
+    QTemporaryDir folder;
+    QLXHistoryPage *page = nullptr;
+    auto openDialog = [&](quint32 seed) -> QFileDialog * {
+        delete page; // another record picked in the tree
+        RecordSpec spec;
+        spec.seed = seed;
+        auto rec = makeRecord(spec);
+        QLXHistoryPageArgs a;
+        a.data = rec;
+        a.historyCfg = rec ? rec->historyCfg : nullptr;
+        a.title = QStringLiteral("Meter A");
+        page = showPage(a);
+        if (!page)
+            return nullptr;
+        clickOn(page->findChild<QLXElevatedButton *>(QStringLiteral("exportReportButton")));
+        QFileDialog *dlg = nullptr;
+        if (!QTest::qWaitFor(
+                [&] { return (dlg = kw->window->findChild<QFileDialog *>()) && dlg->isVisible(); }))
+            return nullptr;
+        dlg->setOption(QFileDialog::DontUseNativeDialog);
+        dlg->setDirectory(folder.path());
+        return dlg;
+    };
+    QFileDialog *dlg = openDialog(1);
+    QVERIFY(dlg);
+    const QString report = folder.filePath(QFileInfo(dlg->selectedFiles().value(0)).fileName());
+    QVERIFY(report.endsWith(QStringLiteral(".pdf")));
+    QVERIFY(writeTestFile(report, "an older report"));
+    dlg->selectFile(report);
+    {
+        MessageBoxAnswerer no(dlg, Qt::Key_Escape);
+        QMetaObject::invokeMethod(dlg, "accept");
+        QCOMPARE(no.answered, 1);
+    }
+    QVERIFY(dlg->isVisible());
+    dlg->reject();
+    dlg->reject();
+    QTRY_VERIFY(!kw->window->findChild<QFileDialog *>());
+
+    dlg = openDialog(2);
+    QVERIFY2(dlg, "the next record's button opens no dialog");
+    QTest::keyClick(dlg, Qt::Key_Escape);
+    QTRY_VERIFY(!kw->window->findChild<QFileDialog *>());
+    QTest::qWait(50);
+    QVERIFY(toasts.isEmpty());
+    QVERIFY(kw->overlay->openPanelKeys().isEmpty());
+    QCOMPARE(readTestFile(report), QByteArray("an older report"));
 }
 
 void TstHistoryPage::deleteFlow_data()

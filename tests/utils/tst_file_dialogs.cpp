@@ -185,87 +185,89 @@ void TstFileDialogs::opensInTheDocumentsFolderFirst()
     // The folder of the last report was removed: back to the documents.
     QVERIFY(QDir(reports).removeRecursively());
     QCOMPARE(openedIn(true, QString()), documents);
-    void TstFileDialogs::closedByAnyRouteLeavesNothingWaiting_data()
-    {
-        QTest::addColumn<QString>("route");
-        QTest::addColumn<bool>("picked");
-        QTest::newRow("saved") << "save" << true;
-        QTest::newRow("cancel button") << "cancel" << false;
-        QTest::newRow("escape") << "escape" << false;
-        QTest::newRow("title bar close") << "close" << false;
-        // "Replace?" answered "No": the dialog stays, and Escape then closes it.
-        QTest::newRow("replace refused, then escape") << "refuse" << false;
-        // Told twice before the wait resumes, as a dialog closed after that
-        // question does.
-        QTest::newRow("finished twice") << "twice" << false;
-        QTest::newRow("replace refused, then finished twice") << "refuse twice" << false;
-        QTest::newRow("dialog destroyed") << "destroy" << false;
-    }
+}
 
-    void TstFileDialogs::closedByAnyRouteLeavesNothingWaiting()
-    {
-        QFETCH(QString, route);
-        QFETCH(bool, picked);
-        KitWindow kw;
-        QTemporaryDir dir;
-        const QString existing = dir.filePath(QStringLiteral("report.pdf"));
-        writeFile(existing);
-        auto open = [&kw]() -> QFileDialog * {
-            QFileDialog *dlg = nullptr;
-            (void)QTest::qWaitFor(
-                [&] { return (dlg = kw.window->findChild<QFileDialog *>()) && dlg->isVisible(); });
-            return dlg;
-        };
-        auto first = startTask(FileDialogs::instance()->saveFile(
-            QStringLiteral("Save"), QStringLiteral("report.pdf"), QStringLiteral("pdf")));
-        QFileDialog *dlg = open();
-        QVERIFY(dlg);
-        dlg->setOption(QFileDialog::DontUseNativeDialog);
-        dlg->setDirectory(dir.path());
-        const QString target =
-            route == QLatin1String("save") ? dir.filePath(QStringLiteral("new.pdf")) : existing;
-        dlg->selectFile(target);
-        if (route.startsWith(QLatin1String("refuse"))) {
-            MessageBoxAnswerer no(dlg, Qt::Key_Escape);
-            QMetaObject::invokeMethod(dlg, "accept");
-            QCOMPARE(no.answered, 1);
-            QVERIFY(dlg->isVisible());
-            QCOMPARE(first->has_value(), false);
-        }
-        if (route == QLatin1String("save")) {
-            QMetaObject::invokeMethod(dlg, "accept");
-        } else if (route == QLatin1String("cancel")) {
-            QDialogButtonBox *buttons = dlg->findChild<QDialogButtonBox *>();
-            QVERIFY(buttons && buttons->button(QDialogButtonBox::Cancel));
-            QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
-        } else if (route == QLatin1String("escape") || route == QLatin1String("refuse")) {
-            QTest::keyClick(dlg, Qt::Key_Escape);
-        } else if (route == QLatin1String("close")) {
-            dlg->close();
-        } else if (route.endsWith(QLatin1String("twice"))) {
-            dlg->reject();
-            dlg->reject();
-        } else if (route == QLatin1String("destroy")) {
-            delete dlg;
-        }
-        QTRY_VERIFY(first->has_value());
-        QCOMPARE(**first, picked ? target : QString());
-        QTRY_VERIFY(!kw.window->findChild<QFileDialog *>());
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
+void TstFileDialogs::closedByAnyRouteLeavesNothingWaiting_data()
+{
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<bool>("picked");
+    QTest::newRow("saved") << "save" << true;
+    QTest::newRow("cancel button") << "cancel" << false;
+    QTest::newRow("escape") << "escape" << false;
+    QTest::newRow("title bar close") << "close" << false;
+    // "Replace?" answered "No": the dialog stays, and Escape then closes it.
+    QTest::newRow("replace refused, then escape") << "refuse" << false;
+    // Told twice before the wait resumes, as a dialog closed after that
+    // question does.
+    QTest::newRow("finished twice") << "twice" << false;
+    QTest::newRow("replace refused, then finished twice") << "refuse twice" << false;
+    QTest::newRow("dialog destroyed") << "destroy" << false;
+}
 
-        // The next dialog opens and gives its pick.
-        auto second = startTask(FileDialogs::instance()->saveFile(
-            QStringLiteral("Save"), QStringLiteral("b.pdf"), QStringLiteral("pdf")));
-        dlg = open();
-        QVERIFY(dlg);
-        dlg->setOption(QFileDialog::DontUseNativeDialog);
-        dlg->selectFile(dir.filePath(QStringLiteral("b.pdf")));
+void TstFileDialogs::closedByAnyRouteLeavesNothingWaiting()
+{
+    QFETCH(QString, route);
+    QFETCH(bool, picked);
+    KitWindow kw;
+    QTemporaryDir dir;
+    const QString existing = dir.filePath(QStringLiteral("report.pdf"));
+    writeFile(existing);
+    auto open = [&kw]() -> QFileDialog * {
+        QFileDialog *dlg = nullptr;
+        (void)QTest::qWaitFor(
+            [&] { return (dlg = kw.window->findChild<QFileDialog *>()) && dlg->isVisible(); });
+        return dlg;
+    };
+    auto first = startTask(FileDialogs::instance()->saveFile(
+        QStringLiteral("Save"), QStringLiteral("report.pdf"), QStringLiteral("pdf")));
+    QFileDialog *dlg = open();
+    QVERIFY(dlg);
+    dlg->setOption(QFileDialog::DontUseNativeDialog);
+    dlg->setDirectory(dir.path());
+    const QString target =
+        route == QLatin1String("save") ? dir.filePath(QStringLiteral("new.pdf")) : existing;
+    dlg->selectFile(target);
+    if (route.startsWith(QLatin1String("refuse"))) {
+        MessageBoxAnswerer no(dlg, Qt::Key_Escape);
         QMetaObject::invokeMethod(dlg, "accept");
-        QTRY_VERIFY(second->has_value());
-        QCOMPARE(**second, dir.filePath(QStringLiteral("b.pdf")));
-        QTRY_VERIFY(!kw.window->findChild<QFileDialog *>());
+        QCOMPARE(no.answered, 1);
+        QVERIFY(dlg->isVisible());
+        QCOMPARE(first->has_value(), false);
     }
+    if (route == QLatin1String("save")) {
+        QMetaObject::invokeMethod(dlg, "accept");
+    } else if (route == QLatin1String("cancel")) {
+        QDialogButtonBox *buttons = dlg->findChild<QDialogButtonBox *>();
+        QVERIFY(buttons && buttons->button(QDialogButtonBox::Cancel));
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+    } else if (route == QLatin1String("escape") || route == QLatin1String("refuse")) {
+        QTest::keyClick(dlg, Qt::Key_Escape);
+    } else if (route == QLatin1String("close")) {
+        dlg->close();
+    } else if (route.endsWith(QLatin1String("twice"))) {
+        dlg->reject();
+        dlg->reject();
+    } else if (route == QLatin1String("destroy")) {
+        delete dlg;
+    }
+    QTRY_VERIFY(first->has_value());
+    QCOMPARE(**first, picked ? target : QString());
+    QTRY_VERIFY(!kw.window->findChild<QFileDialog *>());
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
 
-    QTEST_MAIN(TstFileDialogs)
+    // The next dialog opens and gives its pick.
+    auto second = startTask(FileDialogs::instance()->saveFile(QStringLiteral("Save"), QStringLiteral("b.pdf"),
+                                                              QStringLiteral("pdf")));
+    dlg = open();
+    QVERIFY(dlg);
+    dlg->setOption(QFileDialog::DontUseNativeDialog);
+    dlg->selectFile(dir.filePath(QStringLiteral("b.pdf")));
+    QMetaObject::invokeMethod(dlg, "accept");
+    QTRY_VERIFY(second->has_value());
+    QCOMPARE(**second, dir.filePath(QStringLiteral("b.pdf")));
+    QTRY_VERIFY(!kw.window->findChild<QFileDialog *>());
+}
+
+QTEST_MAIN(TstFileDialogs)
 #include "tst_file_dialogs.moc"

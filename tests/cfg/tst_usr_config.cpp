@@ -114,6 +114,9 @@ void TstUsrConfig::defaultsAreWrittenAboutOnceAfterStart()
 
 void TstUsrConfig::burstOfChangesGivesOneWriteWithTheLastValues()
 {
+    // The program's own quiet period: the pauses between the changes must
+    // stay inside it even on a loaded machine.
+    QLXUsrConfig::timing().debounceMs = 1000;
     QVERIFY(writeTestFile(env->dataFile(QStringLiteral("usrConfig.cfg")), R"({"language":0})"));
     QLXConfig *config = env->startConfig();
     auto &u = *config->usrConfig;
@@ -124,7 +127,7 @@ void TstUsrConfig::burstOfChangesGivesOneWriteWithTheLastValues()
     u.language.set(0);
     u.language.set(1);
     QCOMPARE(u.writeCount(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(u.writeCount(), 1, 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(u.writeCount(), 1, 5000);
     QTest::qWait(120);
     QCOMPARE(u.writeCount(), 1);
     QCOMPARE(readTestFile(env->dataFile(QStringLiteral("usrConfig.cfg"))),

@@ -50,6 +50,7 @@ private:
     bool decodeEscape(char c);
     void emitCodePoint(char32_t cp);
     void append(const char *data, qsizetype size);
+    const char *copyRecord(const char *p, const char *end);
     void keep(const char *data, qsizetype size);
     bool flushRecord();
     void failWith(const char *why);
@@ -72,7 +73,9 @@ private:
     char32_t m_hex = 0;
     char32_t m_high = 0;
     QByteArray m_rest;
-    std::string m_out; // decoded record bytes not handed to the sink yet
+    static constexpr qsizetype kSinkPiece = 256 * 1024; // decoded bytes handed on at once
+    std::string m_out;                                  // kSinkPiece bytes, of which the first m_outSize are
+    qsizetype m_outSize = 0;                            // decoded record bytes not handed to the sink yet
     bool m_recordSeen = false;
     bool m_failed = false;
     bool m_sinkFailed = false;

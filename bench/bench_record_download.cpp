@@ -4,7 +4,10 @@
 // what is timed is the client. Per run: the download's time, curl's own
 // transfer time, their ratio, the longest time the event loop did not turn
 // and the CPU the event loop's thread used meanwhile; then the medians and
-// the process's peak memory. Linux only (sendfile, curl).
+// the process's peak memory. The download's file is on the disk when it
+// ends (synced before it takes its name), curl's is in the system's cache:
+// curl is timed also with the same sync of its file. Linux only (sendfile,
+// curl).
 //
 //   bench_record_download [MB of record] [runs]      (200 and 3 when not given)
 
@@ -188,6 +191,7 @@ struct Run
 {
     double seconds = 0;
     double curlSeconds = 0;
+    double curlSyncSeconds = 0; // and its file synced to the disk
     qint64 longestStallMs = 0;
     double uiCpuMs = 0;
 };
@@ -270,24 +274,42 @@ int main(int argc, char **argv)
             return 1;
         }
         r.curlSeconds = curl.readAllStandardOutput().trimmed().toDouble();
-        std::printf("run %d: download %.3f s (%.0f MB/s of reply), curl %.3f s, %.2f x curl; event loop held "
-                    "up at most %lld ms, its thread used %.0f ms of CPU\n",
-                    i + 1, r.seconds, double(replySize) / 1e6 / r.seconds, r.curlSeconds,
-                    r.seconds / r.curlSeconds, static_cast<long long>(r.longestStallMs), r.uiCpuMs);
+        // The download's file is on the disk when it ends; curl leaves its
+        // file to the system's cache. The same sync after curl gives the
+        // time of a download that keeps what it got.
+        QElapsedTimer syncClock;
+        syncClock.start();
+        const int fd = ::open(QFile::encodeName(curlOut).constData(), O_WRONLY);
+        if (fd < 0 || ::fdatasync(fd) != 0) {
+            std::fprintf(stderr, "cannot sync curl's file\n");
+            return 1;
+        }
+        ::close(fd);
+        r.curlSyncSeconds = r.curlSeconds + double(syncClock.nsecsElapsed()) / 1e9;
+        std::printf(
+            "run %d: download %.3f s (%.0f MB/s of reply), curl %.3f s, %.2f x curl, curl and sync "
+            "%.3f s, %.2f x that; event loop held up at most %lld ms, its thread used %.0f ms of CPU\n",
+            i + 1, r.seconds, double(replySize) / 1e6 / r.seconds, r.curlSeconds, r.seconds / r.curlSeconds,
+            r.curlSyncSeconds, r.seconds / r.curlSyncSeconds, static_cast<long long>(r.longestStallMs),
+            r.uiCpuMs);
         results.push_back(r);
     }
-    std::vector<double> seconds, curls, ratios, stalls, cpus;
+    std::vector<double> seconds, curls, ratios, synced, syncedRatios, stalls, cpus;
     for (const Run &r : results) {
         seconds.push_back(r.seconds);
         curls.push_back(r.curlSeconds);
         ratios.push_back(r.seconds / r.curlSeconds);
+        synced.push_back(r.curlSyncSeconds);
+        syncedRatios.push_back(r.seconds / r.curlSyncSeconds);
         stalls.push_back(double(r.longestStallMs));
         cpus.push_back(r.uiCpuMs);
     }
     std::printf(
-        "median: download %.3f s, curl %.3f s, %.2f x curl, event loop held up at most %.0f ms, its "
-        "thread %.0f ms of CPU; peak %.1f MB, %.1f MB of it for the downloads; load average after: %s\n",
-        median(seconds), median(curls), median(ratios), median(stalls), median(cpus),
-        double(peakKb()) * 1024 / 1e6, double(peakKb() - beforeKb) * 1024 / 1e6, qPrintable(loadAverage()));
+        "median: download %.3f s, curl %.3f s, %.2f x curl, curl and sync %.3f s, %.2f x that; event "
+        "loop held up at most %.0f ms, its thread %.0f ms of CPU; peak %.1f MB, %.1f MB of it for the "
+        "downloads; load average after: %s\n",
+        median(seconds), median(curls), median(ratios), median(synced), median(syncedRatios), median(stalls),
+        median(cpus), double(peakKb()) * 1024 / 1e6, double(peakKb() - beforeKb) * 1024 / 1e6,
+        qPrintable(loadAverage()));
     return 0;
 }

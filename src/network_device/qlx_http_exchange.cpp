@@ -76,7 +76,10 @@ struct QLXHttpExchange::Shared
     QLXHttpReply reply;
     qint64 bodyBytes = 0;
     bool wakePosted = false;
-    ObservableNotifier wake; // on the exchange's thread: something above changed
+    // Both live on the exchange's thread, which deletes them after the
+    // wire's thread has ended; a signal from either only wakes the other side.
+    ObservableNotifier wake; // the wire: progress or the end
+    ObservableNotifier poke; // the exchange: a stop
 };
 
 // The socket and the reading of the reply, on whichever thread the exchange
@@ -85,10 +88,9 @@ class QLXHttpExchange::Wire : public QObject
 {
 public:
     Wire(Request request, std::shared_ptr<Shared> shared);
+    ~Wire() override;
 
     void start();
-    // On the wire's thread: the exchange asked for something.
-    ObservableNotifier *poke() const { return m_poke; }
 
 private:
     void onConnected();
@@ -118,7 +120,6 @@ private:
     QTimer *m_idle;
     QTimer *m_connecting;
     QTimer *m_progress;
-    ObservableNotifier *m_poke;
     QByteArray m_in; // bytes of the head, or of a chunk line, not read yet
     QByteArray m_body;
     QByteArray m_piece; // the buffer each piece is read into
@@ -138,10 +139,9 @@ private:
 
 QLXHttpExchange::Wire::Wire(Request request, std::shared_ptr<Shared> shared)
     : m_request(std::move(request)), m_shared(std::move(shared)), m_socket(new QTcpSocket(this)),
-      m_idle(new QTimer(this)), m_connecting(new QTimer(this)), m_progress(new QTimer(this)),
-      m_poke(new ObservableNotifier(this))
+      m_idle(new QTimer(this)), m_connecting(new QTimer(this)), m_progress(new QTimer(this))
 {
-    connect(m_poke, &ObservableNotifier::changed, this, &Wire::onPoked, Qt::QueuedConnection);
+    connect(&m_shared->poke, &ObservableNotifier::changed, this, &Wire::onPoked, Qt::QueuedConnection);
     m_idle->setSingleShot(true);
     m_idle->setInterval(m_request.idleTimeoutMs);
     connect(m_idle, &QTimer::timeout, this, &Wire::onIdle);
@@ -163,6 +163,15 @@ QLXHttpExchange::Wire::Wire(Request request, std::shared_ptr<Shared> shared)
     // held back instead of filling memory.
     if (m_request.onBody)
         m_socket->setReadBufferSize(4 * kReadPiece);
+}
+
+QLXHttpExchange::Wire::~Wire()
+{
+    // What the two share goes with the exchange once this thread has ended.
+    // Let go of it here, behind the lock, so that ThreadSanitizer sees the
+    // order too: Qt's own wait for the thread is hidden from it.
+    disconnect(&m_shared->poke, nullptr, this, nullptr);
+    std::lock_guard lock(m_shared->mutex);
 }
 
 void QLXHttpExchange::Wire::touch()
@@ -578,6 +587,7 @@ QLXHttpExchange::~QLXHttpExchange()
         // The wire uses what this object shares until its thread has ended.
         m_thread->quit();
         m_thread->wait();
+        std::lock_guard lock(m_shared->mutex); // after the wire's last use
     } else {
         delete m_wire; // never started: nothing of it ran there
     }
@@ -612,7 +622,7 @@ void QLXHttpExchange::stop(const QString &why)
         m_shared->wake.notify();
         return;
     }
-    m_wire->poke()->notify();
+    m_shared->poke.notify();
 }
 
 void QLXHttpExchange::collect()

@@ -77,6 +77,8 @@ public:
         int beforeDownloadMs = 50;
         int afterDownloadMs = 50;
         int retryParseMs = 100;
+        // A download that has had no bytes for this long says so on its loading card.
+        int quietNoticeMs = 5000;
     };
     static Timing &timing();
 

@@ -9,13 +9,16 @@
 #include "data/qlx_record_memory.h"
 #include "platform/ui_hooks.h"
 #include "utils/qlx_functions.h"
+#include "utils/qlx_languages.h"
 #include "utils/qlx_logger.h"
 
 #include <QCoro/QCoroTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 QCoro::Task<void> pause(int ms)
@@ -33,7 +36,7 @@ public:
     explicit LoadingGuard(const QLXStop &stop)
     {
         if (auto &show = UiHooks::instance().showLoading)
-            m_close = show([stop] { stop->stop(); });
+            m_close = show([stop] { stop->stop(); }, m_detail);
     }
     ~LoadingGuard() { close(); }
     void close()
@@ -44,9 +47,52 @@ public:
             c();
         }
     }
+    // The line under the overlay's text.
+    const std::shared_ptr<Observable<QString>> &detail() const { return m_detail; }
 
 private:
+    std::shared_ptr<Observable<QString>> m_detail = std::make_shared<Observable<QString>>();
     std::function<void()> m_close;
+};
+
+// While a record comes from its meter, the loading line tells the bytes so
+// far and, once nothing has come for a while, for how long: a stalled meter
+// no longer looks like a slow one, and the user can give it up with 取消.
+class DownloadNotice
+{
+public:
+    explicit DownloadNotice(std::shared_ptr<Observable<QString>> detail) : m_detail(std::move(detail))
+    {
+        m_quiet.start();
+        ever(*m_received, &m_tick, [this] {
+            m_quiet.restart();
+            show();
+        });
+        m_tick.setInterval(std::min(1000, QLXData::timing().quietNoticeMs));
+        QObject::connect(&m_tick, &QTimer::timeout, &m_tick, [this] { show(); });
+        m_tick.start();
+    }
+    // What follows (the parse) is no download.
+    ~DownloadNotice() { m_detail->set(QString()); }
+    const QLXReceived &received() const { return m_received; }
+
+private:
+    void show()
+    {
+        QStringList lines;
+        if (const qint64 n = m_received->value(); n > 0)
+            lines << QLXSettingsLanguage::translate(QStringLiteral("已接收 %1"))
+                         .arg(QLXFunctions::formatBytes(n));
+        if (const qint64 quiet = m_quiet.elapsed(); quiet >= QLXData::timing().quietNoticeMs)
+            lines << QLXSettingsLanguage::translate(QStringLiteral("%1 秒未收到数据"))
+                         .arg(std::max<qint64>(1, quiet / 1000));
+        m_detail->set(lines.join(QLatin1Char('\n')));
+    }
+
+    std::shared_ptr<Observable<QString>> m_detail;
+    QLXReceived m_received = std::make_shared<Observable<qint64>>();
+    QElapsedTimer m_quiet; // since the last bytes came, or the download began
+    QTimer m_tick;
 };
 } // namespace
 
@@ -88,7 +134,12 @@ QCoro::Task<bool> QLXData::hitTestRealViewSelectedData(QLXDeviceNodePtr node)
                 if (!device || overtaken())
                     co_return false;
                 auto errorText = makeErrorText();
-                const bool ok = co_await device->downLoadHistoryData(*app, path, name, errorText, stop);
+                bool ok = false;
+                {
+                    const DownloadNotice notice(loading.detail());
+                    ok = co_await device->downLoadHistoryData(*app, path, name, errorText, stop,
+                                                              notice.received());
+                }
                 if (!device || overtaken())
                     co_return false;
                 if (!ok) {

@@ -330,12 +330,13 @@ QString QLXDevice::getRealNodeHistoryFileName(QLXAppType app, const QString &rec
 }
 
 QCoro::Task<bool> QLXDevice::downLoadHistoryData(QLXAppType app, QString localPath, QString recordName,
-                                                 QLXErrorText errorText, QLXStop stop)
+                                                 QLXErrorText errorText, QLXStop stop, QLXReceived received)
 {
     auto *h = http();
     if (!h)
         co_return false;
-    const bool ok = co_await h->downLoadSDFile(this, app, localPath, recordName, errorText, std::move(stop));
+    const bool ok = co_await h->downLoadSDFile(this, app, localPath, recordName, errorText, std::move(stop),
+                                               std::move(received));
     co_return ok;
 }
 

@@ -96,7 +96,8 @@ public:
     // The record's file in the device record cache (always inside it).
     QString getRealNodeHistoryFileName(QLXAppType app, const QString &recordName) const;
     QCoro::Task<bool> downLoadHistoryData(QLXAppType app, QString localPath, QString recordName,
-                                          QLXErrorText errorText, QLXStop stop = {});
+                                          QLXErrorText errorText, QLXStop stop = {},
+                                          QLXReceived received = {});
     void jumpToHistory(QLXAppType app, const QString &recordName);
 
     static QLXDeviceModel intToDeviceModel(int number);

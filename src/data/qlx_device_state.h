@@ -72,6 +72,10 @@ private:
 };
 using QLXStop = std::shared_ptr<QLXStopToken>;
 
+// How many bytes of a long reply have come so far, for whoever waits on it;
+// set on the UI thread, and shared so it outlives any awaited step.
+using QLXReceived = std::shared_ptr<Observable<qint64>>;
+
 class QLXDeviceState : public QObject
 {
     Q_OBJECT

@@ -584,6 +584,7 @@ QLXHttpExchange::Request requestFor(QByteArray method, const QString &uri)
     // trimGetParams left ("/", "=", "&", escapes) stays as it is.
     request.url = QUrl(uri, QUrl::TolerantMode);
     request.idleTimeoutMs = QLXHttpDevice::timing().transferTimeoutMs;
+    request.connectTimeoutMs = QLXHttpDevice::timing().connectTimeoutMs;
     request.keepAlive = QLXHttpDevice::timing().keepAlive;
     return request;
 }
@@ -795,9 +796,17 @@ QString downloadFailure(const QString &why)
            QLXReportData::getTranslateStr(why);
 }
 
+// The reply holds a record to keep: the one shape a download commits.
+bool holdsRecord(const ojson &reply)
+{
+    const ojson *tsv = field(reply, "tsv");
+    return resultOk(reply) && tsv && tsv->is_string();
+}
+
 // One record download: the reply's bytes go through the reader into the
 // record's file as they arrive, within a bound on the reply's size. Nothing
-// replaces the file there unless the whole record came.
+// replaces the file there unless the whole record came. It all runs on the
+// exchange's own thread; the caller reads the outcome once that has ended.
 class RecordDownload
 {
 public:
@@ -833,7 +842,10 @@ public:
         if (m_received > m_limit)
             return halt(Stop::tooLarge);
         // The socket hands on whatever has come, often a few KB: read and
-        // written in bigger pieces, the record goes through faster.
+        // written in bigger pieces, the record goes through faster. A big
+        // piece goes through as it is.
+        if (m_pending.isEmpty() && bytes.size() >= kPiece / 4)
+            return feed(bytes);
         m_pending.append(bytes);
         return m_pending.size() < kPiece || drain();
     }
@@ -841,23 +853,45 @@ public:
     // Reads what is still held back; false when the reading stopped.
     bool drain()
     {
-        if (stop != Stop::none)
-            return false;
-        const bool fed = m_pending.isEmpty() || m_reader.feed(m_pending);
+        const bool fed = feed(m_pending);
         m_pending.clear();
-        if (!fed)
-            return halt(m_reader.sinkFailed() ? Stop::writeFailed : Stop::unreadable);
-        return true;
+        return fed;
     }
 
-    QLXRecordReplyReader &reader() { return m_reader; }
-    FileIo::SaveStream &file() { return m_file; }
+    // After the last byte: the rest of the reply is read and, when it holds
+    // a record, the file takes its place.
+    void end(const QLXHttpReply &reply)
+    {
+        if (reply.status != 200 || !drain())
+            return;
+        read = m_reader.finish();
+        if (!read || !holdsRecord(m_reader.object()))
+            return;
+        // An empty record still replaces what was there.
+        if ((!m_file.isOpen() && !m_file.open(&saveError)) || !m_file.commit(&saveError))
+            stop = Stop::writeFailed;
+        else
+            committed = true;
+    }
+
+    const QLXRecordReplyReader &reader() const { return m_reader; }
 
     Stop stop = Stop::none;
     FileIo::SaveError saveError;
+    bool read = false;      // the whole reply was read as one JSON object
+    bool committed = false; // and its record replaced the file
 
 private:
     static constexpr qsizetype kPiece = 1024 * 1024;
+
+    bool feed(QByteArrayView bytes)
+    {
+        if (stop != Stop::none)
+            return false;
+        if (!bytes.isEmpty() && !m_reader.feed(bytes))
+            return halt(m_reader.sinkFailed() ? Stop::writeFailed : Stop::unreadable);
+        return true;
+    }
 
     bool halt(Stop why)
     {
@@ -877,7 +911,8 @@ private:
 } // namespace
 
 QCoro::Task<bool> QLXHttpDevice::downLoadSDFile(QLXDeviceState *device, QLXAppType app, QString localPath,
-                                                QString recordName, QLXErrorText errorText, QLXStop stop)
+                                                QString recordName, QLXErrorText errorText, QLXStop stop,
+                                                QLXReceived received)
 {
     if (!device)
         co_return false;
@@ -898,20 +933,32 @@ QCoro::Task<bool> QLXHttpDevice::downLoadSDFile(QLXDeviceState *device, QLXAppTy
     // A big record may take the meter a while to start sending: the download
     // waits as long as its connection stands, or until the user stops it.
     request.idleTimeoutMs = 0;
+    // A record runs to hundreds of MB: read, decoded and written beside the
+    // window's thread, which hears only of the bytes so far and of the end.
+    request.ownThread = true;
     request.onHead = [download](int status, qint64 length) { return download->head(status, length); };
     request.onBody = [download](QByteArrayView bytes) { return download->body(bytes); };
-    QLXHttpReply reply = co_await runExchange(std::move(request), device, std::move(stop));
-    if (reply.status == 200)
-        download->drain();
+    request.onEnd = [download](const QLXHttpReply &r) { download->end(r); };
+    if (received)
+        request.onProgress = [received](qint64 bytes) { received->set(bytes); };
+    // The record is kept on the exchange's thread once the whole reply is
+    // in. A reply from the meter's old address is not its record: a change
+    // of address stops the download, and a stop before the end keeps nothing.
+    const auto halt = std::make_shared<QLXStopToken>();
+    if (stop)
+        stop->onStop([halt] { halt->stop(); });
+    QObject watch;
+    ever(device->ip, &watch, [halt] { halt->stop(); });
+    QLXHttpReply reply = co_await runExchange(std::move(request), device, halt);
     if (asked.meterGone())
         co_return false;
+    if (!download->committed && dropLate("historyInfo", asked)) {
+        setText(errorText, QStringLiteral("下载失败"));
+        co_return false;
+    }
     if (reply.failure == QLXHttpFailure::stopped && download->stop == RecordDownload::Stop::none) {
         logFailure("historyInfo", QStringLiteral("%1: %2").arg(recordName, reply.error));
         co_return false; // the user stopped it: nothing to tell
-    }
-    if (dropLate("historyInfo", asked)) {
-        setText(errorText, QStringLiteral("下载失败"));
-        co_return false;
     }
     using Stop = RecordDownload::Stop;
     switch (download->stop) {
@@ -947,8 +994,8 @@ QCoro::Task<bool> QLXHttpDevice::downLoadSDFile(QLXDeviceState *device, QLXAppTy
         setText(errorText, QStringLiteral("下载失败"));
         co_return false;
     }
-    QLXRecordReplyReader &reader = download->reader();
-    if (!reader.finish()) {
+    const QLXRecordReplyReader &reader = download->reader();
+    if (!download->read) {
         logFailure("historyInfo", qlxjson::toQString(reader.error()));
         // A reply that ends with its connection inside its object was cut off
         // on the way; one that came whole is simply unreadable.
@@ -979,16 +1026,8 @@ QCoro::Task<bool> QLXHttpDevice::downLoadSDFile(QLXDeviceState *device, QLXAppTy
         setText(errorText, errorOf(e));
         co_return false;
     }
-    FileIo::SaveStream &file = download->file();
-    FileIo::SaveError saveError;
-    // An empty record still replaces what was there.
-    if ((!file.isOpen() && !file.open(&saveError)) || !file.commit(&saveError)) {
-        logFailure("historyInfo", saveError.text);
-        setText(errorText, QLXReportData::getTranslateStr(QStringLiteral("文件加载失败")) +
-                               QStringLiteral(": ") + QLXFunctions::saveErrorText(localPath, saveError));
-        co_return false;
-    }
-    co_return true;
+    // A file that could not take the record stopped it above.
+    co_return download->committed;
 }
 
 QCoro::Task<bool> QLXHttpDevice::deleteHistory(QLXDeviceState *device, QString app, QList<int> ids,

@@ -69,6 +69,9 @@ public:
         // record download has no such limit: it waits as long as its
         // connection stands, or until the user stops it.
         int transferTimeoutMs = 15000;
+        // A meter on the local network answers a connect at once; one that
+        // has not after this long is not there.
+        int connectTimeoutMs = 10000;
         // How soon the system tells that a connection's meter is gone.
         QLXKeepAlive keepAlive;
         // Real records run to a few hundred MB at most; 2 GiB leaves ten
@@ -114,11 +117,13 @@ public:
     QCoro::Task<bool> querySDData(QLXDeviceState *device, int page, QLXErrorText errorText);
     QCoro::Task<void> queryAppSDData(QLXDeviceState *device, QLXAppType app);
     QCoro::Task<bool> queryAllSDData(QLXDeviceState *device);
-    // Streams the record into `localPath` as it arrives; on any failure the
-    // file there is left as it was and `errorText` says why. `stop` ends it
-    // at once, with the text left empty.
+    // Streams the record into `localPath` as it arrives, read and written
+    // on a thread of its own; on any failure the file there is left as it
+    // was and `errorText` says why. `stop` ends it at once, with the text
+    // left empty. `received` follows the reply's bytes as they come.
     QCoro::Task<bool> downLoadSDFile(QLXDeviceState *device, QLXAppType app, QString localPath,
-                                     QString recordName, QLXErrorText errorText, QLXStop stop = {});
+                                     QString recordName, QLXErrorText errorText, QLXStop stop = {},
+                                     QLXReceived received = {});
     QCoro::Task<bool> deleteHistory(QLXDeviceState *device, QString app, QList<int> ids, QStringList names,
                                     QLXNoAnswer noAnswer = {});
     QCoro::Task<bool> setState(QLXDeviceState *device, QLXDeviceStatus status, QLXErrorText errorText,

@@ -1,6 +1,12 @@
 #include "network_device/qlx_http_exchange.h"
 
+#include "platform/observable.h"
+
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
 #include <charconv>
+#include <mutex>
 
 #ifdef Q_OS_WIN
 #include <winsock2.h>
@@ -57,30 +63,124 @@ void keepAlive(QTcpSocket &socket, const QLXKeepAlive &k)
 }
 } // namespace
 
-QLXHttpExchange::QLXHttpExchange(Request request, QObject *parent)
-    : QObject(parent), m_request(std::move(request))
+// What the exchange and its wire share across threads, behind one lock.
+// The wake-ups are signals without data: what they announce is read here,
+// where ThreadSanitizer sees the order that Qt's event queue gives.
+struct QLXHttpExchange::Shared
 {
-    m_idle.setSingleShot(true);
-    m_idle.setInterval(m_request.idleTimeoutMs);
-    connect(&m_idle, &QTimer::timeout, this, &QLXHttpExchange::onIdle);
-    connect(&m_socket, &QTcpSocket::connected, this, &QLXHttpExchange::onConnected);
-    connect(&m_socket, &QTcpSocket::readyRead, this, &QLXHttpExchange::onReadyRead);
-    connect(&m_socket, &QTcpSocket::disconnected, this, &QLXHttpExchange::onEnded);
-    connect(&m_socket, &QTcpSocket::errorOccurred, this, &QLXHttpExchange::onEnded);
-    connect(&m_socket, &QTcpSocket::bytesWritten, this, &QLXHttpExchange::touch);
+    std::mutex mutex;
+    bool stopAsked = false;
+    QString stopWhy;
+    bool ending = false; // past this a stop changes nothing
+    bool done = false;
+    QLXHttpReply reply;
+    qint64 bodyBytes = 0;
+    bool wakePosted = false;
+    // Both live on the exchange's thread, which deletes them after the
+    // wire's thread has ended; a signal from either only wakes the other side.
+    ObservableNotifier wake; // the wire: progress or the end
+    ObservableNotifier poke; // the exchange: a stop
+};
+
+// The socket and the reading of the reply, on whichever thread the exchange
+// put it.
+class QLXHttpExchange::Wire : public QObject
+{
+public:
+    Wire(Request request, std::shared_ptr<Shared> shared);
+    ~Wire() override;
+
+    void start();
+
+private:
+    void onConnected();
+    void onReadyRead();
+    // Reads what has arrived; true once the exchange is done.
+    bool readAvailable();
+    void onEnded();
+    void onIdle();
+    void onPoked();
+    void touch();
+    void noteProgress();
+    void tellProgress();
+    void wakeExchange(); // with the lock held
+    // True once the reply is complete (or has failed).
+    bool readReply(QByteArrayView bytes, bool connectionEnded);
+    bool readHead();
+    bool readChunked(QByteArrayView &bytes);
+    bool deliver(QByteArrayView bytes);
+    void fail(QLXHttpFailure failure, const QString &why);
+    void succeed();
+    void finish(QLXHttpReply reply);
+
+    Request m_request;
+    std::shared_ptr<Shared> m_shared;
+    // Children, so that they move with the wire to its thread.
+    QTcpSocket *m_socket;
+    QTimer *m_idle;
+    QTimer *m_connecting;
+    QTimer *m_progress;
+    QByteArray m_in; // bytes of the head, or of a chunk line, not read yet
+    QByteArray m_body;
+    QByteArray m_piece; // the buffer each piece is read into
+    bool m_done = false;
+    bool m_connected = false;
+    bool m_headRead = false;
+    bool m_framed = false;
+    int m_status = 0;
+    qint64 m_contentLength = -1;
+    qint64 m_bodyRead = 0;
+    qint64 m_told = 0; // body bytes the exchange was told of
+    bool m_chunked = false;
+    enum class Chunk { size, data, dataEnd, trailer };
+    Chunk m_chunk = Chunk::size;
+    qint64 m_chunkLeft = 0;
+};
+
+QLXHttpExchange::Wire::Wire(Request request, std::shared_ptr<Shared> shared)
+    : m_request(std::move(request)), m_shared(std::move(shared)), m_socket(new QTcpSocket(this)),
+      m_idle(new QTimer(this)), m_connecting(new QTimer(this)), m_progress(new QTimer(this))
+{
+    connect(&m_shared->poke, &ObservableNotifier::changed, this, &Wire::onPoked, Qt::QueuedConnection);
+    m_idle->setSingleShot(true);
+    m_idle->setInterval(m_request.idleTimeoutMs);
+    connect(m_idle, &QTimer::timeout, this, &Wire::onIdle);
+    m_connecting->setSingleShot(true);
+    m_connecting->setInterval(m_request.connectTimeoutMs);
+    connect(m_connecting, &QTimer::timeout, this, [this] {
+        fail(QLXHttpFailure::timedOut,
+             QStringLiteral("no connection within %1 ms").arg(m_request.connectTimeoutMs));
+    });
+    m_progress->setSingleShot(true);
+    m_progress->setInterval(kProgressMs);
+    connect(m_progress, &QTimer::timeout, this, &Wire::tellProgress);
+    connect(m_socket, &QTcpSocket::connected, this, &Wire::onConnected);
+    connect(m_socket, &QTcpSocket::readyRead, this, &Wire::onReadyRead);
+    connect(m_socket, &QTcpSocket::disconnected, this, &Wire::onEnded);
+    connect(m_socket, &QTcpSocket::errorOccurred, this, &Wire::onEnded);
+    connect(m_socket, &QTcpSocket::bytesWritten, this, &Wire::touch);
     // A streamed reply waits in the system until it is read: the sender is
     // held back instead of filling memory.
     if (m_request.onBody)
-        m_socket.setReadBufferSize(4 * kReadPiece);
+        m_socket->setReadBufferSize(4 * kReadPiece);
 }
 
-void QLXHttpExchange::touch()
+QLXHttpExchange::Wire::~Wire()
+{
+    // What the two share goes with the exchange once this thread has ended.
+    // Let go of it here, behind the lock, so that ThreadSanitizer sees the
+    // order too: Qt's own wait for the thread is hidden from it.
+    disconnect(&m_shared->poke, nullptr, this, nullptr);
+    std::lock_guard lock(m_shared->mutex);
+}
+
+void QLXHttpExchange::Wire::touch()
 {
     if (m_request.idleTimeoutMs > 0 && !m_done)
-        m_idle.start();
+        m_idle->start();
 }
 
-void QLXHttpExchange::start()
+void QLXHttpExchange::Wire::start()
 {
     touch();
     const QUrl &url = m_request.url;
@@ -88,32 +188,31 @@ void QLXHttpExchange::start()
         fail(QLXHttpFailure::other, QStringLiteral("invalid URL"));
         return;
     }
-    m_socket.connectToHost(url.host(), quint16(url.port(80)));
+    if (m_request.connectTimeoutMs > 0)
+        m_connecting->start();
+    m_socket->connectToHost(url.host(), quint16(url.port(80)));
 }
 
-void QLXHttpExchange::stop(const QString &why)
+void QLXHttpExchange::Wire::onPoked()
 {
-    if (m_done)
-        return;
-    m_done = true;
-    m_idle.stop();
-    m_reply = QLXHttpReply();
-    m_reply.error = why;
-    m_reply.failure = QLXHttpFailure::stopped;
-    m_socket.abort();
-    // The one who stopped it is still inside its own step.
-    QMetaObject::invokeMethod(
-        this, [this] { Q_EMIT finished(); }, Qt::QueuedConnection);
+    bool stop = false;
+    {
+        std::lock_guard lock(m_shared->mutex);
+        stop = m_shared->stopAsked;
+    }
+    if (stop)
+        finish({}); // told as stopped
 }
 
-void QLXHttpExchange::onConnected()
+void QLXHttpExchange::Wire::onConnected()
 {
     m_connected = true;
+    m_connecting->stop();
     touch();
     // A meter that vanished without a word (power lost) is noticed by the
     // system's probes; a download, which has no time-out of its own, then
     // ends as dropped.
-    keepAlive(m_socket, m_request.keepAlive);
+    keepAlive(*m_socket, m_request.keepAlive);
     const QUrl &url = m_request.url;
     QByteArray target = url.path(QUrl::FullyEncoded).toLatin1();
     if (target.isEmpty())
@@ -130,24 +229,54 @@ void QLXHttpExchange::onConnected()
     if (!m_request.body.isEmpty() || m_request.method != "GET")
         head += "Content-Length: " + QByteArray::number(m_request.body.size()) + "\r\n";
     head += "Connection: close\r\n\r\n";
-    m_socket.write(head + m_request.body);
+    m_socket->write(head + m_request.body);
 }
 
-void QLXHttpExchange::onReadyRead()
+void QLXHttpExchange::Wire::onReadyRead()
 {
     if (m_done)
         return;
     touch();
-    readAvailable();
+    if (!readAvailable())
+        noteProgress();
 }
 
-bool QLXHttpExchange::readAvailable()
+void QLXHttpExchange::Wire::noteProgress()
+{
+    // Told at most every kProgressMs: a fast reply would flood the caller's
+    // event loop with counts.
+    if (m_request.onProgress && m_bodyRead != m_told && !m_progress->isActive())
+        tellProgress();
+}
+
+void QLXHttpExchange::Wire::tellProgress()
+{
+    if (m_done || m_bodyRead == m_told)
+        return;
+    m_told = m_bodyRead;
+    {
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->bodyBytes = m_told;
+        wakeExchange();
+    }
+    m_progress->start();
+}
+
+void QLXHttpExchange::Wire::wakeExchange()
+{
+    if (!m_shared->wakePosted) {
+        m_shared->wakePosted = true;
+        m_shared->wake.notify();
+    }
+}
+
+bool QLXHttpExchange::Wire::readAvailable()
 {
     // One buffer for every piece: a big reply is read without an allocation per piece.
     if (m_piece.size() < kReadPiece)
         m_piece.resize(kReadPiece);
-    while (!m_done && m_socket.bytesAvailable() > 0) {
-        const qint64 n = m_socket.read(m_piece.data(), kReadPiece);
+    while (!m_done && m_socket->bytesAvailable() > 0) {
+        const qint64 n = m_socket->read(m_piece.data(), kReadPiece);
         if (n <= 0)
             break;
         if (readReply(QByteArrayView(m_piece.constData(), n), false))
@@ -156,34 +285,34 @@ bool QLXHttpExchange::readAvailable()
     return m_done;
 }
 
-void QLXHttpExchange::onEnded()
+void QLXHttpExchange::Wire::onEnded()
 {
     if (m_done)
         return;
     if (readAvailable() || readReply({}, true))
         return;
-    const QAbstractSocket::SocketError error = m_socket.error();
+    const QAbstractSocket::SocketError error = m_socket->error();
     if (!m_connected) {
         // Never reached: refused, no route, no such host; or the system gave
         // up connecting.
         fail(error == QAbstractSocket::SocketTimeoutError ? QLXHttpFailure::timedOut
                                                           : QLXHttpFailure::unreachable,
-             m_socket.errorString());
+             m_socket->errorString());
     } else if (error != QAbstractSocket::RemoteHostClosedError &&
                error != QAbstractSocket::UnknownSocketError) {
-        fail(QLXHttpFailure::dropped, m_socket.errorString());
+        fail(QLXHttpFailure::dropped, m_socket->errorString());
     } else {
         fail(QLXHttpFailure::dropped, QStringLiteral("connection closed before the reply was complete"));
     }
 }
 
-void QLXHttpExchange::onIdle()
+void QLXHttpExchange::Wire::onIdle()
 {
     if (!m_done)
         fail(QLXHttpFailure::timedOut, QStringLiteral("no answer within %1 ms").arg(m_request.idleTimeoutMs));
 }
 
-bool QLXHttpExchange::readHead()
+bool QLXHttpExchange::Wire::readHead()
 {
     while (!m_headRead) {
         // The head ends at the first empty line.
@@ -252,7 +381,7 @@ bool QLXHttpExchange::readHead()
     return true;
 }
 
-bool QLXHttpExchange::deliver(QByteArrayView bytes)
+bool QLXHttpExchange::Wire::deliver(QByteArrayView bytes)
 {
     if (bytes.isEmpty())
         return true;
@@ -272,7 +401,7 @@ bool QLXHttpExchange::deliver(QByteArrayView bytes)
     return true;
 }
 
-bool QLXHttpExchange::readChunked(QByteArrayView &bytes)
+bool QLXHttpExchange::Wire::readChunked(QByteArrayView &bytes)
 {
     while (!m_done) {
         if (m_chunk == Chunk::data) {
@@ -332,7 +461,7 @@ bool QLXHttpExchange::readChunked(QByteArrayView &bytes)
         case Chunk::trailer:
             // Trailer lines up to an empty one.
             if (line.isEmpty()) {
-                m_reply.framed = true;
+                m_framed = true;
                 succeed();
                 return true;
             }
@@ -344,7 +473,7 @@ bool QLXHttpExchange::readChunked(QByteArrayView &bytes)
     return true;
 }
 
-bool QLXHttpExchange::readReply(QByteArrayView bytes, bool connectionEnded)
+bool QLXHttpExchange::Wire::readReply(QByteArrayView bytes, bool connectionEnded)
 {
     if (m_done)
         return true;
@@ -364,7 +493,7 @@ bool QLXHttpExchange::readReply(QByteArrayView bytes, bool connectionEnded)
         if (!deliver(bytes.first(qsizetype(std::min<qint64>(left, bytes.size())))))
             return true;
         if (m_bodyRead >= m_contentLength) {
-            m_reply.framed = true;
+            m_framed = true;
             succeed();
             return true;
         }
@@ -380,7 +509,7 @@ bool QLXHttpExchange::readReply(QByteArrayView bytes, bool connectionEnded)
     return false;
 }
 
-void QLXHttpExchange::fail(QLXHttpFailure failure, const QString &why)
+void QLXHttpExchange::Wire::fail(QLXHttpFailure failure, const QString &why)
 {
     QLXHttpReply failed;
     failed.error = why;
@@ -390,22 +519,135 @@ void QLXHttpExchange::fail(QLXHttpFailure failure, const QString &why)
     finish(std::move(failed));
 }
 
-void QLXHttpExchange::succeed()
+void QLXHttpExchange::Wire::succeed()
 {
     QLXHttpReply answered;
     answered.status = m_status;
     answered.body = std::move(m_body);
-    answered.framed = m_reply.framed;
+    answered.framed = m_framed;
     finish(std::move(answered));
 }
 
-void QLXHttpExchange::finish(QLXHttpReply reply)
+void QLXHttpExchange::Wire::finish(QLXHttpReply reply)
 {
     if (m_done)
         return;
     m_done = true;
-    m_idle.stop();
+    {
+        std::lock_guard lock(m_shared->mutex);
+        // A stop asked for before the end wins: whatever came is not taken.
+        if (m_shared->stopAsked) {
+            reply = QLXHttpReply();
+            reply.error = m_shared->stopWhy;
+            reply.failure = QLXHttpFailure::stopped;
+        }
+        m_shared->ending = true;
+    }
+    m_idle->stop();
+    m_connecting->stop();
+    m_progress->stop();
+    m_socket->abort();
+    if (m_request.onEnd)
+        m_request.onEnd(reply);
+    std::lock_guard lock(m_shared->mutex);
+    m_shared->reply = std::move(reply);
+    m_shared->done = true;
+    wakeExchange();
+}
+
+QLXHttpExchange::QLXHttpExchange(Request request, QObject *parent)
+    : QObject(parent), m_shared(std::make_shared<Shared>())
+{
+    // Always queued: whoever started or stopped it is still inside its own step.
+    connect(&m_shared->wake, &ObservableNotifier::changed, this, &QLXHttpExchange::collect,
+            Qt::QueuedConnection);
+    const bool ownThread = request.ownThread;
+    m_onProgress = std::move(request.onProgress);
+    // The listener runs on this thread; the wire only learns that there is one.
+    if (m_onProgress)
+        request.onProgress = [](qint64) {};
+    m_wire = new Wire(std::move(request), m_shared);
+    if (!ownThread) {
+        m_wire->setParent(this);
+        return;
+    }
+    m_thread = std::make_unique<QThread>();
+    m_thread->setObjectName(QStringLiteral("http exchange"));
+    m_wire->moveToThread(m_thread.get());
+    connect(m_thread.get(), &QThread::started, m_wire, &Wire::start);
+    // Its socket belongs to that thread: it is closed and deleted there.
+    connect(m_thread.get(), &QThread::finished, m_wire, &QObject::deleteLater);
+}
+
+QLXHttpExchange::~QLXHttpExchange()
+{
+    if (!m_thread)
+        return;
+    if (m_thread->isRunning() || m_thread->isFinished()) {
+        // The wire uses what this object shares until its thread has ended.
+        m_thread->quit();
+        m_thread->wait();
+        std::lock_guard lock(m_shared->mutex); // after the wire's last use
+    } else {
+        delete m_wire; // never started: nothing of it ran there
+    }
+}
+
+void QLXHttpExchange::start()
+{
+    if (m_thread)
+        m_thread->start();
+    else
+        m_wire->start();
+}
+
+void QLXHttpExchange::stop(const QString &why)
+{
+    if (m_done)
+        return;
+    {
+        std::lock_guard lock(m_shared->mutex);
+        if (m_shared->ending || m_shared->stopAsked)
+            return;
+        m_shared->stopAsked = true;
+        m_shared->stopWhy = why;
+    }
+    if (m_thread && !m_thread->isRunning() && !m_thread->isFinished()) {
+        // Never started: it ends here.
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->reply.error = why;
+        m_shared->reply.failure = QLXHttpFailure::stopped;
+        m_shared->done = true;
+        m_shared->wakePosted = true;
+        m_shared->wake.notify();
+        return;
+    }
+    m_shared->poke.notify();
+}
+
+void QLXHttpExchange::collect()
+{
+    qint64 bodyBytes = 0;
+    bool done = false;
+    QLXHttpReply reply;
+    {
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->wakePosted = false;
+        bodyBytes = m_shared->bodyBytes;
+        done = m_shared->done;
+        if (done)
+            reply = std::move(m_shared->reply);
+    }
+    if (m_done)
+        return;
+    if (!done) {
+        if (m_onProgress)
+            m_onProgress(bodyBytes);
+        return;
+    }
+    m_done = true;
     m_reply = std::move(reply);
-    m_socket.abort();
+    if (m_thread)
+        m_thread->quit();
     Q_EMIT finished();
 }

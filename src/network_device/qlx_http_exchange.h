@@ -4,7 +4,7 @@
 // before the answer came; a command to a meter (start, delete, app switch)
 // or a record download (a second full transfer) would then go out twice, so
 // those go through this instead and a dropped connection is simply that
-// request's failure.
+// request's failure. The socket's work can run on a thread of its own.
 
 #include "network_device/qlx_http_reply.h"
 
@@ -14,10 +14,11 @@
 #include <QObject>
 #include <QPair>
 #include <QString>
-#include <QTcpSocket>
-#include <QTimer>
 #include <QUrl>
 #include <functional>
+#include <memory>
+
+class QThread;
 
 class QLXHttpExchange : public QObject
 {
@@ -32,6 +33,9 @@ public:
         // No progress for this long fails the exchange; 0 waits as long as
         // the connection stands.
         int idleTimeoutMs = 15000;
+        // A connect that has not succeeded in this long fails as a time-out;
+        // left to the system it takes about two minutes. 0: the system's.
+        int connectTimeoutMs = 10000;
         qsizetype maxReplyBytes = 1024 * 1024; // a command's answer is a few bytes of JSON
         QLXKeepAlive keepAlive;
         // With a body sink the reply's body is handed on as it arrives and
@@ -40,15 +44,27 @@ public:
         // exchange as stopped.
         std::function<bool(int status, qint64 contentLength)> onHead;
         std::function<bool(QByteArrayView bytes)> onBody;
+        // Once the exchange has ended, before finished(), where onBody ran:
+        // the sink completes what the body began (its last piece, its file).
+        std::function<void(const QLXHttpReply &reply)> onEnd;
+        // Read on a thread of its own, so that a big reply never holds up
+        // the caller's event loop: onHead, onBody and onEnd then run there.
+        bool ownThread = false;
+        // On the caller's thread while the body comes: the body's bytes so
+        // far, at most every kProgressMs, the last count included.
+        std::function<void(qint64 bodyBytes)> onProgress;
     };
+    static constexpr int kProgressMs = 100;
 
     explicit QLXHttpExchange(Request request, QObject *parent = nullptr);
+    ~QLXHttpExchange() override;
 
     // Connects and sends; finished() follows once the reply is in or the
-    // exchange failed.
+    // exchange failed, never from inside this call.
     void start();
     // Ends it at once, closing the connection; finished() follows (not from
-    // inside this call) with the failure `stopped`.
+    // inside this call) with the failure `stopped`. Once the reply is
+    // complete and being finished, it is too late: the reply stands.
     void stop(const QString &why);
     bool isDone() const { return m_done; }
     const QLXHttpReply &reply() const { return m_reply; }
@@ -57,37 +73,15 @@ Q_SIGNALS:
     void finished();
 
 private:
-    void onConnected();
-    void onReadyRead();
-    // Reads what has arrived; true once the exchange is done.
-    bool readAvailable();
-    void onEnded();
-    void onIdle();
-    void touch();
-    // True once the reply is complete (or has failed).
-    bool readReply(QByteArrayView bytes, bool connectionEnded);
-    bool readHead();
-    bool readChunked(QByteArrayView &bytes);
-    bool deliver(QByteArrayView bytes);
-    void fail(QLXHttpFailure failure, const QString &why);
-    void succeed();
-    void finish(QLXHttpReply reply);
+    struct Shared;
+    class Wire;
+    // Reads what the wire announced: progress, or the end.
+    void collect();
 
-    Request m_request;
-    QTcpSocket m_socket;
-    QTimer m_idle;
-    QByteArray m_in; // bytes of the head, or of a chunk line, not read yet
-    QByteArray m_body;
-    QByteArray m_piece; // the buffer each piece is read into
+    std::shared_ptr<Shared> m_shared;
+    Wire *m_wire = nullptr;
+    std::unique_ptr<QThread> m_thread;
+    std::function<void(qint64)> m_onProgress;
     QLXHttpReply m_reply;
     bool m_done = false;
-    bool m_connected = false;
-    bool m_headRead = false;
-    int m_status = 0;
-    qint64 m_contentLength = -1;
-    qint64 m_bodyRead = 0;
-    bool m_chunked = false;
-    enum class Chunk { size, data, dataEnd, trailer };
-    Chunk m_chunk = Chunk::size;
-    qint64 m_chunkLeft = 0;
 };

@@ -1,11 +1,13 @@
 #include "network_device/qlx_record_reply.h"
 
+#include <algorithm>
 #include <cstring>
 
-namespace {
-// Decoded record bytes are handed on in pieces of about this size.
-constexpr qsizetype kSinkPiece = 256 * 1024;
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#endif
 
+namespace {
 bool isSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -24,16 +26,184 @@ int hexValue(char c)
 
 // Bytes that end a plain run inside a string: the quote, the escape and the
 // control characters JSON does not allow there.
-bool endsRun(unsigned char c)
+constexpr bool endsRun(unsigned char c)
 {
     return c == '"' || c == '\\' || c < 0x20;
+}
+
+constexpr unsigned char kPlain = 0, kBackslash = 1, kEnds = 2;
+
+struct RunTable
+{
+    bool ends[256] = {};
+    unsigned char kind[256] = {}; // kPlain, kBackslash or kEnds (the quote, a control byte)
+    char shortEscape[256] = {};   // what "\x" stands for, 0 for no one-letter escape
+    constexpr RunTable()
+    {
+        for (int c = 0; c < 256; ++c) {
+            ends[c] = endsRun(static_cast<unsigned char>(c));
+            kind[c] = c == '\\' ? kBackslash : ends[c] ? kEnds : kPlain;
+        }
+        shortEscape[int('"')] = '"';
+        shortEscape[int('\\')] = '\\';
+        shortEscape[int('/')] = '/';
+        shortEscape[int('b')] = '\b';
+        shortEscape[int('f')] = '\f';
+        shortEscape[int('n')] = '\n';
+        shortEscape[int('r')] = '\r';
+        shortEscape[int('t')] = '\t';
+    }
+};
+constexpr RunTable kRun;
+
+// Decodes [p, stop) while it holds plain bytes and one-letter escapes, into
+// `o`; returns where it stopped: at `stop`, at the string's end, a "\u", a
+// bad byte, or at a backslash whose letter lies past `stop`. Without a
+// branch per byte: a meter's cell is a few bytes long, and a branch on each
+// escape would miss on most.
+const char *decodeScalar(const char *p, const char *stop, char *&out)
+{
+    char *o = out;
+    unsigned esc = 0; // the byte before was an escape's backslash
+    for (; p < stop; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        const unsigned kind = kRun.kind[c];
+        const char decoded = kRun.shortEscape[c];
+        if (esc ? decoded == 0 : kind == kEnds)
+            break;
+        *o = esc ? decoded : char(c);
+        o += esc | unsigned(kind != kBackslash);
+        esc = unsigned(!esc) & unsigned(kind == kBackslash);
+    }
+    out = o;
+    return esc ? p - 1 : p;
+}
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define QLX_RECORD_SIMD 1
+// For each 8-bit mask of bytes to drop, the indices of the bytes kept and
+// how many they are.
+struct DropTable
+{
+    unsigned char keep[256][8] = {};
+    unsigned char kept[256] = {};
+    constexpr DropTable()
+    {
+        for (int m = 0; m < 256; ++m) {
+            int n = 0;
+            for (int i = 0; i < 8; ++i)
+                if (!(m & (1 << i)))
+                    keep[m][n++] = static_cast<unsigned char>(i);
+            kept[m] = static_cast<unsigned char>(n);
+            for (; n < 8; ++n)
+                keep[m][n] = 0x80;
+        }
+    }
+};
+constexpr DropTable kDrop;
+
+// Sixteen bytes at a time: a block of plain bytes, "\t", "\r", "\n", "\""
+// and "\/" escapes is decoded with a few vector steps; the first block that
+// holds anything else is left to the scalar steps. Writes up to 16 bytes
+// past what it decodes.
+__attribute__((target("ssse3"))) const char *decodeBlocks(const char *p, const char *stop, char *&out)
+{
+    char *o = out;
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i control = _mm_set1_epi8(0x1F);
+    const __m128i t = _mm_set1_epi8('t'), n = _mm_set1_epi8('n'), r = _mm_set1_epi8('r');
+    const __m128i slash = _mm_set1_epi8('/');
+    const __m128i tab = _mm_set1_epi8('\t'), lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+    const __m128i eight = _mm_set1_epi8(8);
+    while (stop - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128i isBackslash = _mm_cmpeq_epi8(v, backslash);
+        unsigned bs = unsigned(_mm_movemask_epi8(isBackslash));
+        const __m128i isQuote = _mm_cmpeq_epi8(v, quote);
+        unsigned quotes = unsigned(_mm_movemask_epi8(isQuote));
+        unsigned controls = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, control), control)));
+        if ((bs | quotes | controls) == 0) {
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(o), v);
+            o += 16;
+            p += 16;
+            continue;
+        }
+        // An escape cut by the block's end waits for the next block: this
+        // one takes fifteen bytes.
+        const unsigned taken = bs & 0x8000 ? 0x7FFFu : 0xFFFFu;
+        bs &= taken;
+        quotes &= taken;
+        controls &= taken;
+        // The bytes right after a backslash. A letter past the bytes taken,
+        // "\\", a bare quote or a control byte: for the scalar steps.
+        const unsigned letters = bs << 1;
+        if ((letters & ~taken) || (bs & letters) || controls || (quotes & ~letters))
+            break;
+        const __m128i isT = _mm_cmpeq_epi8(v, t), isN = _mm_cmpeq_epi8(v, n), isR = _mm_cmpeq_epi8(v, r);
+        const __m128i known = _mm_or_si128(
+            _mm_or_si128(isT, isN), _mm_or_si128(isR, _mm_or_si128(isQuote, _mm_cmpeq_epi8(v, slash))));
+        if (letters & ~unsigned(_mm_movemask_epi8(known)))
+            break;
+        const __m128i atLetter = _mm_slli_si128(isBackslash, 1);
+        const auto put = [&atLetter](__m128i d, __m128i is, __m128i to) {
+            const __m128i m = _mm_and_si128(atLetter, is);
+            return _mm_or_si128(_mm_and_si128(m, to), _mm_andnot_si128(m, d));
+        };
+        const __m128i decoded = put(put(put(v, isT, tab), isN, lf), isR, cr);
+        // Drop the backslashes (and a byte not taken), each half through its table.
+        const unsigned drop = bs | (~taken & 0xFFFFu);
+        const unsigned lo = drop & 0xFF, hi = drop >> 8;
+        const __m128i keep = _mm_unpacklo_epi64(
+            _mm_loadl_epi64(reinterpret_cast<const __m128i *>(kDrop.keep[lo])),
+            _mm_add_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(kDrop.keep[hi])), eight));
+        const __m128i packed = _mm_shuffle_epi8(decoded, keep);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(o), packed);
+        o += kDrop.kept[lo];
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(o), _mm_srli_si128(packed, 8));
+        o += kDrop.kept[hi];
+        p += taken == 0xFFFFu ? 16 : 15;
+    }
+    out = o;
+    return p;
+}
+
+bool hasSsse3()
+{
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
+#endif
+
+const char *decodeRecordRun(const char *p, const char *stop, char *&o)
+{
+#ifdef QLX_RECORD_SIMD
+    if (!hasSsse3())
+        return decodeScalar(p, stop, o);
+    for (;;) {
+        p = decodeBlocks(p, stop, o);
+        if (stop - p < 16)
+            return decodeScalar(p, stop, o);
+        // The block the vector steps left: one escape cut by its end is
+        // taken up by the next block; anything else ends the run.
+        const char *blockEnd = p + 16;
+        const char *at = decodeScalar(p, blockEnd, o);
+        if (at == blockEnd || (at == blockEnd - 1 && *at == '\\'))
+            p = at;
+        else
+            return at;
+    }
+#else
+    return decodeScalar(p, stop, o);
+#endif
 }
 } // namespace
 
 QLXRecordReplyReader::QLXRecordReplyReader(Sink sink, Restart restart)
     : m_sink(std::move(sink)), m_restart(std::move(restart))
 {
-    m_out.reserve(size_t(kSinkPiece) + 8);
+    // Room past the piece: the decoder writes whole blocks.
+    m_out.resize(size_t(kSinkPiece) + 16);
 }
 
 void QLXRecordReplyReader::failWith(const char *why)
@@ -62,20 +232,43 @@ void QLXRecordReplyReader::append(const char *data, qsizetype size)
     }
     if (m_target == Target::dropped)
         return;
-    m_out.append(data, size_t(size));
-    if (qsizetype(m_out.size()) >= kSinkPiece)
-        flushRecord();
+    while (size > 0 && !m_failed) {
+        const qsizetype n = std::min(size, kSinkPiece - m_outSize);
+        std::memcpy(m_out.data() + m_outSize, data, size_t(n));
+        m_outSize += n;
+        data += n;
+        size -= n;
+        if (m_outSize == kSinkPiece)
+            flushRecord();
+    }
+}
+
+const char *QLXRecordReplyReader::copyRecord(const char *p, const char *end)
+{
+    while (p < end && !m_failed) {
+        if (m_outSize == kSinkPiece && !flushRecord())
+            return end;
+        // A decoded record is never longer than its escaped text.
+        const char *stop = p + std::min<qsizetype>(end - p, kSinkPiece - m_outSize);
+        char *o = m_out.data() + m_outSize;
+        const char *at = decodeRecordRun(p, stop, o);
+        m_outSize = o - m_out.data();
+        if (at < stop)
+            return at;
+        p = at;
+    }
+    return p;
 }
 
 bool QLXRecordReplyReader::flushRecord()
 {
-    if (m_out.empty() || m_failed)
+    if (m_outSize == 0 || m_failed)
         return !m_failed;
-    if (!m_sink(m_out.data(), qsizetype(m_out.size()))) {
+    if (!m_sink(m_out.data(), m_outSize)) {
         m_sinkFailed = true;
         failWith("the record could not be written");
     }
-    m_out.clear();
+    m_outSize = 0;
     return !m_failed;
 }
 
@@ -100,7 +293,7 @@ bool QLXRecordReplyReader::beginRecord()
         m_target = Target::dropped;
     } else if (top && m_dataRecord) {
         // What went to the sink was the copy inside "data".
-        m_out.clear();
+        m_outSize = 0;
         if (!m_restart()) {
             m_sinkFailed = true;
             failWith("the record could not be written");
@@ -244,8 +437,13 @@ const char *QLXRecordReplyReader::decodedString(const char *p, const char *end)
             ++p;
             continue;
         }
+        if (m_target == Target::record) {
+            p = copyRecord(p, end);
+            if (p == end || m_failed)
+                break;
+        }
         const char *run = p;
-        while (p < end && !endsRun(static_cast<unsigned char>(*p)))
+        while (p < end && !kRun.ends[static_cast<unsigned char>(*p)])
             ++p;
         if (p > run)
             append(run, p - run);

@@ -54,6 +54,7 @@ private:
     bool decodeEscape(char c);
     void emitCodePoint(char32_t cp);
     void append(const char *data, qsizetype size);
+    const char *copyRecord(const char *p, const char *end);
     void keep(const char *data, qsizetype size);
     bool flushRecord();
     void failWith(const char *why);
@@ -78,7 +79,9 @@ private:
     char32_t m_hex = 0;
     char32_t m_high = 0;
     QByteArray m_rest;
-    std::string m_out;         // decoded record bytes not handed to the sink yet
+    static constexpr qsizetype kSinkPiece = 256 * 1024; // decoded bytes handed on at once
+    std::string m_out;                                  // kSinkPiece bytes, of which the first m_outSize are
+    qsizetype m_outSize = 0;                            // decoded record bytes not handed to the sink yet
     bool m_topRecord = false;  // a "tsv" text at the top level was met
     bool m_dataRecord = false; // one inside "data"
     bool m_failed = false;

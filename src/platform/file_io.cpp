@@ -130,6 +130,7 @@ bool SaveStream::open(SaveError *error)
         return fail(error, lastSystemError(), file->errorString());
     m_file = std::move(file);
     m_written = 0;
+    m_writtenBack = 0;
     return true;
 }
 
@@ -140,6 +141,7 @@ bool SaveStream::write(const char *data, qsizetype size, SaveError *error)
     clearSystemError();
     if (m_file->write(data, size) == size && m_file->error() == QFileDevice::NoError) {
         m_written += size;
+        startWriteBack();
         return true;
     }
     const std::error_code code = lastSystemError();
@@ -178,6 +180,21 @@ bool SaveStream::commit(SaveError *error, SaveMode mode)
     const QString canonical = written.canonicalFilePath();
     syncFolder(canonical.isEmpty() ? written.absolutePath() : QFileInfo(canonical).absolutePath());
     return true;
+}
+
+void SaveStream::startWriteBack()
+{
+#ifdef Q_OS_LINUX
+    // A big file goes to the disk while the rest comes, instead of all at
+    // the commit's sync: the caller then waits for the last piece only.
+    constexpr qint64 kWriteBackPiece = 8 * 1024 * 1024;
+    if (m_written - m_writtenBack < kWriteBackPiece || !m_file->flush())
+        return;
+    const int fd = m_file->handle();
+    if (fd >= 0)
+        ::sync_file_range(fd, m_writtenBack, m_written - m_writtenBack, SYNC_FILE_RANGE_WRITE);
+    m_writtenBack = m_written;
+#endif
 }
 
 void SaveStream::cancel()

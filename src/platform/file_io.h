@@ -62,9 +62,12 @@ public:
     qint64 written() const { return m_written; }
 
 private:
+    void startWriteBack();
+
     QString m_path;
     std::unique_ptr<QSaveFile> m_file;
     qint64 m_written = 0;
+    qint64 m_writtenBack = 0; // bytes handed to the disk so far
 };
 // Copies a file whole or not at all: the copy goes to a temporary name
 // beside `to`, is synced, and takes its name only when complete; on failure

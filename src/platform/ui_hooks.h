@@ -3,6 +3,8 @@
 // linking any widget code: the UI installs the real ones at start-up, tests
 // install recording fakes.
 
+#include "platform/observable.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <QStringList>
@@ -19,8 +21,11 @@ struct UiHooks
     std::function<void(const std::vector<std::pair<QString, QString>> &errors)> errorList;
     // Loading indicator; returns the function that closes it. With
     // `onCancel` the user may give up the wait: the indicator then closes
-    // and `onCancel` runs.
-    std::function<std::function<void()>(std::function<void()> onCancel)> showLoading;
+    // and `onCancel` runs. With `detail`, a line under its text follows that
+    // text (already translated), such as how much has come so far.
+    std::function<std::function<void()>(std::function<void()> onCancel,
+                                        std::shared_ptr<const Observable<QString>> detail)>
+        showLoading;
 
     static UiHooks &instance();
 };

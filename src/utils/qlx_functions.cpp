@@ -127,6 +127,21 @@ QString QLXFunctions::stringAsFixed(const QString &text)
     return formatFixed1(*v);
 }
 
+QString QLXFunctions::formatBytes(qint64 bytes)
+{
+    if (bytes < 1024)
+        return QStringLiteral("%1 B").arg(std::max<qint64>(0, bytes));
+    const char *const units[] = {"KB", "MB", "GB"};
+    double v = double(bytes) / 1024;
+    int unit = 0;
+    // Past 1023.95 the text would read "1024.0": the next unit then.
+    while (v >= 1023.95 && unit < 2) {
+        v /= 1024;
+        ++unit;
+    }
+    return QStringLiteral("%1 %2").arg(v, 0, 'f', 1).arg(QLatin1String(units[unit]));
+}
+
 QString QLXFunctions::trimTrailingZeros(const QString &text)
 {
     if (!text.contains(QLatin1Char('.')))

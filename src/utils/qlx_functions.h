@@ -33,6 +33,8 @@ public:
     // when the text is not a number.
     static QString stringAsFixed(const QString &text);
     static QString formatFixed1(double v); // the same rounding for a number
+    // An amount of data as a user reads it: "512 B", "3.4 KB", "12.3 MB", "1.2 GB" (of 1024).
+    static QString formatBytes(qint64 bytes);
     static QString trimTrailingZeros(const QString &text);
     static std::optional<double> convertHzDouble(const QString &label);
     static double bytesToFloat(const QByteArray &bytes); // throws with fewer than 4 bytes

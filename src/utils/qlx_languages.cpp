@@ -265,6 +265,8 @@ const Entry kEntries[] = {
     {"列表刷新失败", "列表刷新失败", "List refresh failed"},
     {"连接中断", "连接中断", "the connection was cut off"},
     {"记录超过下载大小上限", "记录超过下载大小上限", "the record is larger than the download limit"},
+    {"已接收 %1", "已接收 %1", "%1 received"},
+    {"%1 秒未收到数据", "%1 秒未收到数据", "Nothing received for %1 s"},
     {"无法连接到设备", "无法连接到设备", "The device cannot be reached"},
     {"无法读取设备的回复", "无法读取设备的回复", "The device's reply could not be read"},
     {"设置结果未知，请检查设备", "设置结果未知，请检查设备", "Setup result unknown, please check the device"},

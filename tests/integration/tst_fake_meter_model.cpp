@@ -89,6 +89,7 @@ private Q_SLOTS:
     void connectsListsAndOpensRecords();
     void openOvertakenWhileItDownloadsShowsNothing();
     void slowMeterOpensAndAStalledOpenIsStopped();
+    void stalledDownloadTellsWhatCameAndHowLongNothingHas();
     void liveFramesAndRunControl();
     void readsRepliesOfEitherStyle_data();
     void readsRepliesOfEitherStyle();
@@ -293,7 +294,8 @@ void TstFakeMeterModel::slowMeterOpensAndAStalledOpenIsStopped()
     UiHooks::instance().toast = [toasts](const QString &text, int) { *toasts << text; };
     auto cancel = std::make_shared<std::function<void()>>();
     auto closed = std::make_shared<int>(0);
-    UiHooks::instance().showLoading = [cancel, closed](std::function<void()> onCancel) {
+    UiHooks::instance().showLoading = [cancel, closed](std::function<void()> onCancel,
+                                                       std::shared_ptr<const Observable<QString>>) {
         *cancel = std::move(onCancel);
         return std::function<void()>([closed] { ++*closed; });
     };
@@ -323,6 +325,41 @@ void TstFakeMeterModel::slowMeterOpensAndAStalledOpenIsStopped()
     QTRY_COMPARE_WITH_TIMEOUT(m_meter->http().openConnections(), 0, kWaitMs);
     QCOMPARE(*closed, 2);
     QCOMPARE(m_meter->requestCount(info), 2);
+}
+
+void TstFakeMeterModel::stalledDownloadTellsWhatCameAndHowLongNothingHas()
+{
+    QLXDevice *d = addConnectedMeter();
+    QVERIFY(d);
+    const FakeMeterRecord &record = m_meter->records(QLXAppType::slm).at(0);
+    QTRY_VERIFY_WITH_TIMEOUT(recordNode(d, QLXAppType::slm, record.name), kWaitMs);
+    auto cancel = std::make_shared<std::function<void()>>();
+    auto line = std::make_shared<std::shared_ptr<const Observable<QString>>>();
+    UiHooks::instance().showLoading = [cancel, line](std::function<void()> onCancel,
+                                                     std::shared_ptr<const Observable<QString>> detail) {
+        *cancel = std::move(onCancel);
+        *line = std::move(detail);
+        return std::function<void()>([] {});
+    };
+    auto toasts = std::make_shared<QStringList>();
+    UiHooks::instance().toast = [toasts](const QString &text, int) { *toasts << text; };
+    QLXData::timing().quietNoticeMs = 300;
+    // The meter sends the start of the record, then nothing, its connection open.
+    m_meter->stallReplies(kInfoPath.toByteArray(), 1536);
+    const auto opened =
+        startTask(m_hub->hitTestRealViewSelectedData(recordNode(d, QLXAppType::slm, record.name)));
+    QTRY_VERIFY_WITH_TIMEOUT(*line && !(*line)->value().isEmpty(), kWaitMs);
+    QCOMPARE((*line)->value().section(QLatin1Char('\n'), 0, 0), QStringLiteral("已接收 1.5 KB"));
+    QTRY_COMPARE_WITH_TIMEOUT((*line)->value(), QStringLiteral("已接收 1.5 KB\n1 秒未收到数据"), kWaitMs);
+    QVERIFY(!opened->has_value());
+    // The user gives it up.
+    QVERIFY(*cancel);
+    (*cancel)();
+    QTRY_VERIFY_WITH_TIMEOUT(opened->has_value(), kWaitMs);
+    QVERIFY(!**opened);
+    QVERIFY(toasts->isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(m_meter->http().openConnections(), 0, kWaitMs);
+    QVERIFY(!QFile::exists(d->getRealNodeHistoryFileName(QLXAppType::slm, record.name)));
 }
 
 void TstFakeMeterModel::liveFramesAndRunControl()

@@ -20,8 +20,17 @@
 #include <QCoro/QCoroTask>
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <QTcpSocket>
 #include <QtTest>
 #include <functional>
+
+#ifdef Q_OS_LINUX
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
 
 using Op = std::function<QCoro::Task<bool>(QLXHttpDevice &, QLXDevice &)>;
 Q_DECLARE_METATYPE(Op)
@@ -169,6 +178,8 @@ private Q_SLOTS:
     void downloadWaitsForASlowMeter();
     void stalledDownloadWaitsUntilStopped_data();
     void stalledDownloadWaitsUntilStopped();
+    void connectThatIsNeverAnsweredEnds_data();
+    void connectThatIsNeverAnsweredEnds();
     void droppedDownloadGoesOutOnce_data();
     void droppedDownloadGoesOutOnce();
     void removedMeterClosesItsConnectionsAtOnce();
@@ -865,8 +876,9 @@ void TstHttpOperations::downloadWaitsForASlowMeter()
 void TstHttpOperations::stalledDownloadWaitsUntilStopped_data()
 {
     QTest::addColumn<TestHttpResponse>("response");
-    QTest::newRow("before the first byte") << TestHttpResponse::silent();
-    QTest::newRow("inside the record") << halfARecord(true);
+    QTest::addColumn<qint64>("received"); // the body's bytes that came
+    QTest::newRow("before the first byte") << TestHttpResponse::silent() << qint64(0);
+    QTest::newRow("inside the record") << halfARecord(true) << qint64(recordReply(600 * 1024).size() / 2);
 }
 
 void TstHttpOperations::stalledDownloadWaitsUntilStopped()
@@ -878,13 +890,16 @@ void TstHttpOperations::stalledDownloadWaitsUntilStopped()
     QVERIFY(writeTestFile(path, "older copy"));
     const QLXErrorText errorText = makeErrorText();
     const auto stop = std::make_shared<QLXStopToken>();
-    const auto done = startTask(
-        http().downLoadSDFile(m_device.get(), QLXAppType::slm, path, QStringLiteral("day"), errorText, stop));
+    const QLXReceived received = std::make_shared<Observable<qint64>>();
+    const auto done = startTask(http().downLoadSDFile(m_device.get(), QLXAppType::slm, path,
+                                                      QStringLiteral("day"), errorText, stop, received));
     QVERIFY(m_server->waitForRequests(1));
     // Many times the time-out of the other requests: still waiting.
     QTest::qWait(1000);
     QVERIFY(!done->has_value());
     QCOMPARE(m_server->openConnections(), 1);
+    // Whoever waits can tell what came from a meter that stalled.
+    QTEST(received->value(), "received");
     stop->stop();
     QTRY_VERIFY(done->has_value());
     QVERIFY(!**done);
@@ -893,6 +908,49 @@ void TstHttpOperations::stalledDownloadWaitsUntilStopped()
     QCOMPARE(readTestFile(path), QByteArray("older copy"));
     QCOMPARE(filesIn(QFileInfo(path).absolutePath()), QStringList{"day.tsv"});
     QCOMPARE(m_server->requests().size(), 1);
+}
+
+void TstHttpOperations::connectThatIsNeverAnsweredEnds_data()
+{
+    QTest::addColumn<bool>("download"); // a download has no time-out of its own
+    QTest::newRow("record download") << true;
+    QTest::newRow("query") << false;
+}
+
+void TstHttpOperations::connectThatIsNeverAnsweredEnds()
+{
+#ifdef Q_OS_LINUX
+    QFETCH(bool, download);
+    // A port whose one place in the queue of connects is taken: the system
+    // lets further connects go unanswered, as with a meter switched off,
+    // where it would wait about two minutes.
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    QVERIFY(fd >= 0);
+    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    QVERIFY(::bind(fd, reinterpret_cast<sockaddr *>(&a), len) == 0 && ::listen(fd, 0) == 0 &&
+            ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len) == 0);
+    QTcpSocket first;
+    first.connectToHost(QHostAddress::LocalHost, ntohs(a.sin_port));
+    QVERIFY(first.waitForConnected(2000));
+    QLXHttpDevice::timing().port = ntohs(a.sin_port);
+    QLXHttpDevice::timing().transferTimeoutMs = 60000;
+    QLXHttpDevice::timing().connectTimeoutMs = 300;
+    const QString path = m_device->getRealNodeHistoryFileName(QLXAppType::slm, QStringLiteral("day"));
+    const QLXErrorText errorText = makeErrorText();
+    const auto done = startTask(download ? http().downLoadSDFile(m_device.get(), QLXAppType::slm, path,
+                                                                 QStringLiteral("day"), errorText)
+                                         : http().querySDData(m_device.get(), 0, errorText));
+    QTRY_VERIFY_WITH_TIMEOUT(done->has_value(), 5000);
+    QVERIFY(!**done);
+    QCOMPARE(errorText->value(), QStringLiteral("连接超时"));
+    QVERIFY(!QFileInfo::exists(path));
+#else
+    QSKIP("fills a listen queue the way Linux does");
+#endif
 }
 
 void TstHttpOperations::droppedDownloadGoesOutOnce_data()

@@ -14,6 +14,8 @@ private Q_SLOTS:
     void readsLikeAWholeParse();
     void sinkFailureStopsTheReading();
     void largeRecordIsHandedOnInPieces();
+    void everyEscapeAtEveryOffsetOfALongRecord_data();
+    void everyEscapeAtEveryOffsetOfALongRecord();
 };
 
 namespace {
@@ -175,6 +177,47 @@ void TstRecordReply::largeRecordIsHandedOnInPieces()
     const qint64 escapes = reply.count('\\');
     QCOMPARE(total, qint64(reply.size()) - qint64(strlen(R"({"result":0,"msg":"","tsv":""})")) - escapes);
     QCOMPARE(reader.object().dump(), std::string(R"({"result":0,"msg":"","tsv":""})"));
+}
+
+void TstRecordReply::everyEscapeAtEveryOffsetOfALongRecord_data()
+{
+    // Record text as the reply writes it: plain cells of every length
+    // between the escapes a meter writes, and now and then every other kind
+    // (an escaped backslash, quote or slash, "\b", "\f", "\u" escapes, raw
+    // UTF-8), so that each falls at every place of a block a fast path reads.
+    const char *const rare[] = {"\\\\",    "\\\"",           "\\/",         "\\b", "\\f",
+                                "\\u00e9", "\\ud83d\\ude00", "\xe5\xa3\xb0"};
+    QTest::addColumn<QByteArray>("reply");
+    for (const bool withRare : {false, true}) {
+        QByteArray text;
+        quint32 seed = 7;
+        const auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+        while (text.size() < 600 * 1024) {
+            const int cell = int(next() % 23);
+            for (int i = 0; i < cell; ++i)
+                text += char('0' + next() % 10);
+            const quint32 pick = next() % 40;
+            if (withRare && pick < 8)
+                text += rare[pick];
+            else
+                text += pick % 5 == 0 ? "\\r\\n" : "\\t";
+        }
+        QTest::newRow(withRare ? "every escape" : "a meter's escapes")
+            << QByteArray("{\"result\":0,\"msg\":\"\",\"tsv\":\"" + text + "\"}");
+    }
+}
+
+void TstRecordReply::everyEscapeAtEveryOffsetOfALongRecord()
+{
+    QFETCH(QByteArray, reply);
+    const ojson whole = ojson::parse(reply.cbegin(), reply.cend(), nullptr, false);
+    QVERIFY(whole.is_object());
+    const QByteArray expected = QByteArray::fromStdString(whole["tsv"].get<std::string>());
+    for (qsizetype piece : {reply.size(), qsizetype(1024 * 1024 + 3), qsizetype(4093), qsizetype(17)}) {
+        const Outcome got = readInPieces(reply, piece);
+        QVERIFY2(got.ok, qPrintable(QStringLiteral("pieces of %1").arg(piece)));
+        QVERIFY2(got.record == expected, qPrintable(QStringLiteral("pieces of %1").arg(piece)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TstRecordReply)

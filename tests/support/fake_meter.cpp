@@ -238,8 +238,13 @@ std::optional<TestHttpResponse> FakeMeter::handle(const TestHttpRequest &request
     std::optional<TestHttpResponse> response = answer(request);
     if (response && m_options.fieldsInData)
         response->body = TestHttpResponse::fieldsInData(response->body);
-    if (response)
-        response->delayMs = m_delays.value(request.path, 0);
+    if (!response)
+        return response;
+    if (const qsizetype cut = m_stalls.value(request.path, -1); cut >= 0) {
+        const QByteArray whole = response->wire();
+        *response = TestHttpResponse::rawBytes(whole.left(whole.size() - response->body.size() + cut), true);
+    }
+    response->delayMs = m_delays.value(request.path, 0);
     return response;
 }
 

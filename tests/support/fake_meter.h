@@ -75,6 +75,9 @@ public:
     int requestCount(const QByteArray &path) const;
     // Answers to a path come this much later (0: at once), as a busy meter's.
     void delayReplies(const QByteArray &path, int ms) { m_delays[path] = ms; }
+    // Answers to a path stop after this many bytes of their body, the
+    // connection left open, as a meter that hangs mid-transfer (-1: whole).
+    void stallReplies(const QByteArray &path, qsizetype bodyBytes) { m_stalls[path] = bodyBytes; }
     // What the meter's own keys (or a timed test) do: another app, told in
     // its next live frame; another run state, told on the stream.
     void runApp(QLXAppType app);
@@ -130,4 +133,5 @@ private:
     QMap<QLXAppType, TestCfg> m_testCfgs;
     QList<FakeMeterCalibration> m_calibrations;
     QMap<QByteArray, int> m_delays;
+    QMap<QByteArray, qsizetype> m_stalls;
 };

@@ -259,16 +259,19 @@ void TestHttpServer::respond(QTcpSocket *socket, const TestHttpResponse &respons
             socket->disconnectFromHost();
         return;
     }
-    QByteArray out =
-        "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
-    if (!response.contentType.isEmpty())
-        out += "Content-Type: " + response.contentType + "\r\n";
-    out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
-    out += m_keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
-    out += response.body;
-    socket->write(out);
+    socket->write(response.wire(m_keepAlive));
     if (!m_keepAlive)
         socket->disconnectFromHost();
+}
+
+QByteArray TestHttpResponse::wire(bool keepAlive) const
+{
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
+    if (!contentType.isEmpty())
+        out += "Content-Type: " + contentType + "\r\n";
+    out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    out += keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
+    return out + body;
 }
 
 QByteArray TestHttpResponse::fieldsInData(const QByteArray &topLevel)

@@ -46,6 +46,8 @@ struct TestHttpResponse
     int delayMs = 0;
 
     static TestHttpResponse json(QByteArray body, int status = 200) { return {status, std::move(body)}; }
+    // The built reply as it goes on the wire: status line, headers, body.
+    QByteArray wire(bool keepAlive = false) const;
     // The same JSON reply as a meter that carries its fields inside "data"
     // writes it: every key but "result" and "msg" moves into a "data" object;
     // a reply that already has "data", or is no JSON object, stays as it is.

@@ -39,6 +39,8 @@ private Q_SLOTS:
     void stringAsFixedRejectsNonNumbers();
     void trimTrailingZeros_data();
     void trimTrailingZeros();
+    void formatBytes_data();
+    void formatBytes();
     void convertHzDouble();
     void bytesToFloat();
     void appNames();
@@ -138,6 +140,25 @@ void TstFunctions::trimTrailingZeros()
     QFETCH(QString, text);
     QFETCH(QString, trimmed);
     QCOMPARE(QLXFunctions::trimTrailingZeros(text), trimmed);
+}
+
+void TstFunctions::formatBytes_data()
+{
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("none") << qint64(0) << QStringLiteral("0 B");
+    QTest::newRow("under a KB") << qint64(1023) << QStringLiteral("1023 B");
+    QTest::newRow("a KB and a half") << qint64(1536) << QStringLiteral("1.5 KB");
+    QTest::newRow("just under a MB") << qint64(1024 * 1024 - 1) << QStringLiteral("1.0 MB");
+    QTest::newRow("a record") << qint64(232) * 1024 * 1024 + 300 * 1024 << QStringLiteral("232.3 MB");
+    QTest::newRow("GB") << qint64(5) * 1024 * 1024 * 1024 / 2 << QStringLiteral("2.5 GB");
+    QTest::newRow("no unit past GB") << qint64(3000) * 1024 * 1024 * 1024 << QStringLiteral("3000.0 GB");
+}
+
+void TstFunctions::formatBytes()
+{
+    QFETCH(qint64, bytes);
+    QTEST(QLXFunctions::formatBytes(bytes), "text");
 }
 
 void TstFunctions::convertHzDouble()

@@ -43,6 +43,7 @@ private Q_SLOTS:
     void toastHookTranslates();
     void loadingSwallowsClicks();
     void loadingCancelButtonStopsTheWait();
+    void loadingLineFollowsItsText();
     void popupClosesOnOutsideClick_data();
     void popupClosesOnOutsideClick();
     void popupGoesWithItsOpener_data();
@@ -144,7 +145,7 @@ void TstOverlay::loadingSwallowsClicks()
     button->show();
     kw.overlay->raise();
     QSignalSpy clicked(button, &QPushButton::clicked);
-    auto close = UiHooks::instance().showLoading({});
+    auto close = UiHooks::instance().showLoading({}, {});
     QVERIFY(kw.overlay->isLoading());
     clickAt(kw.window.get(), QPoint(10, 10));
     clickAt(kw.window.get(), QPoint(550, 395)); // under the card
@@ -165,7 +166,7 @@ void TstOverlay::loadingCancelButtonStopsTheWait()
     env.startTranslations();
     KitWindow kw;
     int stopped = 0;
-    auto close = UiHooks::instance().showLoading([&stopped] { ++stopped; });
+    auto close = UiHooks::instance().showLoading([&stopped] { ++stopped; }, {});
     QApplication::processEvents();
     auto *cancel = kw.overlay->findChild<QPushButton *>(QStringLiteral("qlxLoadingCancel"));
     QVERIFY(cancel);
@@ -178,6 +179,42 @@ void TstOverlay::loadingCancelButtonStopsTheWait()
     QVERIFY(!kw.overlay->isLoading());
     close(); // the opener's own close afterwards changes nothing
     QCOMPARE(stopped, 1);
+}
+
+void TstOverlay::loadingLineFollowsItsText()
+{
+    TestEnv env;
+    env.startTranslations();
+    KitWindow kw;
+    auto detail = std::make_shared<Observable<QString>>();
+    int stopped = 0;
+    auto close = UiHooks::instance().showLoading([&stopped] { ++stopped; }, detail);
+    QApplication::processEvents();
+    auto *card = kw.overlay->findChild<QWidget *>(QStringLiteral("qlxLoadingCard"));
+    auto *line = kw.overlay->findChild<QLabel *>(QStringLiteral("qlxLoadingDetail"));
+    auto *cancel = kw.overlay->findChild<QPushButton *>(QStringLiteral("qlxLoadingCancel"));
+    QVERIFY(card && line && cancel);
+    QVERIFY(!line->isVisible()); // nothing to tell yet
+    const int height = card->height();
+    const QString told = QStringLiteral("已接收 12.0 MB\n6 秒未收到数据");
+    detail->set(told);
+    QApplication::processEvents();
+    QVERIFY(line->isVisible());
+    QCOMPARE(line->text(), told);
+    QCOMPARE(line->textFormat(), Qt::PlainText);
+    // Both lines fit on the card, above its button; the card stays in the middle.
+    QVERIFY(card->height() > height);
+    QVERIFY(card->rect().contains(line->geometry()));
+    QVERIFY(line->geometry().bottom() < cancel->geometry().top());
+    QVERIFY(line->geometry().height() >= 2 * line->fontMetrics().height());
+    QVERIFY((card->geometry().center() - kw.overlay->rect().center()).manhattanLength() <= 2);
+    detail->set(QString());
+    QApplication::processEvents();
+    QVERIFY(!line->isVisible());
+    QCOMPARE(card->height(), height);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QCOMPARE(stopped, 1);
+    QVERIFY(!kw.overlay->isLoading());
 }
 
 void TstOverlay::popupClosesOnOutsideClick_data()

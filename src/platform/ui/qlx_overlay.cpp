@@ -516,7 +516,8 @@ QLabel *QLXOverlay::toastLabel() const
     return m_toast;
 }
 
-QLXOverlay::Closer QLXOverlay::showLoading(const QString &key, std::function<void()> onCancel)
+QLXOverlay::Closer QLXOverlay::showLoading(const QString &key, std::function<void()> onCancel,
+                                           std::shared_ptr<const Observable<QString>> detail)
 {
     auto *layer = new QLXOverlayLayer(this, QLXOverlayLayer::Loading, QColor(0x9E, 0x9E, 0x9E, 128), 0);
     auto *card = new QWidget(layer);
@@ -539,6 +540,18 @@ QLXOverlay::Closer QLXOverlay::showLoading(const QString &key, std::function<voi
     col->addWidget(label, 0, Qt::AlignHCenter);
     int height = 95;
     int width = label->sizeHint().width();
+    QLabel *detailLabel = nullptr;
+    if (detail) {
+        detailLabel = new QLabel(card);
+        detailLabel->setObjectName(QStringLiteral("qlxLoadingDetail"));
+        detailLabel->setTextFormat(Qt::PlainText);
+        detailLabel->setAlignment(Qt::AlignHCenter);
+        QFont df = QApplication::font();
+        df.setPixelSize(13);
+        detailLabel->setFont(df);
+        detailLabel->setStyleSheet(QStringLiteral("color: #666666;"));
+        col->addWidget(detailLabel, 0, Qt::AlignHCenter);
+    }
     if (onCancel) {
         // What waits on the meter can be given up: the button and Escape stop it.
         auto *cancel = new QPushButton(card);
@@ -569,6 +582,21 @@ QLXOverlay::Closer QLXOverlay::showLoading(const QString &key, std::function<voi
     card->setMinimumWidth(std::max(120, width + 30));
     card->adjustSize();
     layer->content = card;
+    if (detailLabel) {
+        // The line grows and shrinks with its text; the card stays centred.
+        const int baseHeight = height;
+        const auto show = [layer, card, detailLabel, detail, baseHeight] {
+            const QString &text = detail->value();
+            detailLabel->setText(text);
+            detailLabel->setVisible(!text.isEmpty());
+            card->setFixedHeight(text.isEmpty() ? baseHeight
+                                                : baseHeight + 10 + detailLabel->sizeHint().height());
+            card->adjustSize();
+            layer->relayout();
+        };
+        show();
+        ever(*detail, detailLabel, show);
+    }
     addLayer(layer);
     return closerFor(layer);
 }

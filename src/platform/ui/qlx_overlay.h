@@ -6,6 +6,8 @@
 // goes with the control it hangs from, and Escape closes the topmost pop-up
 // or dialog the way its cancel button would.
 
+#include "platform/observable.h"
+
 #include <QColor>
 #include <QHash>
 #include <QPointer>
@@ -13,6 +15,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QLabel;
@@ -61,8 +64,10 @@ public:
 
     // The loading layer: grey backdrop, card with a spinner and the text of
     // `key`. With `onCancel`, a "取消" button under the text (and Escape)
-    // closes it and then runs `onCancel`.
-    Closer showLoading(const QString &key, std::function<void()> onCancel = {});
+    // closes it and then runs `onCancel`. With `detail`, a smaller line
+    // under the text follows it (already translated; none while empty).
+    Closer showLoading(const QString &key, std::function<void()> onCancel = {},
+                       std::shared_ptr<const Observable<QString>> detail = {});
     bool isLoading() const;
 
     // A pop-up below `anchor`, centred under it, `gap` pixels away. With

@@ -129,9 +129,10 @@ void installUiHooks(QWidget *window)
             errors.push_back({e.first, e.second});
         showImportErrorList(errors);
     };
-    hooks.showLoading = [](std::function<void()> onCancel) -> std::function<void()> {
+    hooks.showLoading = [](std::function<void()> onCancel,
+                           std::shared_ptr<const Observable<QString>> detail) -> std::function<void()> {
         if (QLXOverlay *o = QLXOverlay::of())
-            return o->showLoading(QStringLiteral("正在加载..."), std::move(onCancel));
+            return o->showLoading(QStringLiteral("正在加载..."), std::move(onCancel), std::move(detail));
         return [] {};
     };
     FileDialogs::install(std::make_unique<QtFileDialogs>(window));

@@ -469,9 +469,17 @@ std::vector<qint64> pieceStarts(const QString &path, qint64 from, qint64 size, i
 }
 } // namespace
 
+int QLXRecordSplit::piecesFor(qint64 fileBytes, int idleCores) const
+{
+    if (fileBytes < minFileBytes || maxPieces < 2)
+        return 1;
+    const qint64 cap = toIdleCores ? std::clamp(idleCores, 1, maxPieces) : maxPieces;
+    return int(std::clamp<qint64>(fileBytes / std::max<qint64>(pieceBytes, 1), 1, cap));
+}
+
 QLXRecordSplit &QLXHistoryData::defaultSplit()
 {
-    static QLXRecordSplit s;
+    static QLXRecordSplit s = QLXRecordSplit::wherePays();
     return s;
 }
 
@@ -494,11 +502,17 @@ QLXHistoryData::LoadOutcome QLXHistoryData::loadRecord(const QString &filePath, 
     RecordScan scan{parser, info, lines};
     const QLXRecordSplit opts = split;
     bool inPieces = false;
+    int pieces = 1;
     qint64 handover = -1; // where the pieces start
     qint64 lineNo = 0;
     bool read = lines.forEach([&](std::string_view line, qint64 n) {
         if (n == 1) {
-            inPieces = lines.fileSize() >= opts.minFileBytes && opts.maxPieces > 1;
+            // Decided before the first row: the room the rows reserve depends on it.
+            const qint64 size = lines.fileSize();
+            if (opts.piecesFor(size, opts.maxPieces) > 1)
+                pieces =
+                    opts.piecesFor(size, opts.toIdleCores ? QLXRecordLoader::idleCores() : opts.maxPieces);
+            inPieces = pieces > 1;
             if (inPieces) { // the pieces' rows are reserved when they are joined
                 scan.hintCap = 4096;
                 scan.hintCellCap = qint64(1) << 18;
@@ -515,8 +529,8 @@ QLXHistoryData::LoadOutcome QLXHistoryData::loadRecord(const QString &filePath, 
     });
     if (read && handover >= 0 && handover < lines.fileSize()) {
         const qint64 size = lines.fileSize();
-        const int count = int(
-            std::clamp<qint64>((size - handover) / std::max<qint64>(opts.pieceBytes, 1), 1, opts.maxPieces));
+        const int count =
+            int(std::clamp<qint64>((size - handover) / std::max<qint64>(opts.pieceBytes, 1), 1, pieces));
         const std::vector<qint64> starts = pieceStarts(filePath, handover, size, count);
         std::vector<PieceRead> runs(starts.size());
         const qint64 rowBytes = qint64(scan.firstRowBytes) + 1;

@@ -32,8 +32,18 @@ struct QLXRecordSplit
     qint64 minFileBytes = qint64(4) << 20;
     qint64 pieceBytes = qint64(2) << 20;
     int maxPieces = 32;
+    // At most one piece per core idle when the load starts
+    // (QLXRecordLoader::idleCores): a piece that waits for a core makes
+    // the load slower than one thread.
+    bool toIdleCores = false;
     // Never in pieces.
     static QLXRecordSplit never() { return {std::numeric_limits<qint64>::max(), 0, 1}; }
+    // Only where the pieces pay, as records are read by default: below
+    // these sizes the threads, the buffers each piece fills and the join
+    // that copies them cost more than they save.
+    static QLXRecordSplit wherePays() { return {qint64(32) << 20, qint64(8) << 20, 32, true}; }
+    // The pieces of a file of `fileBytes` with `idleCores` idle; 1: in one go.
+    int piecesFor(qint64 fileBytes, int idleCores) const;
 };
 
 class QLXHistoryData : public QLXBaseData
@@ -110,7 +120,8 @@ public:
     // The user was told of the clock jumps (once per record).
     bool clockJumpsTold = false;
 
-    // How loadFile reads big files; new records take defaultSplit().
+    // How loadFile reads big files; new records take defaultSplit()
+    // (wherePays() unless changed).
     QLXRecordSplit split = defaultSplit();
     static QLXRecordSplit &defaultSplit();
 

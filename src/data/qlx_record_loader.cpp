@@ -8,14 +8,41 @@
 #include <QThread>
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #ifdef Q_OS_LINUX
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #endif
 
 namespace {
+// The parse threads of ours that run now, and those of them that give way
+// to the user (the start-up parse's).
+std::atomic<int> g_running{0};
+std::atomic<int> g_givingWay{0};
+
+struct Running
+{
+    bool givesWay;
+    explicit Running(bool way) : givesWay(way)
+    {
+        ++g_running;
+        if (givesWay)
+            ++g_givingWay;
+    }
+    ~Running()
+    {
+        --g_running;
+        if (givesWay)
+            --g_givingWay;
+    }
+    Running(const Running &) = delete;
+    Running &operator=(const Running &) = delete;
+};
+
 // The start-up parse gives way to the UI thread and the parses a user waits
 // for: its threads run niced. Never undone (an unprivileged thread cannot),
 // so only threads that run nothing else call it.
@@ -51,15 +78,18 @@ public:
     {
         (void)m_published.load(std::memory_order_acquire);
         t_forUser = m_forUser;
-        if (!m_forUser)
+        t_givesWay = !m_forUser;
+        if (t_givesWay)
             yieldToTheUser(); // a thread of the background pool
         try {
+            const Running running(!m_forUser);
             m_result = m_parse();
         } catch (...) {
             m_result = nullptr; // a parse that throws is a file that does not parse
         }
         m_parse = nullptr; // what it captured goes with the worker's part
         t_forUser = false;
+        t_givesWay = false;
         m_owner->finished(this);
     }
 
@@ -75,12 +105,15 @@ private:
     bool m_forUser = false;
 
 public:
-    // The parse on this thread is one the user waits for: its pieces go
-    // ahead of the others' on the shared piece threads.
+    // The parse on this thread is one the user waits for.
     static thread_local bool t_forUser;
+    // The parse on this thread is the start-up parse's, which gives way to
+    // the user: its pieces too. Any other caller's pieces run as it does.
+    static thread_local bool t_givesWay;
 };
 
 thread_local bool QLXRecordLoader::Job::t_forUser = false;
+thread_local bool QLXRecordLoader::Job::t_givesWay = false;
 
 QLXRecordLoader::QLXRecordLoader()
 {
@@ -195,7 +228,7 @@ void QLXRecordLoader::finishAll()
 
 namespace {
 // Shared by every parse: a core for each, the caller's own besides. The
-// parses a user waits for have threads of their own, never niced.
+// start-up parse has threads of its own, niced; the others' never are.
 QThreadPool &piecePool(bool forUser = false)
 {
     const auto make = [] {
@@ -218,6 +251,42 @@ std::atomic<quint64> g_helpersHanded{0};
 int QLXRecordLoader::pieceThreads()
 {
     return QThread::idealThreadCount() > 1 ? piecePool().maxThreadCount() : 0;
+}
+
+bool QLXRecordLoader::forUser()
+{
+    return Job::t_forUser;
+}
+
+int QLXRecordLoader::idleCores()
+{
+    const int cores = std::max(1, QThread::idealThreadCount());
+    // Ours that give way to this parse.
+    const int yielding = Job::t_givesWay ? 0 : g_givingWay.load();
+#ifdef Q_OS_LINUX
+    // The fourth field of /proc/loadavg: the threads of the whole machine
+    // that run or wait for a core at this moment, this one among them.
+    const int fd = ::open("/proc/loadavg", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        char text[128] = {};
+        const ssize_t n = ::read(fd, text, sizeof text - 1);
+        ::close(fd);
+        double averages[3];
+        int running = 0, threads = 0;
+        if (n > 0 &&
+            std::sscanf(text, "%lf %lf %lf %d/%d", &averages[0], &averages[1], &averages[2], &running,
+                        &threads) == 5 &&
+            running > 0) {
+            // The machine's other cores run threads of their own: a share of
+            // the others falls on the cores this process may use.
+            const long online = std::max(long(cores), sysconf(_SC_NPROCESSORS_ONLN));
+            const double others = double(running - 1 - yielding) * double(cores) / double(online);
+            return std::clamp(cores - int(std::ceil(others)), 1, cores);
+        }
+    }
+#endif
+    // Elsewhere only this process's own parses are seen, this one among them.
+    return std::clamp(cores - std::max(0, g_running.load() - yielding - 1), 1, cores);
 }
 
 void QLXRecordLoader::runPieces(int n, const std::function<void(int)> &fn,
@@ -262,17 +331,18 @@ void QLXRecordLoader::runPieces(int n, const std::function<void(int)> &fn,
     state->n = n;
     state->isDone.assign(size_t(n), 0);
     const int helpers = std::min(n - 1, pieceThreads());
-    const bool forUser = Job::t_forUser;
+    const bool givesWay = Job::t_givesWay;
     for (int h = 0; h < helpers; ++h) {
-        std::function<void()> help = [state, forUser] {
+        std::function<void()> help = [state, givesWay] {
             (void)g_helpersHanded.load(std::memory_order_acquire);
-            if (!forUser)
+            if (givesWay)
                 yieldToTheUser();
+            const Running running(givesWay);
             while (state->workOne()) {
             }
         };
         g_helpersHanded.fetch_add(1, std::memory_order_release);
-        piecePool(forUser).start(std::move(help));
+        piecePool(!givesWay).start(std::move(help));
     }
     if (!inOrder) {
         while (state->workOne()) {

@@ -11,7 +11,13 @@
 #include <condition_variable>
 #include <ctime>
 #include <mutex>
+#include <set>
 #include <thread>
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 namespace {
 QByteArray slmRecord(const QStringList &times)
@@ -86,6 +92,8 @@ private Q_SLOTS:
     void oneFileGivesTheSameTimesOnEveryThread();
     void piecesAreHandedOnInOrderAndAStopLeavesTheRest();
     void aPieceBlockServesTheNextPieceWhileAnyWaits();
+    void piecesRunAtTheirCallersPriority();
+    void coresBusyWithOtherThreadsAreNotIdle();
 };
 
 void TstRecordLoader::recordsReachTheUiThreadWhole()
@@ -398,6 +406,78 @@ void TstRecordLoader::aPieceBlockServesTheNextPieceWhileAnyWaits()
         QVERIFY(cache.keptBytes() > 0);
     }
     QCOMPARE(cache.keptBytes(), size_t(0));
+}
+
+// Pieces of a load run at its thread's priority: niced for the start-up
+// parse, as the caller's anywhere else.
+void TstRecordLoader::piecesRunAtTheirCallersPriority()
+{
+#ifdef Q_OS_LINUX
+    if (QLXRecordLoader::pieceThreads() == 0)
+        QSKIP("one core: no piece runs on another thread");
+    const auto niceOfPieces = [] {
+        std::mutex mutex;
+        std::set<int> nices;
+        QLXRecordLoader::runPieces(64, [&](int) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            const int nice = getpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)));
+            std::lock_guard lock(mutex);
+            nices.insert(nice);
+        });
+        return nices;
+    };
+    const int own = getpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)));
+    QCOMPARE(niceOfPieces(), std::set<int>{own});
+    QLXRecordLoader loader;
+    std::set<int> background, user;
+    loader.start(
+        [&]() -> std::shared_ptr<QLXHistoryData> {
+            background = niceOfPieces();
+            return nullptr;
+        },
+        {});
+    loader.start(
+        [&]() -> std::shared_ptr<QLXHistoryData> {
+            user = niceOfPieces();
+            return nullptr;
+        },
+        {}, QLXRecordLoader::For::user);
+    loader.finishAll();
+    QCOMPARE(background, std::set<int>{10});
+    QCOMPARE(user, std::set<int>{own});
+#else
+    QSKIP("thread priorities are Linux's here");
+#endif
+}
+
+// Every core busy with a thread of this process: none is idle for a load
+// to split into, whatever the rest of the machine does.
+void TstRecordLoader::coresBusyWithOtherThreadsAreNotIdle()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("only Linux tells the threads that run on the whole machine");
+#endif
+    const int cores = QThread::idealThreadCount();
+    std::atomic<bool> stop{false};
+    std::atomic<int> spinning{0};
+    std::vector<std::thread> spinners;
+    for (int i = 0; i < cores; ++i)
+        spinners.emplace_back([&] {
+            ++spinning;
+            while (!stop.load(std::memory_order_relaxed)) {
+            }
+        });
+    while (spinning.load() < cores)
+        std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    int idle = cores;
+    for (int i = 0; i < 5; ++i)
+        idle = std::min(idle, QLXRecordLoader::idleCores());
+    stop = true;
+    for (auto &t : spinners)
+        t.join();
+    QCOMPARE(idle, 1);
+    QCOMPARE(QLXRecordSplit::wherePays().piecesFor(qint64(1) << 30, idle), 1);
 }
 
 QTEST_GUILESS_MAIN(TstRecordLoader)

@@ -149,6 +149,20 @@ size_t QLXHistoryData::dataBytes() const
     return bytes;
 }
 
+bool QLXHistoryData::checkFile(const QString &path)
+{
+    struct Checking
+    {
+        bool &flag;
+        explicit Checking(bool &f) : flag(f) { flag = true; }
+        ~Checking() { flag = false; }
+    } checking(m_checkOnly);
+    if (!loadFile(path))
+        return false;
+    releaseData();
+    return true;
+}
+
 void QLXHistoryData::releaseData()
 {
     releaseKindData();
@@ -232,6 +246,15 @@ const std::vector<int> &fastSlotsOf(const QLXRecordPiece &piece)
 {
     return *piece.fastSlots;
 }
+// A parse that only checks reads no cell that cannot fail the row.
+bool readsValues(const QLXRecordParser &parser)
+{
+    return !parser.checkOnly || parser.fastStrict;
+}
+bool readsValues(const QLXRecordPiece &)
+{
+    return true;
+}
 
 template <class Sink>
 FastRow readFastRow(Sink &parser, QLXRecordTimeParser &times, std::string_view line, qint64 lineNo,
@@ -243,12 +266,14 @@ FastRow readFastRow(Sink &parser, QLXRecordTimeParser &times, std::string_view l
     if (width < 3)
         return FastRow::notFast; // a line of two cells is an info line
     const bool strict = parser.fastStrict;
+    const bool read = readsValues(parser);
     size_t k = 0;
     bool plain = true;
     std::string_view time;
     qlxrecord::forEachCell(line, [&](std::string_view cell) {
         if (k + 1 < width) {
-            if (const int slot = slots[k]; slot >= 0 && !qlxrecord::readLineCell(cell, values + slot)) {
+            if (const int slot = slots[k];
+                slot >= 0 && read && !qlxrecord::readLineCell(cell, values + slot)) {
                 if (strict)
                     return plain = false;
                 values[slot] = 0.0;
@@ -488,6 +513,8 @@ QLXHistoryData::LoadOutcome QLXHistoryData::loadRecord(const QString &filePath, 
     resetLoadState();
     m_loadError.clear();
     m_released = false;
+    if (m_checkOnly)
+        parser.setCheckOnly();
     auto failed = [&](QString error) {
         fail(std::move(error));
         return LoadOutcome::failed;
@@ -509,7 +536,7 @@ QLXHistoryData::LoadOutcome QLXHistoryData::loadRecord(const QString &filePath, 
         if (n == 1) {
             // Decided before the first row: the room the rows reserve depends on it.
             const qint64 size = lines.fileSize();
-            if (opts.piecesFor(size, opts.maxPieces) > 1)
+            if (!m_checkOnly && opts.piecesFor(size, opts.maxPieces) > 1)
                 pieces =
                     opts.piecesFor(size, opts.toIdleCores ? QLXRecordLoader::idleCores() : opts.maxPieces);
             inPieces = pieces > 1;
@@ -717,7 +744,10 @@ QLXHistoryData::LoadOutcome QLXHistoryData::loadRecord(const QString &filePath, 
     }
 
     const auto &curves = recordTimeCurves();
-    if (!curves.empty() && !curves.front().times.isEmpty()) {
+    if (m_checkOnly && !curves.empty() && !parser.firstRowTime.isEmpty()) {
+        startTime = parser.firstRowTime; // the curves have no points to tell
+        stopTime = parser.lastRowTime;
+    } else if (!curves.empty() && !curves.front().times.isEmpty()) {
         const QLXTimeAxis &t = curves.front().times;
         startTime = parser.firstRowTime.isEmpty() ? qlxrecord::formatTime(t.msecsAt(0)) : parser.firstRowTime;
         stopTime = parser.lastRowTime.isEmpty() ? qlxrecord::formatTime(t.msecsAt(t.size() - 1))

@@ -81,6 +81,11 @@ public:
     // record and leaves it clean when it fails, so a retry on the same
     // object never doubles or mixes data.
     virtual bool loadFile(const QString &path) = 0;
+    // Reads the file as loadFile does and gives the same answer, but keeps
+    // none of its values, at a fraction of the cost: the record is then as
+    // one whose data left memory (info lines, times, no data), to be parsed
+    // whole when it is opened.
+    bool checkFile(const QString &path);
     // The file loaded with its info lines but holds no values: no value
     // row, nor the spectra or distributions of its kind. Kept while the
     // parsed data is out of memory.
@@ -159,6 +164,7 @@ private:
     QLXAppType m_givenApp;
     QString m_loadError;
     bool m_released = false;
+    bool m_checkOnly = false; // the load under way is checkFile's
 };
 
 // The value rows of one stretch of a record file, read on another thread
@@ -300,6 +306,12 @@ public:
         piece.fastStrict = fastStrict;
     }
 
+    // Before the scan: the rows are checked as they would be read, but their
+    // values are not kept (QLXHistoryData::checkFile). Cells that cannot
+    // fail a row are then not even read.
+    virtual void setCheckOnly() { checkOnly = true; }
+    bool checkOnly = false;
+
     // The time cells of the first and last row of the record's first time
     // curve, as the file wrote them: the record's start and stop are shown
     // in the file's own words (a time the local zone skips included).
@@ -334,6 +346,11 @@ public:
     }
     void resetRows() override { m_curves.reset(); }
     void reserveRows(qint64 rows) override { m_curves.reservePieces(rows); }
+    void setCheckOnly() override
+    {
+        QLXRecordParser::setCheckOnly();
+        m_curves.setCheckOnly();
+    }
 
 protected:
     // Curves of the columns from `first` on, each read the short way.

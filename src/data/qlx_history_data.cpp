@@ -13,6 +13,7 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 QLXHistoryData::QLXHistoryData(QString name, QString sn, QString path, QLXAppType app)
@@ -147,6 +148,35 @@ size_t QLXHistoryData::dataBytes() const
         }
     }
     return bytes;
+}
+
+namespace {
+// The most a load kept per byte of its file, in millionths; files of a few
+// MB and more only, where the few buffers any record has do not count.
+std::atomic<qint64> g_keptPerByte{0};
+constexpr qint64 kLearnFrom = qint64(4) << 20;
+
+void noteKept(size_t dataBytes, qint64 fileBytes)
+{
+    if (fileBytes < kLearnFrom)
+        return;
+    const qint64 ppm = qint64(double(dataBytes) / double(fileBytes) * 1e6);
+    qint64 was = g_keptPerByte.load();
+    while (ppm > was && !g_keptPerByte.compare_exchange_weak(was, ppm)) {
+    }
+}
+} // namespace
+
+qint64 QLXHistoryData::loadBytes(qint64 fileBytes)
+{
+    // Of the generated day-long records, a 1/1-octave record keeps the most:
+    // 0.68 of its file with levels of one decimal.
+    const qint64 seen = g_keptPerByte.load();
+    const double kept = seen > 0 ? double(seen) / 1e6 : 0.68;
+    const qint64 file = std::max<qint64>(fileBytes, 0);
+    // Growing buffers take a little more than they keep; the reading takes
+    // up to a few MB, no more than the file.
+    return qint64(1.25 * kept * double(file)) + std::min(file, qint64(4) << 20);
 }
 
 bool QLXHistoryData::checkFile(const QString &path)
@@ -769,5 +799,7 @@ QLXHistoryData::LoadOutcome QLXHistoryData::loadRecord(const QString &filePath, 
                 .arg(j.line)
                 .arg(qlxrecord::formatTime(j.fromMs), qlxrecord::formatTime(j.toMs)));
     }
+    if (!m_checkOnly)
+        noteKept(dataBytes(), lines.fileSize());
     return LoadOutcome::loaded;
 }

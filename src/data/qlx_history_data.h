@@ -86,6 +86,11 @@ public:
     // one whose data left memory (info lines, times, no data), to be parsed
     // whole when it is opened.
     bool checkFile(const QString &path);
+    // What loading a record file of `fileBytes` takes at its peak, told
+    // before its kind is known: the most that the loads of this run kept per
+    // byte of a big file (before any, the most that a meter's day-long
+    // record of any kind keeps), and the load's own buffers. Any thread.
+    static qint64 loadBytes(qint64 fileBytes);
     // The file loaded with its info lines but holds no values: no value
     // row, nor the spectra or distributions of its kind. Kept while the
     // parsed data is out of memory.

@@ -127,6 +127,7 @@ QLXRecordLoader::QLXRecordLoader()
 
 QLXRecordLoader::~QLXRecordLoader()
 {
+    m_waiting.clear();
     m_pool.clear();
     m_userPool.clear();
     m_pool.waitForDone();
@@ -137,17 +138,38 @@ QLXRecordLoader::~QLXRecordLoader()
     m_finished.clear();
 }
 
-quint64 QLXRecordLoader::start(Parse parse, Done done, For wanted)
+quint64 QLXRecordLoader::start(Parse parse, Done done, For wanted, Admit admit)
 {
     const quint64 ticket = m_next++;
     auto job = std::make_unique<Job>(this, ticket, std::move(parse));
     Job *raw = job.get();
-    m_jobs.emplace(ticket, Entry{std::move(job), std::move(done)});
-    if (wanted == For::user)
+    m_jobs.emplace(ticket, Entry{std::move(job), std::move(done), std::move(admit)});
+    if (wanted == For::user) {
         raw->setForUser();
-    raw->publish();
-    (wanted == For::user ? m_userPool : m_pool).start(raw);
+        raw->publish();
+        m_userPool.start(raw);
+    } else {
+        m_waiting.push_back(ticket);
+        handOn();
+    }
     return ticket;
+}
+
+void QLXRecordLoader::handOn()
+{
+    while (m_inPool < m_pool.maxThreadCount() && !m_waiting.empty()) {
+        const auto it = m_jobs.find(m_waiting.front());
+        m_waiting.pop_front();
+        if (it == m_jobs.end())
+            continue;
+        Entry &entry = it->second;
+        if (const Admit admit = std::exchange(entry.admit, nullptr))
+            admit();
+        entry.inPool = true;
+        ++m_inPool;
+        entry.job->publish();
+        m_pool.start(entry.job.get());
+    }
 }
 
 QCoro::Task<std::shared_ptr<QLXHistoryData>> QLXRecordLoader::parsed(Parse parse, For wanted)
@@ -175,12 +197,23 @@ QCoro::Task<std::shared_ptr<QLXHistoryData>> QLXRecordLoader::parsed(Parse parse
 void QLXRecordLoader::hurry(quint64 ticket)
 {
     const auto it = m_jobs.find(ticket);
-    if (it == m_jobs.end() || !m_pool.tryTake(it->second.job.get()))
+    if (it == m_jobs.end())
         return;
-    Job *job = it->second.job.get();
+    Entry &entry = it->second;
+    if (const auto w = std::find(m_waiting.begin(), m_waiting.end(), ticket); w != m_waiting.end()) {
+        m_waiting.erase(w);
+    } else if (!entry.inPool || !m_pool.tryTake(entry.job.get())) {
+        return; // running, or done
+    } else {
+        entry.inPool = false;
+        --m_inPool;
+    }
+    entry.admit = nullptr; // the user waits for it: no budget of the background's
+    Job *job = entry.job.get();
     job->setForUser();
     job->publish();
     m_userPool.start(job);
+    handOn();
 }
 
 void QLXRecordLoader::finished(Job *job)
@@ -207,9 +240,12 @@ void QLXRecordLoader::deliver()
             continue;
         Entry entry = std::move(it->second);
         m_jobs.erase(it);
+        if (entry.inPool)
+            --m_inPool;
         if (entry.done)
             entry.done(entry.job->takeResult());
     }
+    handOn();
 }
 
 void QLXRecordLoader::finishAll()
@@ -219,10 +255,10 @@ void QLXRecordLoader::finishAll()
         m_userPool.waitForDone();
         {
             std::lock_guard lock(m_mutex);
-            if (m_finished.empty())
+            if (m_finished.empty() && m_waiting.empty())
                 return; // nothing left that could finish
         }
-        deliver();
+        deliver(); // and the waiting ones go to the pool
     }
 }
 

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <ctime>
 #include <mutex>
+#include <numeric>
 #include <set>
 #include <thread>
 #ifdef Q_OS_LINUX
@@ -92,6 +93,7 @@ private Q_SLOTS:
     void oneFileGivesTheSameTimesOnEveryThread();
     void piecesAreHandedOnInOrderAndAStopLeavesTheRest();
     void aPieceBlockServesTheNextPieceWhileAnyWaits();
+    void backgroundParsesAreAdmittedInOrderAfterThoseBeforeAreIn();
     void piecesRunAtTheirCallersPriority();
     void coresBusyWithOtherThreadsAreNotIdle();
 };
@@ -406,6 +408,53 @@ void TstRecordLoader::aPieceBlockServesTheNextPieceWhileAnyWaits()
         QVERIFY(cache.keptBytes() > 0);
     }
     QCOMPARE(cache.keptBytes(), size_t(0));
+}
+
+// The start-up parse hands its records to the pool in their order, each
+// admitted on the UI thread with the done steps of those that ended before
+// it run, never more at a time than the pool has threads; a record the user
+// waits for goes ahead of them and skips its admission.
+void TstRecordLoader::backgroundParsesAreAdmittedInOrderAfterThoseBeforeAreIn()
+{
+    QLXRecordLoader loader;
+    const QString path = file(slmRecord({"2024-03-01 10:00:00", "2024-03-01 10:00:01"}));
+    constexpr int n = 24;
+    std::atomic<int> running{0}, mostAtOnce{0};
+    const auto parse = [&, parse = parseSlm(path)] {
+        const int now = ++running;
+        int was = mostAtOnce.load();
+        while (now > was && !mostAtOnce.compare_exchange_weak(was, now)) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        --running;
+        return parse();
+    };
+    std::vector<int> admitted, doneBeforeAdmit;
+    int done = 0;
+    bool admittedOffUiThread = false;
+    std::vector<quint64> tickets;
+    for (int i = 0; i < n; ++i)
+        tickets.push_back(loader.start(
+            parse, [&](std::shared_ptr<QLXHistoryData>) { ++done; }, QLXRecordLoader::For::background,
+            [&, i] {
+                admittedOffUiThread |= QThread::currentThread() != QCoreApplication::instance()->thread();
+                admitted.push_back(i);
+                doneBeforeAdmit.push_back(done);
+            }));
+    loader.hurry(tickets.back());
+    loader.finishAll();
+    QCOMPARE(done, n);
+    QVERIFY(!admittedOffUiThread);
+    std::vector<int> inOrder(n - 1);
+    std::iota(inOrder.begin(), inOrder.end(), 0);
+    QCOMPARE(admitted, inOrder); // the hurried one skipped its admission
+    // Admitted while no more were in flight than ever ran at once.
+    for (int k = 0; k < n - 1; ++k)
+        QVERIFY2(k + 1 - doneBeforeAdmit[size_t(k)] <= mostAtOnce.load(),
+                 qPrintable(QStringLiteral("record %1 admitted with %2 done, %3 at most running at once")
+                                .arg(k)
+                                .arg(doneBeforeAdmit[size_t(k)])
+                                .arg(mostAtOnce.load())));
 }
 
 // Pieces of a load run at its thread's priority: niced for the start-up

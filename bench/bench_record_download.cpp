@@ -1,8 +1,10 @@
-// One record download in a fresh process, as opening a meter's record does
-// it: a meter on a thread of its own serves a record of the given size (rows
-// made as they are sent, so the meter holds none of it), the client streams
-// it into the record cache. Prints the throughput, the process's peak memory
-// against the record size, and the longest time the event loop was held up.
+// What a user waits for on opening a meter's record not yet in the cache: its
+// download, with the window answering meanwhile. One record download in a
+// fresh process, as opening a meter's record does it: a meter on a thread of
+// its own serves a record of the given size (rows made as they are sent, so
+// the meter holds none of it), the client streams it into the record cache.
+// Prints the throughput, the process's peak memory against the record size,
+// and the longest time the event loop was held up.
 //
 //   bench_record_download [MB]        (200 when not given)
 

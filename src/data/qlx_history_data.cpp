@@ -529,7 +529,8 @@ int QLXRecordSplit::piecesFor(qint64 fileBytes, int idleCores) const
     if (fileBytes < minFileBytes || maxPieces < 2)
         return 1;
     const qint64 cap = toIdleCores ? std::clamp(idleCores, 1, maxPieces) : maxPieces;
-    return int(std::clamp<qint64>(fileBytes / std::max<qint64>(pieceBytes, 1), 1, cap));
+    const int pieces = int(std::clamp<qint64>(fileBytes / std::max<qint64>(pieceBytes, 1), 1, cap));
+    return pieces >= minPieces ? pieces : 1;
 }
 
 QLXRecordSplit &QLXHistoryData::defaultSplit()

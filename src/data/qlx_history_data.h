@@ -36,12 +36,15 @@ struct QLXRecordSplit
     // (QLXRecordLoader::idleCores): a piece that waits for a core makes
     // the load slower than one thread.
     bool toIdleCores = false;
+    // Fewer pieces than this: in one go.
+    int minPieces = 2;
     // Never in pieces.
     static QLXRecordSplit never() { return {std::numeric_limits<qint64>::max(), 0, 1}; }
     // Only where the pieces pay, as records are read by default: below
     // these sizes the threads, the buffers each piece fills and the join
-    // that copies them cost more than they save.
-    static QLXRecordSplit wherePays() { return {qint64(32) << 20, qint64(8) << 20, 32, true}; }
+    // that copies them cost more than they save, and so they do in two
+    // pieces, which take half as much CPU again as one thread.
+    static QLXRecordSplit wherePays() { return {qint64(32) << 20, qint64(8) << 20, 32, true, 3}; }
     // The pieces of a file of `fileBytes` with `idleCores` idle; 1: in one go.
     int piecesFor(qint64 fileBytes, int idleCores) const;
 };

@@ -106,9 +106,9 @@ echo "  busy: $BUSY loops of our own besides"
 # most threads a default load had (1: it read in one go).
 x() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 most() { awk -v f="$2" '{ gsub(/[();]/, " "); if ($f > m) m = $f } END { print m }' "$1"; }
-printf '%-12s %4s %6s | %8s %8s %5s %8s %8s %3s | %8s %8s %5s %3s | %6s %6s %6s | %7s | %8s %8s %5s\n' \
+printf '%-12s %4s %6s | %8s %8s %5s %8s %8s %3s | %8s %8s %5s %8s %8s %3s | %6s %6s %6s | %7s | %8s %8s %5s\n' \
   file days MB "ms" "one ms" "x one" "cpu ms" "one cpu" thr \
-  "busy ms" "busy one" "x one" thr "peak" "grown" "x file" "check" "process" "pandas" "x pd"
+  "busy ms" "busy one" "x one" "cpu ms" "one cpu" thr "peak" "grown" "x file" "check" "process" "pandas" "x pd"
 for entry in "${files[@]}"; do
   n=${entry%%:*} file=${entry#*:}
   base=$(basename "$file" .tsv)
@@ -119,10 +119,11 @@ for entry in "${files[@]}"; do
     pd=$(awk '{ print $1 * 1000 }' "$q.pandas" | median)
     ratio=$(x "$proc" "$pd")
   fi
-  printf '%-12s %4s %6.1f | %8.1f %8.1f %5.2f %8.1f %8.1f %3s | %8.1f %8.1f %5.2f %3s | %6.1f %6.1f %6.2f | %7.1f | %8s %8s %5s\n' \
+  printf '%-12s %4s %6.1f | %8.1f %8.1f %5.2f %8.1f %8.1f %3s | %8.1f %8.1f %5.2f %8.1f %8.1f %3s | %6.1f %6.1f %6.2f | %7.1f | %8s %8s %5s\n' \
     "$base" "$n" "$(field "$q.default" 5)" "$(field "$q.default" 2)" "$(field "$q.one" 2)" "$(median <"$q.ratio")" \
     "$(field "$q.default" 30)" "$(field "$q.one" 30)" "$(most "$q.default" 33)" \
-    "$(field "$b.default" 2)" "$(field "$b.one" 2)" "$(median <"$b.ratio")" "$(most "$b.default" 33)" \
+    "$(field "$b.default" 2)" "$(field "$b.one" 2)" "$(median <"$b.ratio")" \
+    "$(field "$b.default" 30)" "$(field "$b.one" 30)" "$(most "$b.default" 33)" \
     "$(field "$q.default" 11)" "$(field "$q.default" 20)" "$(field "$q.default" 22)" "$(field "$q.check" 2)" \
     "$proc" "$pd" "$ratio"
 done

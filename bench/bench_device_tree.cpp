@@ -1,8 +1,9 @@
-// The device tree panel while 100 meters connect: each connection reads the
-// meter's five record lists and rebuilds its records branch, as the queries
-// after a connect do. Prints the row updates, the row widgets built and the
-// longest stall of the event loop; then times one meter's change reaching
-// the screen.
+// What a user waits for when many meters come online: the device tree to show
+// each one's records while the panel keeps answering. The device tree panel
+// while 100 meters connect: each connection reads the meter's five record
+// lists and rebuilds its records branch, as the queries after a connect do.
+// Prints the row updates, the row widgets built and the longest stall of the
+// event loop; then times one meter's change reaching the screen.
 //
 //   build/bench/bench_device_tree [--benchmark_filter=...]
 

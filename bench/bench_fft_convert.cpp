@@ -1,5 +1,7 @@
-// One FFT frame's four spectra of 24,000 bins converted into the live object,
-// against the plain per-bin log10.
+// What a user waits for while a meter streams FFT frames: each frame's
+// spectra on screen, 30 frames a second. This times the conversion part of
+// it: one FFT frame's four spectra of 24,000 bins converted into the live
+// object, against the plain per-bin log10.
 
 #include "data/fft/qlx_fft_convert.h"
 #include "data/fft/qlx_fft_data.h"

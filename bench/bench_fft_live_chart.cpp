@@ -1,5 +1,6 @@
-// Redraw of one live FFT spectrum chart after a live-values frame: four
-// spectra of 24,000 bars each replaced and painted, 900 px wide.
+// What a user waits for on the live FFT view: the spectrum chart to follow
+// the meter. One redraw of a live FFT spectrum chart after a live-values
+// frame: four spectra of 24,000 bars each replaced and painted, 900 px wide.
 
 #include "data/cfg/qlx_fft_chart_cfg.h"
 #include "data/fft/qlx_fft_data.h"

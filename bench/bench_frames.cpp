@@ -1,6 +1,8 @@
-// The data stream's hot path: cutting and checking back-to-back FFT frames,
-// one whole FFT frame dispatched with its spectra converted, and small
-// live-values frames cut, checked and dispatched into a meter.
+// What a user waits for on a live view: a meter's frame to reach the screen.
+// This times the data stream's hot path on the way: cutting and checking
+// back-to-back FFT frames, one whole FFT frame dispatched with its spectra
+// converted, and small live-values frames cut, checked and dispatched into a
+// meter.
 
 #include "data/qlx_data.h"
 #include "data/qlx_device.h"

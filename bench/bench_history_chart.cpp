@@ -1,7 +1,8 @@
-// One redraw of a record's level-time chart over a whole day (86,400 values
-// per curve): the window mapping of three curves, the plot built from them
-// and drawn at 900 x 300 on screen and as a picture (for smooth and for noisy
-// levels), and the CSV lists of the same window.
+// What a user waits for on a record's page: the chart to follow a move of the
+// time window or a resize. One redraw of a record's level-time chart over a
+// whole day (86,400 values per curve): the window mapping of three curves,
+// the plot built from them and drawn at 900 x 300 on screen and as a picture
+// (for smooth and for noisy levels), and the CSV lists of the same window.
 
 #include "pages/common/qlx_history_chart_common.h"
 #include "utils/widgets/qlx_qcustomplot.h"

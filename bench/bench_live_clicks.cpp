@@ -1,9 +1,10 @@
-// Clicks on the live workspace while a meter streams FFT frames at 30/s
-// (a live-values frame and a 384,016-byte spectrum frame every 33 ms): how
-// long a posted click waits before its panel opens, how many panels a quick
-// double tap opens, and what the stream costs the process, alone and with a
-// dialog open over the view. The frames are built once, so the process time
-// is the program's, not the fake meter's.
+// What a user waits for after a click on the live workspace: the panel it
+// opens. Clicks on the live workspace while a meter streams FFT frames at
+// 30/s (a live-values frame and a 384,016-byte spectrum frame every 33 ms):
+// how long a posted click waits before its panel opens, how many panels a
+// quick double tap opens, and what the stream costs the process, alone and
+// with a dialog open over the view. The frames are built once, so the process
+// time is the program's, not the fake meter's.
 //
 // Clicks come from another thread at a random moment, as the platform's
 // input does, whatever the UI thread is busy with then; they are posted to

@@ -1,13 +1,14 @@
-// A big 1/3-octave record downloaded as opening a meter's record does it,
-// beside curl of the same URL in the same run. The meter is a thread that
-// serves a prepared reply from a file as fast as the socket takes it, so
-// what is timed is the client. Per run: the download's time, curl's own
-// transfer time, their ratio, the longest time the event loop did not turn
-// and the CPU the event loop's thread used meanwhile; then the medians and
-// the process's peak memory. The download's file is on the disk when it
-// ends (synced before it takes its name), curl's is in the system's cache:
-// curl is timed also with the same sync of its file. Linux only (sendfile,
-// curl).
+// What a user waits for on opening a meter's record not yet in the cache:
+// its download, with the window answering meanwhile. A big 1/3-octave
+// record downloaded as opening a meter's record does it, beside curl of the
+// same URL in the same run. The meter is a thread that serves a prepared
+// reply from a file as fast as the socket takes it, so what is timed is the
+// client. Per run: the download's time, curl's own transfer time, their
+// ratio, the longest time the event loop did not turn and the CPU the event
+// loop's thread used meanwhile; then the medians and the process's peak
+// memory. The download's file is on the disk when it ends (synced before it
+// takes its name), curl's is in the system's cache: curl is timed also with
+// the same sync of its file. Linux only (sendfile, curl).
 //
 //   bench_record_download [MB of record] [runs]      (200 and 3 when not given)
 

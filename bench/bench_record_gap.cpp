@@ -1,8 +1,10 @@
-// A record of 10 rows with a 31-day pause in the middle, opened the way a
-// user opens it: parsed, its history page built and drawn (offscreen, at
-// 1920 x 1080, with one chart of its first two curves), its value table and
-// report values read at a paused second and at its end, and its chart's CSV
-// lists collected. Prints the time of it all and the process's peak memory.
+// What a user waits for on opening a record with a month-long pause: its
+// page, charts, value table and report values. A record of 10 rows with a
+// 31-day pause in the middle, opened the way a user opens it: parsed, its
+// history page built and drawn (offscreen, at 1920 x 1080, with one chart of
+// its first two curves), its value table and report values read at a paused
+// second and at its end, and its chart's CSV lists collected. Prints the time
+// of it all and the process's peak memory.
 //
 //   bench_record_gap [slm|statistic] [file]
 //

@@ -1,13 +1,20 @@
-// Click to drawn chart for a day-long record of every kind, the first open
-// in a fresh process: a record file of the local files tree parsed at the
-// start, one just imported, and a meter's record from the device tree whose
-// file is already in the device record cache. The time runs from the click
-// to the end of the first paint of every chart the page shows.
+// What a user waits for on a click on a record: its charts drawn. Click to
+// drawn chart for a day-long record of every kind, the first open in a fresh
+// process: a record file of the local files tree parsed at the start, one
+// just imported, and a meter's record from the device tree whose file is
+// already in the device record cache. The time runs from the click to the end
+// of the first paint of every chart the page shows.
 //
-// BM_OpenThirty opens 30 different day-long STATISTICS records of one group
-// one after the other in one process, as a user browsing a day's folder
-// would: the slowest and the median open, the slowest of the first ten and
-// how many of those were parsed again, and the process's peak memory.
+// BM_OpenThirty: a user starts the program on a group of 30 day-long
+// STATISTICS records (185 MB each: both kinds of distribution, levels of two
+// decimals and 100 more level columns; some 48 MB of data each, 1.4 GB in
+// all, more than the memory budget) and opens them one after the other, as
+// when browsing a day's folder. It times every one of the thirty opens (the
+// slowest and the median, the slowest of the first ten) and counts those
+// that were parsed again at their open; it reports the records the start-up
+// parse kept, the peak memory of the start-up above the program's base (the
+// same start on an empty group) against the memory budget, the CPU time of
+// the start-up, and the whole run's peak.
 //
 // BM_ImportDuringStartUp imports a small record into a group of 24 day-long
 // STATISTICS records and opens it, once while the start-up parse of the 24
@@ -20,6 +27,7 @@
 #include "data/qlx_data.h"
 #include "data/qlx_device.h"
 #include "data/qlx_history_data.h"
+#include "data/qlx_record_memory.h"
 #include "main/qlx_start_up.h"
 #include "network_device/qlx_http_device.h"
 #include "pages/local/qlx_local_file_page.h"
@@ -37,6 +45,7 @@
 #include <filesystem>
 #include <memory>
 #include <set>
+#include <sys/resource.h>
 
 namespace {
 const QString kName = QStringLiteral("day");
@@ -214,6 +223,15 @@ void openFromMeter(QWidget *window, QLXAppType app, const QString &file)
          });
 }
 
+// User and system time of every thread of this process.
+double processCpuMs()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
 // Resident and peak resident memory of this process, in MB.
 double statusMb(const char *field)
 {
@@ -309,13 +327,30 @@ int runChild(int argc, char **argv)
     const QByteArray way = argv[3];
     const QString file = QString::fromLocal8Bit(argv[4]);
     return runApplication(argc, argv, [app, way, file](QWidget *window) {
-        const bool heavy = way == "thirty" || way == "importBusy" || way == "importIdle";
+        const bool heavy = way == "thirty" || way == "base" || way == "importBusy" || way == "importIdle";
         QTimer::singleShot(heavy ? 600000 : 120000, qApp, [] { QCoreApplication::exit(1); });
         if (way == "thirty")
-            expandGroup(window, thirtyName(kThirty - 1), [window](QLXLocalFilePage *) {
+            expandGroup(window, thirtyName(kThirty - 1), [window](QLXLocalFilePage *panel) {
+                // The start-up parse is over: what it took, and what it kept.
+                appchild::report("startPeak", statusMb("VmHWM:"));
                 appchild::report("startRss", statusMb("VmRSS:"));
+                appchild::report("startCpu", processCpuMs());
+                appchild::report("budget", double(QLXRecordMemory::instance().budget()) / (1 << 20));
+                int kept = 0;
+                for (int i = 0; i < kThirty; ++i) {
+                    TreeTile *tile = panel->tileNamed(thirtyName(i));
+                    const auto *record = tile ? tile->node()->historyData() : nullptr;
+                    kept += record && !record->isReleased() ? 1 : 0;
+                }
+                appchild::report("keptAtStart", kept);
                 openThirty(window, 0);
             });
+        else if (way == "base")
+            when([] { return tree().isLoaded(); },
+                 [window] {
+                     appchild::report("peak", statusMb("VmHWM:"));
+                     window->close();
+                 });
         else if (way == "local")
             openLocal(window);
         else if (way == "import")
@@ -377,7 +412,10 @@ const QStringList &thirtyFiles()
     if (files.isEmpty())
         for (int i = 0; i < kThirty; ++i) {
             const QString f = dir.filePath(thirtyName(i) + QStringLiteral(".tsv"));
-            RecordGenerator::write(f, appchild::daySpec(QLXAppType::statistic, quint32(42 + i)));
+            RecordSpec spec = appchild::daySpec(QLXAppType::statistic, quint32(42 + i));
+            spec.decimals = 2;
+            spec.extraColumns = 100;
+            RecordGenerator::write(f, spec);
             files << f;
         }
     return files;
@@ -403,33 +441,49 @@ void BM_OpenThirty(benchmark::State &state)
 {
     const QStringList &files = thirtyFiles();
     for (auto _ : state) {
-        appchild::Home home;
-        home.writeRoots({kGroup});
-        putThirty(home, kThirty);
-        const auto f = home.run(appchild::self(),
-                                {QStringLiteral("--child"), QString::number(int(QLXAppType::statistic)),
-                                 QStringLiteral("thirty"), files[0]},
-                                600000);
-        if (!f.contains(QStringLiteral("peak"))) {
+        const auto run = [&](int records, const char *way) {
+            appchild::Home home;
+            home.writeRoots({kGroup});
+            putThirty(home, records);
+            return home.run(appchild::self(),
+                            {QStringLiteral("--child"), QString::number(int(QLXAppType::statistic)),
+                             QString::fromLatin1(way), files[0]},
+                            600000);
+        };
+        const auto base = run(0, "base");
+        const auto f = run(kThirty, "thirty");
+        if (!f.contains(QStringLiteral("peak")) || !base.contains(QStringLiteral("peak"))) {
             state.SkipWithError("the child did not open all thirty");
             return;
         }
         std::vector<double> opens;
         double firstTenSlowest = 0;
-        int firstTenAgain = 0;
+        int firstTenAgain = 0, again = 0;
         for (int i = 0; i < kThirty; ++i) {
             opens.push_back(f[QStringLiteral("open%1").arg(i)]);
+            const bool parsedAgain = f[QStringLiteral("again%1").arg(i)] > 0;
+            again += parsedAgain ? 1 : 0;
             if (i < 10) {
                 firstTenSlowest = std::max(firstTenSlowest, opens.back());
-                firstTenAgain += f[QStringLiteral("again%1").arg(i)] > 0 ? 1 : 0;
+                firstTenAgain += parsedAgain ? 1 : 0;
             }
         }
         std::sort(opens.begin(), opens.end());
+        const double budget = f[QStringLiteral("budget")];
+        const double startPeak = f[QStringLiteral("startPeak")] - base[QStringLiteral("peak")];
         state.SetIterationTime(opens.back() / 1e3);
+        state.counters["opens"] = double(opens.size());
+        state.counters["parsed_again"] = again;
         state.counters["first10_slowest_ms"] = firstTenSlowest;
         state.counters["first10_parsed_again"] = firstTenAgain;
         state.counters["median_open_ms"] = opens[opens.size() / 2];
         state.counters["slowest_open_ms"] = opens.back();
+        state.counters["kept_at_start"] = f[QStringLiteral("keptAtStart")];
+        state.counters["base_MB"] = base[QStringLiteral("peak")];
+        state.counters["budget_MB"] = budget;
+        state.counters["start_peak_over_base_MB"] = startPeak;
+        state.counters["start_peak_x_budget"] = startPeak / budget;
+        state.counters["start_cpu_s"] = f[QStringLiteral("startCpu")] / 1e3;
         state.counters["peak_MB"] = f[QStringLiteral("peak")];
         state.counters["start_rss_MB"] = f[QStringLiteral("startRss")];
         state.counters["last_rss_MB"] = f[QStringLiteral("rss%1").arg(kThirty - 1)];

@@ -1,9 +1,12 @@
-// Load times of the record parsers on generated 24-hour records (one row per
-// second), in MB/s of file, with the peak memory of one load against the
-// file size. Run a Release build on one core. These are warm repeats in one
-// process; `--write DIR` only writes the records (slm.tsv, oct1.tsv ...) for
-// the fresh-process figures of bench_record_load, each kind with levels of one
-// and of two decimals.
+// The parse part of what a user waits for on opening a record, warm: the
+// first open in a fresh process is bench_record_load's. Load times of the
+// record parsers on generated 24-hour records (one row per second), in MB/s
+// of file, with the peak memory of one load against the file size. Run a
+// Release build on one core. These are warm repeats in one process; `--write
+// DIR [DAYS [DECIMALS]]` only writes the records (slm.tsv, oct1.tsv ...) for
+// the fresh-process figures of bench_record_load, each kind with levels of
+// one and of two decimals (or of DECIMALS only), DAYS days long (1 when not
+// given).
 
 #include "data/fft/qlx_fft_history_data.h"
 #include "data/octave/qlx_oct_history_data.h"
@@ -12,6 +15,7 @@
 #include "support/record_generator.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -128,6 +132,34 @@ void loadAppType(benchmark::State &state, QLXAppType app)
     state.counters["MB/s"] = benchmark::Counter(bytes / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// A record of `days` days, written a day at a time: each day's rows follow
+// the day before's, the info lines and an FFT record's spectra come once.
+bool writeDays(const QString &path, const RecordSpec &spec, int days)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const QDate first = QDate::fromString(spec.start.left(10), Qt::ISODate);
+    for (int d = 0; d < days; ++d) {
+        RecordSpec day = spec;
+        day.start = first.addDays(d).toString(Qt::ISODate) + spec.start.mid(10);
+        day.seed = spec.seed + quint32(d);
+        if (d + 1 < days) {
+            day.fftSpectra = false;
+            day.displayContent.clear();
+        }
+        const QByteArray bytes = RecordGenerator::generate(day);
+        qsizetype from = 0;
+        if (d > 0 && (from = bytes.indexOf("\nValue\t")) < 0)
+            return false;
+        from += d > 0 ? 1 : 0;
+        if (f.write(bytes.constData() + from, bytes.size() - from) != bytes.size() - from)
+            return false;
+    }
+    return f.flush();
+}
+
 // For scale: reading the bytes alone.
 void readBytes(benchmark::State &state, QLXAppType app)
 {
@@ -153,15 +185,19 @@ BENCHMARK_CAPTURE(readBytes, slm, QLXAppType::slm)->Unit(benchmark::kMillisecond
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc == 3 && std::strcmp(argv[1], "--write") == 0) {
+    if (argc >= 3 && argc <= 5 && std::strcmp(argv[1], "--write") == 0) {
+        const int days = argc > 3 ? std::max(1, std::atoi(argv[3])) : 1;
+        const int only = argc > 4 ? std::atoi(argv[4]) : 0;
         // Each kind with levels of one decimal ("slm.tsv") and of two ("slm_2.tsv").
         for (QLXAppType a : kAllAppTypes)
             for (int decimals : {1, 2}) {
+                if (only != 0 && decimals != only)
+                    continue;
                 RecordSpec spec = specOf(a);
                 spec.decimals = decimals;
                 const QString path = QDir(QString::fromLocal8Bit(argv[2]))
                                          .filePath(qlxapp::cfgKey(a) + (decimals == 2 ? "_2.tsv" : ".tsv"));
-                if (!RecordGenerator::write(path, spec)) {
+                if (!writeDays(path, spec, days)) {
                     std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
                     return 1;
                 }

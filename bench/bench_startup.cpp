@@ -1,9 +1,11 @@
-// Start-up with day-long local records against a start without any, each
-// in a fresh process: how long after its start the window answers a request
-// posted with its first frame ("answer", the manual time), the longest the
-// UI thread was away until every record was in, and the UI thread's CPU time
-// by then. Each start is paired with one of a plain Qt window of the same
-// size in the same binary; a first frame over twice that one's fails the run.
+// What a user waits for at start: the window, and its answer to the first
+// click while the records of the local files are read. Start-up with day-long
+// local records against a start without any, each in a fresh process: how
+// long after its start the window answers a request posted with its first
+// frame ("answer", the manual time), the longest the UI thread was away until
+// every record was in, and the UI thread's CPU time by then. Each start is
+// paired with one of a plain Qt window of the same size in the same binary; a
+// first frame over twice that one's fails the run.
 
 #include "app_child.h"
 #include "cfg/local_files/qlx_local_manage.h"

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Fresh-process figures of very wide records read in pieces against one
-# thread, side by side in one run: SLM files of 20,000 columns (7 MB and
+# What a user waits for on opening a very wide record (thousands of columns):
+# its load. Fresh-process figures of very wide records read in pieces against
+# one thread, side by side in one run: SLM files of 20,000 columns (7 MB and
 # 20 MB) loaded by default, in 8 and in 32 pieces and on one thread, and the
 # generated 24-hour records of every kind by default and in pieces of 64 KB.
-# Each figure is the median of RUNS fresh processes (bench_record_load): load time, the
-# process's peak memory and the record's data; "x one" is against the
-# one-thread load of the same file.
+# Each figure is the median of RUNS fresh processes (bench_record_load): load
+# time, the process's peak memory and the record's data; "x one" is against
+# the one-thread load of the same file.
 #
 #   BUILD_DIR=build RUNS=5 bench/record_wide_figures.sh
 set -euo pipefail

@@ -13,6 +13,7 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 QLXHistoryData::QLXHistoryData(QString name, QString sn, QString path, QLXAppType app)
@@ -172,6 +173,49 @@ size_t QLXHistoryData::dataBytes() const
     return bytes;
 }
 
+namespace {
+// The most a load kept per byte of its file, in millionths; files of a few
+// MB and more only, where the few buffers any record has do not count.
+std::atomic<qint64> g_keptPerByte{0};
+constexpr qint64 kLearnFrom = qint64(4) << 20;
+
+void noteKept(size_t dataBytes, qint64 fileBytes)
+{
+    if (fileBytes < kLearnFrom)
+        return;
+    const qint64 ppm = qint64(double(dataBytes) / double(fileBytes) * 1e6);
+    qint64 was = g_keptPerByte.load();
+    while (ppm > was && !g_keptPerByte.compare_exchange_weak(was, ppm)) {
+    }
+}
+} // namespace
+
+qint64 QLXHistoryData::loadBytes(qint64 fileBytes)
+{
+    // Of the generated day-long records, a 1/1-octave record keeps the most:
+    // 0.68 of its file with levels of one decimal.
+    const qint64 seen = g_keptPerByte.load();
+    const double kept = seen > 0 ? double(seen) / 1e6 : 0.68;
+    const qint64 file = std::max<qint64>(fileBytes, 0);
+    // Growing buffers take a little more than they keep; the reading takes
+    // up to a few MB, no more than the file.
+    return qint64(1.25 * kept * double(file)) + std::min(file, qint64(4) << 20);
+}
+
+bool QLXHistoryData::checkFile(const QString &path)
+{
+    struct Checking
+    {
+        bool &flag;
+        explicit Checking(bool &f) : flag(f) { flag = true; }
+        ~Checking() { flag = false; }
+    } checking(m_checkOnly);
+    if (!loadFile(path))
+        return false;
+    releaseData();
+    return true;
+}
+
 void QLXHistoryData::releaseData()
 {
     releaseKindData();
@@ -257,6 +301,15 @@ const std::vector<int> &fastSlotsOf(const QLXRecordPiece &piece)
 {
     return *piece.fastSlots;
 }
+// A parse that only checks reads no cell that cannot fail the row.
+bool readsValues(const QLXRecordParser &parser)
+{
+    return !parser.checkOnly || parser.fastStrict;
+}
+bool readsValues(const QLXRecordPiece &)
+{
+    return true;
+}
 
 template <class Sink>
 FastRow readFastRow(Sink &parser, QLXRecordTimeParser &times, std::string_view line, qint64 lineNo,
@@ -268,12 +321,14 @@ FastRow readFastRow(Sink &parser, QLXRecordTimeParser &times, std::string_view l
     if (width < 3)
         return FastRow::notFast; // a line of two cells is an info line
     const bool strict = parser.fastStrict;
+    const bool read = readsValues(parser);
     size_t k = 0;
     bool plain = true;
     std::string_view time;
     qlxrecord::forEachCell(line, [&](std::string_view cell) {
         if (k + 1 < width) {
-            if (const int slot = slots[k]; slot >= 0 && !qlxrecord::readLineCell(cell, values + slot)) {
+            if (const int slot = slots[k];
+                slot >= 0 && read && !qlxrecord::readLineCell(cell, values + slot)) {
                 if (strict)
                     return plain = false;
                 values[slot] = 0.0;
@@ -530,9 +585,18 @@ std::vector<qint64> pieceStarts(const QString &path, qint64 from, qint64 size, i
 }
 } // namespace
 
+int QLXRecordSplit::piecesFor(qint64 fileBytes, int idleCores) const
+{
+    if (fileBytes < minFileBytes || maxPieces < 2)
+        return 1;
+    const qint64 cap = toIdleCores ? std::clamp(idleCores, 1, maxPieces) : maxPieces;
+    const int pieces = int(std::clamp<qint64>(fileBytes / std::max<qint64>(pieceBytes, 1), 1, cap));
+    return pieces >= minPieces ? pieces : 1;
+}
+
 QLXRecordSplit &QLXHistoryData::defaultSplit()
 {
-    static QLXRecordSplit s;
+    static QLXRecordSplit s = QLXRecordSplit::wherePays();
     return s;
 }
 
@@ -541,6 +605,8 @@ QLXHistoryData::LoadOutcome QLXHistoryData::loadRecord(const QString &filePath, 
     resetLoadState();
     m_loadError.clear();
     m_released = false;
+    if (m_checkOnly)
+        parser.setCheckOnly();
     auto failed = [&](QString error) {
         fail(std::move(error));
         return LoadOutcome::failed;
@@ -558,11 +624,17 @@ QLXHistoryData::LoadOutcome QLXHistoryData::loadRecord(const QString &filePath, 
     RecordScan scan{parser, info, lines};
     const QLXRecordSplit opts = split;
     bool inPieces = false;
+    int pieces = 1;
     qint64 handover = -1; // where the pieces start
     qint64 lineNo = 0;
     bool read = lines.forEach([&](std::string_view line, qint64 n) {
         if (n == 1) {
-            inPieces = lines.fileSize() >= opts.minFileBytes && opts.maxPieces > 1;
+            // Decided before the first row: the room the rows reserve depends on it.
+            const qint64 size = lines.fileSize();
+            if (!m_checkOnly && opts.piecesFor(size, opts.maxPieces) > 1)
+                pieces =
+                    opts.piecesFor(size, opts.toIdleCores ? QLXRecordLoader::idleCores() : opts.maxPieces);
+            inPieces = pieces > 1;
             if (inPieces) { // the pieces' rows are reserved when they are joined
                 scan.hintCap = 4096;
                 scan.hintCellCap = qint64(1) << 18;
@@ -579,8 +651,8 @@ QLXHistoryData::LoadOutcome QLXHistoryData::loadRecord(const QString &filePath, 
     });
     if (read && handover >= 0 && handover < lines.fileSize()) {
         const qint64 size = lines.fileSize();
-        const int count = int(
-            std::clamp<qint64>((size - handover) / std::max<qint64>(opts.pieceBytes, 1), 1, opts.maxPieces));
+        const int count =
+            int(std::clamp<qint64>((size - handover) / std::max<qint64>(opts.pieceBytes, 1), 1, pieces));
         const std::vector<qint64> starts = pieceStarts(filePath, handover, size, count);
         std::vector<PieceRead> runs(starts.size());
         const qint64 rowBytes = qint64(scan.firstRowBytes) + 1;
@@ -768,7 +840,10 @@ QLXHistoryData::LoadOutcome QLXHistoryData::loadRecord(const QString &filePath, 
     }
 
     const auto &curves = recordTimeCurves();
-    if (!curves.empty() && !curves.front().times.isEmpty()) {
+    if (m_checkOnly && !curves.empty() && !parser.firstRowTime.isEmpty()) {
+        startTime = parser.firstRowTime; // the curves have no points to tell
+        stopTime = parser.lastRowTime;
+    } else if (!curves.empty() && !curves.front().times.isEmpty()) {
         const QLXTimeAxis &t = curves.front().times;
         startMs = t.msecsAt(0);
         stopMs = t.msecsAt(t.size() - 1);
@@ -794,5 +869,7 @@ QLXHistoryData::LoadOutcome QLXHistoryData::loadRecord(const QString &filePath, 
                 .arg(j.line)
                 .arg(qlxrecord::formatTime(j.fromMs), qlxrecord::formatTime(j.toMs)));
     }
+    if (!m_checkOnly)
+        noteKept(dataBytes(), lines.fileSize());
     return LoadOutcome::loaded;
 }

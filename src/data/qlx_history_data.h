@@ -32,8 +32,21 @@ struct QLXRecordSplit
     qint64 minFileBytes = qint64(4) << 20;
     qint64 pieceBytes = qint64(2) << 20;
     int maxPieces = 32;
+    // At most one piece per core idle when the load starts
+    // (QLXRecordLoader::idleCores): a piece that waits for a core makes
+    // the load slower than one thread.
+    bool toIdleCores = false;
+    // Fewer pieces than this: in one go.
+    int minPieces = 2;
     // Never in pieces.
     static QLXRecordSplit never() { return {std::numeric_limits<qint64>::max(), 0, 1}; }
+    // Only where the pieces pay, as records are read by default: below
+    // these sizes the threads, the buffers each piece fills and the join
+    // that copies them cost more than they save, and so they do in two
+    // pieces, which take half as much CPU again as one thread.
+    static QLXRecordSplit wherePays() { return {qint64(32) << 20, qint64(8) << 20, 32, true, 3}; }
+    // The pieces of a file of `fileBytes` with `idleCores` idle; 1: in one go.
+    int piecesFor(qint64 fileBytes, int idleCores) const;
 };
 
 class QLXHistoryData : public QLXBaseData
@@ -81,6 +94,16 @@ public:
     // record and leaves it clean when it fails, so a retry on the same
     // object never doubles or mixes data.
     virtual bool loadFile(const QString &path) = 0;
+    // Reads the file as loadFile does and gives the same answer, but keeps
+    // none of its values, at a fraction of the cost: the record is then as
+    // one whose data left memory (info lines, times, no data), to be parsed
+    // whole when it is opened.
+    bool checkFile(const QString &path);
+    // What loading a record file of `fileBytes` takes at its peak, told
+    // before its kind is known: the most that the loads of this run kept per
+    // byte of a big file (before any, the most that a meter's day-long
+    // record of any kind keeps), and the load's own buffers. Any thread.
+    static qint64 loadBytes(qint64 fileBytes);
     // The file loaded with its info lines but holds no values: no value
     // row, nor the spectra or distributions of its kind. Kept while the
     // parsed data is out of memory.
@@ -121,7 +144,8 @@ public:
     // The user was told of the clock jumps (once per record).
     bool clockJumpsTold = false;
 
-    // How loadFile reads big files; new records take defaultSplit().
+    // How loadFile reads big files; new records take defaultSplit()
+    // (wherePays() unless changed).
     QLXRecordSplit split = defaultSplit();
     static QLXRecordSplit &defaultSplit();
 
@@ -160,6 +184,7 @@ private:
     QLXAppType m_givenApp;
     QString m_loadError;
     bool m_released = false;
+    bool m_checkOnly = false; // the load under way is checkFile's
 };
 
 // The value rows of one stretch of a record file, read on another thread
@@ -301,6 +326,12 @@ public:
         piece.fastStrict = fastStrict;
     }
 
+    // Before the scan: the rows are checked as they would be read, but their
+    // values are not kept (QLXHistoryData::checkFile). Cells that cannot
+    // fail a row are then not even read.
+    virtual void setCheckOnly() { checkOnly = true; }
+    bool checkOnly = false;
+
     // The time cells of the first and last row of the record's first time
     // curve, as the file wrote them: the record's start and stop are shown
     // in the file's own words (a time the local zone skips included).
@@ -335,6 +366,11 @@ public:
     }
     void resetRows() override { m_curves.reset(); }
     void reserveRows(qint64 rows) override { m_curves.reservePieces(rows); }
+    void setCheckOnly() override
+    {
+        QLXRecordParser::setCheckOnly();
+        m_curves.setCheckOnly();
+    }
 
 protected:
     // Curves of the columns from `first` on, each read the short way.

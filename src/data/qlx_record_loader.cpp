@@ -7,14 +7,41 @@
 #include <QThread>
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #ifdef Q_OS_LINUX
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #endif
 
 namespace {
+// The parse threads of ours that run now, and those of them that give way
+// to the user (the start-up parse's).
+std::atomic<int> g_running{0};
+std::atomic<int> g_givingWay{0};
+
+struct Running
+{
+    bool givesWay;
+    explicit Running(bool way) : givesWay(way)
+    {
+        ++g_running;
+        if (givesWay)
+            ++g_givingWay;
+    }
+    ~Running()
+    {
+        --g_running;
+        if (givesWay)
+            --g_givingWay;
+    }
+    Running(const Running &) = delete;
+    Running &operator=(const Running &) = delete;
+};
+
 // The start-up parse gives way to the UI thread and the parses a user waits
 // for: its threads run niced. Never undone (an unprivileged thread cannot),
 // so only threads that run nothing else call it.
@@ -50,15 +77,18 @@ public:
     {
         (void)m_published.load(std::memory_order_acquire);
         t_forUser = m_forUser;
-        if (!m_forUser)
+        t_givesWay = !m_forUser;
+        if (t_givesWay)
             yieldToTheUser(); // a thread of the background pool
         try {
+            const Running running(!m_forUser);
             m_result = m_parse();
         } catch (...) {
             m_result = nullptr; // a parse that throws is a file that does not parse
         }
         m_parse = nullptr; // what it captured goes with the worker's part
         t_forUser = false;
+        t_givesWay = false;
         m_owner->finished(this);
     }
 
@@ -74,12 +104,15 @@ private:
     bool m_forUser = false;
 
 public:
-    // The parse on this thread is one the user waits for: its pieces go
-    // ahead of the others' on the shared piece threads.
+    // The parse on this thread is one the user waits for.
     static thread_local bool t_forUser;
+    // The parse on this thread is the start-up parse's, which gives way to
+    // the user: its pieces too. Any other caller's pieces run as it does.
+    static thread_local bool t_givesWay;
 };
 
 thread_local bool QLXRecordLoader::Job::t_forUser = false;
+thread_local bool QLXRecordLoader::Job::t_givesWay = false;
 
 QLXRecordLoader::QLXRecordLoader()
 {
@@ -93,6 +126,7 @@ QLXRecordLoader::QLXRecordLoader()
 
 QLXRecordLoader::~QLXRecordLoader()
 {
+    m_waiting.clear();
     m_pool.clear();
     m_userPool.clear();
     m_pool.waitForDone();
@@ -103,17 +137,38 @@ QLXRecordLoader::~QLXRecordLoader()
     m_finished.clear();
 }
 
-quint64 QLXRecordLoader::start(Parse parse, Done done, For wanted)
+quint64 QLXRecordLoader::start(Parse parse, Done done, For wanted, Admit admit)
 {
     const quint64 ticket = m_next++;
     auto job = std::make_unique<Job>(this, ticket, std::move(parse));
     Job *raw = job.get();
-    m_jobs.emplace(ticket, Entry{std::move(job), std::move(done)});
-    if (wanted == For::user)
+    m_jobs.emplace(ticket, Entry{std::move(job), std::move(done), std::move(admit)});
+    if (wanted == For::user) {
         raw->setForUser();
-    raw->publish();
-    (wanted == For::user ? m_userPool : m_pool).start(raw);
+        raw->publish();
+        m_userPool.start(raw);
+    } else {
+        m_waiting.push_back(ticket);
+        handOn();
+    }
     return ticket;
+}
+
+void QLXRecordLoader::handOn()
+{
+    while (m_inPool < m_pool.maxThreadCount() && !m_waiting.empty()) {
+        const auto it = m_jobs.find(m_waiting.front());
+        m_waiting.pop_front();
+        if (it == m_jobs.end())
+            continue;
+        Entry &entry = it->second;
+        if (const Admit admit = std::exchange(entry.admit, nullptr))
+            admit();
+        entry.inPool = true;
+        ++m_inPool;
+        entry.job->publish();
+        m_pool.start(entry.job.get());
+    }
 }
 
 QCoro::Task<std::shared_ptr<QLXHistoryData>> QLXRecordLoader::parsed(Parse parse, For wanted)
@@ -141,12 +196,23 @@ QCoro::Task<std::shared_ptr<QLXHistoryData>> QLXRecordLoader::parsed(Parse parse
 void QLXRecordLoader::hurry(quint64 ticket)
 {
     const auto it = m_jobs.find(ticket);
-    if (it == m_jobs.end() || !m_pool.tryTake(it->second.job.get()))
+    if (it == m_jobs.end())
         return;
-    Job *job = it->second.job.get();
+    Entry &entry = it->second;
+    if (const auto w = std::find(m_waiting.begin(), m_waiting.end(), ticket); w != m_waiting.end()) {
+        m_waiting.erase(w);
+    } else if (!entry.inPool || !m_pool.tryTake(entry.job.get())) {
+        return; // running, or done
+    } else {
+        entry.inPool = false;
+        --m_inPool;
+    }
+    entry.admit = nullptr; // the user waits for it: no budget of the background's
+    Job *job = entry.job.get();
     job->setForUser();
     job->publish();
     m_userPool.start(job);
+    handOn();
 }
 
 void QLXRecordLoader::finished(Job *job)
@@ -173,9 +239,12 @@ void QLXRecordLoader::deliver()
             continue;
         Entry entry = std::move(it->second);
         m_jobs.erase(it);
+        if (entry.inPool)
+            --m_inPool;
         if (entry.done)
             entry.done(entry.job->takeResult());
     }
+    handOn();
 }
 
 void QLXRecordLoader::finishAll()
@@ -185,16 +254,16 @@ void QLXRecordLoader::finishAll()
         m_userPool.waitForDone();
         {
             std::lock_guard lock(m_mutex);
-            if (m_finished.empty())
+            if (m_finished.empty() && m_waiting.empty())
                 return; // nothing left that could finish
         }
-        deliver();
+        deliver(); // and the waiting ones go to the pool
     }
 }
 
 namespace {
 // Shared by every parse: a core for each, the caller's own besides. The
-// parses a user waits for have threads of their own, never niced.
+// start-up parse has threads of its own, niced; the others' never are.
 QThreadPool &piecePool(bool forUser = false)
 {
     const auto make = [] {
@@ -217,6 +286,42 @@ std::atomic<quint64> g_helpersHanded{0};
 int QLXRecordLoader::pieceThreads()
 {
     return QThread::idealThreadCount() > 1 ? piecePool().maxThreadCount() : 0;
+}
+
+bool QLXRecordLoader::forUser()
+{
+    return Job::t_forUser;
+}
+
+int QLXRecordLoader::idleCores()
+{
+    const int cores = std::max(1, QThread::idealThreadCount());
+    // Ours that give way to this parse.
+    const int yielding = Job::t_givesWay ? 0 : g_givingWay.load();
+#ifdef Q_OS_LINUX
+    // The fourth field of /proc/loadavg: the threads of the whole machine
+    // that run or wait for a core at this moment, this one among them.
+    const int fd = ::open("/proc/loadavg", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        char text[128] = {};
+        const ssize_t n = ::read(fd, text, sizeof text - 1);
+        ::close(fd);
+        double averages[3];
+        int running = 0, threads = 0;
+        if (n > 0 &&
+            std::sscanf(text, "%lf %lf %lf %d/%d", &averages[0], &averages[1], &averages[2], &running,
+                        &threads) == 5 &&
+            running > 0) {
+            // The machine's other cores run threads of their own: a share of
+            // the others falls on the cores this process may use.
+            const long online = std::max(long(cores), sysconf(_SC_NPROCESSORS_ONLN));
+            const double others = double(running - 1 - yielding) * double(cores) / double(online);
+            return std::clamp(cores - int(std::ceil(others)), 1, cores);
+        }
+    }
+#endif
+    // Elsewhere only this process's own parses are seen, this one among them.
+    return std::clamp(cores - std::max(0, g_running.load() - yielding - 1), 1, cores);
 }
 
 void QLXRecordLoader::runPieces(int n, const std::function<void(int)> &fn,
@@ -261,17 +366,18 @@ void QLXRecordLoader::runPieces(int n, const std::function<void(int)> &fn,
     state->n = n;
     state->isDone.assign(size_t(n), 0);
     const int helpers = std::min(n - 1, pieceThreads());
-    const bool forUser = Job::t_forUser;
+    const bool givesWay = Job::t_givesWay;
     for (int h = 0; h < helpers; ++h) {
-        std::function<void()> help = [state, forUser] {
+        std::function<void()> help = [state, givesWay] {
             (void)g_helpersHanded.load(std::memory_order_acquire);
-            if (!forUser)
+            if (givesWay)
                 yieldToTheUser();
+            const Running running(givesWay);
             while (state->workOne()) {
             }
         };
         g_helpersHanded.fetch_add(1, std::memory_order_release);
-        piecePool(forUser).start(std::move(help));
+        piecePool(!givesWay).start(std::move(help));
     }
     if (!inOrder) {
         while (state->workOne()) {

@@ -2,7 +2,10 @@
 // Parses record files on a thread pool, one task per file, several at a
 // time. A task makes its record object and fills it on its worker; the
 // finished record reaches the caller on the UI thread whole, so nothing that
-// the UI thread shares is touched by a worker.
+// the UI thread shares is touched by a worker. The background tasks go to
+// the pool in the order they were started, no more at a time than it has
+// threads, each admitted on the UI thread just before: what it may take is
+// decided with the records before it in.
 
 #include "platform/observable.h"
 
@@ -10,6 +13,7 @@
 #include <QObject>
 #include <QThreadPool>
 #include <QtGlobal>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -25,6 +29,9 @@ public:
     using Parse = std::function<std::shared_ptr<QLXHistoryData>()>;
     // Runs on the UI thread with what the parse gave.
     using Done = std::function<void(std::shared_ptr<QLXHistoryData>)>;
+    // Runs on the UI thread right before a background parse goes to a
+    // thread, after the done steps of those that ended before.
+    using Admit = std::function<void()>;
 
     QLXRecordLoader();
     // Drops the parses not started yet and waits for the running ones; no
@@ -38,7 +45,7 @@ public:
     // behind the others'.
     enum class For { background, user };
     // Queues `parse`; `done` follows on the UI thread. The ticket names the task.
-    quint64 start(Parse parse, Done done, For wanted = For::background);
+    quint64 start(Parse parse, Done done, For wanted = For::background, Admit admit = {});
     // `parse` on the pool, awaited on the UI thread.
     QCoro::Task<std::shared_ptr<QLXHistoryData>> parsed(Parse parse, For wanted = For::background);
     // Gives a task that has not started yet to the user's threads (a record
@@ -59,6 +66,13 @@ public:
                           const std::function<bool(int)> &inOrder = {});
     // The threads besides the caller that runPieces may use.
     static int pieceThreads();
+    // The cores that run nothing else right now, the calling thread's own
+    // among them: the other processes' threads that run or wait for a core
+    // take theirs. For a parse the user waits for, the start-up parse's
+    // threads count as idle: they give way to it.
+    static int idleCores();
+    // The calling thread runs a parse the user waits for.
+    static bool forUser();
 
 private:
     class Job;
@@ -66,9 +80,13 @@ private:
     {
         std::unique_ptr<Job> job;
         Done done;
+        Admit admit;
+        bool inPool = false; // handed to the background pool
     };
     void finished(Job *job);
     void deliver();
+    // Hands waiting background tasks to the pool while it has a free thread.
+    void handOn();
 
     QThreadPool m_pool;
     // Threads of their own for the parses a user waits for: with every
@@ -80,6 +98,8 @@ private:
     // ThreadSanitizer cannot see.
     ObservableNotifier m_wake;
     std::map<quint64, Entry> m_jobs;
+    std::deque<quint64> m_waiting; // background tasks not handed to the pool yet
+    int m_inPool = 0;              // handed and not delivered
     quint64 m_next = 1;
     std::mutex m_mutex; // guards the two below, which workers write
     std::vector<quint64> m_finished;

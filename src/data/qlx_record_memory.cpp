@@ -65,7 +65,7 @@ QLXRecordMemory::Entry &QLXRecordMemory::track(const std::shared_ptr<QLXHistoryD
 
 void QLXRecordMemory::loaded(const std::shared_ptr<QLXHistoryData> &record)
 {
-    if (!record)
+    if (!record || record->isReleased()) // only checked: it holds nothing
         return;
     Entry &e = track(record);
     e.shownAt = ++m_clock;
@@ -76,7 +76,7 @@ void QLXRecordMemory::loaded(const std::shared_ptr<QLXHistoryData> &record)
 
 void QLXRecordMemory::loadedAtStart(const std::shared_ptr<QLXHistoryData> &record, int rank)
 {
-    if (!record)
+    if (!record || record->isReleased())
         return;
     // Not on its way to the screen: the last one in may go like any other.
     Entry &e = track(record);
@@ -116,6 +116,40 @@ QLXRecordMemory::Pin &QLXRecordMemory::Pin::operator=(Pin &&other) noexcept
         m_record = std::move(other.m_record);
     }
     return *this;
+}
+
+QLXRecordMemory::Room &QLXRecordMemory::Room::operator=(Room &&other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_bytes = std::exchange(other.m_bytes, 0);
+    }
+    return *this;
+}
+
+void QLXRecordMemory::Room::release()
+{
+    if (m_bytes > 0)
+        instance().unreserve(std::exchange(m_bytes, 0));
+}
+
+QLXRecordMemory::Room QLXRecordMemory::reserve(qint64 bytes)
+{
+    bytes = std::max<qint64>(bytes, 1);
+    if (inMemory() + m_reserved + bytes > m_budget)
+        return Room();
+    m_reserved += bytes;
+    return Room(bytes);
+}
+
+void QLXRecordMemory::unreserve(qint64 bytes)
+{
+    m_reserved -= bytes;
+}
+
+qint64 QLXRecordMemory::reserved() const
+{
+    return m_reserved;
 }
 
 qint64 QLXRecordMemory::inMemory() const

@@ -6,10 +6,12 @@
 // screen and the records being exported are never dropped. Records that the
 // start-up parse brought and nobody has shown yet go first, from the end of
 // the tree, so a user who opens the tree from the top finds them in memory.
-// UI thread only.
+// The parses in flight count too: each holds room for what it will take
+// until its record is counted here. UI thread only.
 
 #include <QtGlobal>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QLXHistoryData;
@@ -49,6 +51,32 @@ public:
         std::shared_ptr<QLXHistoryData> m_record;
     };
 
+    // A share of the budget held by a parse in flight, from before it reads
+    // until its record is counted here (loadedAtStart or loaded) or it
+    // fails. Empty when there was no room.
+    class Room
+    {
+    public:
+        Room() = default;
+        ~Room() { release(); }
+        Room(Room &&other) noexcept : m_bytes(std::exchange(other.m_bytes, 0)) {}
+        Room &operator=(Room &&other) noexcept;
+        Room(const Room &) = delete;
+        Room &operator=(const Room &) = delete;
+        explicit operator bool() const { return m_bytes > 0; }
+        void release();
+
+    private:
+        friend class QLXRecordMemory;
+        explicit Room(qint64 bytes) : m_bytes(bytes) {}
+        qint64 m_bytes = 0;
+    };
+    // Room for a parse that takes `bytes` at its peak, when the records in
+    // memory and the other parses in flight leave that much of the budget.
+    Room reserve(qint64 bytes);
+    // What the parses in flight hold.
+    qint64 reserved() const;
+
     // The data the tracked records hold now.
     qint64 inMemory() const;
     // Forgets every record (tests).
@@ -67,6 +95,7 @@ private:
     Entry *find(const QLXHistoryData *record);
     Entry &track(const std::shared_ptr<QLXHistoryData> &record);
     void trim();
+    void unreserve(qint64 bytes);
 
     std::vector<Entry> m_entries;
     std::weak_ptr<QLXHistoryData> m_onScreen;
@@ -75,4 +104,5 @@ private:
     std::weak_ptr<QLXHistoryData> m_lastLoaded;
     qint64 m_budget = defaultBudget();
     quint64 m_clock = 0;
+    qint64 m_reserved = 0; // what the parses in flight hold
 };

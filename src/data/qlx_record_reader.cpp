@@ -416,7 +416,7 @@ void QLXTimeCurveBuilder::begin(const QLXCells &header, std::vector<size_t> colu
 void QLXTimeCurveBuilder::reserve(qint64 rows)
 {
     m_reserve = rows;
-    if (rows <= 0)
+    if (rows <= 0 || m_checkOnly)
         return;
     if (!m_axis)
         m_axis = std::make_shared<QLXTimeAxis::Storage>();
@@ -454,7 +454,7 @@ bool QLXTimeCurveBuilder::addRow(const QLXCells &cells, qint64 msecs, std::strin
 
 qint64 QLXTimeCurveBuilder::pauseBefore(qint64 msecs, qint64 lineNo, qint64 filled, bool note)
 {
-    const qint64 last = m_rowMajor ? m_rowTimes.back() : m_axis->stored.back();
+    const qint64 last = m_checkOnly ? m_lastMs : m_rowMajor ? m_rowTimes.back() : m_axis->stored.back();
     const qint64 fill = QLXSlmHistCurveData::pausePoints(last, msecs);
     if (fill == 0)
         return 0;
@@ -469,6 +469,16 @@ qint64 QLXTimeCurveBuilder::pauseBefore(qint64 msecs, qint64 lineNo, qint64 fill
 bool QLXTimeCurveBuilder::addValues(const double *values, qint64 msecs, std::string_view timeText,
                                     qint64 lineNo, QString *)
 {
+    if (m_checkOnly) {
+        if (m_checkedRows > 0)
+            m_filled += pauseBefore(msecs, lineNo, m_filled, true);
+        else
+            m_firstTime.assign(timeText);
+        m_lastTime.assign(timeText);
+        m_lastMs = msecs;
+        ++m_checkedRows;
+        return true;
+    }
     if (!m_axis)
         m_axis = std::make_shared<QLXTimeAxis::Storage>();
     QLXTimeAxis::Storage &axis = *m_axis;
@@ -656,13 +666,23 @@ void QLXTimeCurveBuilder::reset()
     m_filled = 0;
     m_firstLine = 0;
     m_jumps.clear();
+    m_checkedRows = 0;
+    m_lastMs = 0;
 }
 
 std::vector<QLXSlmHistCurveData> QLXTimeCurveBuilder::take(QString *firstTime, QString *lastTime)
 {
     flush();
     std::vector<QLXSlmHistCurveData> curves;
-    if (m_axis && !m_axis->stored.empty()) {
+    if (m_checkOnly && m_checkedRows > 0) {
+        // The curves as they would be, without a point.
+        for (const QString &name : m_names)
+            curves.emplace_back(name);
+        if (firstTime)
+            *firstTime = QString::fromLatin1(m_firstTime.data(), qsizetype(m_firstTime.size()));
+        if (lastTime)
+            *lastTime = QString::fromLatin1(m_lastTime.data(), qsizetype(m_lastTime.size()));
+    } else if (m_axis && !m_axis->stored.empty()) {
         if (m_fromPieces) { // the room the pieces' rows were guessed to need
             m_axis->stored.shrink_to_fit();
             for (auto &col : m_columns)

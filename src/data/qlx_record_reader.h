@@ -491,7 +491,10 @@ public:
     bool appendPiece(QLXTimeCurveBuilder &piece, qint64 lineOffset);
     qint64 rowCount() const
     {
-        return m_rowMajor ? qint64(m_rowTimes.size()) : m_axis ? qint64(m_axis->stored.size()) : 0;
+        return m_checkOnly  ? m_checkedRows
+               : m_rowMajor ? qint64(m_rowTimes.size())
+               : m_axis     ? qint64(m_axis->stored.size())
+                            : 0;
     }
     // Room for about `rows` more rows of pieces (whose values come as they
     // are); called again before each piece with what is left.
@@ -500,6 +503,12 @@ public:
     bool fromPieces() const { return m_fromPieces; }
     // The clock jumps met so far, in file order.
     const std::vector<QLXClockJump> &jumps() const { return m_jumps; }
+
+    // From now on rows are checked, not kept: a row fails as it would, the
+    // pauses and jumps are counted, and take() gives no curves, only the
+    // first and last time cells. For a parse that only tells whether a file
+    // parses; reset() keeps it.
+    void setCheckOnly() { m_checkOnly = true; }
 
     void reset();
     // The curves, sharing one axis; none when no row was added. `firstTime`
@@ -546,6 +555,9 @@ private:
     bool m_strict = false;
     qint64 m_filled = 0;
     std::vector<QLXClockJump> m_jumps;
+    bool m_checkOnly = false;
+    qint64 m_checkedRows = 0;
+    qint64 m_lastMs = 0; // of the last row checked
 };
 
 namespace qlxrecord {

@@ -309,6 +309,10 @@ void TstHistoryData::loadFails()
     QVERIFY(r.curves.empty() && r.info.isEmpty() && r.header.isEmpty() && r.sensitivity.isEmpty());
     QCOMPARE(r.sn, QStringLiteral("S0"));
     QVERIFY(r.rangeStopText.value().isEmpty());
+    // A check, which keeps no value, fails it the same way.
+    QLXSLMHistoryData c(QStringLiteral("rec"), QStringLiteral("S0"), path, QLXAppType::slm);
+    QVERIFY(!c.checkFile(path));
+    QCOMPARE(c.loadError(), r.loadError());
 }
 
 void TstHistoryData::endlessLineCostsBoundedMemory()

@@ -11,7 +11,14 @@
 #include <condition_variable>
 #include <ctime>
 #include <mutex>
+#include <numeric>
+#include <set>
 #include <thread>
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 namespace {
 QByteArray slmRecord(const QStringList &times)
@@ -86,6 +93,9 @@ private Q_SLOTS:
     void oneFileGivesTheSameTimesOnEveryThread();
     void piecesAreHandedOnInOrderAndAStopLeavesTheRest();
     void aPieceBlockServesTheNextPieceWhileAnyWaits();
+    void backgroundParsesAreAdmittedInOrderAfterThoseBeforeAreIn();
+    void piecesRunAtTheirCallersPriority();
+    void coresBusyWithOtherThreadsAreNotIdle();
 };
 
 void TstRecordLoader::recordsReachTheUiThreadWhole()
@@ -410,6 +420,125 @@ void TstRecordLoader::aPieceBlockServesTheNextPieceWhileAnyWaits()
         QVERIFY(cache.keptBytes() > 0);
     }
     QCOMPARE(cache.keptBytes(), size_t(0));
+}
+
+// The start-up parse hands its records to the pool in their order, each
+// admitted on the UI thread with the done steps of those that ended before
+// it run, never more at a time than the pool has threads; a record the user
+// waits for goes ahead of them and skips its admission.
+void TstRecordLoader::backgroundParsesAreAdmittedInOrderAfterThoseBeforeAreIn()
+{
+    QLXRecordLoader loader;
+    const QString path = file(slmRecord({"2024-03-01 10:00:00", "2024-03-01 10:00:01"}));
+    constexpr int n = 24;
+    std::atomic<int> running{0}, mostAtOnce{0};
+    const auto parse = [&, parse = parseSlm(path)] {
+        const int now = ++running;
+        int was = mostAtOnce.load();
+        while (now > was && !mostAtOnce.compare_exchange_weak(was, now)) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        --running;
+        return parse();
+    };
+    std::vector<int> admitted, doneBeforeAdmit;
+    int done = 0;
+    bool admittedOffUiThread = false;
+    std::vector<quint64> tickets;
+    for (int i = 0; i < n; ++i)
+        tickets.push_back(loader.start(
+            parse, [&](std::shared_ptr<QLXHistoryData>) { ++done; }, QLXRecordLoader::For::background,
+            [&, i] {
+                admittedOffUiThread |= QThread::currentThread() != QCoreApplication::instance()->thread();
+                admitted.push_back(i);
+                doneBeforeAdmit.push_back(done);
+            }));
+    loader.hurry(tickets.back());
+    loader.finishAll();
+    QCOMPARE(done, n);
+    QVERIFY(!admittedOffUiThread);
+    std::vector<int> inOrder(n - 1);
+    std::iota(inOrder.begin(), inOrder.end(), 0);
+    QCOMPARE(admitted, inOrder); // the hurried one skipped its admission
+    // Admitted while no more were in flight than ever ran at once.
+    for (int k = 0; k < n - 1; ++k)
+        QVERIFY2(k + 1 - doneBeforeAdmit[size_t(k)] <= mostAtOnce.load(),
+                 qPrintable(QStringLiteral("record %1 admitted with %2 done, %3 at most running at once")
+                                .arg(k)
+                                .arg(doneBeforeAdmit[size_t(k)])
+                                .arg(mostAtOnce.load())));
+}
+
+// Pieces of a load run at its thread's priority: niced for the start-up
+// parse, as the caller's anywhere else.
+void TstRecordLoader::piecesRunAtTheirCallersPriority()
+{
+#ifdef Q_OS_LINUX
+    if (QLXRecordLoader::pieceThreads() == 0)
+        QSKIP("one core: no piece runs on another thread");
+    const auto niceOfPieces = [] {
+        std::mutex mutex;
+        std::set<int> nices;
+        QLXRecordLoader::runPieces(64, [&](int) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            const int nice = getpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)));
+            std::lock_guard lock(mutex);
+            nices.insert(nice);
+        });
+        return nices;
+    };
+    const int own = getpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)));
+    QCOMPARE(niceOfPieces(), std::set<int>{own});
+    QLXRecordLoader loader;
+    std::set<int> background, user;
+    loader.start(
+        [&]() -> std::shared_ptr<QLXHistoryData> {
+            background = niceOfPieces();
+            return nullptr;
+        },
+        {});
+    loader.start(
+        [&]() -> std::shared_ptr<QLXHistoryData> {
+            user = niceOfPieces();
+            return nullptr;
+        },
+        {}, QLXRecordLoader::For::user);
+    loader.finishAll();
+    QCOMPARE(background, std::set<int>{10});
+    QCOMPARE(user, std::set<int>{own});
+#else
+    QSKIP("thread priorities are Linux's here");
+#endif
+}
+
+// Every core busy with a thread of this process: none is idle for a load
+// to split into, whatever the rest of the machine does.
+void TstRecordLoader::coresBusyWithOtherThreadsAreNotIdle()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("only Linux tells the threads that run on the whole machine");
+#endif
+    const int cores = QThread::idealThreadCount();
+    std::atomic<bool> stop{false};
+    std::atomic<int> spinning{0};
+    std::vector<std::thread> spinners;
+    for (int i = 0; i < cores; ++i)
+        spinners.emplace_back([&] {
+            ++spinning;
+            while (!stop.load(std::memory_order_relaxed)) {
+            }
+        });
+    while (spinning.load() < cores)
+        std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    int idle = cores;
+    for (int i = 0; i < 5; ++i)
+        idle = std::min(idle, QLXRecordLoader::idleCores());
+    stop = true;
+    for (auto &t : spinners)
+        t.join();
+    QCOMPARE(idle, 1);
+    QCOMPARE(QLXRecordSplit::wherePays().piecesFor(qint64(1) << 30, idle), 1);
 }
 
 QTEST_GUILESS_MAIN(TstRecordLoader)

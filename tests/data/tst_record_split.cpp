@@ -2,7 +2,8 @@
 // one thread reading them in order gives: generated files of every kind,
 // with pieces starting at every row (pauses, clock jumps, times that go back,
 // odd rows and marker lines among them), the seed corpus of the record fuzz
-// targets, and big files split the default way.
+// targets, and big files split the default way. A check that keeps nothing
+// gives the answer of a load.
 
 #include "data/qlx_history_data.h"
 #include "data/qlx_history_factory.h"
@@ -62,6 +63,8 @@ private Q_SLOTS:
     void autumnNightGivesOnePointPerRow();
     void autumnEdgesGiveTheTrueInstants_data();
     void autumnEdgesGiveTheTrueInstants();
+    void checkGivesTheAnswerOfALoad_data();
+    void checkGivesTheAnswerOfALoad();
 };
 
 void TstRecordSplit::piecesGiveTheOneThreadRecord_data()
@@ -375,6 +378,82 @@ void TstRecordSplit::autumnEdgesGiveTheTrueInstants()
     for (qint64 bytes : {qint64(50), qint64(4096), qint64(100000)})
         if (size / bytes < 2000)
             QCOMPARE(loadWith(QLXAppType::slm, path, everyFew(bytes)), whole);
+}
+
+void TstRecordSplit::checkGivesTheAnswerOfALoad_data()
+{
+    // The seed corpus of the fuzz targets (broken files among them) and
+    // generated files with what a check must read: a level that is not a
+    // number where levels must be numbers, a distribution row without a
+    // time, a clock jump.
+    corpusGivesTheOneThreadRecord_data();
+    // The line of the n-th row whose first cell is `kind`.
+    const auto nth = [](const QList<QByteArray> &lines, const QByteArray &kind, int n) {
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            if (lines[i].startsWith(kind + '\t') && n-- == 0)
+                return i;
+        return qsizetype(-1);
+    };
+    const auto add = [this](const char *name, QLXAppType app, const QByteArray &bytes) {
+        const QString path = m_dir.filePath(QStringLiteral("check_") + QLatin1String(name));
+        QVERIFY(writeTestFile(path, bytes));
+        QTest::newRow(name) << path << int(app);
+    };
+    for (QLXAppType app : kAllAppTypes) {
+        RecordSpec spec;
+        spec.app = app;
+        spec.rows = 50;
+        spec.fftBins = 40;
+        spec.pauses = {{10, 5}, {20, 40 * 86400}};
+        spec.nanEvery = 7;
+        const QByteArray bytes = RecordGenerator::generate(spec);
+        add(qPrintable(qlxapp::cfgKey(app)), app, bytes);
+        QList<QByteArray> lines = bytes.split('\n');
+        const qsizetype at = nth(lines, "Value", 25);
+        QByteArray bad = lines[at];
+        bad.replace(bad.indexOf('\t', 7) + 1, 4, "4x.5"); // the second level
+        lines[at] = bad;
+        add(qPrintable(qlxapp::cfgKey(app) + QStringLiteral(" bad level")), app, lines.join('\n'));
+    }
+    RecordSpec stat;
+    stat.app = QLXAppType::statistic;
+    stat.rows = 20;
+    QList<QByteArray> lines = RecordGenerator::generate(stat).split('\n');
+    const qsizetype at = nth(lines, "LNChartData", 5);
+    lines[at] = lines[at].left(lines[at].lastIndexOf('\t')) + "\tnoon";
+    add("statistics distribution without a time", QLXAppType::statistic, lines.join('\n'));
+}
+
+void TstRecordSplit::checkGivesTheAnswerOfALoad()
+{
+    QFETCH(QString, path);
+    QFETCH(int, app);
+    const auto make = [&] {
+        auto r = qlxCreateHistoryData(QLXAppType(app), QStringLiteral("rec"), QStringLiteral("S0"), path);
+        r->split = QLXRecordSplit::never();
+        return r;
+    };
+    const auto loaded = make();
+    const bool ok = loaded->loadFile(path);
+    const auto checked = make();
+    QCOMPARE(checked->checkFile(path), ok);
+    QCOMPARE(checked->loadError(), loaded->loadError());
+    if (!ok)
+        return;
+    // Nothing kept but what a record out of memory keeps.
+    QVERIFY(checked->isReleased());
+    QCOMPARE(checked->dataBytes(), size_t(0));
+    QCOMPARE(checked->info, loaded->info);
+    QCOMPARE(checked->header, loaded->header);
+    QCOMPARE(checked->startTime, loaded->startTime);
+    QCOMPARE(checked->stopTime, loaded->stopTime);
+    QCOMPARE(checked->rangeStopText.value(), loaded->rangeStopText.value());
+    QCOMPARE(checked->clockJumps, loaded->clockJumps);
+    // Opened, it takes a load's data and is that load's record.
+    const auto fresh = make();
+    QVERIFY(fresh->loadFile(path));
+    QVERIFY(checked->adoptData(*fresh));
+    QCOMPARE(recordFingerprint(*checked, true), recordFingerprint(*loaded, true));
 }
 
 QTEST_GUILESS_MAIN(TstRecordSplit)

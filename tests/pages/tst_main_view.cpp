@@ -27,13 +27,16 @@
 #include "utils/button/qlx_elevated_button.h"
 #include "utils/button/qlx_icon_button.h"
 #include "utils/kit_test_util.h"
+#include "utils/qlx_logger.h"
 #include "utils/widgets/qlx_modal_win_widget.h"
 #include "utils/widgets/qlx_qcustomplot.h"
 #include "utils/widgets/qlx_text.h"
 #include "utils/widgets/qlx_tooltip.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTest>
+#include <QThread>
 
 Q_DECLARE_METATYPE(QLXMainPageKind)
 Q_DECLARE_METATYPE(QLXChartType)
@@ -506,14 +509,23 @@ private Q_SLOTS:
     // user opens is kept before those.
     void startUpParseKeepsTheTreesFirstRecords()
     {
+        if (QThread::idealThreadCount() < 4)
+            QSKIP("the first three records are admitted at once on three threads or more");
         const QStringList names{"a", "b", "c", "d", "e", "f"};
         SiteRecords t(names);
         const auto bytes = [&](const QString &name) {
             return qint64(LocalNode::parseRecord(name, t.file(name))->dataBytes());
         };
+        // The parses in flight count with what they will take at their peak.
+        const auto peak = [&](const QString &name) {
+            return QLXHistoryData::loadBytes(QFileInfo(t.file(name)).size());
+        };
         const qint64 one = bytes(QStringLiteral("a"));
-        t.memory.setBudget(one + bytes(QStringLiteral("b")) + one / 2);
+        const qint64 budget = one + bytes(QStringLiteral("b")) + one / 2;
+        t.memory.setBudget(peak(QStringLiteral("a")) + peak(QStringLiteral("b")) +
+                           peak(QStringLiteral("c")) / 2);
         t.load();
+        t.memory.setBudget(budget);
         for (const QString &name : names)
             QVERIFY2(t.record(name)->isReleased() == (name > QStringLiteral("b")), qPrintable(name));
         t.open(QStringLiteral("e"));
@@ -525,6 +537,39 @@ private Q_SLOTS:
         t.open(QStringLiteral("a"));
         QTRY_VERIFY_WITH_TIMEOUT(t.shows(QStringLiteral("a")), 20000);
         QVERIFY(!t.record(QStringLiteral("e"))->isReleased());
+    }
+
+    // Past the budget the start-up parse only checks the records: none of
+    // what it parses is thrown away, and a record is read whole, with its
+    // stored chart list, at its first open.
+    void startUpParseThrowsNoParseAway()
+    {
+        const QStringList names{"a", "b", "c", "d"};
+        SiteRecords t(names);
+        t.memory.setBudget(0);
+        QStringList dropped;
+        const bool wasEnabled = QLXLoggerManager::enabled();
+        QLXLoggerManager::setEnabled(true);
+        QLXLoggerManager::setSink([&](QLXLogLevel, const QString &m) {
+            if (m.contains(QStringLiteral("leaves memory")))
+                dropped << m;
+        });
+        t.load();
+        QLXLoggerManager::setSink(nullptr);
+        QLXLoggerManager::setEnabled(wasEnabled);
+        QCOMPARE(dropped, QStringList());
+        for (const QString &name : names) {
+            QVERIFY2(t.record(name)->isReleased(), qPrintable(name));
+            QCOMPARE(t.record(name)->dataBytes(), size_t(0));
+        }
+        QCOMPARE(t.memory.inMemory(), qint64(0));
+        QCOMPARE(t.memory.reserved(), qint64(0));
+        const QString opened = names[2];
+        t.open(opened);
+        QTRY_VERIFY_WITH_TIMEOUT(t.shows(opened), 20000);
+        auto fresh = qlxCreateHistoryData(QLXAppType::slm, opened, QString(), t.file(opened));
+        QVERIFY(fresh->loadFile(fresh->path));
+        QCOMPARE(recordFingerprint(*t.record(opened), true), recordFingerprint(*fresh, true));
     }
 
     // A record whose clock jumps tells so once, when it is first shown.

@@ -1046,10 +1046,36 @@ void QLXLocalManage::startParse(const LocalNodePtr &node, const QString &path, c
     parsing.path = path;
     parsing.cfgKey = cfgKey;
     parsing.again = again;
+    // The start-up parse keeps within the memory budget, the tree's first
+    // records first: admitted in the tree's order, one is parsed whole when
+    // it fits beside the records in memory and the parses in flight and
+    // every one before it fitted too; past that, it is only checked. A
+    // record read again, or one the user waits for, is parsed whole.
+    struct Budget
+    {
+        QLXRecordMemory::Room room;
+        bool whole = false;
+    };
+    auto budget = std::make_shared<Budget>();
+    QLXRecordLoader::Admit admit;
+    if (!again)
+        admit = [this, budget, path] {
+            if (!m_budgetFull)
+                budget->room =
+                    QLXRecordMemory::instance().reserve(QLXHistoryData::loadBytes(QFileInfo(path).size()));
+            budget->whole = bool(budget->room);
+            m_budgetFull = !budget->whole;
+        };
     parsing.ticket = loader().start(
-        [name, path] { return LocalNode::parseRecord(name, path); },
-        [this, master](std::shared_ptr<QLXHistoryData> record) { recordParsed(master, std::move(record)); },
-        again ? QLXRecordLoader::For::user : QLXRecordLoader::For::background);
+        [name, path, budget, again] {
+            return again || budget->whole || QLXRecordLoader::forUser() ? LocalNode::parseRecord(name, path)
+                                                                        : LocalNode::checkRecord(name, path);
+        },
+        [this, master, budget](std::shared_ptr<QLXHistoryData> record) {
+            recordParsed(master, std::move(record));
+            budget->room.release(); // counted in memory by now, or it failed
+        },
+        again ? QLXRecordLoader::For::user : QLXRecordLoader::For::background, std::move(admit));
     m_parsing.insert(master, parsing);
 }
 
@@ -1060,6 +1086,8 @@ void QLXLocalManage::recordParsed(LocalNode *master, std::shared_ptr<QLXHistoryD
         return;
     const Parsing parsing = it.value();
     m_parsing.erase(it);
+    if (m_parsing.isEmpty())
+        m_budgetFull = false; // the records parsed next try the budget afresh
     if (!isRoot(getRootNode(master))) {
         finishLoadWhenParsed(); // deleted meanwhile
         return;

@@ -182,6 +182,9 @@ private:
     bool m_rerun = false;
     bool m_keepBadRootFile = false;
     bool m_keepBadCfgFile = false;
+    // A record of the start-up parse found no room in the memory budget:
+    // those after it are only checked.
+    bool m_budgetFull = false;
     int m_writeCount = 0;
     QHash<LocalNode *, Parsing> m_parsing;                // masters whose record is on its way
     QHash<QString, std::vector<std::string>> m_storedCfg; // "nodes.json" until every record is in

@@ -69,7 +69,8 @@ bool LocalNode::contains(const QString &childName) const
     return std::any_of(children.begin(), children.end(), [&](const auto &c) { return c->name == childName; });
 }
 
-std::shared_ptr<QLXHistoryData> LocalNode::parseRecord(const QString &name, const QString &path)
+namespace {
+std::shared_ptr<QLXHistoryData> readRecord(const QString &name, const QString &path, bool keep)
 {
     const auto app = QLXBaseData::loadAppType(path);
     if (!app)
@@ -77,11 +78,22 @@ std::shared_ptr<QLXHistoryData> LocalNode::parseRecord(const QString &name, cons
     auto record = qlxCreateHistoryData(*app, name, QString(), path);
     bool ok = false;
     try {
-        ok = record->loadFile(path);
+        ok = keep ? record->loadFile(path) : record->checkFile(path);
     } catch (...) {
         ok = false;
     }
     return ok ? record : nullptr;
+}
+} // namespace
+
+std::shared_ptr<QLXHistoryData> LocalNode::parseRecord(const QString &name, const QString &path)
+{
+    return readRecord(name, path, true);
+}
+
+std::shared_ptr<QLXHistoryData> LocalNode::checkRecord(const QString &name, const QString &path)
+{
+    return readRecord(name, path, false);
 }
 
 ojson LocalNode::toJson() const

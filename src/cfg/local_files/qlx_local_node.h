@@ -56,6 +56,9 @@ public:
     // The record of the file at `path` for a node named `name`; null when it
     // does not parse. Touches nothing shared, so a loader thread may run it.
     static std::shared_ptr<QLXHistoryData> parseRecord(const QString &name, const QString &path);
+    // The same, only checked (QLXHistoryData::checkFile): the record holds
+    // no data, which is read at its first open.
+    static std::shared_ptr<QLXHistoryData> checkRecord(const QString &name, const QString &path);
 
     // A root group's entry in "local_manage.json".
     ojson toJson() const;

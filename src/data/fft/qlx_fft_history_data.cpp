@@ -108,6 +108,8 @@ public:
     bool finishRows(QString *) override
     {
         m_record.curveList.timeCurves = takeCurves();
+        if (checkOnly)
+            return true; // a spectrum line cannot fail the record
         const QDateTime time = QDateTime::fromMSecsSinceEpoch(m_lastMs);
         QLXCells cells;
         std::map<qsizetype, QList<double>> bins; // x values shared by spectra of one length

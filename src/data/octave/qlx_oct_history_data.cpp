@@ -94,7 +94,7 @@ public:
         fastValues.resize(size_t(slot));
         m_curves.begin(header, std::move(ordinary), false);
         m_curves.reserve(rowsHint);
-        if (!m_groups.empty()) {
+        if (!m_groups.empty() && !checkOnly) {
             // Each band cell takes at least two bytes, which bounds the rows.
             const qint64 rows = std::min(rowsHint, fileSize / qint64(2 * bands + 8) + 1);
             m_table.reserve(size_t(std::max<qint64>(rows, 0)) * m_groups.size());
@@ -107,6 +107,8 @@ public:
         const auto ms = headerRowTime(cells, lineNo, error);
         if (!ms || !addCurvesRow(cells, *ms, cells[m_width - 1], lineNo, error))
             return false;
+        if (checkOnly)
+            return true; // a band cell cannot fail the row
         for (const OctGroup &g : m_groups) {
             const size_t n = g.columns.size();
             m_levels.resize(n);
@@ -122,6 +124,8 @@ public:
     {
         if (!m_curves.addValues(fastValues.data(), msecs, timeText, lineNo, error))
             return false;
+        if (checkOnly)
+            return true;
         const double *band = fastValues.data() + m_curves.columnCount();
         for (const OctGroup &g : m_groups) {
             m_table.append(g.name, g.xIndex, msecs, band);

@@ -23,14 +23,15 @@ bool isOtherDistribution(QLXLnType kept, std::string_view line)
 }
 
 // A distribution row of the kind the record keeps: its time and levels; no
-// time when its last cell is none.
+// time when its last cell is none. `levels` null: its time only.
 std::optional<qint64> readDistribution(const QLXCells &cells, QLXRecordTimeParser &times,
-                                       std::vector<double> &levels)
+                                       std::vector<double> *levelsOut)
 {
     const size_t n = cells.size();
     const auto ms = times.parse(cells[n - 1]);
-    if (!ms)
-        return std::nullopt;
+    if (!ms || !levelsOut)
+        return ms;
+    std::vector<double> &levels = *levelsOut;
     levels.resize(n - 2);
     for (size_t i = 1; i + 1 < n; ++i)
         if (!qlxrecord::readLineCell(cells[i], &levels[i - 1]))
@@ -58,7 +59,7 @@ public:
     {
         if (distributionKind(lnType, cells[0]) != 1)
             return true;
-        const auto ms = readDistribution(cells, times, levels);
+        const auto ms = readDistribution(cells, times, &levels);
         if (!ms)
             return false; // the record notes it
         if (name < 0)
@@ -112,13 +113,16 @@ public:
         }
         if (distributionKind(*m_lnType, cells[0]) != 1)
             return true;
-        const auto ms = readDistribution(cells, times, m_levels);
+        // Only its time can fail the record.
+        const auto ms = readDistribution(cells, times, checkOnly ? nullptr : &m_levels);
         if (!ms) {
             if (m_badTime.isEmpty())
                 m_badTime = QStringLiteral("a distribution row has no time: \"%1\"")
                                 .arg(qlxrecord::toQString(cells.back()));
             return true; // fails the load only if the record gets curves
         }
+        if (checkOnly)
+            return true;
         if (m_name < 0)
             m_name = m_distributions.addName(QString());
         m_distributions.append(m_name, m_distributions.positions(qsizetype(cells.size() - 2)), *ms,

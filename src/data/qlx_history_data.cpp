@@ -840,8 +840,11 @@ QLXHistoryData::LoadOutcome QLXHistoryData::loadRecord(const QString &filePath, 
     }
 
     const auto &curves = recordTimeCurves();
-    if (m_checkOnly && !curves.empty() && !parser.firstRowTime.isEmpty()) {
-        startTime = parser.firstRowTime; // the curves have no points to tell
+    if (m_checkOnly && !curves.empty() && parser.checkedSpan) {
+        // The curves have no points to tell.
+        startMs = parser.checkedSpan->first;
+        stopMs = parser.checkedSpan->second;
+        startTime = parser.firstRowTime;
         stopTime = parser.lastRowTime;
     } else if (!curves.empty() && !curves.front().times.isEmpty()) {
         const QLXTimeAxis &t = curves.front().times;

@@ -337,6 +337,8 @@ public:
     // in the file's own words (a time the local zone skips included).
     QString firstRowTime;
     QString lastRowTime;
+    // A check keeps no points: the instants of those two rows instead.
+    std::optional<std::pair<qint64, qint64>> checkedSpan;
     std::vector<QLXClockJump> clockJumps;
     // The times of every row read here (value rows, marker lines), in file
     // order: a repeated local time is read from the rows around it.
@@ -406,6 +408,7 @@ protected:
     std::vector<QLXSlmHistCurveData> takeCurves()
     {
         clockJumps = m_curves.jumps();
+        checkedSpan = m_curves.checkedSpan();
         return m_curves.take(&firstRowTime, &lastRowTime);
     }
 

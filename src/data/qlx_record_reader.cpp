@@ -472,8 +472,10 @@ bool QLXTimeCurveBuilder::addValues(const double *values, qint64 msecs, std::str
     if (m_checkOnly) {
         if (m_checkedRows > 0)
             m_filled += pauseBefore(msecs, lineNo, m_filled, true);
-        else
+        else {
             m_firstTime.assign(timeText);
+            m_firstMs = msecs;
+        }
         m_lastTime.assign(timeText);
         m_lastMs = msecs;
         ++m_checkedRows;
@@ -667,6 +669,7 @@ void QLXTimeCurveBuilder::reset()
     m_firstLine = 0;
     m_jumps.clear();
     m_checkedRows = 0;
+    m_firstMs = 0;
     m_lastMs = 0;
 }
 

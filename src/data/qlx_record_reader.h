@@ -509,6 +509,13 @@ public:
     // first and last time cells. For a parse that only tells whether a file
     // parses; reset() keeps it.
     void setCheckOnly() { m_checkOnly = true; }
+    // The instants of the first and last row checked; none before a row.
+    std::optional<std::pair<qint64, qint64>> checkedSpan() const
+    {
+        if (!m_checkOnly || m_checkedRows == 0)
+            return std::nullopt;
+        return std::make_pair(m_firstMs, m_lastMs);
+    }
 
     void reset();
     // The curves, sharing one axis; none when no row was added. `firstTime`
@@ -557,7 +564,8 @@ private:
     std::vector<QLXClockJump> m_jumps;
     bool m_checkOnly = false;
     qint64 m_checkedRows = 0;
-    qint64 m_lastMs = 0; // of the last row checked
+    qint64 m_firstMs = 0; // of the first row checked
+    qint64 m_lastMs = 0;  // of the last row checked
 };
 
 namespace qlxrecord {

@@ -447,6 +447,10 @@ void TstRecordSplit::checkGivesTheAnswerOfALoad()
     QCOMPARE(checked->header, loaded->header);
     QCOMPARE(checked->startTime, loaded->startTime);
     QCOMPARE(checked->stopTime, loaded->stopTime);
+    QCOMPARE(checked->startMs, loaded->startMs);
+    QCOMPARE(checked->stopMs, loaded->stopMs);
+    QCOMPARE(checked->rangeStartMs.value(), loaded->rangeStartMs.value());
+    QCOMPARE(checked->rangeStopMs.value(), loaded->rangeStopMs.value());
     QCOMPARE(checked->rangeStopText.value(), loaded->rangeStopText.value());
     QCOMPARE(checked->clockJumps, loaded->clockJumps);
     // Opened, it takes a load's data and is that load's record.

@@ -195,6 +195,7 @@ public:
         }
         if (m_name >= 0)
             m_distributions.setName(m_name, m_dataType.value_or(QString()));
+        checkedSpan = m_curves.checkedSpan();
         m_record.curveList.timeCurves = m_curves.take(&firstRowTime, &lastRowTime);
         if (m_curves.fromPieces())
             m_distributions.trim();

@@ -178,7 +178,9 @@ class PendingLines : public QObject
 {
     Q_OBJECT
 public:
-    // Made by the first thread that needs it, then living on the UI thread.
+    // Made with the application, on its thread (see makeWithTheApplication):
+    // an object made on a loader thread would be read by the UI thread with
+    // nothing of ours ordering the two.
     static PendingLines &instance(QCoreApplication *app)
     {
         static PendingLines *lines = [app] {
@@ -207,7 +209,13 @@ private:
     std::mutex m_mutex;
     std::vector<std::pair<QLXLogLevel, QString>> m_lines;
 };
+
+void makeWithTheApplication()
+{
+    PendingLines::instance(QCoreApplication::instance());
+}
 } // namespace
+Q_COREAPP_STARTUP_FUNCTION(makeWithTheApplication)
 
 namespace qlxlog {
 static void route(QLXLogLevel level, const QString &m)

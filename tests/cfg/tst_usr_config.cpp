@@ -98,8 +98,14 @@ void TstUsrConfig::readRules()
     QCOMPARE(
         QLXUsrConfig::readValues(ojson::parse(file.constBegin(), file.constEnd(), nullptr, false)).language,
         language);
-    QTest::qWait(150);
-    QCOMPARE(config->usrConfig->writeCount() > 0, !rewritten.isNull());
+    // A rewrite is waited for as long as a loaded machine takes; none is
+    // looked for over three quiet periods.
+    if (rewritten.isNull()) {
+        QTest::qWait(150);
+        QCOMPARE(config->usrConfig->writeCount(), 0);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(config->usrConfig->writeCount() > 0, 5000);
+    }
     QCOMPARE(readTestFile(path), rewritten.isNull() ? file : rewritten);
 }
 

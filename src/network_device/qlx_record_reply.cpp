@@ -484,36 +484,15 @@ bool QLXRecordReplyReader::decodeEscape(char c)
 {
     switch (m_escape) {
     case 1: {
-        char out = 0;
-        switch (c) {
-        case '"':
-        case '\\':
-        case '/':
-            out = c;
-            break;
-        case 'b':
-            out = '\b';
-            break;
-        case 'f':
-            out = '\f';
-            break;
-        case 'n':
-            out = '\n';
-            break;
-        case 'r':
-            out = '\r';
-            break;
-        case 't':
-            out = '\t';
-            break;
-        case 'u':
+        if (c == 'u') {
             m_escape = 2;
             m_hexDigits = 0;
             m_hex = 0;
             return true;
-        default:
-            return false;
         }
+        const char out = kRun.shortEscape[static_cast<unsigned char>(c)];
+        if (out == 0)
+            return false;
         if (m_high != 0)
             return false; // a high surrogate must be followed by a low one
         append(&out, 1);

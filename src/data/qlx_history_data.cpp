@@ -472,7 +472,7 @@ class FileAhead : public QLXRecordAhead
 public:
     FileAhead(QString path, const QLXRecordLines &lines) : m_path(std::move(path)), m_lines(lines) {}
     qint64 position() const override { return m_lines.lineStart(); }
-    void forEachTimeAfter(const std::function<bool(std::string_view, qint64)> &fn) const override
+    void forEachTimeAfter(const std::function<bool(std::string_view, qint64, bool)> &fn) const override
     {
         QLXRecordLines ahead(m_path);
         ahead.stopAtBadLines(QLXRecordLines::kMaxLine);
@@ -481,12 +481,17 @@ public:
             // A row's time is the last of its three or more cells (an info
             // line's value may be a time too).
             int cells = 0;
-            qlxrecord::forEachCell(line, [&](std::string_view) { return ++cells < 3; });
+            std::string_view marker;
+            qlxrecord::forEachCell(line, [&](std::string_view cell) {
+                if (cells == 0)
+                    marker = cell;
+                return ++cells < 3;
+            });
             if (cells < 3)
                 return true;
             const size_t end = line.find_last_not_of('\t');
             const size_t tab = line.rfind('\t', end);
-            return fn(line.substr(tab + 1, end - tab), ahead.lineStart());
+            return fn(line.substr(tab + 1, end - tab), ahead.lineStart(), marker != "Value");
         });
     }
 

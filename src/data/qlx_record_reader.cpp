@@ -160,9 +160,9 @@ QString utcOffsetText(qint64 msecs)
 
 } // namespace qlxrecord
 
-std::optional<qint64> QLXRecordTimeParser::parse(std::string_view t)
+std::optional<qint64> QLXRecordTimeParser::take(std::string_view t, bool alongside)
 {
-    const std::optional<qint64> ms = read(t);
+    const std::optional<qint64> ms = read(t, alongside);
     if (ms) {
         if (m_last)
             noteStep(*ms - *m_last);
@@ -173,7 +173,7 @@ std::optional<qint64> QLXRecordTimeParser::parse(std::string_view t)
     return ms;
 }
 
-std::optional<qint64> QLXRecordTimeParser::read(std::string_view t)
+std::optional<qint64> QLXRecordTimeParser::read(std::string_view t, bool alongside)
 {
     // Exactly "yyyy-MM-dd HH:mm:ss".
     if (t.size() != 19)
@@ -190,6 +190,11 @@ std::optional<qint64> QLXRecordTimeParser::read(std::string_view t)
     if (first == second)
         return first;
     m_metRepeated = true;
+    // The time just read, by the row this one goes with: its instant (an
+    // instant has one wall-clock time, so that was this very text). The
+    // rule below would take one step of an hourly record to the other pass.
+    if (alongside && m_last && (*m_last == first || *m_last == second))
+        return *m_last;
     return secondPass(first, second) ? second : first;
 }
 
@@ -284,12 +289,21 @@ bool QLXRecordTimeParser::runIsSecondPass(qint64 first, qint64 second)
     std::vector<Repeated> run;
     std::optional<qint64> ordinary, after;
     qint64 ordinaryAt = -1;
+    qint64 before = first; // of the row before, in the first pass
     QLXRecordTimeParser probe;
-    m_ahead->forEachTimeAfter([&](std::string_view cell, qint64 at) {
+    m_ahead->forEachTimeAfter([&](std::string_view cell, qint64 at, bool alongside) {
         qint64 f, s;
         if (!probe.candidates(cell, &f, &s))
             return true;
+        // A row that goes with the one before, at its time, is no row of its own.
+        const bool same = f == before;
+        before = f;
+        if (alongside && same)
+            return true;
         if (ordinary) {
+            // The step is that to a row of another time.
+            if (f == *ordinary)
+                return true;
             after = f;
             return false;
         }

@@ -219,9 +219,10 @@ public:
     virtual ~QLXRecordAhead() = default;
     // Where the row being read starts in the file.
     virtual qint64 position() const = 0;
-    // Calls fn(cell, position) with the time cell of each row after it and
-    // where that row starts, in file order, while fn returns true.
-    virtual void forEachTimeAfter(const std::function<bool(std::string_view, qint64)> &fn) const = 0;
+    // Calls fn(cell, position, alongside) with the time cell of each row
+    // after it, where that row starts and whether it goes with the row before
+    // (a marker row, not a "Value" row), in file order, while fn returns true.
+    virtual void forEachTimeAfter(const std::function<bool(std::string_view, qint64, bool)> &fn) const = 0;
 };
 
 // Turns "yyyy-MM-dd HH:mm:ss" local times into epoch milliseconds. The local
@@ -233,12 +234,18 @@ public:
 // (hourly rows); a small step back stays in its pass. A time that opens a run
 // of repeated times (the record starts or resumes there) is the second pass
 // when the ordinary row that ends the run lies the change's shift (an hour)
-// and at most a step after the run's first pass; else the first pass.
+// and at most a step after the run's first pass; else the first pass. A row
+// that goes with the one before it (a distribution after its value row)
+// and repeats its time is at its instant, and the step is learned from rows
+// of different times only.
 class QLXRecordTimeParser
 {
 public:
-    std::optional<qint64> parse(std::string_view text);
+    std::optional<qint64> parse(std::string_view text) { return take(text, false); }
     std::optional<qint64> parse(const QString &text);
+    // The time of a row that goes with the row just read: the same text is
+    // the same instant, another is read as parse() reads it.
+    std::optional<qint64> parseAlongside(std::string_view text) { return take(text, true); }
 
     // Where to look at the rows ahead; none: a run is read as the first pass.
     void setAhead(const QLXRecordAhead *ahead) { m_ahead = ahead; }
@@ -261,7 +268,8 @@ public:
 
 private:
     enum class Pass { first, second, open };
-    std::optional<qint64> read(std::string_view text);
+    std::optional<qint64> take(std::string_view text, bool alongside);
+    std::optional<qint64> read(std::string_view text, bool alongside);
     // The instants a time text stands for, the same two unless the autumn
     // change repeats it; false when it is no time.
     bool candidates(std::string_view text, qint64 *first, qint64 *second);

@@ -94,6 +94,15 @@ double QLXFunctions::strToDouble(const QString &text)
     return *v;
 }
 
+namespace {
+// A magnitude of `tenths` tenths, with its sign.
+QString tenthsText(bool negative, long long tenths)
+{
+    QString s = QString::number(tenths / 10) + QLatin1Char('.') + QString::number(tenths % 10);
+    return negative ? QLatin1Char('-') + s : s;
+}
+} // namespace
+
 QString QLXFunctions::formatFixed1(double v)
 {
     if (std::isnan(v))
@@ -105,16 +114,32 @@ QString QLXFunctions::formatFixed1(double v)
         auto r = std::to_chars(buf, buf + sizeof buf, v);
         return QString::fromLatin1(buf, int(r.ptr - buf));
     }
-    // An exact half at the second decimal happens only for quarters (x.25,
-    // x.75): there to_chars would round to even, we round away from zero.
-    // Odd quarters exist below 2^51; the tenths are counted in integers
-    // because v * 10 is no longer exact up there.
-    const double q = std::fabs(v) * 4.0;
-    if (q < 9007199254740992.0 && q == std::trunc(q) && std::fmod(q, 2.0) == 1.0) {
-        const long long t = (long long)q * 10 / 4 + 1;
-        QString s = QString::number(t / 10) + QLatin1Char('.') + QString::number(t % 10);
-        return v < 0 ? QLatin1Char('-') + s : s;
+    // A level is rounded as it was written, not as the double holds it: the
+    // 46.55 a meter wrote is held as 46.5499..., but its shortest text, which
+    // every text of those digits reads back as, is "46.55", a half. Such a
+    // half goes away from zero. (Below 0.01 no shortest text ends in a
+    // second decimal.)
+    if (std::fabs(v) >= 0.01) {
+        const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+        const std::string_view s(buf, r.ec == std::errc() ? size_t(r.ptr - buf) : 0);
+        const size_t dot = s.find('.');
+        if (dot != std::string_view::npos && s.size() - dot == 3 && s.back() == '5') {
+            // At most 17 digits: the hundredths fit in an integer.
+            long long hundredths = 0;
+            for (char c : s)
+                if (c >= '0' && c <= '9')
+                    hundredths = hundredths * 10 + (c - '0');
+            return tenthsText(v < 0, hundredths / 10 + 1);
+        }
     }
+    // Any other value rounds its exact binary value. An exact half at the
+    // second decimal happens only for quarters (x.25, x.75), whose shortest
+    // text can be shorter than the quarter far up: there to_chars would round
+    // to even, we round away from zero. Odd quarters exist below 2^51; the
+    // tenths are counted in integers because v * 10 is no longer exact up there.
+    const double q = std::fabs(v) * 4.0;
+    if (q < 9007199254740992.0 && q == std::trunc(q) && std::fmod(q, 2.0) == 1.0)
+        return tenthsText(v < 0, (long long)q * 10 / 4 + 1);
     auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 1);
     return QString::fromLatin1(buf, int(r.ptr - buf));
 }

@@ -29,10 +29,12 @@ public:
     static std::optional<double> parseNumber(const QString &text);
 
     static double strToDouble(const QString &text); // 0 (logged) when not a number
-    // One decimal, exact halves away from zero; throws std::invalid_argument
-    // when the text is not a number.
+    // One decimal, rounded as the number was written (its shortest text:
+    // 46.55 gives 46.6 though the double is 46.5499...), halves away from
+    // zero; "NaN" for NaN. Every one-decimal text of a level goes through
+    // it. stringAsFixed throws std::invalid_argument when the text is not a number.
     static QString stringAsFixed(const QString &text);
-    static QString formatFixed1(double v); // the same rounding for a number
+    static QString formatFixed1(double v);
     // An amount of data as a user reads it: "512 B", "3.4 KB", "12.3 MB", "1.2 GB" (of 1024).
     static QString formatBytes(qint64 bytes);
     static QString trimTrailingZeros(const QString &text);

@@ -4,6 +4,7 @@
 #include "data/qlx_page_allocator.h"
 #include "data/qlx_record_loader.h"
 #include "data/slm/qlx_slm_history_data.h"
+#include "data/statistics/qlx_statistics_history_data.h"
 #include "support/test_env.h"
 
 #include <QtTest>
@@ -37,13 +38,55 @@ QByteArray slmRecord(const QStringList &times)
     return lines.join(QLatin1Char('\n')).toUtf8() + '\n';
 }
 
-QLXRecordLoader::Parse parseSlm(const QString &path)
+// The same rows in a statistics record, each value row followed by its
+// distributions with its time, as the meter writes them.
+QByteArray statisticsRecord(const QStringList &times)
 {
-    return [path]() -> std::shared_ptr<QLXHistoryData> {
-        auto r = std::make_shared<QLXSLMHistoryData>(QStringLiteral("rec"), QStringLiteral("S0"), path,
-                                                     QLXAppType::slm);
+    QStringList lines = {"AppName\tSTATISTICS",
+                         "SN\tS100",
+                         "Sensity\t3.16",
+                         "TestStartTime\t" + times.first(),
+                         "TestStopTime\t" + times.last(),
+                         "TestDurationTime\t00:00:01",
+                         "ChartType\tLAF-LN",
+                         "Header\tLAF\tTime"};
+    for (int i = 0; i < times.size(); ++i)
+        lines << QStringLiteral("Value\t%1\t%2").arg(40 + i).arg(times[i])
+              << QStringLiteral("LNChartData\t%1\t1.5\t%2").arg(i).arg(times[i])
+              << QStringLiteral("SLChartData\t9\t8\t%1").arg(times[i]);
+    return lines.join(QLatin1Char('\n')).toUtf8() + '\n';
+}
+
+// The times of a statistics record's distributions, in file order; each
+// checked to be the distribution of its row.
+QList<qint64> distributionTimes(const QLXHistoryData &record)
+{
+    QList<qint64> out;
+    const auto *stats = dynamic_cast<const QLXStatisticsHistoryData *>(&record);
+    if (!stats)
+        return out;
+    const QLXSpectrumTable &table = stats->curveList.spectrumTable;
+    for (size_t i = 0; i < table.size(); ++i)
+        out << (table.at(i).curve.yValues.value(0) == double(i) ? table.at(i).time.toMSecsSinceEpoch() : -1);
+    return out;
+}
+
+template <class Record> QLXRecordLoader::Parse parseAs(const QString &path, QLXAppType app)
+{
+    return [path, app]() -> std::shared_ptr<QLXHistoryData> {
+        auto r = std::make_shared<Record>(QStringLiteral("rec"), QStringLiteral("S0"), path, app);
         return r->loadFile(path) ? r : nullptr;
     };
+}
+
+QLXRecordLoader::Parse parseSlm(const QString &path)
+{
+    return parseAs<QLXSLMHistoryData>(path, QLXAppType::slm);
+}
+
+QLXRecordLoader::Parse parseStatistics(const QString &path)
+{
+    return parseAs<QLXStatisticsHistoryData>(path, QLXAppType::statistic);
 }
 
 // The stored times of a record's rows (pauses left out).
@@ -230,6 +273,15 @@ void TstRecordLoader::repeatedAutumnTimeFollowsTheTimeBefore_data()
                                                 "2024-10-27 02:00:00", "2024-10-27 03:00:00"}
                                  << QList<qint64>{utc("2024-10-26 23:00:00"), utc("2024-10-27 00:00:00"),
                                                   utc("2024-10-27 01:00:00"), utc("2024-10-27 02:00:00")};
+    // 03:00 is an hour after 02:00 at +01:00, two after 02:00 at +02:00.
+    QTest::newRow("hourly rows from the second pass on")
+        << QStringList{"2024-10-27 02:00:00", "2024-10-27 03:00:00", "2024-10-27 04:00:00"}
+        << QList<qint64>{utc("2024-10-27 01:00:00"), utc("2024-10-27 02:00:00"), utc("2024-10-27 03:00:00")};
+    QTest::newRow("hourly rows from the first pass on")
+        << QStringList{"2024-10-27 02:00:00", "2024-10-27 02:00:00", "2024-10-27 03:00:00",
+                       "2024-10-27 04:00:00"}
+        << QList<qint64>{utc("2024-10-27 00:00:00"), utc("2024-10-27 01:00:00"), utc("2024-10-27 02:00:00"),
+                         utc("2024-10-27 03:00:00")};
     // A run of repeated times that a row an hour and a second later ends.
     QTest::newRow("starting after the change")
         << QStringList{"2024-10-27 02:59:59", "2024-10-27 03:00:00"}
@@ -245,16 +297,26 @@ void TstRecordLoader::repeatedAutumnTimeFollowsTheTimeBefore()
     QFETCH(QList<qint64>, expected);
     ZoneScope zone("Europe/Berlin");
     QLXRecordLoader loader;
-    QList<qint64> got;
-    bool loaded = false;
+    QList<qint64> got, gotStatistics, distributions;
+    int loaded = 0;
     loader.start(parseSlm(file(slmRecord(rows))), [&](std::shared_ptr<QLXHistoryData> record) {
-        loaded = record != nullptr;
+        loaded += record != nullptr;
         if (record)
             got = rowTimes(*record);
     });
+    // A distribution after its value row is at the row's instant.
+    loader.start(parseStatistics(file(statisticsRecord(rows))), [&](std::shared_ptr<QLXHistoryData> record) {
+        loaded += record != nullptr;
+        if (record) {
+            gotStatistics = rowTimes(*record);
+            distributions = distributionTimes(*record);
+        }
+    });
     loader.finishAll();
-    QVERIFY(loaded);
+    QCOMPARE(loaded, 2);
     QCOMPARE(got, expected);
+    QCOMPARE(gotStatistics, expected);
+    QCOMPARE(distributions, expected);
 }
 
 void TstRecordLoader::oneFileGivesTheSameTimesOnEveryThread()

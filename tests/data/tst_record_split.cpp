@@ -8,6 +8,7 @@
 #include "data/qlx_history_data.h"
 #include "data/qlx_history_factory.h"
 #include "data/qlx_page_allocator.h"
+#include "data/statistics/qlx_statistics_history_data.h"
 #include "support/record_fingerprint.h"
 #include "support/record_generator.h"
 #include "support/test_env.h"
@@ -292,53 +293,75 @@ void TstRecordSplit::autumnNightGivesOnePointPerRow()
 
 void TstRecordSplit::autumnEdgesGiveTheTrueInstants_data()
 {
-    // Nights the clock goes back an hour (02:00-02:59 twice), at the edges of
-    // the rule that tells the two passes apart. Row i truly lies at its
-    // wall-clock time less the summer offset before row `secondFrom`, less
-    // the winter offset (an hour less) from there on; `points` counts them
-    // with the NaN seconds of the pauses between.
+    // Nights the clock goes back (an hour, or half an hour on Lord Howe), at
+    // the edges of the rule that tells the two passes apart. Row i truly lies
+    // at its wall-clock time less the summer offset before row `secondFrom`,
+    // less the winter offset (the shift less) from there on; `points` counts
+    // them with the NaN seconds of the pauses between. A statistics record
+    // writes each value row's distributions right after it, with its time.
     QTest::addColumn<QByteArray>("zone");
     QTest::addColumn<RecordSpec>("spec");
-    QTest::addColumn<int>("summerHours");
+    QTest::addColumn<int>("summerMinutes");
+    QTest::addColumn<int>("shiftMinutes");
     QTest::addColumn<int>("secondFrom");
     QTest::addColumn<int>("points");
     struct Night
     {
         const char *zone;
         const char *day;
-        int summerHours;
+        const char *repeated; // the first time the change repeats
+        int summerMinutes;
+        int shiftMinutes;
+        int step; // of the record that steps through the night, in seconds
     };
-    for (const Night &n :
-         {Night{"Europe/Berlin", "2024-10-27 ", 2}, Night{"Australia/Sydney", "2024-04-07 ", 11}}) {
-        const QString day = QString::fromLatin1(n.day);
+    for (const Night &n : {Night{"Europe/Berlin", "2024-10-27", "02:00:00", 120, 60, 3600},
+                           Night{"Australia/Sydney", "2024-04-07", "02:00:00", 660, 60, 3600},
+                           Night{"America/New_York", "2024-11-03", "01:00:00", -240, 60, 3600},
+                           Night{"Australia/Lord_Howe", "2024-04-07", "01:30:00", 660, 30, 1800}}) {
+        const QString day = QString::fromLatin1(n.day) + QLatin1Char(' ');
         const QByteArray zone(n.zone);
-        RecordSpec back; // 01:30 to 03:29:59; 02:30:05 comes right after 02:30:09
-        back.start = day + QStringLiteral("01:30:00");
-        back.rows = 10805;
-        back.pauses = {{3610, -5}, {5405, -3600}};
-        QTest::newRow(zone + " a step back of four seconds")
-            << zone << back << n.summerHours << 5405 << 10805;
-        RecordSpec late; // 02:30 to 03:29:59, all of it after the change
-        late.start = day + QStringLiteral("02:30:00");
-        late.rows = 3600;
-        QTest::newRow(zone + " starts in the second pass") << zone << late << n.summerHours << 0 << 3600;
-        RecordSpec resumed; // 01:00 to 01:49:59, then 02:30 to 03:29:59 after the change
-        resumed.start = day + QStringLiteral("01:00:00");
-        resumed.rows = 6600;
-        resumed.pauses = {{3000, 2400}};
-        QTest::newRow(zone + " resumes in the second pass")
-            << zone << resumed << n.summerHours << 3000 << 12600;
-        RecordSpec inside = resumed; // 01:50 to 02:09:59, then 02:20 to 03:29:59 after the change
-        inside.start = day + QStringLiteral("01:50:00");
-        inside.rows = 5400;
-        inside.pauses = {{1200, 600}};
-        QTest::newRow(zone + " resumes in the second pass after a pause in the first")
-            << zone << inside << n.summerHours << 1200 << 9600;
-        RecordSpec hourly; // 00:00, 01:00, 02:00, 02:00, 03:00, 04:00
-        hourly.start = day + QStringLiteral("00:00:00");
-        hourly.rows = 6;
-        hourly.pauses = {{1, 3599}, {2, 3599}, {3, -1}, {4, 3599}, {5, 3599}};
-        QTest::newRow(zone + " hourly rows") << zone << hourly << n.summerHours << 3 << 5 * 3600 + 1;
+        const auto row = [&](const QByteArray &name, const RecordSpec &spec, int secondFrom, int points) {
+            QTest::newRow(zone + ' ' + name)
+                << zone << spec << n.summerMinutes << n.shiftMinutes << secondFrom << points;
+        };
+        if (n.shiftMinutes == 60 && QByteArray(n.repeated) == "02:00:00") {
+            RecordSpec back; // 01:30 to 03:29:59; 02:30:05 comes right after 02:30:09
+            back.start = day + QStringLiteral("01:30:00");
+            back.rows = 10805;
+            back.pauses = {{3610, -5}, {5405, -3600}};
+            row("a step back of four seconds", back, 5405, 10805);
+            RecordSpec late; // 02:30 to 03:29:59, all of it after the change
+            late.start = day + QStringLiteral("02:30:00");
+            late.rows = 3600;
+            row("starts in the second pass", late, 0, 3600);
+            RecordSpec resumed; // 01:00 to 01:49:59, then 02:30 to 03:29:59 after the change
+            resumed.start = day + QStringLiteral("01:00:00");
+            resumed.rows = 6600;
+            resumed.pauses = {{3000, 2400}};
+            row("resumes in the second pass", resumed, 3000, 12600);
+            RecordSpec inside = resumed; // 01:50 to 02:09:59, then 02:20 to 03:29:59 after the change
+            inside.start = day + QStringLiteral("01:50:00");
+            inside.rows = 5400;
+            inside.pauses = {{1200, 600}};
+            row("resumes in the second pass after a pause in the first", inside, 1200, 9600);
+        }
+        const QDateTime repeated =
+            QDateTime::fromString(day + QLatin1String(n.repeated), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        const int gap = n.step - 1;
+        for (QLXAppType app : {QLXAppType::slm, QLXAppType::statistic}) {
+            const QByteArray kind = QByteArray(app == QLXAppType::slm ? "" : "statistics, ") +
+                                    (n.step == 3600 ? "hourly rows" : "rows every half hour");
+            RecordSpec steps; // two steps before the repeated time, it twice, two steps after it
+            steps.app = app;
+            steps.start = repeated.addSecs(-2 * n.step).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            steps.rows = 6;
+            steps.pauses = {{1, gap}, {2, gap}, {3, -1}, {4, gap}, {5, gap}};
+            row(kind, steps, 3, 5 * n.step + 1);
+            RecordSpec second = steps; // from the repeated time's second pass on
+            second.start = repeated.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            second.pauses = {{1, gap}, {2, gap}, {3, gap}, {4, gap}, {5, gap}};
+            row(kind + " from the second pass on", second, 0, 5 * n.step + 1);
+        }
     }
 }
 
@@ -346,13 +369,14 @@ void TstRecordSplit::autumnEdgesGiveTheTrueInstants()
 {
     QFETCH(QByteArray, zone);
     QFETCH(RecordSpec, spec);
-    QFETCH(int, summerHours);
+    QFETCH(int, summerMinutes);
+    QFETCH(int, shiftMinutes);
     QFETCH(int, secondFrom);
     QFETCH(int, points);
     ZoneScope scope(zone.constData());
     const QString path = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()).replace('/', '_'));
     QVERIFY(RecordGenerator::write(path, spec));
-    auto record = qlxCreateHistoryData(QLXAppType::slm, QStringLiteral("rec"), QStringLiteral("S0"), path);
+    auto record = qlxCreateHistoryData(spec.app, QStringLiteral("rec"), QStringLiteral("S0"), path);
     record->split = QLXRecordSplit::never();
     QVERIFY2(record->loadFile(path), qPrintable(record->loadError()));
     const QLXTimeAxis &times = record->recordTimeCurves().front().times;
@@ -361,23 +385,45 @@ void TstRecordSplit::autumnEdgesGiveTheTrueInstants()
         const QDateTime t = QDateTime::fromMSecsSinceEpoch(ms);
         return t.toOffsetFromUtc(t.offsetFromUtc()).toString(Qt::ISODate);
     };
+    const auto truth = [&](int i) {
+        const int minutes = i < secondFrom ? summerMinutes : summerMinutes - shiftMinutes;
+        return RecordGenerator::rowTime(spec, i) - minutes * 60000LL;
+    };
     for (int i = 0; i < spec.rows; ++i) {
-        const int hours = i < secondFrom ? summerHours : summerHours - 1;
-        const qint64 truth = RecordGenerator::rowTime(spec, i) - hours * 3600000LL;
-        if (times.storage()->stored[size_t(i)] != truth)
+        if (times.storage()->stored[size_t(i)] != truth(i))
             QFAIL(qPrintable(QStringLiteral("row %1 (%2) is read at %3, not at %4")
                                  .arg(i)
                                  .arg(RecordGenerator::rowTimeText(spec, i),
-                                      shown(times.storage()->stored[size_t(i)]), shown(truth))));
+                                      shown(times.storage()->stored[size_t(i)]), shown(truth(i)))));
     }
     QCOMPARE(times.size(), qsizetype(points));
+    if (spec.app == QLXAppType::statistic) {
+        // Each row's distribution at the row's own instant, and found there.
+        const auto &stats = static_cast<const QLXStatisticsHistoryData &>(*record);
+        const QLXSpectrumTable &table = stats.curveList.spectrumTable;
+        QCOMPARE(table.size(), size_t(spec.rows));
+        for (int i = 0; i < spec.rows; ++i) {
+            const double first = RecordGenerator::distributionValue(spec, i, QLXLnType::ln, 0);
+            const qint64 at = table.at(size_t(i)).time.toMSecsSinceEpoch();
+            if (at != truth(i))
+                QFAIL(
+                    qPrintable(QStringLiteral("the distribution of row %1 (%2) is at %3, not at %4")
+                                   .arg(i)
+                                   .arg(RecordGenerator::rowTimeText(spec, i), shown(at), shown(truth(i)))));
+            QCOMPARE(table.at(size_t(i)).curve.yValues.first(), first);
+            const QLXHistCurveData *found =
+                stats.getLnSerial(QStringLiteral("LAF"), QDateTime::fromMSecsSinceEpoch(truth(i)));
+            QVERIFY(found);
+            QCOMPARE(found->curve.yValues.first(), first);
+        }
+    }
 
     // The same in pieces of every size, some starting inside the repeated hour.
     const QByteArray whole = recordFingerprint(*record, true);
     const qint64 size = QFileInfo(path).size();
     for (qint64 bytes : {qint64(50), qint64(4096), qint64(100000)})
         if (size / bytes < 2000)
-            QCOMPARE(loadWith(QLXAppType::slm, path, everyFew(bytes)), whole);
+            QCOMPARE(loadWith(spec.app, path, everyFew(bytes)), whole);
 }
 
 void TstRecordSplit::checkGivesTheAnswerOfALoad_data()

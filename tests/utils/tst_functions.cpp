@@ -36,6 +36,7 @@ private Q_SLOTS:
     void strToDouble();
     void stringAsFixed_data();
     void stringAsFixed();
+    void everyHundredthRoundsAsWritten();
     void stringAsFixedRejectsNonNumbers();
     void trimTrailingZeros_data();
     void trimTrailingZeros();
@@ -94,9 +95,22 @@ void TstFunctions::stringAsFixed_data()
     QTest::newRow("half away negative") << QStringLiteral("-45.25") << QStringLiteral("-45.3");
     QTest::newRow("quarter") << QStringLiteral("0.25") << QStringLiteral("0.3");
     QTest::newRow("three quarters") << QStringLiteral("0.75") << QStringLiteral("0.8");
-    QTest::newRow("stored below half")
-        << QStringLiteral("0.35") << QStringLiteral("0.3"); // 0.35 is stored as 0.34999...
-    QTest::newRow("stored above half") << QStringLiteral("0.15") << QStringLiteral("0.1"); // 0.1499999...
+    // Halves as written, whatever the double holds: 0.35 is 0.34999..., 46.45 is 46.4500...1.
+    QTest::newRow("written half held below") << QStringLiteral("0.35") << QStringLiteral("0.4");
+    QTest::newRow("written half held below, small") << QStringLiteral("0.15") << QStringLiteral("0.2");
+    QTest::newRow("written half held above") << QStringLiteral("46.45") << QStringLiteral("46.5");
+    QTest::newRow("46.55") << QStringLiteral("46.55") << QStringLiteral("46.6");
+    QTest::newRow("-46.55") << QStringLiteral("-46.55") << QStringLiteral("-46.6");
+    QTest::newRow("2.65") << QStringLiteral("2.65") << QStringLiteral("2.7");
+    QTest::newRow("41.05") << QStringLiteral("41.05") << QStringLiteral("41.1");
+    QTest::newRow("0.05") << QStringLiteral("0.05") << QStringLiteral("0.1");
+    QTest::newRow("-0.05") << QStringLiteral("-0.05") << QStringLiteral("-0.1");
+    QTest::newRow("carry") << QStringLiteral("99.95") << QStringLiteral("100.0");
+    QTest::newRow("more digits below the half") << QStringLiteral("46.549") << QStringLiteral("46.5");
+    QTest::newRow("more digits above the half") << QStringLiteral("46.5501") << QStringLiteral("46.6");
+    QTest::newRow("a written half with a zero after") << QStringLiteral("46.550") << QStringLiteral("46.6");
+    QTest::newRow("exponent") << QStringLiteral("4.655e1") << QStringLiteral("46.6");
+    QTest::newRow("small below") << QStringLiteral("0.0049") << QStringLiteral("0.0");
     QTest::newRow("49.87") << QStringLiteral("49.87") << QStringLiteral("49.9");
     QTest::newRow("integer") << QStringLiteral("100") << QStringLiteral("100.0");
     QTest::newRow("zero") << QStringLiteral("0") << QStringLiteral("0.0");
@@ -116,6 +130,19 @@ void TstFunctions::stringAsFixed()
     QFETCH(QString, text);
     QFETCH(QString, fixed);
     QCOMPARE(QLXFunctions::stringAsFixed(text), fixed);
+}
+
+void TstFunctions::everyHundredthRoundsAsWritten()
+{
+    // Every level a record keeps as hundredths (qlxlevel), against integer rounding.
+    for (int n = -32767; n <= 32767; ++n) {
+        const int tenths = (std::abs(n) + 5) / 10;
+        const QString expected =
+            QStringLiteral("%1%2.%3").arg(n < 0 ? "-" : "").arg(tenths / 10).arg(tenths % 10);
+        const QString got = QLXFunctions::formatFixed1(double(n) / 100.0);
+        if (got != expected)
+            QFAIL(qPrintable(QStringLiteral("%1 hundredths: %2, not %3").arg(n).arg(got, expected)));
+    }
 }
 
 void TstFunctions::stringAsFixedRejectsNonNumbers()

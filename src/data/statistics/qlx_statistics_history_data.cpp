@@ -28,7 +28,8 @@ std::optional<qint64> readDistribution(const QLXCells &cells, QLXRecordTimeParse
                                        std::vector<double> *levelsOut)
 {
     const size_t n = cells.size();
-    const auto ms = times.parse(cells[n - 1]);
+    // Written right after its value row, with the same time.
+    const auto ms = times.parseAlongside(cells[n - 1]);
     if (!ms || !levelsOut)
         return ms;
     std::vector<double> &levels = *levelsOut;

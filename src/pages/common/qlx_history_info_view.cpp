@@ -118,7 +118,7 @@ QWidget *QLXHistoryInfoView::_infoWidget()
     pal.setColor(QPalette::Window, qlxstyle::black20);
     divider->setPalette(pal);
     row->addWidget(divider);
-    const QString sens = QString::number(QLXFunctions::strToDouble(m_data->sensitivity), 'f', 1);
+    const QString sens = QLXFunctions::formatFixed1(QLXFunctions::strToDouble(m_data->sensitivity));
     row->addWidget(infoText(QStringLiteral("灵敏度"), sens + QStringLiteral(" mV/Pa"), w));
     row->addStretch(1);
     return w;

@@ -17,7 +17,8 @@ namespace {
 constexpr int kSeconds = 86400;
 const qint64 kStart =
     QDateTime::fromString(QStringLiteral("2024-03-01 00:00:00"), Qt::ISODate).toMSecsSinceEpoch();
-const qint64 kStop = kStart + 86399 * 1000LL;
+// The whole day: rows 0 to 86,399, the first at kStart.
+const qlxhistchart::RowWindow kDay{0, kSeconds - 1, kStart, {}};
 
 // A random walk, or (noisy) values that jump anywhere from one second to the
 // next, as the one-second levels of a busy place do.
@@ -46,7 +47,7 @@ void BM_LevelTimeSeries(benchmark::State &state)
 {
     const auto curves = dayOfCurves();
     for (auto _ : state)
-        benchmark::DoNotOptimize(qlxhistchart::levelTimeSeries(kKeys, curves, kStart, kStop, kStart));
+        benchmark::DoNotOptimize(qlxhistchart::levelTimeSeries(kKeys, curves, kDay));
     state.counters["points/s"] =
         benchmark::Counter(3.0 * kSeconds, benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -58,8 +59,8 @@ void BM_LevelTimeRedraw(benchmark::State &state)
     const auto curves = dayOfCurves(state.range(0) != 0);
     const bool picture = state.range(1) != 0;
     for (auto _ : state) {
-        const QLXHistSeriesList series = qlxhistchart::levelTimeSeries(kKeys, curves, kStart, kStop, kStart);
-        std::unique_ptr<QCustomPlot> plot(qlxhistchart::levelTimeChart(series, kStart, kStop));
+        const QLXHistSeriesList series = qlxhistchart::levelTimeSeries(kKeys, curves, kDay);
+        std::unique_ptr<QCustomPlot> plot(qlxhistchart::levelTimeChart(series, kDay));
         plot->resize(900, 300);
         if (picture)
             plot->toPixmap(900, 300);
@@ -71,9 +72,9 @@ void BM_LevelTimeRedraw(benchmark::State &state)
 void BM_LevelTimeCsvLists(benchmark::State &state)
 {
     const auto curves = dayOfCurves();
-    const QLXHistSeriesList series = qlxhistchart::levelTimeSeries(kKeys, curves, kStart, kStop, kStart);
+    const QLXHistSeriesList series = qlxhistchart::levelTimeSeries(kKeys, curves, kDay);
     for (auto _ : state)
-        benchmark::DoNotOptimize(qlxhistchart::levelTimeCsv(series));
+        benchmark::DoNotOptimize(qlxhistchart::levelTimeCsv(series, kDay));
 }
 } // namespace
 

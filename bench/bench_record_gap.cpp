@@ -108,9 +108,9 @@ int main(int argc, char **argv)
     setWindowStop(*record, record->stopTime);
     QCoreApplication::processEvents();
     answers += record->getLastValues(keys, record->stopTime);
-    const QLXHistSeriesList series = qlxhistchart::levelTimeSeries(
-        keys, record->recordTimeCurves(), record->startMs, record->stopMs, record->startMs);
-    const auto csv = qlxhistchart::levelTimeCsv(series);
+    const qlxhistchart::RowWindow rows = qlxhistchart::rowWindow(*record);
+    const QLXHistSeriesList series = qlxhistchart::levelTimeSeries(keys, record->recordTimeCurves(), rows);
+    const auto csv = qlxhistchart::levelTimeCsv(series, rows);
     const qint64 totalMs = timer.elapsed();
 
     std::printf("%s gap record: load %lld ms, page shown %lld ms, all %lld ms; peak %.1f MB (%.1f MB before "

@@ -98,7 +98,8 @@ QStringList QLXHistoryData::getLastValues(const QStringList &keys, std::optional
     return valueTexts(getLastNumbers(keys, msecs));
 }
 
-void QLXHistoryData::setWindow(std::optional<qint64> start, std::optional<qint64> stop)
+void QLXHistoryData::applyWindow(std::optional<qint64> startAt, std::optional<qint64> startRow,
+                                 std::optional<qint64> stopAt, std::optional<qint64> stopRow)
 {
     // The record's ends keep the file's own words: a time the local zone
     // skips would read otherwise once formatted again.
@@ -109,11 +110,114 @@ void QLXHistoryData::setWindow(std::optional<qint64> start, std::optional<qint64
             return stopTime;
         return at ? qlxrecord::formatTime(*at) : QString();
     };
-    // The texts first: whoever follows an instant finds its text set.
-    rangeStartText.set(text(start));
-    rangeStopText.set(text(stop));
-    rangeStartMs.set(start);
-    rangeStopMs.set(stop);
+    // The texts first, the rows last: whoever follows a row finds its
+    // instant and text set.
+    rangeStartText.set(text(startAt));
+    rangeStopText.set(text(stopAt));
+    rangeStartMs.set(startAt);
+    rangeStopMs.set(stopAt);
+    rangeStartRow.set(startRow);
+    rangeStopRow.set(stopRow);
+}
+
+void QLXHistoryData::setWindowRows(std::optional<qint64> startRow, std::optional<qint64> stopRow)
+{
+    applyWindow(rowInstant(startRow), startRow, rowInstant(stopRow), stopRow);
+}
+
+void QLXHistoryData::setWindow(std::optional<qint64> start, std::optional<qint64> stop)
+{
+    auto row = [this](std::optional<qint64> at, std::optional<qint64> wasAt, std::optional<qint64> wasRow) {
+        if (at && at == wasAt && wasRow && rowInstant(wasRow) == at)
+            return wasRow;
+        return rowOf(at);
+    };
+    applyWindow(start, row(start, rangeStartMs.value(), rangeStartRow.value()), stop,
+                row(stop, rangeStopMs.value(), rangeStopRow.value()));
+}
+
+const QLXTimeAxis *QLXHistoryData::rowTimes() const
+{
+    const auto &curves = recordTimeCurves();
+    if (curves.empty() || curves.front().times.isEmpty())
+        return nullptr;
+    return &curves.front().times;
+}
+
+std::optional<qint64> QLXHistoryData::rowInstant(std::optional<qint64> row) const
+{
+    if (!row)
+        return std::nullopt;
+    const QLXTimeAxis *t = rowTimes();
+    const qint64 n = t ? qint64(t->size()) : m_rowCount;
+    const std::optional<qint64> first = t ? std::optional<qint64>(t->msecsAt(0)) : startMs;
+    const std::optional<qint64> last = t ? std::optional<qint64>(t->msecsAt(n - 1)) : stopMs;
+    if (t && *row >= 0 && *row < n)
+        return t->msecsAt(*row);
+    if (n > 0 && *row >= n && last)
+        return *last + (*row - (n - 1)) * 1000;
+    // Before the curves, or a record whose points are out of memory (or
+    // that has none): counted from the first row.
+    if (!first)
+        return std::nullopt;
+    return *first + *row * 1000;
+}
+
+std::optional<qint64> QLXHistoryData::rowOf(std::optional<qint64> msecs) const
+{
+    if (!msecs)
+        return std::nullopt;
+    const QLXTimeAxis *t = rowTimes();
+    if (!t)
+        return startMs ? std::optional<qint64>((*msecs - *startMs) / 1000) : std::nullopt;
+    if (const qsizetype i = t->indexOf(*msecs); i >= 0)
+        return qint64(i);
+    const qint64 n = t->size();
+    const qint64 first = t->msecsAt(0);
+    const qint64 last = t->msecsAt(n - 1);
+    if (*msecs < first)
+        return (*msecs - first) / 1000;
+    if (*msecs > last)
+        return n - 1 + (*msecs - last) / 1000;
+    return std::nullopt;
+}
+
+std::optional<QLXRowTime> QLXHistoryData::rowTime(std::optional<qint64> row) const
+{
+    if (!row)
+        return std::nullopt;
+    const QLXTimeAxis *t = rowTimes();
+    if (!t) {
+        // No points to tell passes apart: the time the row counts to.
+        const auto at = rowInstant(row);
+        return at ? std::optional<QLXRowTime>(QLXRowTime{QDateTime::fromMSecsSinceEpoch(*at), 0})
+                  : std::nullopt;
+    }
+    if (*row < 0 || *row >= t->size())
+        return std::nullopt;
+    return QLXRowTime{QDateTime::fromMSecsSinceEpoch(t->msecsAt(*row)), int(t->repeatsBefore(*row))};
+}
+
+QStringList QLXHistoryData::getRowValues(const QStringList &keys, std::optional<qint64> row) const
+{
+    return valueTexts(getRowNumbers(keys, row));
+}
+
+QList<std::optional<double>> QLXHistoryData::getRowNumbers(const QStringList &keys,
+                                                           std::optional<qint64> row) const
+{
+    QList<std::optional<double>> out;
+    const auto &curves = recordTimeCurves();
+    for (const QString &key : keys) {
+        const auto it = std::find_if(curves.begin(), curves.end(),
+                                     [&](const QLXSlmHistCurveData &c) { return c.name == key; });
+        // The curves of a record share their rows.
+        if (!row || it == curves.end() || *row < 0 || *row >= it->values.size())
+            out.append(std::nullopt);
+        else
+            out.append(it->values[*row]);
+    }
+    return out;
 }
 
 QList<std::optional<double>> QLXHistoryData::getLastNumbers(const QStringList &keys,
@@ -227,7 +331,8 @@ bool QLXHistoryData::adoptData(QLXHistoryData &fresh)
     if (!adoptKindData(fresh))
         return false;
     const bool sameSpan = startTime == fresh.startTime && stopTime == fresh.stopTime &&
-                          startMs == fresh.startMs && stopMs == fresh.stopMs;
+                          startMs == fresh.startMs && stopMs == fresh.stopMs &&
+                          m_rowCount == fresh.m_rowCount;
     header = std::move(fresh.header);
     info = std::move(fresh.info);
     testStartTime = std::move(fresh.testStartTime);
@@ -237,6 +342,7 @@ bool QLXHistoryData::adoptData(QLXHistoryData &fresh)
     stopTime = std::move(fresh.stopTime);
     startMs = fresh.startMs;
     stopMs = fresh.stopMs;
+    m_rowCount = fresh.m_rowCount;
     appType = fresh.appType;
     sensitivity = std::move(fresh.sensitivity);
     deviceName = std::move(fresh.deviceName);
@@ -248,7 +354,8 @@ bool QLXHistoryData::adoptData(QLXHistoryData &fresh)
     m_released = false;
     // The window the user chose stays while the file spans the same times.
     if (!sameSpan)
-        setWindow(fresh.rangeStartMs.value(), fresh.rangeStopMs.value());
+        applyWindow(fresh.rangeStartMs.value(), fresh.rangeStartRow.value(), fresh.rangeStopMs.value(),
+                    fresh.rangeStopRow.value());
     return true;
 }
 
@@ -268,7 +375,8 @@ void QLXHistoryData::resetLoadState()
     calDate.clear();
     sn = m_givenSn;
     appType = m_givenApp;
-    setWindow(std::nullopt, std::nullopt);
+    m_rowCount = 0;
+    applyWindow(std::nullopt, std::nullopt, std::nullopt, std::nullopt);
     clockJumps.clear();
     m_noData = false;
 }
@@ -845,16 +953,19 @@ QLXHistoryData::LoadOutcome QLXHistoryData::loadRecord(const QString &filePath, 
     }
 
     const auto &curves = recordTimeCurves();
+    m_rowCount = 0;
     if (m_checkOnly && !curves.empty() && parser.checkedSpan) {
         // The curves have no points to tell.
         startMs = parser.checkedSpan->first;
         stopMs = parser.checkedSpan->second;
+        m_rowCount = parser.checkedSpan->points;
         startTime = parser.firstRowTime;
         stopTime = parser.lastRowTime;
     } else if (!curves.empty() && !curves.front().times.isEmpty()) {
         const QLXTimeAxis &t = curves.front().times;
         startMs = t.msecsAt(0);
         stopMs = t.msecsAt(t.size() - 1);
+        m_rowCount = t.size();
         startTime = parser.firstRowTime.isEmpty() ? qlxrecord::formatTime(*startMs) : parser.firstRowTime;
         stopTime = parser.lastRowTime.isEmpty() ? qlxrecord::formatTime(*stopMs) : parser.lastRowTime;
     } else {
@@ -865,7 +976,11 @@ QLXHistoryData::LoadOutcome QLXHistoryData::loadRecord(const QString &filePath, 
         startMs = a ? std::optional<qint64>(a->toMSecsSinceEpoch()) : std::nullopt;
         stopMs = b ? std::optional<qint64>(b->toMSecsSinceEpoch()) : std::nullopt;
     }
-    setWindow(startMs, stopMs);
+    // The whole record: from its first row to its last, in file order.
+    if (m_rowCount > 0)
+        applyWindow(startMs, 0, stopMs, m_rowCount - 1);
+    else
+        applyWindow(startMs, rowOf(startMs), stopMs, rowOf(stopMs));
     m_noData = curves.empty() && !holdsKindData();
     if (!clockJumps.empty()) {
         const QLXClockJump &j = clockJumps.front();

@@ -71,14 +71,38 @@ public:
     QString sensitivity; // "Sensity" with one decimal
     QString deviceName;
     QString calDate;
-    // The selected time window. Every chart, table and report reads its ends
-    // as instants; the texts are what is shown of them ("yyyy-MM-dd
-    // HH:mm:ss", the record's own texts at its ends). setWindow sets all four.
+    // The selected time window. Its ends are rows: positions in the
+    // record's level-time curves, whose points stand in file order, one a
+    // second as the curves count them (a pause's seconds included). Times
+    // need not rise (a clock set back writes an hour twice), so every chart,
+    // table and report finds an end by its row, never by its time. The
+    // instants and texts are the rows' own ("yyyy-MM-dd HH:mm:ss", the
+    // record's own texts at its ends), for showing them. A row may lie
+    // before or after the curves (an end given as such an instant); it then
+    // holds no point, and its time counts a second a row from the curves'
+    // nearer end. Both setters set all six; the rows change last.
     Observable<QString> rangeStartText;
     Observable<QString> rangeStopText;
     Observable<std::optional<qint64>> rangeStartMs;
     Observable<std::optional<qint64>> rangeStopMs;
+    Observable<std::optional<qint64>> rangeStartRow;
+    Observable<std::optional<qint64>> rangeStopRow;
+    void setWindowRows(std::optional<qint64> startRow, std::optional<qint64> stopRow);
+    // Ends given as instants: an end whose instant stays keeps its row;
+    // another goes to the first row holding that instant, or, before the
+    // first row or after the last, to the row counted a second a row from
+    // there. An instant between that no row holds gives no row.
     void setWindow(std::optional<qint64> start, std::optional<qint64> stop);
+    // The positions of the record's level-time curves (also while their data
+    // is out of memory); 0 without curves.
+    qint64 rowCount() const { return m_rowCount; }
+    // The instant of a row (see the window above); nothing for no row.
+    std::optional<qint64> rowInstant(std::optional<qint64> row) const;
+    // The row of an instant, as setWindow finds it for an end that moved.
+    std::optional<qint64> rowOf(std::optional<qint64> msecs) const;
+    // Where a row stands among the spectra and distributions, which carry
+    // times, not rows (QLXRowTime). Nothing for a row outside the curves.
+    std::optional<QLXRowTime> rowTime(std::optional<qint64> row) const;
     Observable<double> rangeStart{0.0};
     Observable<double> rangeEnd{1.0};
     std::shared_ptr<QLXHistoryCfg> historyCfg; // the record's own chart list, of its kind
@@ -137,6 +161,10 @@ public:
     QStringList getLastValues(const QStringList &keys, const QDateTime &time) const;
     QStringList getLastValues(const QStringList &keys, std::optional<qint64> msecs) const;
     QList<std::optional<double>> getLastNumbers(const QStringList &keys, std::optional<qint64> msecs) const;
+    // The same at a row of the curves (a window end): the point the row
+    // stands on, whatever other row holds the same time.
+    QStringList getRowValues(const QStringList &keys, std::optional<qint64> row) const;
+    QList<std::optional<double>> getRowNumbers(const QStringList &keys, std::optional<qint64> row) const;
 
     // Rows dated more than the longest pause after the row before them, kept
     // without the empty seconds between (see QLXTimeCurveBuilder).
@@ -178,6 +206,11 @@ protected:
 
 private:
     bool fail(QString error);
+    void applyWindow(std::optional<qint64> startMs, std::optional<qint64> startRow,
+                     std::optional<qint64> stopMs, std::optional<qint64> stopRow);
+    const QLXTimeAxis *rowTimes() const;
+
+    qint64 m_rowCount = 0;
 
     QString m_givenSn;
     bool m_noData = false;
@@ -338,7 +371,7 @@ public:
     QString firstRowTime;
     QString lastRowTime;
     // A check keeps no points: the instants of those two rows instead.
-    std::optional<std::pair<qint64, qint64>> checkedSpan;
+    std::optional<QLXCheckedSpan> checkedSpan;
     std::vector<QLXClockJump> clockJumps;
     // The times of every row read here (value rows, marker lines), in file
     // order: a repeated local time is read from the rows around it.

@@ -457,6 +457,16 @@ struct QLXClockJump
     bool operator==(const QLXClockJump &) const = default;
 };
 
+// What a check (QLXTimeCurveBuilder::setCheckOnly) tells of the curves it
+// does not keep: the instants of their first and last rows, and their points
+// (rows and the seconds of pauses).
+struct QLXCheckedSpan
+{
+    qint64 first;
+    qint64 second;
+    qint64 points;
+};
+
 // Builds the level-time curves of a run of header columns on one shared time
 // axis, with the NaN points of every pause kept as one run. A pause longer
 // than kMaxPausePoints seconds is a clock jump and gets no points; so does
@@ -517,12 +527,13 @@ public:
     // first and last time cells. For a parse that only tells whether a file
     // parses; reset() keeps it.
     void setCheckOnly() { m_checkOnly = true; }
-    // The instants of the first and last row checked; none before a row.
-    std::optional<std::pair<qint64, qint64>> checkedSpan() const
+    // The instants of the first and last row checked, and the points the
+    // curves would hold; none before a row.
+    std::optional<QLXCheckedSpan> checkedSpan() const
     {
         if (!m_checkOnly || m_checkedRows == 0)
             return std::nullopt;
-        return std::make_pair(m_firstMs, m_lastMs);
+        return QLXCheckedSpan{m_firstMs, m_lastMs, m_checkedRows + m_filled};
     }
 
     void reset();

@@ -103,7 +103,7 @@ QLXHistCurveData QLXSpectrumTable::at(size_t i) const
     return d;
 }
 
-const QLXHistCurveData *QLXSpectrumTable::find(const QString &name, const QDateTime &time) const
+const QLXHistCurveData *QLXSpectrumTable::find(const QString &name, const QDateTime &time, int pass) const
 {
     if (!time.isValid() || time.timeSpec() != Qt::LocalTime || m_entries.empty())
         return nullptr;
@@ -120,7 +120,7 @@ const QLXHistCurveData *QLXSpectrumTable::find(const QString &name, const QDateT
                 break; // past the entries of that time
             continue;
         }
-        if (m_names[e.name] != name)
+        if (m_names[e.name] != name || pass-- > 0)
             continue;
         auto &made = m_made[i];
         if (!made)

@@ -66,9 +66,10 @@ public:
     // The memory the entries and their levels take.
     size_t memoryBytes() const;
 
-    // The first entry named `name` whose time is `time` (a local time; a UTC
-    // or invalid time matches nothing), or null.
-    const QLXHistCurveData *find(const QString &name, const QDateTime &time) const;
+    // The entry named `name` whose time is `time` (a local time; a UTC or
+    // invalid time matches nothing), or null: the first, or with `pass` n the
+    // (n + 1)-th in file order, where a clock set back wrote that time again.
+    const QLXHistCurveData *find(const QString &name, const QDateTime &time, int pass = 0) const;
     // Whether any entry is named `name`.
     bool hasName(const QString &name) const;
 
@@ -131,6 +132,6 @@ private:
     Pool<qint16> m_codes;
     Pool<double> m_doubles;
     std::vector<qint16> m_scratch;
-    bool m_sorted = true; // entry times never go back
+    bool m_sorted = true; // entry times never go back: the entries of one time lie together
     mutable std::unordered_map<size_t, std::unique_ptr<QLXHistCurveData>> m_made;
 };

@@ -9,8 +9,19 @@
 
 #include <QDateTime>
 #include <QtGlobal>
+#include <algorithm>
 #include <memory>
 #include <vector>
+
+// Where a row of a record's curves stands among its spectra and
+// distributions, which carry times, not rows: its instant, and its pass, the
+// number of rows before it at that instant (a clock set back writes a time
+// again; the n-th row of a time goes with the n-th entry of that time).
+struct QLXRowTime
+{
+    QDateTime time;
+    int pass = 0;
+};
 
 class QLXTimeAxis
 {
@@ -73,6 +84,31 @@ public:
                     found = index + k;
             });
         return found;
+    }
+
+    // How many points before point `i` stand at its time: a clock set back
+    // writes a time again, and which pass a point is tells its row apart.
+    qsizetype repeatsBefore(qsizetype i) const
+    {
+        if (!m_ms || i <= 0 || i >= size())
+            return 0;
+        const Storage &s = *m_ms;
+        const qint64 msecs = msecsAt(i);
+        qsizetype n = 0;
+        s.gaps.walk(
+            0, i,
+            [&](qsizetype from, qsizetype count, qsizetype) {
+                const qint64 *p = s.stored.data() + from;
+                n += qsizetype(std::count(p, p + count, msecs));
+            },
+            [&](qsizetype run, qsizetype offset, qsizetype count, qsizetype) {
+                const QLXGapRuns::Run &r = s.gaps.runs()[size_t(run)];
+                const qint64 step = msecs - s.stored[size_t(r.stored) - 1];
+                const qint64 k = step / 1000 - 1 - offset;
+                if (step > 0 && step % 1000 == 0 && k >= 0 && k < count)
+                    ++n;
+            });
+        return n;
     }
 
     void append(const QDateTime &time) { appendMSecs(time.toMSecsSinceEpoch()); }

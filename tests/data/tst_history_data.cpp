@@ -101,6 +101,7 @@ private Q_SLOTS:
     void lastHeaderCountsEvenAfterRows();
     void getLastValues_data();
     void getLastValues();
+    void windowEndsAreRowsWhereTheClockWentBack();
     void retryAfterFailedLoadStartsClean();
     void wildClockRowsAreKeptAsJumps();
     void slmFailureIsLogged();
@@ -485,6 +486,43 @@ void TstHistoryData::getLastValues()
                                  row("52.25\t-45.25", "10:00:01"), row("40\t41", "10:00:03")})));
     QVERIFY(r);
     QCOMPARE(r->getLastValues(keys, time), expected);
+}
+
+void TstHistoryData::windowEndsAreRowsWhereTheClockWentBack()
+{
+    // The clock goes back two seconds after 10:00:03: 10:00:02 and 10:00:03
+    // come twice, their second rows with other values.
+    auto r = load(file(withInfo({"Header\tLAF\tTime", row("40", "10:00:00"), row("41", "10:00:01"),
+                                 row("42", "10:00:02"), row("43", "10:00:03"), row("52", "10:00:02"),
+                                 row("53", "10:00:03"), row("54", "10:00:04")})));
+    QVERIFY(r);
+    QCOMPARE(r->rowCount(), qint64(7));
+    QCOMPARE(r->rangeStartRow.value(), qint64(0));
+    QCOMPARE(r->rangeStopRow.value(), qint64(6));
+    // A row is told apart from the earlier one of its time by its pass.
+    QCOMPARE(r->rowOf(at("10:00:02")), qint64(2));
+    QCOMPARE(r->rowTime(4)->time.toMSecsSinceEpoch(), at("10:00:02"));
+    QCOMPARE(r->rowTime(4)->pass, 1);
+    QCOMPARE(r->rowTime(2)->pass, 0);
+    QVERIFY(!r->rowTime(7));
+
+    r->setWindowRows(1, 4);
+    QCOMPARE(r->rangeStopMs.value(), at("10:00:02"));
+    QCOMPARE(r->rangeStopText.value(), QStringLiteral("2024-03-01 10:00:02"));
+    QCOMPARE(r->getRowValues({"LAF", "LXX"}, r->rangeStopRow.value()), (QStringList{"52.0", ""}));
+    // Moving the start by its instant leaves the end on its row.
+    r->setWindow(at("10:00:00"), r->rangeStopMs.value());
+    QCOMPARE(r->rangeStartRow.value(), qint64(0));
+    QCOMPARE(r->rangeStopRow.value(), qint64(4));
+    // An end given by a time the record holds twice: its first row.
+    r->setWindow(r->rangeStartMs.value(), at("10:00:03"));
+    QCOMPARE(r->rangeStopRow.value(), qint64(3));
+    // Before and after the rows: counted a second a row from the nearer end.
+    r->setWindow(at("09:59:58"), at("10:00:06"));
+    QCOMPARE(r->rangeStartRow.value(), qint64(-2));
+    QCOMPARE(r->rangeStopRow.value(), qint64(8));
+    QCOMPARE(r->rowInstant(8), at("10:00:06"));
+    QCOMPARE(r->getRowValues({"LAF"}, 8), QStringList{""});
 }
 
 void TstHistoryData::retryAfterFailedLoadStartsClean()

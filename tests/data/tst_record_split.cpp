@@ -497,6 +497,9 @@ void TstRecordSplit::checkGivesTheAnswerOfALoad()
     QCOMPARE(checked->stopMs, loaded->stopMs);
     QCOMPARE(checked->rangeStartMs.value(), loaded->rangeStartMs.value());
     QCOMPARE(checked->rangeStopMs.value(), loaded->rangeStopMs.value());
+    QCOMPARE(checked->rowCount(), loaded->rowCount());
+    QCOMPARE(checked->rangeStartRow.value(), loaded->rangeStartRow.value());
+    QCOMPARE(checked->rangeStopRow.value(), loaded->rangeStopRow.value());
     QCOMPARE(checked->rangeStopText.value(), loaded->rangeStopText.value());
     QCOMPARE(checked->clockJumps, loaded->clockJumps);
     // Opened, it takes a load's data and is that load's record.

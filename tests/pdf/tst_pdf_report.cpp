@@ -108,6 +108,7 @@ private Q_SLOTS:
     void noiseDataRows_data();
     void noiseDataRows();
     void noiseDataReadsTheWindowEndsPass();
+    void tablesReadTheWindowEndsRowWhereTheClockWentBack();
     void infoTableAndTitle();
     void chartBlocks();
     void noiseDataValues_data();
@@ -402,6 +403,50 @@ void TstPdfReport::noiseDataReadsTheWindowEndsPass()
     };
     QVERIFY(text(3660) != text(60));
     QCOMPARE(table[1][1], text(3660));
+}
+
+void TstPdfReport::tablesReadTheWindowEndsRowWhereTheClockWentBack()
+{
+    // A Berlin record of the autumn night read where that hour does not come
+    // twice: from row 60 on the clock has gone back an hour, and the window
+    // ends on row 3660, written 02:30:00 as row 60 was.
+    ZoneScope zone("Asia/Shanghai");
+    for (QLXAppType app : {QLXAppType::slm, QLXAppType::oct1}) {
+        RecordSpec spec;
+        spec.app = app;
+        spec.start = QStringLiteral("2024-10-27 02:29:00");
+        spec.rows = 3700;
+        spec.pauses = {{1860, -3600}};
+        auto r = record<QLXHistoryData>(spec);
+        QVERIFY(r);
+        r->setWindowRows(0, 3660);
+        QCOMPARE(r->rangeStopText.value(), RecordGenerator::rowTimeText(spec, 60));
+        const QStringList header = RecordGenerator::header(spec);
+        if (app == QLXAppType::slm) {
+            const auto table = tableRows(laidOut(std::make_shared<QLXPdfNoiseDataPage>(r, 19)));
+            QCOMPARE(table[1][0], QStringLiteral("LAeq"));
+            const int laeq = int(header.indexOf(QStringLiteral("LAeq")));
+            auto text = [&](int row) {
+                return QLXPdfNoiseDataPage::valueText(QStringLiteral("LAeq"),
+                                                      RecordGenerator::cellValue(spec, row, laeq));
+            };
+            QVERIFY(text(3660) != text(60));
+            QCOMPARE(table[1][1], text(3660));
+            continue;
+        }
+        auto oct = std::dynamic_pointer_cast<QLXOctHistoryData>(r);
+        auto chart = std::make_shared<QLXOctChartCfg>(QStringList{"LAeq"}, QLXChartType::bar);
+        const auto rows = tableRows(laidOut(std::make_shared<QLXOctPdfTablePage>(oct, chart, 3, 19)));
+        const QList<double> bands = RecordGenerator::bandFrequencies(app);
+        QCOMPARE(rows.size(), bands.size() + 1);
+        auto level = [&](int row, double hz) {
+            const int col = int(header.indexOf(QStringLiteral("LAeq-") + RecordGenerator::bandLabel(hz)));
+            return QLXFunctions::formatFixed1(RecordGenerator::cellValue(spec, row, col));
+        };
+        QVERIFY(level(3660, bands[0]) != level(60, bands[0]));
+        for (int b = 0; b < bands.size(); ++b)
+            QCOMPARE(rows[b + 1][1], level(3660, bands[b]));
+    }
 }
 
 void TstPdfReport::infoTableAndTitle()

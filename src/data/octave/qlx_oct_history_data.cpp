@@ -218,17 +218,18 @@ bool QLXOctHistoryData::loadFile(const QString &filePath)
     return loadRecord(filePath, parser) == LoadOutcome::loaded;
 }
 
-const QLXHistCurveData *QLXOctHistoryData::getOctSerial(const QString &key, const QDateTime &time) const
+const QLXHistCurveData *QLXOctHistoryData::getOctSerial(const QString &key, const QDateTime &time,
+                                                        int pass) const
 {
-    return curveList.spectrumTable.find(key, time);
+    return curveList.spectrumTable.find(key, time, pass);
 }
 
-QStringList QLXOctHistoryData::getOctValues(const QStringList &keys, const QDateTime &time,
-                                            double frequency) const
+QStringList QLXOctHistoryData::getOctValues(const QStringList &keys, const QDateTime &time, double frequency,
+                                            int pass) const
 {
     QStringList out;
     for (const QString &key : keys) {
-        const QLXHistCurveData *s = getOctSerial(key, time);
+        const QLXHistCurveData *s = getOctSerial(key, time, pass);
         QString text = QStringLiteral("-");
         if (s) {
             const QLXCurvePoints &points = s->curve.points;

@@ -18,11 +18,13 @@ public:
     bool loadFile(const QString &path) override;
     const std::vector<QLXSlmHistCurveData> &recordTimeCurves() const override { return curveList.timeCurves; }
 
-    // The band spectrum of `key` at exactly `time` (a local time), or null.
-    const QLXHistCurveData *getOctSerial(const QString &key, const QDateTime &time) const;
+    // The band spectrum of `key` at exactly `time` (a local time), or null;
+    // of the row of the `pass`-th repeat of that time (QLXHistoryData::rowTime).
+    const QLXHistCurveData *getOctSerial(const QString &key, const QDateTime &time, int pass = 0) const;
     // Per key: "<level> dB" at the band `frequency` of that spectrum, "NaN dB"
     // for a gap, "-" when the spectrum or the band is missing.
-    QStringList getOctValues(const QStringList &keys, const QDateTime &time, double frequency) const;
+    QStringList getOctValues(const QStringList &keys, const QDateTime &time, double frequency,
+                             int pass = 0) const;
     // The band frequencies of one page of the band table: all bands for 1/1,
     // bands 0-11, 12-23 and 24 on for pages 0, 1 and 2 of 1/3 (only those the
     // record has).

@@ -245,10 +245,10 @@ bool QLXStatisticsHistoryData::loadFile(const QString &filePath)
     return loadRecord(filePath, parser) == LoadOutcome::loaded;
 }
 
-const QLXHistCurveData *QLXStatisticsHistoryData::getLnSerial(const QString &name,
-                                                              const QDateTime &time) const
+const QLXHistCurveData *QLXStatisticsHistoryData::getLnSerial(const QString &name, const QDateTime &time,
+                                                              int pass) const
 {
-    return curveList.spectrumTable.find(name, time);
+    return curveList.spectrumTable.find(name, time, pass);
 }
 
 QStringList QLXStatisticsHistoryData::getDataType() const

@@ -19,8 +19,9 @@ public:
     bool loadFile(const QString &path) override;
     const std::vector<QLXSlmHistCurveData> &recordTimeCurves() const override { return curveList.timeCurves; }
 
-    // The distribution named `name` at exactly `time` (a local time), or null.
-    const QLXHistCurveData *getLnSerial(const QString &name, const QDateTime &time) const;
+    // The distribution named `name` at exactly `time` (a local time), or null;
+    // of the row of the `pass`-th repeat of that time (QLXHistoryData::rowTime).
+    const QLXHistCurveData *getLnSerial(const QString &name, const QDateTime &time, int pass = 0) const;
     // The one distribution name of the record.
     QStringList getDataType() const;
 

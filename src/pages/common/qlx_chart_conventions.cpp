@@ -50,6 +50,10 @@ public:
         this->setTickStepStrategy(QCPAxisTicker::tssReadability);
     }
 
+    // Time axes: the instant a key stands for (see qlxchart::setKeyInstants).
+    void setInstantOf(std::function<qint64(double)> fn) { m_instantOf = std::move(fn); }
+    qint64 instantOf(double key) const { return m_instantOf ? m_instantOf(key) : std::llround(key * 1000); }
+
     void generate(const QCPRange &range, const QLocale &locale, QChar formatChar, int precision,
                   QVector<double> &ticks, QVector<double> *subTicks, QVector<QString> *tickLabels) override
     {
@@ -69,14 +73,18 @@ public:
                 return std::max(1, std::min(maxCount, fitting));
             };
             // Hours and days count from local midnight.
-            const QDateTime at = QDateTime::fromMSecsSinceEpoch(qint64(range.lower * 1000), Qt::LocalTime);
-            const QDateTime end = QDateTime::fromMSecsSinceEpoch(qint64(range.upper * 1000), Qt::LocalTime);
-            this->setTickOrigin(-double(at.offsetFromUtc()));
+            const QDateTime origin =
+                QDateTime::fromMSecsSinceEpoch(qint64(range.lower * 1000), Qt::LocalTime);
+            this->setTickOrigin(-double(origin.offsetFromUtc()));
+            // What the labels say are the times at the ends.
+            const qint64 atMs = instantOf(range.lower);
+            const qint64 endMs = instantOf(range.upper);
+            const QDateTime at = QDateTime::fromMSecsSinceEpoch(atMs, Qt::LocalTime);
+            const QDateTime end = QDateTime::fromMSecsSinceEpoch(endMs, Qt::LocalTime);
             // Ticks in a repeated autumn hour carry their UTC offset: two
             // read 02:00:00 otherwise.
-            m_passLabels = end.offsetFromUtc() < at.offsetFromUtc() ||
-                           qlxrecord::isRepeatedLocalTime(qint64(range.lower * 1000)) ||
-                           qlxrecord::isRepeatedLocalTime(qint64(range.upper * 1000));
+            m_passLabels = end.offsetFromUtc() < at.offsetFromUtc() || qlxrecord::isRepeatedLocalTime(atMs) ||
+                           qlxrecord::isRepeatedLocalTime(endMs);
             const QString pass = m_passLabels ? QStringLiteral(" +88:88") : QString();
             if (!crossesMidnight(at, end)) {
                 m_timeLabels = fit(QStringLiteral("88:88:88") + pass);
@@ -121,8 +129,10 @@ protected:
     QString getTickLabel(double tick, const QLocale &locale, QChar formatChar, int precision) override
     {
         if constexpr (isTime) {
-            QString label = Base::getTickLabel(tick, locale, formatChar, precision);
-            const qint64 ms = qint64(std::llround(tick * 1000));
+            const qint64 ms = instantOf(tick);
+            QString label = m_instantOf ? locale.toString(QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime),
+                                                          this->dateTimeFormat())
+                                        : Base::getTickLabel(tick, locale, formatChar, precision);
             if (m_passLabels && qlxrecord::isRepeatedLocalTime(ms))
                 label += QLatin1Char(' ') + qlxrecord::utcOffsetText(ms);
             return label;
@@ -169,9 +179,12 @@ private:
 
     QPointer<QCPAxis> m_axis;
     double m_maxLabels;
+    std::function<qint64(double)> m_instantOf;
     int m_timeLabels = 1;
     bool m_passLabels = false; // the range touches a time the autumn change repeats
 };
+
+using TimeTicker = QLXAxisTicker<QCPAxisTickerDateTime>;
 
 void styleAxisCommon(QCPAxis *axis, bool valueAxis)
 {
@@ -337,10 +350,23 @@ void styleLog10Axis(QCPAxis *axis, const QString &title, bool valueAxis, double 
     styleNumericLabels(axis, title);
 }
 
+void setKeyInstants(QCPAxis *axis, std::function<qint64(double key)> instantOf)
+{
+    if (auto t = axis ? axis->ticker().dynamicCast<TimeTicker>() : nullptr)
+        t->setInstantOf(std::move(instantOf));
+}
+
+qint64 keyInstant(const QCPAxis *axis, double key)
+{
+    if (auto t = axis ? axis->ticker().dynamicCast<TimeTicker>() : nullptr)
+        return t->instantOf(key);
+    return std::llround(key * 1000);
+}
+
 void styleDateTimeAxis(QCPAxis *axis, double maxLabelsPer100Px)
 {
     axis->setScaleType(QCPAxis::stLinear);
-    auto *ticker = new QLXAxisTicker<QCPAxisTickerDateTime>(axis, maxLabelsPer100Px);
+    auto *ticker = new TimeTicker(axis, maxLabelsPer100Px);
     ticker->setDateTimeFormat(timeTextFormat(false));
     ticker->setDateTimeSpec(Qt::LocalTime);
     axis->setTicker(QSharedPointer<QCPAxisTicker>(ticker));

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <QtGlobal>
 
 #include <array>
 #include <functional>
@@ -63,6 +64,13 @@ void styleLog10Axis(QCPAxis *axis, const QString &title, bool valueAxis,
 // midnight labels its ticks with the date: "MM-dd HH:mm" for steps of a
 // minute and longer, "MM-dd HH:mm:ss" for shorter ones.
 void styleDateTimeAxis(QCPAxis *axis, double maxLabelsPer100Px = kDefaultMaxLabels);
+
+// The instant a key of a date-time axis stands for, which its labels and the
+// trackball show: the key's own unless the chart says otherwise. A record
+// chart draws its rows a second apart in file order, and where the record's
+// clock stepped back a key is not its row's time.
+void setKeyInstants(QCPAxis *axis, std::function<qint64(double key)> instantOf);
+qint64 keyInstant(const QCPAxis *axis, double key);
 
 // Whether two local times lie on different days: their labels then carry the date.
 bool crossesMidnight(const QDateTime &from, const QDateTime &to);

@@ -4,6 +4,7 @@
 #include "pages/common/qlx_chart_conventions.h"
 #include "utils/widgets/qlx_qcustomplot.h"
 
+#include <QDateTime>
 #include <QMouseEvent>
 #include <cmath>
 
@@ -246,12 +247,13 @@ void QLXChartTrackball::place(double key, int index)
     QCPAxis *x = m_plot->xAxis;
     QString header;
     if (auto dt = x ? x->ticker().dynamicCast<QCPAxisTickerDateTime>() : nullptr) {
-        // With the date, as the axis labels, when the chart spans midnight.
-        auto local = [](double k) { return QCPAxisTickerDateTime::keyToDateTime(k).toLocalTime(); };
+        // The time of the point's row, as the axis labels say; with the
+        // date when the chart spans midnight.
+        auto local = [x](double k) { return QDateTime::fromMSecsSinceEpoch(qlxchart::keyInstant(x, k)); };
         const bool withDate = qlxchart::crossesMidnight(local(x->range().lower), local(x->range().upper));
         header = local(key).toString(qlxchart::timeTextFormat(withDate));
         // Which pass of a repeated autumn hour, as the axis labels say.
-        const qint64 ms = qint64(std::llround(key * 1000));
+        const qint64 ms = qlxchart::keyInstant(x, key);
         if (qlxrecord::isRepeatedLocalTime(ms))
             header += QLatin1Char(' ') + qlxrecord::utcOffsetText(ms);
     } else {

@@ -24,15 +24,35 @@ std::optional<QDateTime> parseTime(const QString &text)
     return QLXHistoryData::parseTime(text);
 }
 
-WindowPoints calData(std::optional<qint64> s, std::optional<qint64> e, std::optional<qint64> o,
-                     const QLXCurveValues &values)
+qint64 RowWindow::instantAt(double key) const
+{
+    if (startRow && startMs) {
+        const qint64 row = *startRow + std::llround(key - startKey());
+        if (row >= 0 && row < times.size())
+            return times.msecsAt(row);
+    }
+    return std::llround(key * 1000);
+}
+
+RowWindow rowWindow(const QLXHistoryData &data)
+{
+    RowWindow w;
+    w.startRow = data.rangeStartRow.value();
+    w.stopRow = data.rangeStopRow.value();
+    w.startMs = data.rangeStartMs.value();
+    const auto &curves = data.recordTimeCurves();
+    if (!curves.empty())
+        w.times = curves.front().times;
+    return w;
+}
+
+WindowPoints calData(const RowWindow &window, const QLXCurveValues &values)
 {
     WindowPoints out;
-    if (!s || !e || !o)
+    if (!window.isValid())
         return out;
-    // Integer division cuts toward zero, as the mapping wants.
-    const qint64 b = (*s - *o) / 1000;
-    const qint64 a = (*e - *o) / 1000 + 1;
+    const qint64 b = *window.startRow;
+    const qint64 a = *window.stopRow + 1;
     const qint64 n = values.size();
     const qint64 last = a < n ? a : n;
     // A window that starts before the curve draws its first point where it
@@ -40,7 +60,7 @@ WindowPoints calData(std::optional<qint64> s, std::optional<qint64> e, std::opti
     const qint64 first = std::max<qint64>(b, 0);
     if (last <= first)
         return out;
-    const double sKey = double(*s) / 1000.0;
+    const double sKey = window.startKey();
     auto point = [&](qint64 k, double v) {
         out.keys.append(sKey + double(k - b));
         out.values.append(v);
@@ -63,8 +83,7 @@ WindowPoints calData(std::optional<qint64> s, std::optional<qint64> e, std::opti
 }
 
 QLXHistSeriesList levelTimeSeries(const QStringList &keys, const std::vector<QLXSlmHistCurveData> &curves,
-                                  std::optional<qint64> start, std::optional<qint64> end,
-                                  std::optional<qint64> origin)
+                                  const RowWindow &window)
 {
     QLXHistSeriesList out;
     for (int i = 0; i < keys.size(); ++i) {
@@ -72,7 +91,7 @@ QLXHistSeriesList levelTimeSeries(const QStringList &keys, const std::vector<QLX
                                      [&](const QLXSlmHistCurveData &c) { return c.name == keys[i]; });
         if (it == curves.end())
             continue;
-        WindowPoints pts = calData(start, end, origin, it->values);
+        WindowPoints pts = calData(window, it->values);
         QLXHistSeries s;
         s.kind = QLXHistSeries::Kind::line;
         s.name = keys[i];
@@ -114,12 +133,14 @@ void addSeries(QCustomPlot *plot, const QLXHistSeriesList &series)
     }
 }
 
-void styleLevelTimeAxes(QCustomPlot *plot, std::optional<qint64> s, std::optional<qint64> e)
+void styleLevelTimeAxes(QCustomPlot *plot, const RowWindow &window)
 {
     qlxchart::styleDateTimeAxis(plot->xAxis);
-    if (s && e) {
-        double lo = double(*s) / 1000.0;
-        double hi = double(*e) / 1000.0;
+    // The labels say the times of the rows, which need not be the keys.
+    qlxchart::setKeyInstants(plot->xAxis, [window](double key) { return window.instantAt(key); });
+    if (window.isValid()) {
+        double lo = window.startKey();
+        double hi = window.stopKey();
         // A window of one second still needs a range to draw its point in.
         if (hi <= lo) {
             lo -= 0.5;
@@ -145,14 +166,13 @@ void styleLevelTimeAxes(QCustomPlot *plot, std::optional<qint64> s, std::optiona
     }
 }
 
-QCustomPlot *levelTimeChart(const QLXHistSeriesList &series, std::optional<qint64> start,
-                            std::optional<qint64> end, QWidget *parent)
+QCustomPlot *levelTimeChart(const QLXHistSeriesList &series, const RowWindow &window, QWidget *parent)
 {
     auto *plot = new QCustomPlot(parent);
     plot->setObjectName(QStringLiteral("historyLevelTimeChart"));
     qlxchart::styleChartArea(plot);
     addSeries(plot, series);
-    styleLevelTimeAxes(plot, start, end);
+    styleLevelTimeAxes(plot, window);
     qlxchart::kitLegend(plot);
     return plot;
 }
@@ -209,7 +229,7 @@ std::vector<double> valuesAt(const QLXHistSeries &s, const QVector<double> &rowK
 }
 } // namespace
 
-std::optional<QLXHistCsv> levelTimeCsv(const QLXHistSeriesList &series)
+std::optional<QLXHistCsv> levelTimeCsv(const QLXHistSeriesList &series, const RowWindow &window)
 {
     if (series.isEmpty())
         return std::nullopt;
@@ -221,8 +241,8 @@ std::optional<QLXHistCsv> levelTimeCsv(const QLXHistSeriesList &series)
         if (std::isnan(first.values[j]))
             continue;
         rowKeys.append(first.keys[j]);
-        // The time the point is drawn at: S + j seconds.
-        csv.rowLabels << timeLabel(keyMs(first.keys[j]));
+        // The time its row was written at, not the one its key counts to.
+        csv.rowLabels << timeLabel(window.instantAt(first.keys[j]));
     }
     for (const QLXHistSeries &ser : series) {
         csv.titles << ser.name;

@@ -19,6 +19,7 @@
 
 class QCustomPlot;
 class QLXHistCurveData;
+class QLXHistoryData;
 class QWidget;
 
 // One series of a record chart as it was drawn: the shown chart, its picture
@@ -56,26 +57,47 @@ inline const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 // A record time text as local time; nothing for a text off the pattern.
 std::optional<QDateTime> parseTime(const QString &text);
 
-// The window mapping: the values of one curve between the window start S and
-// end E (instants, epoch ms; both seconds included), the curve starting at
-// the origin O. Point j lies at S + j seconds; NaN values stay (gaps). The
-// NaN seconds of a pause are drawn by its first and last second alone (a
+// The window of a level-time chart: the rows `startRow` to `stopRow` of the
+// record's curves (both included). The curves hold their rows in file order,
+// one point a second as they count them, though a clock set back makes the
+// times step back. The chart draws them so, a second apart from the start
+// row's instant: the key of row k is startMs / 1000 + (k - startRow). Where
+// the times do not rise a second a row, a key is then not its row's time;
+// instantAt gives the row's own, which labels and data rows show.
+struct RowWindow
+{
+    std::optional<qint64> startRow;
+    std::optional<qint64> stopRow;
+    std::optional<qint64> startMs; // the start row's instant
+    QLXTimeAxis times;             // the instants of the rows, empty when unknown
+
+    bool isValid() const { return startRow && stopRow && startMs; }
+    double startKey() const { return double(*startMs) / 1000.0; }
+    double stopKey() const { return startKey() + double(*stopRow - *startRow); }
+    // The instant of the row drawn at `key`; off the rows (or without
+    // times), the key's own.
+    qint64 instantAt(double key) const;
+};
+// The record's window as it stands.
+RowWindow rowWindow(const QLXHistoryData &data);
+
+// The window mapping: the values of one curve at the rows of the window.
+// Point j is row startRow + j, at key startKey + j; NaN values stay (gaps).
+// The NaN seconds of a pause are drawn by its first and last second alone (a
 // line has a gap either way); QLXChartTrackball::setSecondSteps finds the
-// seconds between them. A window outside the curve gives no points; a
-// missing instant gives none either.
+// seconds between them. A window outside the curve gives no points, and so
+// does one without rows.
 struct WindowPoints
 {
-    QVector<double> keys; // seconds since the epoch
+    QVector<double> keys; // seconds since the epoch, as the window counts them
     QVector<double> values;
 };
-WindowPoints calData(std::optional<qint64> start, std::optional<qint64> end, std::optional<qint64> origin,
-                     const QLXCurveValues &values);
+WindowPoints calData(const RowWindow &window, const QLXCurveValues &values);
 
 // One line series per key of `keys` that names a curve (the first of that
 // name), over the window; a key without a curve keeps its colour slot.
 QLXHistSeriesList levelTimeSeries(const QStringList &keys, const std::vector<QLXSlmHistCurveData> &curves,
-                                  std::optional<qint64> start, std::optional<qint64> end,
-                                  std::optional<qint64> origin);
+                                  const RowWindow &window);
 
 // A series of `kind` over the points of one spectrum or distribution, x and
 // y as they are.
@@ -85,23 +107,23 @@ QLXHistSeries curveSeries(const QLXHistCurveData &curve, QLXHistSeries::Kind kin
 // styling (bars `barWidth` of their slot; dense lines not antialiased).
 void addSeries(QCustomPlot *plot, const QLXHistSeriesList &series);
 
-// A finished level-time chart: chart area, date-time x axis from S to E
-// ("HH:mm:ss"), the "dB" level axis over the data, the kit's legend items.
-// `parent` may be null.
-QCustomPlot *levelTimeChart(const QLXHistSeriesList &series, std::optional<qint64> start,
-                            std::optional<qint64> end, QWidget *parent = nullptr);
+// A finished level-time chart: chart area, date-time x axis over the
+// window's keys, labelled with the times of the rows there ("HH:mm:ss"), the
+// "dB" level axis over the data, the kit's legend items. `parent` may be null.
+QCustomPlot *levelTimeChart(const QLXHistSeriesList &series, const RowWindow &window,
+                            QWidget *parent = nullptr);
 // The axes part of it, for charts that add their own series first.
-void styleLevelTimeAxes(QCustomPlot *plot, std::optional<qint64> start, std::optional<qint64> end);
+void styleLevelTimeAxes(QCustomPlot *plot, const RowWindow &window);
 
 // A row time of a chart's data: "yyyy-MM-dd HH:mm:ss", with the UTC offset
 // where the autumn change repeats the time, so the two passes stay apart.
 QString timeLabel(qint64 msecs);
 
 // The CSV of a level-time chart: one row per point of the first series that
-// holds a value, labelled with its time S + j seconds; each column holds its
-// series' value at that very time ("NaN" where it has none). Nothing without
-// series.
-std::optional<QLXHistCsv> levelTimeCsv(const QLXHistSeriesList &series);
+// holds a value, labelled with the time of its row (timeLabel); each column
+// holds its series' value at that very point ("NaN" where it has none).
+// Nothing without series.
+std::optional<QLXHistCsv> levelTimeCsv(const QLXHistSeriesList &series, const RowWindow &window);
 // One column per series, titled with its name, holding for every row its
 // value at the x of the first series' point of that row (`rowKeys`), NaN
 // where it has no point at that x.

@@ -87,6 +87,9 @@ protected:
     void resizeEvent(QResizeEvent *e) override;
 
     QLXHistSeriesList seriesList;
+    // The window the level-time series were collected over: the chart, its
+    // copy and the CSV rows read their rows' times from it.
+    qlxhistchart::RowWindow seriesWindow;
 
 private:
     void rebuild();

@@ -185,6 +185,21 @@ std::optional<qint64> QLXHistoryInfoView::windowInstant(std::optional<qint64> st
     return *start + offset * 1000;
 }
 
+qint64 QLXHistoryInfoView::windowRow(qint64 rows, double fraction)
+{
+    const qint64 d = std::max<qint64>(0, rows - 1);
+    return std::clamp<qint64>(qint64(std::trunc(double(d) * fraction)), 0, d);
+}
+
+qint64 QLXHistoryInfoView::overviewSteps() const
+{
+    // Rows, not seconds: a record whose clock steps back holds more rows
+    // than its first and last times are apart.
+    if (m_data->rowCount() > 0)
+        return m_data->rowCount() - 1;
+    return wholeSeconds(m_data->startMs, m_data->stopMs);
+}
+
 QString QLXHistoryInfoView::trimShortTime(const QString &text, bool withDate)
 {
     // The text's own clock time: formatting the parsed time again would move
@@ -215,8 +230,12 @@ void QLXHistoryInfoView::_onChartRangeChange(double start, double end)
 {
     m_data->rangeStart.set(start);
     m_data->rangeEnd.set(end);
-    m_data->setWindow(windowInstant(m_data->startMs, m_data->stopMs, start),
-                      windowInstant(m_data->startMs, m_data->stopMs, end));
+    // A handle stands on a row; a time may come twice.
+    if (const qint64 rows = m_data->rowCount(); rows > 0)
+        m_data->setWindowRows(windowRow(rows, start), windowRow(rows, end));
+    else
+        m_data->setWindow(windowInstant(m_data->startMs, m_data->stopMs, start),
+                          windowInstant(m_data->startMs, m_data->stopMs, end));
 }
 
 void QLXHistoryInfoView::resizeEvent(QResizeEvent *e)
@@ -233,10 +252,10 @@ void QLXHistoryInfoView::layoutOverview()
     m_laidOutFor = m_overview->size();
     const int boxH = std::max(0, h - 40);
     const QLXCurveValues *laf = lafValues(*m_data);
-    const qint64 count = wholeSeconds(m_data->startMs, m_data->stopMs);
+    const qint64 count = overviewSteps();
     m_selector->setGeometry(0, 0, w, boxH);
     m_selector->setRange(m_data->rangeStart.value(), m_data->rangeEnd.value());
-    // One second a sample: the selector keeps the only copy.
+    // One row a sample: the selector keeps the only copy.
     m_selector->setData(int(std::min<qint64>(count, INT_MAX)),
                         laf ? processSamples(*laf, boxH) : std::vector<double>());
     m_ticker->setGeometry(0, boxH, w, kTickerHeight);

@@ -37,6 +37,13 @@ public:
     // (truncated) after `start`: `stop` itself for the whole span.
     static std::optional<qint64> windowInstant(std::optional<qint64> start, std::optional<qint64> stop,
                                                double fraction);
+    // The row at `fraction` of a record of `rows` rows (its curves' points,
+    // in file order, a second apart as they count them): the row
+    // `fraction` of the way from the first to the last, truncated.
+    static qint64 windowRow(qint64 rows, double fraction);
+    // The steps of the overview: the rows after the first, or, for a record
+    // without curves, the whole seconds of its span.
+    qint64 overviewSteps() const;
     // "yyyy-MM-dd HH:mm:ss" -> its "HH:mm:ss", or its "MM-dd HH:mm:ss"
     // `withDate`; "" when it does not parse.
     static QString trimShortTime(const QString &text, bool withDate = false);

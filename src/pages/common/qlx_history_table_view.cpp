@@ -28,7 +28,7 @@ QLXHistoryTableView::QLXHistoryTableView(std::shared_ptr<QLXHistoryData> data, Q
     setObjectName(QStringLiteral("historyTable"));
     m_lists = keyLists(*m_data);
     build(this, m_data, m_lists, &m_valueRows);
-    ever(m_data->rangeStopMs, this, [this] { fill(*m_data, m_lists, m_valueRows); });
+    ever(m_data->rangeStopRow, this, [this] { fill(*m_data, m_lists, m_valueRows); });
 }
 
 QWidget *QLXHistoryTableView::create(QLXAppType app, const std::shared_ptr<QLXBaseData> &data)
@@ -72,9 +72,10 @@ void QLXHistoryTableView::build(QWidget *table, const std::shared_ptr<QLXHistory
 void QLXHistoryTableView::fill(const QLXHistoryData &data, const QList<QStringList> &lists,
                                const QList<QList<QLXHistoryTableCell *>> &valueRows)
 {
-    const std::optional<qint64> at = data.rangeStopMs.value();
+    // The window end's row: another row may hold the same time.
+    const std::optional<qint64> at = data.rangeStopRow.value();
     for (int r = 0; r < lists.size() && r < valueRows.size(); ++r) {
-        const QStringList values = data.getLastValues(lists[r], at);
+        const QStringList values = data.getRowValues(lists[r], at);
         for (int i = 0; i < valueRows[r].size(); ++i)
             valueRows[r][i]->setText(i < values.size() ? values[i] : QString());
     }

@@ -42,10 +42,10 @@ private:
 } // namespace
 
 QLXOctHistoryTableView::QLXOctHistoryTableView(QLXAppType appType, std::shared_ptr<QLXOctChartCfg> chartCfg,
-                                               std::shared_ptr<QLXOctHistoryData> data, QDateTime time,
-                                               QWidget *parent)
+                                               std::shared_ptr<QLXOctHistoryData> data,
+                                               std::optional<qint64> atRow, QWidget *parent)
     : QWidget(parent), m_appType(appType), m_chartCfg(std::move(chartCfg)), m_data(std::move(data)),
-      m_time(std::move(time))
+      m_row(atRow)
 {
     setObjectName(QStringLiteral("octHistoryTable"));
     setFixedHeight(kHeight);
@@ -138,9 +138,11 @@ QWidget *QLXOctHistoryTableView::buildRows(int page, QWidget *parent)
     head << keys; // quantity keys are shown as they are
     col->addWidget(QLXHistoryTableCell::row(head, QLXHistoryTableCell::headFill, kCellHeight, w));
     const QList<double> freqs = m_data ? m_data->getOctFreq(page) : QList<double>();
+    // The spectra of the row itself, where its time comes twice.
+    const auto at = m_data ? m_data->rowTime(m_row) : std::nullopt;
     for (int i = 0; i < freqs.size(); ++i) {
         QStringList cells{bandLabel(freqs[i])};
-        cells << m_data->getOctValues(keys, m_time, freqs[i]);
+        cells << m_data->getOctValues(keys, at ? at->time : QDateTime(), freqs[i], at ? at->pass : 0);
         col->addWidget(QLXHistoryTableCell::row(
             cells, i % 2 == 0 ? QColor(Qt::white) : QLXHistoryTableCell::oddFill, kCellHeight, w));
     }

@@ -1,14 +1,15 @@
 #pragma once
 // The band table beside a band chart of an octave record: per band the level
-// of each of the chart's quantities at the time the chart built it. A 1/3
+// of each of the chart's quantities at the row (the window's end) the chart
+// built it for. A 1/3
 // octave record shows its bands in three pages, switched by the buttons
 // "1" "2" "3", which write the chart configuration's page.
 
 #include "utils/qlx_app_type.h"
 
-#include <QDateTime>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 class QLXOctChartCfg;
 class QLXOctHistoryData;
@@ -22,7 +23,7 @@ public:
     static constexpr int kCellHeight = 26;
 
     QLXOctHistoryTableView(QLXAppType appType, std::shared_ptr<QLXOctChartCfg> chartCfg,
-                           std::shared_ptr<QLXOctHistoryData> data, QDateTime time,
+                           std::shared_ptr<QLXOctHistoryData> data, std::optional<qint64> atRow,
                            QWidget *parent = nullptr);
 
     // "31.5 Hz", "1k Hz", "12.5k Hz".
@@ -40,7 +41,7 @@ private:
     QLXAppType m_appType;
     std::shared_ptr<QLXOctChartCfg> m_chartCfg;
     std::shared_ptr<QLXOctHistoryData> m_data;
-    QDateTime m_time;
+    std::optional<qint64> m_row;
     QWidget *m_box = nullptr;
     QWidget *m_rows = nullptr;
     QList<QLabel *> m_pageButtons;

@@ -11,7 +11,7 @@ QLXStatisticsHistoryTableView::QLXStatisticsHistoryTableView(std::shared_ptr<QLX
 {
     setObjectName(QStringLiteral("historyTable"));
     QLXHistoryTableView::build(this, m_data, m_lists, &m_valueRows);
-    ever(m_data->rangeStopMs, this, [this] { QLXHistoryTableView::fill(*m_data, m_lists, m_valueRows); });
+    ever(m_data->rangeStopRow, this, [this] { QLXHistoryTableView::fill(*m_data, m_lists, m_valueRows); });
 }
 
 QList<QStringList> QLXStatisticsHistoryTableView::keyLists()

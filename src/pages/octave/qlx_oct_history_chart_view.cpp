@@ -32,10 +32,10 @@ QLXOctHistoryChartView::QLXOctHistoryChartView(std::shared_ptr<QLXOctHistoryData
       m_octCfg(std::move(historyCfg))
 {
     setObjectName(QStringLiteral("octHistoryChartView"));
-    start({m_octData ? m_octData->rangeStopMs.notifier() : nullptr});
+    start({m_octData ? m_octData->rangeStopRow.notifier() : nullptr});
     // The band kind follows the window's end only; the level-time kind its start too.
     if (m_octData)
-        ever(m_octData->rangeStartMs, this, [this] {
+        ever(m_octData->rangeStartRow, this, [this] {
             if (hasChartCfg() && !isBar())
                 requestRebuild();
         });
@@ -57,22 +57,21 @@ bool QLXOctHistoryChartView::hasChartCfg() const
     return m_octData && chartCfg();
 }
 
-QDateTime QLXOctHistoryChartView::windowEnd() const
+std::optional<QLXRowTime> QLXOctHistoryChartView::windowEnd() const
 {
-    const auto t = m_octData ? m_octData->rangeStopMs.value() : std::nullopt;
-    return t ? QDateTime::fromMSecsSinceEpoch(*t) : QDateTime();
+    return m_octData ? m_octData->rowTime(m_octData->rangeStopRow.value()) : std::nullopt;
 }
 
 QLXHistSeriesList QLXOctHistoryChartView::_getBarSeries() const
 {
     QLXHistSeriesList out;
     const auto cfg = chartCfg();
-    const QDateTime t = windowEnd();
-    if (!cfg || !t.isValid())
+    const auto t = windowEnd();
+    if (!cfg || !t)
         return out;
     for (int i = 0; i < cfg->listContent.size(); ++i) {
         // Only a value row at exactly T has band spectra; inside a pause there is none.
-        const QLXHistCurveData *spectrum = m_octData->getOctSerial(cfg->listContent[i], t);
+        const QLXHistCurveData *spectrum = m_octData->getOctSerial(cfg->listContent[i], t->time, t->pass);
         if (!spectrum)
             continue;
         out.append(qlxhistchart::curveSeries(*spectrum, QLXHistSeries::Kind::bar, qlxchart::seriesColor(i)));
@@ -85,13 +84,12 @@ QLXHistSeriesList QLXOctHistoryChartView::_getLineSeries() const
     const auto cfg = chartCfg();
     if (!cfg || !m_octData)
         return {};
-    return qlxhistchart::levelTimeSeries(cfg->listContent, m_octData->curveList.timeCurves,
-                                         m_octData->rangeStartMs.value(), m_octData->rangeStopMs.value(),
-                                         m_octData->startMs);
+    return qlxhistchart::levelTimeSeries(cfg->listContent, m_octData->curveList.timeCurves, seriesWindow);
 }
 
 void QLXOctHistoryChartView::collectSeries()
 {
+    seriesWindow = qlxhistchart::rowWindow(*m_octData);
     seriesList = isBar() ? _getBarSeries() : _getLineSeries();
 }
 
@@ -122,8 +120,7 @@ QCustomPlot *QLXOctHistoryChartView::_barChartWidget() const
 
 QCustomPlot *QLXOctHistoryChartView::_lineChartWidget() const
 {
-    return qlxhistchart::levelTimeChart(seriesList, m_octData->rangeStartMs.value(),
-                                        m_octData->rangeStopMs.value());
+    return qlxhistchart::levelTimeChart(seriesList, seriesWindow);
 }
 
 QCustomPlot *QLXOctHistoryChartView::buildChart(QLXChartTrackball *trackball) const
@@ -169,7 +166,8 @@ QWidget *QLXOctHistoryChartView::_tableContainer(QWidget *parent)
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     scroll->viewport()->setAutoFillBackground(false);
 
-    auto *table = new QLXOctHistoryTableView(m_octData->appType, cfg, m_octData, windowEnd());
+    auto *table =
+        new QLXOctHistoryTableView(m_octData->appType, cfg, m_octData, m_octData->rangeStopRow.value());
     table->setFixedWidth(contentWidth);
     scroll->setWidget(table);
     l->addWidget(scroll, 1);
@@ -206,7 +204,7 @@ QWidget *QLXOctHistoryChartView::settingBody(std::function<void()> close, std::f
 std::optional<QLXHistCsv> QLXOctHistoryChartView::csv() const
 {
     if (!isBar())
-        return qlxhistchart::levelTimeCsv(seriesList);
+        return qlxhistchart::levelTimeCsv(seriesList, seriesWindow);
     if (seriesList.isEmpty())
         return std::nullopt;
     QLXHistCsv csv;

@@ -49,8 +49,9 @@ protected:
     std::optional<QLXHistCsv> csv() const override;
 
 private:
-    // The window's end T; invalid when its text does not parse.
-    QDateTime windowEnd() const;
+    // The window's end T: the instant of its row and which pass of that
+    // time the row is; nothing off the record's rows.
+    std::optional<QLXRowTime> windowEnd() const;
     QWidget *_tableContainer(QWidget *parent);
 
     std::shared_ptr<QLXOctHistoryData> m_octData;

@@ -153,7 +153,7 @@ void TstSlmHistoryChart::windowMapping()
     QFETCH(int, s);
     QFETCH(int, e);
     QFETCH(QList<double>, values);
-    const auto pts = qlxhistchart::calData(ms(s), ms(e), ms(0), ramp(curveLength));
+    const auto pts = qlxhistchart::calData({s, e, ms(s), {}}, ramp(curveLength));
     QCOMPARE(pts.values, toVec(values));
     QVector<double> keys;
     for (int j = 0; j < values.size(); ++j)
@@ -162,10 +162,10 @@ void TstSlmHistoryChart::windowMapping()
 
     // A window that begins before the curve puts the first point at the
     // curve's own start, not at the window start.
-    const auto early = qlxhistchart::calData(ms(-2), ms(1), ms(0), ramp(curveLength));
+    const auto early = qlxhistchart::calData({-2, 1, ms(-2), {}}, ramp(curveLength));
     QCOMPARE(early.values, (QVector<double>{40, 41}));
     QCOMPARE(early.keys, (QVector<double>{key(0), key(1)}));
-    QVERIFY(qlxhistchart::calData(std::nullopt, ms(1), ms(0), ramp(3)).values.isEmpty());
+    QVERIFY(qlxhistchart::calData({std::nullopt, 1, ms(0), {}}, ramp(3)).values.isEmpty());
 }
 
 void TstSlmHistoryChart::seriesKeepColourSlots()

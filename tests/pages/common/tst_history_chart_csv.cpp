@@ -1,5 +1,6 @@
 // The CSV files of the record charts of every kind: each row is one time (or
-// one x), and each column holds its own curve's value there.
+// one x), and each column holds its own curve's value there; a clock set
+// back keeps every row, under the time it was written at.
 #include "../../utils/kit_test_util.h"
 
 #include "data/cfg/qlx_history_cfg.h"
@@ -23,24 +24,32 @@ QString second(int s)
     return QStringLiteral("2024-03-01 10:00:%1").arg(s, 2, 10, QLatin1Char('0'));
 }
 
+// The time row r was written at; with `back`, the clock went back that
+// many seconds after row 29.
+QString rowTime(int r, int back)
+{
+    return second(r < 30 ? r : r - back);
+}
+
 // 60 rows of LAF and LAS, LAS missing in row 20; and the CSV of a chart of both.
-QStringList sixtyRows()
+QStringList sixtyRows(int back = 0)
 {
     QStringList lines = kInfo;
     lines << QStringLiteral("Header\tLAF\tLAS\tTime");
     for (int r = 0; r < 60; ++r)
         lines << QStringLiteral("Value\t%1\t%2\t%3")
                      .arg(40 + r * 0.1, 0, 'f', 1)
-                     .arg(r == 20 ? QStringLiteral("NaN") : QString::number(50 + r * 0.1, 'f', 1), second(r));
+                     .arg(r == 20 ? QStringLiteral("NaN") : QString::number(50 + r * 0.1, 'f', 1),
+                          rowTime(r, back));
     return lines;
 }
 
-QString sixtyRowsCsv()
+QString sixtyRowsCsv(int back = 0)
 {
     QStringList out{QStringLiteral("Time,LAF,LAS")};
     for (int r = 0; r < 60; ++r)
         out << QStringLiteral("%1,%2,%3")
-                   .arg(second(r), QString::number(40 + r * 0.1, 'f', 1),
+                   .arg(rowTime(r, back), QString::number(40 + r * 0.1, 'f', 1),
                         r == 20 ? QStringLiteral("NaN") : QString::number(50 + r * 0.1, 'f', 1));
     return out.join(QLatin1Char('\n'));
 }
@@ -69,6 +78,10 @@ void TstHistoryChartCsv::csvKeepsEveryValueInTheRowOfItsOwnTime_data()
     for (QLXAppType app : kAllAppTypes)
         QTest::newRow(qPrintable(qlxapp::cfgKey(app) + QStringLiteral(" level-time")))
             << int(app) << line << sixtyRows() << QStringList{"LAF", "LAS"} << sixtyRowsCsv();
+    // Rows 30 to 34 write 10:00:25 to 10:00:29 a second time.
+    for (QLXAppType app : kAllAppTypes)
+        QTest::newRow(qPrintable(qlxapp::cfgKey(app) + QStringLiteral(" level-time, clock set back")))
+            << int(app) << line << sixtyRows(5) << QStringList{"LAF", "LAS"} << sixtyRowsCsv(5);
 
     // Band spectra of other bands: each level stays in the row of its band.
     QTest::newRow("oct3 bands")

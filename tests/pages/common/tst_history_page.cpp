@@ -112,6 +112,8 @@ private Q_SLOTS:
     void windowTimes();
     void windowTimesKeepTheFileTextsAcrossDst();
     void windowEndInTheRepeatedHourReadsItsPass();
+    void aClockSetBackShowsEveryRowAtItsOwnTime_data();
+    void aClockSetBackShowsEveryRowAtItsOwnTime();
     void overviewDrivesTheWindow();
     void tickerLabelsKeepApart_data();
     void tickerLabelsKeepApart();
@@ -133,6 +135,8 @@ private Q_SLOTS:
 private:
     std::shared_ptr<QLXSLMHistoryData> makeRecord(const RecordSpec &spec);
     QLXHistoryPage *showPage(const QLXHistoryPageArgs &args);
+    // The page of an SLM record with its chart and value table.
+    QLXHistoryPage *showSlmPage(const std::shared_ptr<QLXSLMHistoryData> &rec);
     QLXModalWinWidget *confirmDialog() const;
     // The meter's SLM records r1 to r3 in the tree, the page of record
     // `deleted` (from 1) shown and then replaced, its delete confirmed.
@@ -185,6 +189,15 @@ QLXHistoryPage *TstHistoryPage::showPage(const QLXHistoryPageArgs &args)
     kw->window->layout()->activate();
     QCoreApplication::processEvents();
     return page;
+}
+
+QLXHistoryPage *TstHistoryPage::showSlmPage(const std::shared_ptr<QLXSLMHistoryData> &rec)
+{
+    QLXHistoryPageArgs a;
+    a.data = rec;
+    a.chartContainer = QLXHistoryChartContainerBase::create(QLXAppType::slm, rec, rec->historyCfg);
+    a.table = QLXHistoryTableView::create(QLXAppType::slm, rec);
+    return showPage(a);
 }
 
 QLXModalWinWidget *TstHistoryPage::confirmDialog() const
@@ -510,11 +523,7 @@ void TstHistoryPage::windowEndInTheRepeatedHourReadsItsPass()
     spec.pauses = {{5400, -3600}};
     auto rec = makeRecord(spec);
     QVERIFY(rec);
-    QLXHistoryPageArgs a;
-    a.data = rec;
-    a.chartContainer = QLXHistoryChartContainerBase::create(QLXAppType::slm, rec, rec->historyCfg);
-    a.table = QLXHistoryTableView::create(QLXAppType::slm, rec);
-    auto *page = showPage(a);
+    auto *page = showSlmPage(rec);
     QVERIFY(page);
     auto *info = page->dataView()->infoView();
     const qint64 first = *rec->startMs;
@@ -571,6 +580,118 @@ void TstHistoryPage::windowEndInTheRepeatedHourReadsItsPass()
     QCOMPARE(lines.size(), 1 + to - from + 1);
     QCOMPARE(lines.last(), csvLine(QStringLiteral("2024-10-27 02:30:19 +01:00"), to));
     QCOMPARE(lines[1 + to - 3600 - from], csvLine(QStringLiteral("2024-10-27 02:30:19 +02:00"), to - 3600));
+}
+
+void TstHistoryPage::aClockSetBackShowsEveryRowAtItsOwnTime_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("backAt"); // the first row after the clock went back
+    QTest::addColumn<int>("back");   // from there on a row has the time of the row this many before
+    // A Berlin record through the autumn night (01:30 at +02:00 to 03:29:59
+    // at +01:00) opened where that hour does not come twice.
+    const QString night = QStringLiteral("2024-10-27 01:30:00");
+    QTest::newRow("autumn night in Shanghai")
+        << QByteArray("Asia/Shanghai") << night << 10800 << 5400 << 3600;
+    QTest::newRow("autumn night in UTC") << QByteArray("UTC") << night << 10800 << 5400 << 3600;
+    // A meter whose clock is set back an hour on a summer night.
+    QTest::newRow("June hour in Berlin")
+        << QByteArray("Europe/Berlin") << QStringLiteral("2024-06-15 01:30:00") << 10800 << 5400 << 3600;
+    QTest::newRow("five seconds in UTC")
+        << QByteArray("UTC") << QStringLiteral("2024-03-01 10:00:00") << 40 << 20 << 5;
+}
+
+void TstHistoryPage::aClockSetBackShowsEveryRowAtItsOwnTime()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(QString, start);
+    QFETCH(int, rows);
+    QFETCH(int, backAt);
+    QFETCH(int, back);
+    ZoneScope inZone(zone.constData());
+    RecordSpec spec;
+    spec.start = start;
+    spec.rows = rows;
+    spec.pauses = {{backAt, -back}};
+    QCOMPARE(RecordGenerator::rowTimeText(spec, backAt), RecordGenerator::rowTimeText(spec, backAt - back));
+    auto rec = makeRecord(spec);
+    QVERIFY(rec);
+    QCOMPARE(rec->rowCount(), rows);
+    auto *page = showSlmPage(rec);
+    QVERIFY(page);
+    auto *info = page->dataView()->infoView();
+    // The overview draws a sample per row, its handles over all of them.
+    QCOMPARE(int(info->samples().size()), rows);
+    QCOMPARE(info->overviewSteps(), qint64(rows - 1));
+
+    const QStringList header = RecordGenerator::header(spec);
+    auto valueAt = [&](const QString &key, int row) {
+        return QLXFunctions::formatFixed1(RecordGenerator::cellValue(spec, row, int(header.indexOf(key))));
+    };
+    auto clock = [&](int row) { return RecordGenerator::rowTimeText(spec, row).mid(11); };
+
+    // The chart: every row in file order, its own value.
+    auto *view = page->findChild<QLXSlmHistoryChartView *>();
+    QVERIFY(view);
+    QTRY_COMPARE(view->series().value(0).keys.size(), rows);
+    int wrong = 0;
+    for (const QLXHistSeries &ser : view->series())
+        for (int j = 0; j < rows; ++j)
+            wrong += QLXFunctions::formatFixed1(ser.values[j]) != valueAt(ser.name, j);
+    QCOMPARE(wrong, 0);
+    // Its axis labels say the times of the rows under them, going back where the clock did.
+    auto *plot = view->chart();
+    QVERIFY(plot);
+    QTRY_VERIFY(plot->width() > 300);
+    plot->replot();
+    const double firstKey = view->series().first().keys.first();
+    QStringList ticks;
+    bool wentBack = false;
+    for (int i = 0; i < plot->xAxis->tickVector().size(); ++i) {
+        const QString l = plot->xAxis->tickVectorLabels().value(i);
+        const qint64 row = std::llround(plot->xAxis->tickVector()[i] - firstKey);
+        if (l.isEmpty() || row < 0 || row >= rows)
+            continue;
+        QCOMPARE(l, clock(int(row)));
+        wentBack = wentBack || (!ticks.isEmpty() && l <= ticks.last());
+        ticks << l;
+    }
+    QVERIFY2(wentBack, qPrintable(ticks.join(QStringLiteral(" | "))));
+    // The trackball on the first row after the step says that row's time.
+    QVERIFY(view->trackballBehavior()->showAtIndex(backAt));
+    QCOMPARE(view->trackballBehavior()->tooltipLines().value(0), clock(backAt));
+
+    // The CSV: a line per row, labelled with the time the row was written.
+    const QString path = env->dataDir() + QStringLiteral("/back.csv");
+    view->_onSaveCsv(path);
+    QTRY_VERIFY(QFileInfo::exists(path));
+    const QStringList lines = QString::fromUtf8(readTestFile(path)).split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 1 + rows);
+    wrong = 0;
+    for (int j = 0; j < rows; ++j) {
+        QStringList cells{RecordGenerator::rowTimeText(spec, j)};
+        for (const QLXHistSeries &ser : view->series())
+            cells << valueAt(ser.name, j);
+        wrong += lines[1 + j] != cells.join(QLatin1Char(','));
+    }
+    QCOMPARE(wrong, 0);
+
+    // The window's end on the first row after the step: that row, not the
+    // earlier one of the same time.
+    info->_onChartRangeChange(0.0, (backAt + 0.5) / (rows - 1));
+    QCOMPARE(rec->rangeStopRow.value(), qint64(backAt));
+    QCOMPARE(rec->rangeStopText.value(), RecordGenerator::rowTimeText(spec, backAt));
+    auto *endLabel = info->findChild<QLXText *>(QStringLiteral("tickerEndTime"));
+    QCOMPARE(endLabel->text(), clock(backAt));
+    const QString laeq = QStringLiteral("LAeq");
+    QVERIFY(valueAt(laeq, backAt) != valueAt(laeq, backAt - back));
+    auto *table = page->findChild<QLXHistoryTableView *>();
+    QVERIFY(table);
+    QCOMPARE(table->valueTexts().first(), valueAt(laeq, backAt));
+    QTRY_COMPARE(view->series().value(0).keys.size(), backAt + 1);
+    QCOMPARE(QLXFunctions::formatFixed1(view->series().first().values.last()),
+             valueAt(view->series().first().name, backAt));
 }
 
 void TstHistoryPage::overviewDrivesTheWindow()

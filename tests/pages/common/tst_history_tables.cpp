@@ -178,9 +178,8 @@ void TstHistoryTables::octave3Pages()
     auto rec = load<QLXOctHistoryData>(spec);
     QVERIFY(rec);
     auto cfg = std::make_shared<QLXOctChartCfg>(QStringList{"LAeq", "LXXX"}, QLXChartType::bar);
-    const QDateTime t = *QLXHistoryData::parseTime(RecordGenerator::rowTimeText(spec, 2));
     KitWindow kw(QSize(600, 500));
-    auto *table = new QLXOctHistoryTableView(QLXAppType::oct3, cfg, rec, t, kw.window.get());
+    auto *table = new QLXOctHistoryTableView(QLXAppType::oct3, cfg, rec, 2, kw.window.get());
     table->resize(600, 438);
     table->show();
     QCOMPARE(table->height(), 438);
@@ -206,8 +205,8 @@ void TstHistoryTables::octave3Pages()
     clickOn(table->findChild<QLabel *>(QStringLiteral("octPage3")));
     rows = table->rowTexts();
     QCOMPARE(rows.size(), 1 + bands.size() - 24);
-    // At a time without spectra every value is "-".
-    QLXOctHistoryTableView other(QLXAppType::oct3, cfg, rec, t.addSecs(3600));
+    // At a row without spectra every value is "-".
+    QLXOctHistoryTableView other(QLXAppType::oct3, cfg, rec, 3600);
     QCOMPARE(other.rowTexts().at(1).at(1), QStringLiteral("-"));
 }
 
@@ -220,8 +219,7 @@ void TstHistoryTables::octave1AllBands()
     QVERIFY(rec);
     auto cfg = std::make_shared<QLXOctChartCfg>(QStringList{"LAFMax"}, QLXChartType::bar);
     cfg->pageNum.set(2); // a 1/1 record shows all its bands whatever the page
-    const QDateTime t = *QLXHistoryData::parseTime(RecordGenerator::rowTimeText(spec, 0));
-    QLXOctHistoryTableView table(QLXAppType::oct1, cfg, rec, t);
+    QLXOctHistoryTableView table(QLXAppType::oct1, cfg, rec, 0);
     const auto rows = table.rowTexts();
     QCOMPARE(rows.size(), 1 + RecordGenerator::bandFrequencies(QLXAppType::oct1).size());
     QVERIFY(!table.findChild<QLabel *>(QStringLiteral("octPage1")));

@@ -126,7 +126,7 @@ void TstFftHistoryChart::spectrumSeries()
 
     // A record without spectra shows the empty axes and writes no data.
     spectra.clear();
-    d->rangeStopMs.refresh();
+    d->rangeStopRow.refresh();
     settle();
     QCOMPARE(v->chart()->plottableCount(), 0);
     QCOMPARE(v->chart()->xAxis->range(), QCPRange(0, 24000));

@@ -31,6 +31,7 @@ private Q_SLOTS:
     void cleanup() { closeWindow(); }
 
     void bandSeriesFollowTheWindowEnd();
+    void bandsOfARowWhoseTimeCameBeforeAreItsOwn();
     void tableAreaWidth_data();
     void tableAreaWidth();
     void bandCsvAndPictureCopy();
@@ -124,6 +125,34 @@ void TstOctHistoryChart::bandSeriesFollowTheWindowEnd()
     setWindowStart(*rec, RecordGenerator::rowTimeText(spec, 1));
     settle();
     QCOMPARE(v->builds(), builds);
+}
+
+void TstOctHistoryChart::bandsOfARowWhoseTimeCameBeforeAreItsOwn()
+{
+    // The meter's clock goes back five seconds after row 7: rows 8 to 11
+    // carry the times of rows 3 to 6.
+    RecordSpec spec;
+    spec.app = QLXAppType::oct3;
+    spec.rows = 12;
+    spec.pauses = {{8, -5}};
+    auto rec = load(spec);
+    QVERIFY(rec);
+    QCOMPARE(RecordGenerator::rowTimeText(spec, 8), RecordGenerator::rowTimeText(spec, 3));
+    auto *v = view(rec, bandCfg({QStringLiteral("LAeq")}), 468);
+    const auto bands = RecordGenerator::bandFrequencies(QLXAppType::oct3);
+    const QString laeq = QStringLiteral("LAeq");
+    QVERIFY(band(spec, 8, laeq, bands[0]) != band(spec, 3, laeq, bands[0]));
+    for (int row : {3, 8, 11}) {
+        rec->setWindowRows(0, row);
+        settle();
+        QCOMPARE(v->series().size(), qsizetype(1));
+        const QLXHistSeries &s = v->series().front();
+        QCOMPARE(s.values.size(), bands.size());
+        for (int i = 0; i < bands.size(); ++i)
+            QCOMPARE(s.values[i], band(spec, row, laeq, bands[i]));
+        const auto rows = qobject_cast<QLXOctHistoryTableView *>(v->tableScroll()->widget())->rowTexts();
+        QCOMPARE(rows.at(1).at(1), QLXFunctions::formatFixed1(band(spec, row, laeq, bands[0])) + " dB");
+    }
 }
 
 void TstOctHistoryChart::tableAreaWidth_data()

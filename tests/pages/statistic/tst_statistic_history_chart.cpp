@@ -32,6 +32,7 @@ private Q_SLOTS:
     void cleanup() { closeWindow(); }
 
     void distributionAtTheWindowEnd();
+    void distributionOfARowWhoseTimeCameBeforeIsItsOwn();
     void titles_data();
     void titles();
     void levelTimeKind();
@@ -127,6 +128,27 @@ void TstStatisticHistoryChart::distributionAtTheWindowEnd()
     setWindowStop(*rec, RecordGenerator::rowTimeText(spec, 2));
     settle();
     QCOMPARE(v->series().front().values[0], RecordGenerator::distributionValue(spec, 2, QLXLnType::ln, 0));
+}
+
+void TstStatisticHistoryChart::distributionOfARowWhoseTimeCameBeforeIsItsOwn()
+{
+    // The meter's clock goes back five seconds after row 7: rows 8 to 11
+    // and their distributions carry the times of rows 3 to 6.
+    RecordSpec spec = statSpec(12);
+    spec.pauses = {{8, -5}};
+    auto rec = load(spec);
+    QVERIFY(rec);
+    auto *v = view(rec, cfgOf(QLXChartType::stepArea, {QStringLiteral("LAF")}));
+    QVERIFY(RecordGenerator::distributionValue(spec, 8, QLXLnType::ln, 0) !=
+            RecordGenerator::distributionValue(spec, 3, QLXLnType::ln, 0));
+    for (int row : {3, 8, 11}) {
+        rec->setWindowRows(0, row);
+        settle();
+        QCOMPARE(v->series().size(), qsizetype(1));
+        for (int i = 0; i < spec.lnValues; ++i)
+            QCOMPARE(v->series().front().values[i],
+                     RecordGenerator::distributionValue(spec, row, QLXLnType::ln, i));
+    }
 }
 
 void TstStatisticHistoryChart::titles_data()

@@ -13,8 +13,8 @@ QLXSlmHistoryChartView::QLXSlmHistoryChartView(std::shared_ptr<QLXSLMHistoryData
       m_slmCfg(std::move(historyCfg))
 {
     setObjectName(QStringLiteral("slmHistoryChartView"));
-    start({m_slmData ? m_slmData->rangeStartMs.notifier() : nullptr,
-           m_slmData ? m_slmData->rangeStopMs.notifier() : nullptr});
+    start({m_slmData ? m_slmData->rangeStartRow.notifier() : nullptr,
+           m_slmData ? m_slmData->rangeStopRow.notifier() : nullptr});
 }
 
 std::shared_ptr<QLXSLMChartCfg> QLXSlmHistoryChartView::chartCfg() const
@@ -27,32 +27,30 @@ bool QLXSlmHistoryChartView::hasChartCfg() const
     return m_slmData && chartCfg();
 }
 
-QLXHistSeriesList QLXSlmHistoryChartView::getSeries(std::optional<qint64> start,
-                                                    std::optional<qint64> end) const
+QLXHistSeriesList QLXSlmHistoryChartView::getSeries(const qlxhistchart::RowWindow &window) const
 {
     const auto cfg = chartCfg();
     if (!cfg || !m_slmData)
         return {};
-    return qlxhistchart::levelTimeSeries(cfg->listContent, m_slmData->curves, start, end, m_slmData->startMs);
+    return qlxhistchart::levelTimeSeries(cfg->listContent, m_slmData->curves, window);
 }
 
 void QLXSlmHistoryChartView::collectSeries()
 {
-    seriesList = getSeries(m_slmData->rangeStartMs.value(), m_slmData->rangeStopMs.value());
+    seriesWindow = qlxhistchart::rowWindow(*m_slmData);
+    seriesList = getSeries(seriesWindow);
 }
 
-QCustomPlot *QLXSlmHistoryChartView::_chartWidget(std::optional<qint64> start, std::optional<qint64> end,
+QCustomPlot *QLXSlmHistoryChartView::_chartWidget(const qlxhistchart::RowWindow &window,
                                                   QLXChartTrackball *trackball) const
 {
     Q_UNUSED(trackball); // the view hands its trackball the plot
-    return qlxhistchart::levelTimeChart(seriesList, start, end);
+    return qlxhistchart::levelTimeChart(seriesList, window);
 }
 
 QCustomPlot *QLXSlmHistoryChartView::buildChart(QLXChartTrackball *trackball) const
 {
-    if (!m_slmData)
-        return _chartWidget(std::nullopt, std::nullopt, trackball);
-    return _chartWidget(m_slmData->rangeStartMs.value(), m_slmData->rangeStopMs.value(), trackball);
+    return _chartWidget(m_slmData ? seriesWindow : qlxhistchart::RowWindow(), trackball);
 }
 
 QString QLXSlmHistoryChartView::title() const
@@ -68,5 +66,5 @@ QWidget *QLXSlmHistoryChartView::settingBody(std::function<void()> close, std::f
 
 std::optional<QLXHistCsv> QLXSlmHistoryChartView::csv() const
 {
-    return qlxhistchart::levelTimeCsv(seriesList);
+    return qlxhistchart::levelTimeCsv(seriesList, seriesWindow);
 }

@@ -18,11 +18,10 @@ public:
 
     std::shared_ptr<QLXSLMChartCfg> chartCfg() const;
 
-    // The series of the chart's keys over the window from `start` to `end`.
-    QLXHistSeriesList getSeries(std::optional<qint64> start, std::optional<qint64> end) const;
+    // The series of the chart's keys over `window`.
+    QLXHistSeriesList getSeries(const qlxhistchart::RowWindow &window) const;
     // The chart of `seriesList` over that window.
-    QCustomPlot *_chartWidget(std::optional<qint64> start, std::optional<qint64> end,
-                              QLXChartTrackball *trackball) const;
+    QCustomPlot *_chartWidget(const qlxhistchart::RowWindow &window, QLXChartTrackball *trackball) const;
 
 protected:
     bool hasChartCfg() const override;

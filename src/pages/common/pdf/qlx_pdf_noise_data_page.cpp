@@ -77,7 +77,7 @@ QString QLXPdfNoiseDataPage::valueText(const QString &key, std::optional<double>
 
 std::vector<QLXPdfNode> QLXPdfNoiseDataPage::_addRow(const QStringList &keys) const
 {
-    const auto values = data->getLastNumbers(keys, data->rangeStopMs.value());
+    const auto values = data->getRowNumbers(keys, data->rangeStopRow.value());
     std::vector<QLXPdfNode> row;
     for (int i = 0; i < keys.size(); ++i) {
         // _rowCell: the quantity, left-aligned in the heading style.

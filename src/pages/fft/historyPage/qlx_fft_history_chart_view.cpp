@@ -16,11 +16,11 @@ QLXFFTHistoryChartView::QLXFFTHistoryChartView(std::shared_ptr<QLXFFTHistoryData
       m_fftCfg(std::move(historyCfg))
 {
     setObjectName(QStringLiteral("fftHistoryChartView"));
-    start({m_fftData ? m_fftData->rangeStopMs.notifier() : nullptr});
+    start({m_fftData ? m_fftData->rangeStopRow.notifier() : nullptr});
     // The spectra do not depend on the window: only the level-time kind
     // follows its start.
     if (m_fftData)
-        ever(m_fftData->rangeStartMs, this, [this] {
+        ever(m_fftData->rangeStartRow, this, [this] {
             if (hasChartCfg() && !isSpectrum())
                 requestRebuild();
         });
@@ -42,14 +42,12 @@ bool QLXFFTHistoryChartView::hasChartCfg() const
     return m_fftData && chartCfg();
 }
 
-QLXHistSeriesList QLXFFTHistoryChartView::_getLineSeries(std::optional<qint64> start,
-                                                         std::optional<qint64> end) const
+QLXHistSeriesList QLXFFTHistoryChartView::_getLineSeries(const qlxhistchart::RowWindow &window) const
 {
     const auto cfg = chartCfg();
     if (!cfg || !m_fftData)
         return {};
-    return qlxhistchart::levelTimeSeries(cfg->listContent, m_fftData->curveList.timeCurves, start, end,
-                                         m_fftData->startMs);
+    return qlxhistchart::levelTimeSeries(cfg->listContent, m_fftData->curveList.timeCurves, window);
 }
 
 QLXHistSeriesList QLXFFTHistoryChartView::_getFftSeries() const
@@ -77,15 +75,13 @@ QLXHistSeriesList QLXFFTHistoryChartView::_getFftSeries() const
 
 void QLXFFTHistoryChartView::collectSeries()
 {
-    seriesList = isSpectrum()
-                     ? _getFftSeries()
-                     : _getLineSeries(m_fftData->rangeStartMs.value(), m_fftData->rangeStopMs.value());
+    seriesWindow = qlxhistchart::rowWindow(*m_fftData);
+    seriesList = isSpectrum() ? _getFftSeries() : _getLineSeries(seriesWindow);
 }
 
-QCustomPlot *QLXFFTHistoryChartView::_lineChartWidget(std::optional<qint64> start,
-                                                      std::optional<qint64> end) const
+QCustomPlot *QLXFFTHistoryChartView::_lineChartWidget(const qlxhistchart::RowWindow &window) const
 {
-    return qlxhistchart::levelTimeChart(seriesList, start, end);
+    return qlxhistchart::levelTimeChart(seriesList, window);
 }
 
 QCustomPlot *QLXFFTHistoryChartView::_fftChartWidget() const
@@ -118,9 +114,7 @@ QCustomPlot *QLXFFTHistoryChartView::buildChart(QLXChartTrackball *trackball) co
     Q_UNUSED(trackball); // the view hands its trackball the plot
     if (isSpectrum())
         return _fftChartWidget();
-    if (!m_fftData)
-        return _lineChartWidget(std::nullopt, std::nullopt);
-    return _lineChartWidget(m_fftData->rangeStartMs.value(), m_fftData->rangeStopMs.value());
+    return _lineChartWidget(m_fftData ? seriesWindow : qlxhistchart::RowWindow());
 }
 
 QString QLXFFTHistoryChartView::title() const
@@ -140,7 +134,7 @@ QWidget *QLXFFTHistoryChartView::settingBody(std::function<void()> close, std::f
 std::optional<QLXHistCsv> QLXFFTHistoryChartView::csv() const
 {
     if (!isSpectrum())
-        return qlxhistchart::levelTimeCsv(seriesList);
+        return qlxhistchart::levelTimeCsv(seriesList, seriesWindow);
     if (seriesList.isEmpty())
         return std::nullopt;
     QLXHistCsv csv;

@@ -24,8 +24,8 @@ public:
     std::shared_ptr<QLXFFTChartCfg> chartCfg() const;
     bool isSpectrum() const;
 
-    QLXHistSeriesList _getLineSeries(std::optional<qint64> start, std::optional<qint64> end) const;
-    QCustomPlot *_lineChartWidget(std::optional<qint64> start, std::optional<qint64> end) const;
+    QLXHistSeriesList _getLineSeries(const qlxhistchart::RowWindow &window) const;
+    QCustomPlot *_lineChartWidget(const qlxhistchart::RowWindow &window) const;
     QLXHistSeriesList _getFftSeries() const;
     QCustomPlot *_fftChartWidget() const;
 

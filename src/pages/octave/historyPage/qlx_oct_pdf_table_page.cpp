@@ -46,9 +46,9 @@ int QLXOctPdfTablePage::bands() const
 {
     if (!data || !chartCfg || chartCfg->listContent.isEmpty())
         return 0;
-    const auto t = data->rangeStopMs.value();
+    const auto t = data->rowTime(data->rangeStopRow.value());
     const QLXHistCurveData *s =
-        t ? data->getOctSerial(chartCfg->listContent.front(), QDateTime::fromMSecsSinceEpoch(*t)) : nullptr;
+        t ? data->getOctSerial(chartCfg->listContent.front(), t->time, t->pass) : nullptr;
     return s ? int(s->curve.xValues.size()) : 0;
 }
 
@@ -57,13 +57,13 @@ std::vector<std::vector<QLXPdfNode>> QLXOctPdfTablePage::_dataWidgetList(int fir
     std::vector<std::vector<QLXPdfNode>> rows;
     if (!data || !chartCfg || chartCfg->listContent.isEmpty())
         return rows;
-    const auto ms = data->rangeStopMs.value();
-    if (!ms)
+    // The spectra of the window end's row, where its time comes twice.
+    const auto t = data->rowTime(data->rangeStopRow.value());
+    if (!t)
         return rows;
-    const QDateTime t = QDateTime::fromMSecsSinceEpoch(*ms);
     std::vector<const QLXHistCurveData *> spectra;
     for (const QString &key : chartCfg->listContent)
-        spectra.push_back(data->getOctSerial(key, t));
+        spectra.push_back(data->getOctSerial(key, t->time, t->pass));
     if (!spectra.front())
         return rows;
     const QList<double> bands = spectra.front()->curve.xValues;

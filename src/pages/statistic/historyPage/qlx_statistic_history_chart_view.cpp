@@ -20,10 +20,10 @@ QLXStatisticHistoryChartView::QLXStatisticHistoryChartView(
       m_statCfg(std::move(historyCfg))
 {
     setObjectName(QStringLiteral("statisticHistoryChartView"));
-    start({m_statData ? m_statData->rangeStopMs.notifier() : nullptr});
+    start({m_statData ? m_statData->rangeStopRow.notifier() : nullptr});
     // A distribution follows the window's end only; the level-time kind its start too.
     if (m_statData)
-        ever(m_statData->rangeStartMs, this, [this] {
+        ever(m_statData->rangeStartRow, this, [this] {
             if (hasChartCfg() && !isDistribution())
                 requestRebuild();
         });
@@ -50,22 +50,20 @@ QLXHistSeriesList QLXStatisticHistoryChartView::_getLineSeries() const
     const auto cfg = chartCfg();
     if (!cfg || !m_statData)
         return {};
-    return qlxhistchart::levelTimeSeries(cfg->listContent, m_statData->curveList.timeCurves,
-                                         m_statData->rangeStartMs.value(), m_statData->rangeStopMs.value(),
-                                         m_statData->startMs);
+    return qlxhistchart::levelTimeSeries(cfg->listContent, m_statData->curveList.timeCurves, seriesWindow);
 }
 
 QLXHistSeriesList QLXStatisticHistoryChartView::_getStepAreaSeries() const
 {
     QLXHistSeriesList out;
     const auto cfg = chartCfg();
-    const auto t = m_statData ? m_statData->rangeStopMs.value() : std::nullopt;
+    const auto t = m_statData ? m_statData->rowTime(m_statData->rangeStopRow.value()) : std::nullopt;
     if (!cfg || !t)
         return out;
     for (int i = 0; i < cfg->listContent.size(); ++i) {
-        // Only a distribution recorded at exactly the window's end counts.
-        const QLXHistCurveData *d =
-            m_statData->getLnSerial(cfg->listContent[i], QDateTime::fromMSecsSinceEpoch(*t));
+        // Only a distribution recorded at exactly the window's end counts:
+        // that of its row where the time comes twice.
+        const QLXHistCurveData *d = m_statData->getLnSerial(cfg->listContent[i], t->time, t->pass);
         if (!d)
             continue;
         out.append(qlxhistchart::curveSeries(*d, QLXHistSeries::Kind::stepArea, qlxchart::seriesColor(i)));
@@ -75,13 +73,13 @@ QLXHistSeriesList QLXStatisticHistoryChartView::_getStepAreaSeries() const
 
 void QLXStatisticHistoryChartView::collectSeries()
 {
+    seriesWindow = qlxhistchart::rowWindow(*m_statData);
     seriesList = isDistribution() ? _getStepAreaSeries() : _getLineSeries();
 }
 
 QCustomPlot *QLXStatisticHistoryChartView::_lineChartWidget() const
 {
-    return qlxhistchart::levelTimeChart(seriesList, m_statData->rangeStartMs.value(),
-                                        m_statData->rangeStopMs.value());
+    return qlxhistchart::levelTimeChart(seriesList, seriesWindow);
 }
 
 QCustomPlot *QLXStatisticHistoryChartView::_stepAreaChartWidget() const
@@ -141,7 +139,7 @@ int QLXStatisticHistoryChartView::settingWindowHeight() const
 std::optional<QLXHistCsv> QLXStatisticHistoryChartView::csv() const
 {
     if (!isDistribution())
-        return qlxhistchart::levelTimeCsv(seriesList);
+        return qlxhistchart::levelTimeCsv(seriesList, seriesWindow);
     if (seriesList.isEmpty())
         return std::nullopt;
     QLXHistCsv csv;

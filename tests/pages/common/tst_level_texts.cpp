@@ -179,7 +179,7 @@ void TstLevelTexts::historyBandTable()
     auto rec = octRecord(written);
     QVERIFY(rec);
     auto cfg = std::make_shared<QLXOctChartCfg>(QStringList{"LAeq"}, QLXChartType::bar);
-    QLXOctHistoryTableView table(QLXAppType::oct1, cfg, rec, *QLXHistoryData::parseTime(kLast));
+    QLXOctHistoryTableView table(QLXAppType::oct1, cfg, rec, rec->rowOf(QLXHistoryData::parseTime(kLast)->toMSecsSinceEpoch()));
     const QList<QStringList> rows = table.rowTexts();
     QCOMPARE(rows.size(), 3);
     QCOMPARE(rows[1], (QStringList{QLXOctHistoryTableView::bandLabel(31.5), shown + " dB"}));

@@ -20,6 +20,11 @@ public:
 std::unique_ptr<FileDialogs> g_dialogs;
 } // namespace
 
+QCoro::Task<FileDialogs::Replace> FileDialogs::askReplace(QString)
+{
+    co_return Replace::cancel;
+}
+
 FileDialogs *FileDialogs::instance()
 {
     if (!g_dialogs)

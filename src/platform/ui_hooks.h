@@ -37,8 +37,15 @@ public:
     virtual ~FileDialogs() = default;
     // Several files filtered by extensions (without dots); empty when cancelled.
     virtual QCoro::Task<QStringList> openFiles(QStringList extensions) = 0;
-    // One file; "" when cancelled.
+    // One file; "" when cancelled. It asks nothing about a file that exists:
+    // what is written may be another name (an extension added), so the
+    // caller asks about that one (askReplace).
     virtual QCoro::Task<QString> saveFile(QString title, QString suggestedName, QString extension) = 0;
+    enum class Replace { replace, chooseAgain, cancel };
+    // "<file name> exists: replace it?", answered "是", "否" (back to the
+    // save dialog) or "取消". Without a window to ask in: cancel, so nothing
+    // is written over.
+    virtual QCoro::Task<Replace> askReplace(QString path);
     // A folder; "" when cancelled.
     virtual QCoro::Task<QString> chooseFolder(QString title) = 0;
 

@@ -6,6 +6,7 @@
 #include "utils/qlx_logger.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFileInfo>
 #include <QTextBoundaryFinder>
 #include <cctype>
@@ -318,16 +319,6 @@ QCoro::Task<void> QLXFunctions::openFilePicker(std::function<QCoro::Task<void>(Q
         co_await callback(p);
 }
 
-QString QLXFunctions::replaceExtension(const QString &path, const QString &extension)
-{
-    const int slash = int(std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\'))));
-    const int dot = int(path.lastIndexOf(QLatin1Char('.')));
-    QString stem = path;
-    if (dot > slash + 1) // a dot that begins the file name does not count
-        stem = path.left(dot);
-    return stem + QLatin1Char('.') + extension;
-}
-
 namespace {
 // Where the extension of a file name starts: a dot followed by one to eight
 // ASCII letters or digits ("pdf", "png", "csv"). Any other dot belongs to
@@ -401,18 +392,49 @@ QString QLXFunctions::fitFileName(const QString &name, int maxBytes)
     return stem.left(b.at[head]) + mark + stem.mid(b.at[tail]) + suffix;
 }
 
+namespace {
+// A file is written beside its place first under its name and ".XXXXXX", so
+// 7 of the 255 bytes a name may have are kept for that.
+constexpr int kSaveNameBytes = 255 - 7;
+} // namespace
+
+QString QLXFunctions::savePathFor(const QString &chosen, const QString &extension)
+{
+    const QString path = QDir::fromNativeSeparators(chosen);
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    QString name = path.mid(slash + 1);
+    // What follows a dot is the user's ("P1.5m", "2026.10.25"), never taken for an extension.
+    const QString suffix = QLatin1Char('.') + extension;
+    if (!name.endsWith(suffix, Qt::CaseInsensitive))
+        name += suffix;
+    return path.left(slash + 1) + fitFileName(name, kSaveNameBytes);
+}
+
 QCoro::Task<QString> QLXFunctions::saveFilePicker(QString defaultName, QString extension)
 {
     defaultName.replace(QLatin1Char('/'), QLatin1Char('_'));
     // A name the file system refuses would fail only when it is written.
-    // A file is written beside it first under its name and ".XXXXXX", so
-    // 7 of the 255 bytes a name may have are kept for that.
-    defaultName = fitFileName(defaultName, 255 - 7);
-    const QString chosen = co_await FileDialogs::instance()->saveFile(
-        QLXSettingsLanguage::translate(QStringLiteral("保存")), defaultName, extension);
-    if (chosen.isEmpty())
-        co_return QString();
-    co_return replaceExtension(chosen, extension);
+    QString suggested = fitFileName(defaultName, kSaveNameBytes);
+    const QString title = QLXSettingsLanguage::translate(QStringLiteral("保存"));
+    for (;;) {
+        const QString chosen = co_await FileDialogs::instance()->saveFile(title, suggested, extension);
+        if (chosen.isEmpty())
+            co_return QString();
+        const QString path = savePathFor(chosen, extension);
+        // The dialog asked nothing, or asked about the name as typed: the
+        // question is about the file that will be written.
+        if (FileIo::isMissing(path))
+            co_return path;
+        switch (co_await FileDialogs::instance()->askReplace(path)) {
+        case FileDialogs::Replace::replace:
+            co_return path;
+        case FileDialogs::Replace::chooseAgain:
+            suggested = chosen; // the dialog again, where the user was, with what was typed
+            break;
+        case FileDialogs::Replace::cancel:
+            co_return QString();
+        }
+    }
 }
 
 std::optional<QByteArray> QLXFunctions::csvText(const QString &firstTitle, const QStringList &rowLabels,

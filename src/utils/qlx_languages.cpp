@@ -238,6 +238,7 @@ const Entry kEntries[] = {
      "These records cannot be read. Replace them with the imported files of the same name?"},
     {"替换", "替换", "Replace"},
     {"替换文件", "替换文件", "Replace files"},
+    {"%1 已存在, 是否替换?", "%1 已存在, 是否替换?", "%1 already exists. Do you want to replace it?"},
     {"文件被占用,无法导出报告", "文件被占用,无法导出报告",
      "The file is already opened, unable to export the report"},
     {"切换App失败", "切换App失败", "Switch App failed"},

@@ -45,6 +45,17 @@ std::set<QString> shownNames(const std::vector<LocalNodePtr> &list)
     return out;
 }
 
+// The texts stored under `key` in a "nodes.json" text, in order.
+QStringList storedEntries(const QByteArray &nodesText, const QString &key)
+{
+    QStringList out;
+    const ojson nodes = ojson::parse(nodesText.toStdString(), nullptr, false);
+    for (const auto &element : nodes.is_array() ? nodes : ojson::array())
+        if (element.contains(qlxjson::toStd(key)))
+            out << qlxjson::toQString(element[qlxjson::toStd(key)].get<std::string>());
+    return out;
+}
+
 QStringList childNames(const LocalNodePtr &n)
 {
     QStringList out;
@@ -92,6 +103,7 @@ private Q_SLOTS:
     void unreadableRecordGoesWithItsDelete_data();
     void unreadableRecordGoesWithItsDelete();
     void unreadableRecordIsReplacedOnlyWhenAsked();
+    void unreadableRecordKeepsItsChartListUntilItReads();
     void groupDeletedWhileImportIsReadGetsNothing();
     void copyOnAFullDiskLeavesNothingAndIsRetried_data();
     void copyOnAFullDiskLeavesNothingAndIsRetried();
@@ -411,7 +423,8 @@ void TstLocalManage::treeShowsBeforeRecordsInSameOrderAndFailures()
     QLXLoggerManager::setSink(nullptr);
     QLXLoggerManager::setEnabled(wasOn);
     // Every row keeps its place: the broken file's greyed with the reason,
-    // told once, and with no entry to write; the others with their records.
+    // told once, and with its stored entry as it was; the others with their
+    // records.
     QCOMPARE(childNames(m.localNodes.at(0)), candidates);
     for (const auto &child : m.localNodes.at(0)->children) {
         const auto &n = child->isFile() ? child : child->children.at(0);
@@ -426,7 +439,7 @@ void TstLocalManage::treeShowsBeforeRecordsInSameOrderAndFailures()
     QVERIFY(shownD);
     QCOMPARE(shownD->unreadable, QStringLiteral("文件加载失败"));
     QCOMPARE(toasts, QStringList{QStringLiteral("文件加载失败: ") + join({"Site A", "d"})});
-    QVERIFY(!m.getConfig().contains(QStringLiteral("d.tsv")));
+    QCOMPARE(storedEntries(m.getConfig().toUtf8(), dKey), QStringList{R"({"cfg":"cfg","data":"null"})"});
     QVERIFY(m.getConfig().contains(QStringLiteral("a.tsv")));
     // The parser's word on the broken file reached the log, on the UI thread.
     QVERIFY(!offThread);
@@ -882,6 +895,13 @@ void TstLocalManage::unreadableRecordIsReplacedOnlyWhenAsked()
     const QString bad = QDir(store).filePath(QStringLiteral("Site A/bad.tsv"));
     writeTestFile(bad, broken);
     writeRoots({"Site A"});
+    // The charts it had before it broke.
+    const std::string charts = R"({"list":[{"list":["LAS","LCF"]},{"list":["LAeq"]}]})";
+    writeTestFile(
+        env->dataFile(QStringLiteral("nodes.json")),
+        QByteArray::fromStdString(ojson::array({{{qlxjson::toStd(join({store, "Site A", "bad.tsv"})),
+                                                  ojson({{"cfg", "cfg"}, {"data", charts}}).dump()}}})
+                                      .dump()));
     auto m = loaded();
     const QString outside = QDir(env->docsDir()).filePath(QStringLiteral("in"));
     const QString good = outside + QStringLiteral("/bad.tsv");
@@ -909,7 +929,75 @@ void TstLocalManage::unreadableRecordIsReplacedOnlyWhenAsked()
     QCOMPARE(childNames(m->localNodes.at(0)), (QStringList{"a", "bad"}));
     const auto row = m->getVisibleFileNode(QStringLiteral("Site A"), QStringLiteral("bad"));
     QVERIFY(row->unreadable.isEmpty() && row->historyData());
+    QCOMPARE(chartCount(row), 2); // the good file opens with those charts
     QVERIFY(m->getConfig().contains(QStringLiteral("bad.tsv")));
+}
+
+// A record that does not parse keeps its "nodes.json" entry as it was
+// through every save of other changes and a restart, also when moved; once
+// its file is mended, a click opens it with the charts the user had.
+void TstLocalManage::unreadableRecordKeepsItsChartListUntilItReads()
+{
+    record({"Site A", "a"});
+    QVERIFY(QDir(store).mkpath(QStringLiteral("Site A/Day")));
+    const QString bad = QDir(store).filePath(QStringLiteral("Site A/bad.tsv"));
+    writeTestFile(bad, "AppName\tSLM\nnot a record\n");
+    writeRoots({"Site A"});
+    const std::string charts = R"({"list":[{"list":["LAS","LCF"]},{"list":["LAeq"]}]})";
+    const QString entry = qlxjson::toQString(ojson({{"cfg", "cfg"}, {"data", charts}}).dump());
+    const QString key = join({store, "Site A", "bad.tsv"});
+    const QString cfgFile = env->dataFile(QStringLiteral("nodes.json"));
+    writeTestFile(cfgFile, QByteArray::fromStdString(
+                               ojson::array({{{qlxjson::toStd(key), qlxjson::toStd(entry)}}}).dump()));
+    auto &tree = QLXConfig::to()->qlxLocalManage;
+    const auto start = [&] {
+        tree = loaded();
+        const auto row = tree->getVisibleFileNode(QStringLiteral("Site A"), QStringLiteral("bad"));
+        return row && row->unreadable == QStringLiteral("文件加载失败") && !row->historyData();
+    };
+    QVERIFY(start());
+    addChart(tree->getNode(QStringLiteral("Site A"))->children.at(1).get()); // "a"
+    tree->syncToLocal();
+    QCOMPARE(storedEntries(readTestFile(cfgFile), key), QStringList{entry});
+    Observable<QString> error;
+    auto fresh = std::make_shared<LocalNode>(QStringLiteral("Site N"), QLXLocalNodeType::folder);
+    fresh->rootLocalPath = store;
+    QVERIFY(tree->addFolderNode(QString(), fresh, error));
+    tree->syncToLocal();
+    QCOMPARE(storedEntries(readTestFile(cfgFile), key), QStringList{entry});
+
+    QVERIFY(start()); // the next run
+    tree->syncToLocal();
+    QCOMPARE(storedEntries(readTestFile(cfgFile), key), QStringList{entry});
+    // Moved, it keeps its entry under the path it has now.
+    const QString movedKey = join({store, "Site A", "Day", "bad.tsv"});
+    QVERIFY(tree->moveFileNode(
+        tree->getVisibleFileNode(QStringLiteral("Site A"), QStringLiteral("bad")).get(),
+        tree->getVisibleFileNode(QStringLiteral("Site A"), QStringLiteral("Day")).get(), error));
+    tree->syncToLocal();
+    QCOMPARE(storedEntries(readTestFile(cfgFile), key), QStringList{});
+    QCOMPARE(storedEntries(readTestFile(cfgFile), movedKey), QStringList{entry});
+
+    // Mended, and clicked.
+    RecordSpec spec;
+    spec.rows = 3;
+    QVERIFY(RecordGenerator::write(QDir(store).filePath(QStringLiteral("Site A/Day/bad.tsv")), spec));
+    const auto row = tree->getVisibleFileNode(join({"Site A", "Day"}), QStringLiteral("bad"));
+    QVERIFY(row);
+    hub->selectedLocalNode.set(row);
+    hub->hitTestLocalFileSelectedData();
+    QTRY_VERIFY_WITH_TIMEOUT(!tree->isParsing(row.get()) && row->historyData(), 20000);
+    QVERIFY(row->master()->unreadable.isEmpty());
+    QStringList shown;
+    for (const auto &chart : row->historyData()->historyCfg->list)
+        shown << chart->listContent.join(QLatin1Char('+'));
+    QCOMPARE(shown, (QStringList{"LAS+LCF", "LAeq"}));
+    // From now on the record's own chart list is written.
+    tree->syncToLocal();
+    const QStringList stored = storedEntries(readTestFile(cfgFile), movedKey);
+    QCOMPARE(stored.size(), 1);
+    QCOMPARE(stored.at(0), qlxjson::toQString(row->master()->cfgJson().dump()));
+    tree.reset();
 }
 
 void TstLocalManage::groupDeletedWhileImportIsReadGetsNothing()

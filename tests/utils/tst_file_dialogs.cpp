@@ -1,16 +1,19 @@
 // The window's file dialogs give what the user picked, and nothing when
 // cancelled, however the dialog was closed; each leaves nothing waiting, and
-// the next one opens.
+// the next one opens. The save dialog asks nothing about a file that exists;
+// the question about the file to be written has three answers.
 #include "kit_test_util.h"
 #include "platform/app_paths.h"
 #include "platform/ui_hooks.h"
 #include "support/started_task.h"
+#include "utils/qlx_languages.h"
 
 #include <QCoro/QCoroTask>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSettings>
@@ -35,6 +38,8 @@ private Q_SLOTS:
     void opensInTheDocumentsFolderFirst();
     void closedByAnyRouteLeavesNothingWaiting_data();
     void closedByAnyRouteLeavesNothingWaiting();
+    void replaceQuestionHasThreeAnswers_data();
+    void replaceQuestionHasThreeAnswers();
 };
 
 void TstFileDialogs::givesThePickedPath_data()
@@ -192,15 +197,15 @@ void TstFileDialogs::closedByAnyRouteLeavesNothingWaiting_data()
     QTest::addColumn<QString>("route");
     QTest::addColumn<bool>("picked");
     QTest::newRow("saved") << "save" << true;
+    // Its question would be about the name typed, which need not be the
+    // one written: the caller asks.
+    QTest::newRow("a file that exists: given without a question") << "existing" << true;
     QTest::newRow("cancel button") << "cancel" << false;
     QTest::newRow("escape") << "escape" << false;
     QTest::newRow("title bar close") << "close" << false;
-    // "Replace?" answered "No": the dialog stays, and Escape then closes it.
-    QTest::newRow("replace refused, then escape") << "refuse" << false;
-    // Told twice before the wait resumes, as a dialog closed after that
-    // question does.
+    // Told twice before the wait resumes, as a dialog closed after a
+    // question of its own does.
     QTest::newRow("finished twice") << "twice" << false;
-    QTest::newRow("replace refused, then finished twice") << "refuse twice" << false;
     QTest::newRow("dialog destroyed") << "destroy" << false;
 }
 
@@ -227,20 +232,14 @@ void TstFileDialogs::closedByAnyRouteLeavesNothingWaiting()
     const QString target =
         route == QLatin1String("save") ? dir.filePath(QStringLiteral("new.pdf")) : existing;
     dlg->selectFile(target);
-    if (route.startsWith(QLatin1String("refuse"))) {
-        MessageBoxAnswerer no(dlg, Qt::Key_Escape);
-        QMetaObject::invokeMethod(dlg, "accept");
-        QCOMPARE(no.answered, 1);
-        QVERIFY(dlg->isVisible());
-        QCOMPARE(first->has_value(), false);
-    }
-    if (route == QLatin1String("save")) {
+    MessageBoxAnswerer no(kw.window.get(), Qt::Key_Escape);
+    if (route == QLatin1String("save") || route == QLatin1String("existing")) {
         QMetaObject::invokeMethod(dlg, "accept");
     } else if (route == QLatin1String("cancel")) {
         QDialogButtonBox *buttons = dlg->findChild<QDialogButtonBox *>();
         QVERIFY(buttons && buttons->button(QDialogButtonBox::Cancel));
         QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
-    } else if (route == QLatin1String("escape") || route == QLatin1String("refuse")) {
+    } else if (route == QLatin1String("escape")) {
         QTest::keyClick(dlg, Qt::Key_Escape);
     } else if (route == QLatin1String("close")) {
         dlg->close();
@@ -253,6 +252,7 @@ void TstFileDialogs::closedByAnyRouteLeavesNothingWaiting()
     QTRY_VERIFY(first->has_value());
     QCOMPARE(**first, picked ? target : QString());
     QTRY_VERIFY(!kw.window->findChild<QFileDialog *>());
+    QCOMPARE(no.answered, 0);
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
 
@@ -267,6 +267,64 @@ void TstFileDialogs::closedByAnyRouteLeavesNothingWaiting()
     QTRY_VERIFY(second->has_value());
     QCOMPARE(**second, dir.filePath(QStringLiteral("b.pdf")));
     QTRY_VERIFY(!kw.window->findChild<QFileDialog *>());
+}
+
+void TstFileDialogs::replaceQuestionHasThreeAnswers_data()
+{
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<int>("language");
+    QTest::addColumn<int>("answer"); // FileDialogs::Replace
+    using R = FileDialogs::Replace;
+    QTest::newRow("是") << "是" << 0 << int(R::replace);
+    QTest::newRow("否: back to the dialog") << "否" << 0 << int(R::chooseAgain);
+    QTest::newRow("取消") << "取消" << 0 << int(R::cancel);
+    QTest::newRow("Yes, in English") << "Yes" << 1 << int(R::replace);
+    QTest::newRow("escape") << "escape" << 0 << int(R::cancel);
+    // Enter takes the answer that replaces nothing.
+    QTest::newRow("enter") << "enter" << 0 << int(R::chooseAgain);
+    QTest::newRow("its window gone") << "window" << 0 << int(R::cancel);
+}
+
+void TstFileDialogs::replaceQuestionHasThreeAnswers()
+{
+    QFETCH(QString, route);
+    QFETCH(int, language);
+    QFETCH(int, answer);
+    const int owner = 0;
+    QLXSettingsLanguage::publish(&owner, language);
+    const auto restore = qScopeGuard([&] { QLXSettingsLanguage::withdraw(&owner); });
+    auto kw = std::make_unique<KitWindow>();
+    const QString path = QStringLiteral("/somewhere/P1.5m.csv");
+    auto asked = startTask(FileDialogs::instance()->askReplace(path));
+    QMessageBox *box = nullptr;
+    QTRY_VERIFY((box = kw->window->findChild<QMessageBox *>()) && box->isVisible());
+    QCOMPARE(box->windowTitle(), language ? QStringLiteral("Save") : QStringLiteral("保存"));
+    QCOMPARE(box->text(), language ? QStringLiteral("P1.5m.csv already exists. Do you want to replace it?")
+                                   : QStringLiteral("P1.5m.csv 已存在, 是否替换?"));
+    QCOMPARE(box->textFormat(), Qt::PlainText);
+    QStringList texts;
+    for (QAbstractButton *b : box->buttons())
+        texts << b->text();
+    texts.sort();
+    QStringList expected = language ? QStringList{"Cancel", "No", "Yes"} : QStringList{"取消", "否", "是"};
+    expected.sort();
+    QCOMPARE(texts, expected);
+    QCOMPARE(asked->has_value(), false);
+    if (route == QLatin1String("escape")) {
+        QTest::keyClick(box, Qt::Key_Escape);
+    } else if (route == QLatin1String("enter")) {
+        QTest::keyClick(box, Qt::Key_Return);
+    } else if (route == QLatin1String("window")) {
+        kw.reset();
+    } else {
+        for (QAbstractButton *b : box->buttons())
+            if (b->text() == route)
+                QTest::mouseClick(b, Qt::LeftButton);
+    }
+    QTRY_VERIFY(asked->has_value());
+    QCOMPARE(int(**asked), answer);
+    if (kw)
+        QTRY_VERIFY(!kw->window->findChild<QMessageBox *>());
 }
 
 QTEST_MAIN(TstFileDialogs)

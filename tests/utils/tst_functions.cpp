@@ -4,7 +4,11 @@
 #include "support/test_env.h"
 #include "utils/qlx_functions.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTest>
 #include <cmath>
@@ -14,19 +18,36 @@ class FakeDialogs : public FileDialogs
 {
 public:
     QString chosen;
+    QStringList thenChosen; // what later openings of the dialog give, in turn
     QString seenName, seenTitle, seenExt;
+    QStringList seenNames;
     QStringList files;
+    QList<Replace> answers; // to "replace?", in turn; cancel once they run out
+    QStringList asked;
     QCoro::Task<QStringList> openFiles(QStringList) override { co_return files; }
     QCoro::Task<QString> saveFile(QString title, QString name, QString ext) override
     {
         seenTitle = title;
         seenName = name;
+        seenNames << name;
         seenExt = ext;
-        co_return chosen;
+        QString answer = seenNames.size() > 1 && !thenChosen.isEmpty() ? thenChosen.takeFirst() : chosen;
+        co_return answer;
+    }
+    QCoro::Task<Replace> askReplace(QString path) override
+    {
+        asked << path;
+        co_return answers.isEmpty() ? Replace::cancel : answers.takeFirst();
     }
     QCoro::Task<QString> chooseFolder(QString) override { co_return QString(); }
 };
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)");
+}
 } // namespace
+Q_DECLARE_METATYPE(QList<FileDialogs::Replace>)
 
 class TstFunctions : public QObject
 {
@@ -48,6 +69,10 @@ private Q_SLOTS:
     void ipAddresses_data();
     void ipAddresses();
     void saveFilePicker();
+    void savePathKeepsTheTypedName_data();
+    void savePathKeepsTheTypedName();
+    void replaceIsAskedAboutThePathWritten_data();
+    void replaceIsAskedAboutThePathWritten();
     void fitFileName_data();
     void fitFileName();
     void fittedNamesStayApart();
@@ -254,18 +279,15 @@ void TstFunctions::saveFilePicker()
     auto dialogs = std::make_unique<FakeDialogs>();
     FakeDialogs *fake = dialogs.get();
     FileDialogs::install(std::move(dialogs));
-    const std::vector<std::pair<const char *, const char *>> cases = {
-        {"/tmp/report", "/tmp/report.pdf"},
-        {"/tmp/report.txt", "/tmp/report.pdf"},
-        {"/tmp/a.b", "/tmp/a.pdf"},
-        {"/tmp/.hidden", "/tmp/.hidden.pdf"},
-        {"/tmp/dir.x/name", "/tmp/dir.x/name.pdf"},
-        {"", ""}};
-    for (const auto &c : cases) {
-        fake->chosen = QString::fromUtf8(c.first);
+    const QString folder = env.docsDir();
+    for (const auto &[typed, written] :
+         std::vector<std::pair<QString, QString>>{{folder + "/report", folder + "/report.pdf"},
+                                                  {folder + "/a.b", folder + "/a.b.pdf"},
+                                                  {"", ""}}) {
+        fake->chosen = typed;
         const auto result = startTask(
             QLXFunctions::saveFilePicker(QStringLiteral("噪声报告-a/b.pdf"), QStringLiteral("pdf")));
-        QCOMPARE(result->value_or(QStringLiteral("unset")), QString::fromUtf8(c.second));
+        QCOMPARE(result->value_or(QStringLiteral("unset")), written);
     }
     QCOMPARE(fake->seenName, QStringLiteral("噪声报告-a_b.pdf"));
     // A name over the file system's 255 bytes is suggested shortened.
@@ -278,6 +300,138 @@ void TstFunctions::saveFilePicker()
     QCOMPARE(fake->seenTitle, QStringLiteral("保存"));
     QCOMPARE(fake->seenExt, QStringLiteral("pdf"));
     FileDialogs::install(nullptr);
+}
+
+void TstFunctions::savePathKeepsTheTypedName_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("no extension") << "/d/x"
+                                  << "pdf"
+                                  << "/d/x.pdf";
+    QTest::newRow("its extension") << "/d/x.pdf"
+                                   << "pdf"
+                                   << "/d/x.pdf";
+    QTest::newRow("its extension in capitals") << "/d/x.PDF"
+                                               << "pdf"
+                                               << "/d/x.PDF";
+    QTest::newRow("a position") << "/d/P1.5m"
+                                << "csv"
+                                << "/d/P1.5m.csv";
+    QTest::newRow("another extension") << "/d/y.txt"
+                                       << "pdf"
+                                       << "/d/y.txt.pdf";
+    QTest::newRow("a date") << "/d/2026.10.25"
+                            << "png"
+                            << "/d/2026.10.25.png";
+    QTest::newRow("a dot at the end") << "/d/名字."
+                                      << "csv"
+                                      << "/d/名字..csv";
+    QTest::newRow("a dot at the start") << "/d/.hidden"
+                                        << "pdf"
+                                        << "/d/.hidden.pdf";
+    QTest::newRow("a dot in the folder") << "/d.x/name"
+                                         << "pdf"
+                                         << "/d.x/name.pdf";
+    QTest::newRow("the extension inside") << "/d/a.pdf.png"
+                                          << "pdf"
+                                          << "/d/a.pdf.png.pdf";
+    const QString name = QStringLiteral("测点1.5m-") + QString(239, QLatin1Char('x'));
+    QCOMPARE(name.toUtf8().size(), 250);
+    QTest::newRow("250 bytes: fitted with the extension")
+        << "/d/" + name << "csv"
+        << "/d/" + QLXFunctions::fitFileName(name + ".csv", 248);
+}
+
+void TstFunctions::savePathKeepsTheTypedName()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, extension);
+    QFETCH(QString, written);
+    const QString path = QLXFunctions::savePathFor(typed, extension);
+    QCOMPARE(path, written);
+    QVERIFY(QFileInfo(path).fileName().toUtf8().size() <= 248);
+    QVERIFY(path.endsWith("." + extension, Qt::CaseInsensitive));
+}
+
+void TstFunctions::replaceIsAskedAboutThePathWritten_data()
+{
+    // Names in one folder; the dialog gives `typed`, then `later` at each new opening.
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("later");
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<QList<FileDialogs::Replace>>("answers");
+    QTest::addColumn<QStringList>("asked");
+    QTest::addColumn<QString>("result");        // "": nothing to write
+    QTest::addColumn<QStringList>("suggested"); // what the dialog offered, opening by opening
+    using R = FileDialogs::Replace;
+    const QStringList once{"r.csv"};
+    QTest::newRow("nothing there") << "P1.5m" << QStringList{} << QStringList{"P1.csv"} << QList<R>{}
+                                   << QStringList{} << "P1.5m.csv" << once;
+    QTest::newRow("the typed name there, not the one written")
+        << "P1.5m" << QStringList{} << QStringList{"P1.5m"} << QList<R>{} << QStringList{} << "P1.5m.csv"
+        << once;
+    QTest::newRow("the one written there: yes")
+        << "P1.5m" << QStringList{} << QStringList{"P1.5m.csv"} << QList<R>{R::replace}
+        << QStringList{"P1.5m.csv"} << "P1.5m.csv" << once;
+    QTest::newRow("the one written there: cancel")
+        << "x" << QStringList{} << QStringList{"x.csv"} << QList<R>{R::cancel} << QStringList{"x.csv"} << ""
+        << once;
+    // "No" goes back to the dialog, which offers what was typed.
+    QTest::newRow("no, then another name")
+        << "x" << QStringList{"y"} << QStringList{"x.csv"} << QList<R>{R::chooseAgain} << QStringList{"x.csv"}
+        << "y.csv" << QStringList{"r.csv", "x"};
+    QTest::newRow("no, then the dialog cancelled")
+        << "x" << QStringList{""} << QStringList{"x.csv"} << QList<R>{R::chooseAgain} << QStringList{"x.csv"}
+        << "" << QStringList{"r.csv", "x"};
+    QTest::newRow("no, then the same name: yes")
+        << "x" << QStringList{"x"} << QStringList{"x.csv"} << QList<R>{R::chooseAgain, R::replace}
+        << QStringList{"x.csv", "x.csv"} << "x.csv" << QStringList{"r.csv", "x"};
+}
+
+void TstFunctions::replaceIsAskedAboutThePathWritten()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, later);
+    QFETCH(QStringList, existing);
+    QFETCH(QList<FileDialogs::Replace>, answers);
+    QFETCH(QStringList, asked);
+    QFETCH(QString, result);
+    QFETCH(QStringList, suggested);
+    TestEnv env;
+    env.startConfig();
+    env.startTranslations();
+    const QDir folder(env.docsDir());
+    for (const QString &name : existing) {
+        QFile f(folder.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("KEEP ME");
+    }
+    auto dialogs = std::make_unique<FakeDialogs>();
+    FakeDialogs *fake = dialogs.get();
+    FileDialogs::install(std::move(dialogs));
+    const auto uninstall = qScopeGuard([] { FileDialogs::install(nullptr); });
+    fake->chosen = folder.filePath(typed);
+    for (const QString &name : later)
+        fake->thenChosen << (name.isEmpty() ? QString() : folder.filePath(name));
+    fake->answers = answers;
+
+    const auto got = startTask(QLXFunctions::saveFilePicker(QStringLiteral("r.csv"), QStringLiteral("csv")));
+    QVERIFY(got->has_value());
+    QCOMPARE(**got, result.isEmpty() ? QString() : folder.filePath(result));
+    QStringList askedNames;
+    for (const QString &p : fake->asked)
+        askedNames << QFileInfo(p).fileName();
+    QCOMPARE(askedNames, asked);
+    QStringList offered;
+    for (const QString &n : fake->seenNames)
+        offered << QFileInfo(n).fileName();
+    QCOMPARE(offered, suggested);
+    if (suggested.size() > 1)
+        QCOMPARE(fake->seenNames.at(1), folder.filePath(typed)); // in the folder the user was in
+    for (const QString &name : existing)                         // nothing is written here
+        QCOMPARE(readAll(folder.filePath(name)), QByteArray("KEEP ME"));
 }
 
 void TstFunctions::fitFileName_data()

@@ -850,13 +850,17 @@ QString QLXLocalManage::replaceRecordFile(LocalNode *node, const QString &from,
     }
     syncFoldersOf({target});
     qlxlog::info(QStringLiteral("local files: %1 replaced by %2").arg(target, from));
-    // A record read before keeps its chart list and window.
+    // A record read before keeps its chart list and window; one never read
+    // takes the chart lists stored for it.
     auto *held = node->historyData();
     if (!held || !held->adoptData(*record)) {
         if (held)
             record->historyCfg = held->historyCfg;
+        else
+            applyStoredCfg(*record, node->storedCfg);
         node->data = std::move(record);
     }
+    node->storedCfg.clear();
     node->unreadable.clear();
     QLXRecordMemory::instance().loaded(std::dynamic_pointer_cast<QLXHistoryData>(node->data));
     showRecord(node);
@@ -944,15 +948,17 @@ QString QLXLocalManage::getConfig() const
         if (parsing != m_parsing.constEnd() && !parsing->again) {
             // Not read yet: its chart lists go on as they were stored, under
             // the path it has now. A record parsed again holds its own.
-            const auto stored = m_storedCfg.constFind(parsing->cfgKey);
-            if (stored != m_storedCfg.constEnd())
-                for (const std::string &text : *stored)
-                    add(key, text);
+            for (const std::string &text : storedCfgOf(*n, parsing->cfgKey))
+                add(key, text);
             return;
         }
-        // A record that was never read has no chart list of its own.
-        if (n->isFile() && !n->historyData())
+        // A record that has not read keeps what was stored for it, as it
+        // was; one that never had an entry gets none made up.
+        if (n->isFile() && !n->historyData()) {
+            for (const std::string &text : n->storedCfg)
+                add(key, text);
             return;
+        }
         add(key, qlxjson::toStd(n->getConfig()));
         if (n->unavailable) {
             const QString below = key + separator();
@@ -1100,9 +1106,10 @@ void QLXLocalManage::recordParsed(LocalNode *master, std::shared_ptr<QLXHistoryD
             if (held)
                 record->historyCfg = held->historyCfg;
             else
-                applyStoredCfg(*record, parsing.cfgKey);
+                applyStoredCfg(*record, storedCfgOf(*master, parsing.cfgKey));
             master->data = std::move(record);
         }
+        master->storedCfg.clear(); // the record holds them now
         const auto kept = std::dynamic_pointer_cast<QLXHistoryData>(master->data);
         if (parsing.again || parsing.forUser)
             QLXRecordMemory::instance().loaded(kept);
@@ -1126,6 +1133,10 @@ void QLXLocalManage::recordParsed(LocalNode *master, std::shared_ptr<QLXHistoryD
         // tries again.
         master->unreadable =
             exists(now) ? QStringLiteral("文件加载失败") : QStringLiteral("系统找不到指定的文件");
+        // Never read: its stored chart lists stay with the row, for the
+        // saves to come and for the day it reads.
+        if (!master->historyData() && master->storedCfg.empty())
+            master->storedCfg = storedCfgOf(*master, parsing.cfgKey);
         qlxlog::warning(
             QStringLiteral("local files: %1 could not be read%2: %3")
                 .arg(now, parsing.again ? QStringLiteral(" again") : QString(), master->unreadable));
@@ -1379,12 +1390,19 @@ void QLXLocalManage::loadNodesConfig(const QString &path)
         keepBadFile(m_store, path);
 }
 
-void QLXLocalManage::applyStoredCfg(QLXHistoryData &record, const QString &cfgKey) const
+const std::vector<std::string> &QLXLocalManage::storedCfgOf(const LocalNode &node,
+                                                            const QString &cfgKey) const
 {
+    static const std::vector<std::string> none;
+    if (!node.storedCfg.empty())
+        return node.storedCfg;
     const auto found = m_storedCfg.constFind(cfgKey);
-    if (found == m_storedCfg.constEnd())
-        return;
-    for (const std::string &text : *found) {
+    return found == m_storedCfg.constEnd() ? none : *found;
+}
+
+void QLXLocalManage::applyStoredCfg(QLXHistoryData &record, const std::vector<std::string> &texts)
+{
+    for (const std::string &text : texts) {
         tryCatch([&] {
             const ojson cfg = ojson::parse(text, nullptr, false);
             if (cfg.is_object() && cfg.contains("data") && cfg["data"].is_string())

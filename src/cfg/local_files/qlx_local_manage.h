@@ -151,7 +151,10 @@ private:
     void recordParsed(LocalNode *master, std::shared_ptr<QLXHistoryData> record);
     // The file node's place among the tree's files, top to bottom.
     int treeRank(const LocalNode *master) const;
-    void applyStoredCfg(QLXHistoryData &record, const QString &cfgKey) const;
+    // The stored entries of a file node: its own, kept while it has not
+    // read, else those of the load under `cfgKey`.
+    const std::vector<std::string> &storedCfgOf(const LocalNode &node, const QString &cfgKey) const;
+    static void applyStoredCfg(QLXHistoryData &record, const std::vector<std::string> &texts);
     void showRecord(LocalNode *master);
     // The shown copies take the master's record and reason, and the rows
     // are shown again, once for a burst.

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <memory>
+#include <string>
 #include <vector>
 
 class QLXBaseData;
@@ -35,6 +36,10 @@ public:
     // row stays, greyed, with the chart list it had, and the next open tries
     // again.
     QString unreadable;
+    // Files only: the "nodes.json" entries (as stored) of a record that has
+    // not read since the load. Written on under the node's path until it
+    // reads, is replaced or deleted; the record then opens with them.
+    std::vector<std::string> storedCfg;
     std::shared_ptr<LocalNode> source; // on a copy: the node it was copied from
     std::vector<std::shared_ptr<LocalNode>> children;
     // Weak, so a copy or a detached node kept elsewhere never points at a freed parent.

@@ -11,7 +11,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 
 namespace {
 // Runs a set-up dialog and gives the picked paths (none when cancelled). The
@@ -73,6 +75,8 @@ public:
         auto *dlg = new QFileDialog(m_window, title);
         dlg->setFileMode(QFileDialog::AnyFile);
         dlg->setAcceptMode(QFileDialog::AcceptSave);
+        // Its question would be about the name typed, not the one written.
+        dlg->setOption(QFileDialog::DontConfirmOverwrite);
         if (!extension.isEmpty())
             dlg->setNameFilter(QStringLiteral("*.") + extension);
         startInLastFolder(dlg, extension);
@@ -81,6 +85,30 @@ public:
         if (!files.isEmpty())
             rememberFolder(extension, QFileInfo(files.first()).absolutePath());
         co_return files.isEmpty() ? QString() : files.first();
+    }
+
+    QCoro::Task<Replace> askReplace(QString path) override
+    {
+        if (!m_window)
+            co_return Replace::cancel;
+        auto *box =
+            new QMessageBox(QMessageBox::Warning, QLXSettingsLanguage::translate(QStringLiteral("保存")),
+                            QLXSettingsLanguage::translate(QStringLiteral("%1 已存在, 是否替换?"))
+                                .arg(QFileInfo(path).fileName()),
+                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, m_window);
+        box->setTextFormat(Qt::PlainText); // a name the user typed
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->button(QMessageBox::Yes)->setText(QLXSettingsLanguage::translate(QStringLiteral("是")));
+        box->button(QMessageBox::No)->setText(QLXSettingsLanguage::translate(QStringLiteral("否")));
+        box->button(QMessageBox::Cancel)->setText(QLXSettingsLanguage::translate(QStringLiteral("取消")));
+        box->setDefaultButton(QMessageBox::No);
+        box->setEscapeButton(QMessageBox::Cancel);
+        box->open();
+        // Gone unanswered (its window closed): nothing is replaced.
+        const std::optional<int> answer = co_await awaitSignal(box, &QDialog::finished);
+        if (answer == QMessageBox::Yes)
+            co_return Replace::replace;
+        co_return answer == QMessageBox::No ? Replace::chooseAgain : Replace::cancel;
     }
 
     QCoro::Task<QString> chooseFolder(QString title) override

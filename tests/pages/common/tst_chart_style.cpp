@@ -172,7 +172,8 @@ private Q_SLOTS:
 
         clickOn(texts[1]->parentWidget());
         QTRY_VERIFY(!fx.w->overlay->hasPopup());
-        QCOMPARE(fx.csvPaths, QStringList{fx.env.docsDir() + QStringLiteral("/data.csv")});
+        // The typed name stays whole; the extension comes after it.
+        QCOMPARE(fx.csvPaths, QStringList{fx.env.docsDir() + QStringLiteral("/data.txt.csv")});
         QCOMPARE(fx.dialogs->seenExts, QStringList{QStringLiteral("csv")});
     }
 

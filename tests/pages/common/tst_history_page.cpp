@@ -815,9 +815,10 @@ void TstHistoryPage::recordWithoutValuesSaysSoAndRefusesItsReport()
 }
 
 // The report's save dialog on a folder that already holds the report: the
-// "replace?" answered "No", the dialog then closed with its end told twice;
-// the next record's button opens its dialog as before, and nothing else
-// happens (under the sanitizer, nothing reaches a wait that is gone).
+// "replace?" answered "否" brings the dialog back, which is then closed with
+// its end told twice; the next record's button opens its dialog as before,
+// and nothing else happens (under the sanitizer, nothing reaches a wait that
+// is gone).
 void TstHistoryPage::reportDialogClosedAfterReplaceQuestionOpensAgain()
 {
     if (!QLXConfig::to())
@@ -852,11 +853,15 @@ void TstHistoryPage::reportDialogClosedAfterReplaceQuestionOpensAgain()
     QVERIFY(writeTestFile(report, "an older report"));
     dlg->selectFile(report);
     {
-        MessageBoxAnswerer no(dlg, Qt::Key_Escape);
+        MessageBoxAnswerer no(kw->window.get(), Qt::Key_Return); // "否" is the default
         QMetaObject::invokeMethod(dlg, "accept");
+        QTRY_COMPARE(no.answered, 1);
+        // Back in the dialog, with the name that was typed.
+        QTRY_VERIFY((dlg = kw->window->findChild<QFileDialog *>()) && dlg->isVisible());
         QCOMPARE(no.answered, 1);
     }
-    QVERIFY(dlg->isVisible());
+    dlg->setOption(QFileDialog::DontUseNativeDialog);
+    QCOMPARE(dlg->selectedFiles().value(0), report);
     dlg->reject();
     dlg->reject();
     QTRY_VERIFY(!kw->window->findChild<QFileDialog *>());

@@ -18,6 +18,7 @@ bool QLXStoreGuard::keepBadCopy(const QString &path)
     FileIo::SaveError error;
     if (FileIo::keepBadCopy(path, &error)) {
         qlxlog::warning(QStringLiteral("%1: kept as %2").arg(m_name, badName(path)));
+        m_copiesOwed.removeAll(path);
         return true;
     }
     if (!m_copiesOwed.contains(path))
@@ -30,6 +31,19 @@ bool QLXStoreGuard::keepBadCopy(const QString &path)
             .arg(QFileInfo(path).fileName(), badName(path), QLXFunctions::saveFailureReason(error));
     QLXFunctions::showToast(text, 5000);
     return false;
+}
+
+void QLXStoreGuard::keepBadCopyLater(const QString &path)
+{
+    if (!m_copiesOwed.contains(path))
+        m_copiesOwed << path;
+}
+
+void QLXStoreGuard::keepOwedCopies()
+{
+    const QStringList owed = m_copiesOwed;
+    for (const QString &path : owed)
+        keepBadCopy(path);
 }
 
 bool QLXStoreGuard::makeOwedCopies(FileIo::SaveError *error, QString *path)

@@ -45,6 +45,11 @@ public:
     // cannot be made the user is told, and the store's saves are refused
     // until a later save manages the copy.
     bool keepBadCopy(const QString &path);
+    // The same, put off until the user can be told (a store read before there
+    // is a window): every write makes the copy first, and keepOwedCopies()
+    // makes it, or tells why it cannot, once there is a window.
+    void keepBadCopyLater(const QString &path);
+    void keepOwedCopies();
 
     // A change of the user's waits to be written: lost if it cannot be.
     void markOwed() { m_owed = true; }

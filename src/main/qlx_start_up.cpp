@@ -2,6 +2,7 @@
 
 #include "cfg/qlx_config.h"
 #include "cfg/qlx_local_file.h"
+#include "cfg/qlx_stored_json.h"
 #include "data/qlx_data.h"
 #include "main/qlx_my_app.h"
 #include "main/qlx_single_instance.h"
@@ -254,7 +255,7 @@ QCoro::Task<void> start(MyApp *app, QLXStartHooks hooks)
 QString savedLocale()
 {
     const auto bytes = FileIo::readFile(QLXLocalFile::get(QLXUsrConfig::fileName()).path());
-    const ojson j = bytes ? ojson::parse(bytes->constBegin(), bytes->constEnd(), nullptr, false) : ojson();
+    const ojson j = bytes ? qlxjson::parseStored(*bytes) : ojson();
     // Read as the settings read it: a bad key of another kind costs nothing here.
     return qlxLanguageLocaleName(qlxLanguageFromIndex(QLXUsrConfig::readValues(j).language));
 }

@@ -63,8 +63,9 @@ public:
     bool hasFailed() const { return m_failure.has_value(); }
     const std::optional<QLXSaveFailure> &failure() const { return m_failure; }
 
-    // Writes the store's files in order, but for those that already hold
-    // their bytes; true when all hold them afterwards. Refused
+    // Writes the store's files in order, but for those that already say what
+    // they would be written with (the same bytes, or the same JSON with its
+    // keys in another order); true when all say it afterwards. Refused
     // (false, nothing told) before the load. A failure with a change owed
     // is logged, told as `kind` says, and kept in failure(); without one it
     // is only logged and the write stays due.

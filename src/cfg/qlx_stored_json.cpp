@@ -85,4 +85,25 @@ ojson parseStored(const QByteArray &bytes)
     return ojson::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
 }
 
+bool sameContent(const ojson &a, const ojson &b)
+{
+    if (a.type() != b.type() || a.size() != b.size())
+        return false;
+    if (a.is_object()) {
+        for (auto it = a.begin(); it != a.end(); ++it) {
+            const auto other = b.find(it.key());
+            if (other == b.end() || !sameContent(*it, *other))
+                return false;
+        }
+        return true;
+    }
+    if (a.is_array()) {
+        for (size_t i = 0; i < a.size(); ++i)
+            if (!sameContent(a[i], b[i]))
+                return false;
+        return true;
+    }
+    return a == b;
+}
+
 } // namespace qlxjson

@@ -1,6 +1,8 @@
 #include "cfg/qlx_config.h"
 
 #include "cfg/qlx_local_file.h"
+#include "cfg/qlx_stored_json.h"
+#include "platform/file_io.h"
 #include "platform/registry.h"
 #include "utils/qlx_logger.h"
 
@@ -31,23 +33,29 @@ QCoro::Task<QLXConfig *> QLXConfig::initConfig()
     QObject::connect(m_retryTimer.get(), &QTimer::timeout, [this] { retryFailedSaves(); });
     m_retryTimer->start();
 
+    const QString path = QLXLocalFile::get(QLXUsrConfig::fileName()).path();
     const QString text = co_await QLXLocalFile::get(QLXUsrConfig::fileName()).readAsString();
     if (!text.isEmpty()) {
-        const QByteArray bytes = text.toUtf8();
-        const ojson decoded = ojson::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+        const ojson decoded = qlxjson::parseStored(text.toUtf8());
         bool repaired = false;
         usrConfig = QLXUsrConfig::fromJson(decoded, &repaired);
-        if (!usrConfig)
+        if (!usrConfig) {
             qlxlog::info(QStringLiteral("usrConfig.cfg unreadable: defaults used"));
-        else if (repaired) // the other keys keep what the user set
+            // Kept as it is beside the defaults that replace it.
+            usrConfig = std::make_unique<QLXUsrConfig>();
+            usrConfig->keepUnreadFile(path);
             usrConfig->rewriteLater();
+        } else if (repaired) { // the other keys keep what the user set
+            usrConfig->rewriteLater();
+        }
     }
     if (!usrConfig) {
         usrConfig = std::make_unique<QLXUsrConfig>();
-        const QString path = QLXLocalFile::get(QLXUsrConfig::fileName()).path();
-        // A link to a missing file is kept as it is, not followed to make one.
-        if (FileIo::isDanglingLink(path))
-            m_unreadSettings = path;
+        // A file that is there but cannot be read (a link to a missing file,
+        // one without read permission) is kept as it is: never replaced until
+        // its copy can be made.
+        if (!FileIo::isMissing(path) && !FileIo::readFile(path))
+            usrConfig->keepUnreadFile(path);
         else // the user changed nothing: a file that cannot be written now costs them nothing
             usrConfig->rewriteLater();
     }
@@ -59,8 +67,7 @@ void QLXConfig::onReady()
     // The saved language (with Qt's own texts) first: a problem a load finds
     // is told in it, with the system's reason too.
     Registry::locale().set(qlxLanguageLocaleName(qlxLanguageFromIndex(usrConfig->language.value())));
-    if (!m_unreadSettings.isEmpty())
-        usrConfig->keepUnreadFile(m_unreadSettings);
+    usrConfig->tellUnreadFile();
     qlxLocalManage->load();
     qlxDeviceManage->load();
     qlxRealGlobalSetup->load();

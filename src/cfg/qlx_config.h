@@ -40,5 +40,4 @@ public:
 
 private:
     std::unique_ptr<QTimer> m_retryTimer;
-    QString m_unreadSettings; // a settings file kept unread, told once the window is up
 };

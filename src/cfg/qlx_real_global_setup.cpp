@@ -1,5 +1,6 @@
 #include "cfg/qlx_real_global_setup.h"
 
+#include "cfg/qlx_stored_json.h"
 #include "data/qlx_real_cfgs.h"
 #include "platform/app_paths.h"
 #include "platform/file_io.h"
@@ -68,7 +69,7 @@ std::optional<QByteArray> QLXRealGlobalSetup::loadFrom(const QString &path)
         keepUnreadFile(path, err);
         return std::nullopt;
     }
-    ojson root = ojson::parse(bytes->constBegin(), bytes->constEnd(), nullptr, false);
+    ojson root = qlxjson::parseStored(*bytes);
     if (!root.is_object()) {
         keepUnreadFile(path, QStringLiteral("not a JSON object, defaults kept"));
         return std::nullopt;

@@ -1,5 +1,6 @@
 #include "cfg/qlx_store_guard.h"
 
+#include "cfg/qlx_stored_json.h"
 #include "report/qlx_report_data.h"
 #include "utils/qlx_functions.h"
 #include "utils/qlx_logger.h"
@@ -11,6 +12,21 @@ QString badName(const QString &path)
 {
     return QFileInfo(path).fileName() + QStringLiteral(".bad");
 }
+
+// Whether the file at `path` says what `bytes` say, read as the stores read it.
+bool saysTheSame(const QString &path, const QByteArray &bytes)
+{
+    if (!QFileInfo(path).isFile())
+        return false;
+    const std::optional<QByteArray> held = FileIo::readFile(path);
+    if (!held)
+        return false;
+    if (*held == bytes)
+        return true;
+    const ojson now = ojson::parse(held->constBegin(), held->constEnd(), nullptr, false);
+    const ojson wanted = ojson::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+    return !now.is_discarded() && !wanted.is_discarded() && qlxjson::sameContent(now, wanted);
+}
 } // namespace
 
 bool QLXStoreGuard::keepBadCopy(const QString &path)
@@ -18,6 +34,7 @@ bool QLXStoreGuard::keepBadCopy(const QString &path)
     FileIo::SaveError error;
     if (FileIo::keepBadCopy(path, &error)) {
         qlxlog::warning(QStringLiteral("%1: kept as %2").arg(m_name, badName(path)));
+        m_copiesOwed.removeAll(path);
         return true;
     }
     if (!m_copiesOwed.contains(path))
@@ -30,6 +47,19 @@ bool QLXStoreGuard::keepBadCopy(const QString &path)
             .arg(QFileInfo(path).fileName(), badName(path), QLXFunctions::saveFailureReason(error));
     QLXFunctions::showToast(text, 5000);
     return false;
+}
+
+void QLXStoreGuard::keepBadCopyLater(const QString &path)
+{
+    if (!m_copiesOwed.contains(path))
+        m_copiesOwed << path;
+}
+
+void QLXStoreGuard::keepOwedCopies()
+{
+    const QStringList owed = m_copiesOwed;
+    for (const QString &path : owed)
+        keepBadCopy(path);
 }
 
 bool QLXStoreGuard::makeOwedCopies(FileIo::SaveError *error, QString *path)
@@ -59,11 +89,13 @@ bool QLXStoreGuard::write(const std::vector<File> &files, QLXSaveKind kind)
         qlxlog::info(QStringLiteral("%1: not loaded yet, not written").arg(m_name));
         return false;
     }
-    // A file that already holds these bytes (as loaded, or as last written)
-    // is left alone: a full disk then costs nothing that was not changed.
+    // A file that already says this (as loaded, or as last written) is left
+    // alone: a full disk then costs nothing that was not changed, also where
+    // the file was written by hand or by another version, its keys in
+    // another order.
     std::vector<const File *> changed;
     for (const File &f : files)
-        if (!FileIo::holdsBytes(f.path, f.bytes))
+        if (!saysTheSame(f.path, f.bytes))
             changed.push_back(&f);
     FileIo::SaveError error;
     QString path;

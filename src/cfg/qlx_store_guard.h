@@ -45,6 +45,11 @@ public:
     // cannot be made the user is told, and the store's saves are refused
     // until a later save manages the copy.
     bool keepBadCopy(const QString &path);
+    // The same, put off until the user can be told (a store read before there
+    // is a window): every write makes the copy first, and keepOwedCopies()
+    // makes it, or tells why it cannot, once there is a window.
+    void keepBadCopyLater(const QString &path);
+    void keepOwedCopies();
 
     // A change of the user's waits to be written: lost if it cannot be.
     void markOwed() { m_owed = true; }
@@ -58,8 +63,9 @@ public:
     bool hasFailed() const { return m_failure.has_value(); }
     const std::optional<QLXSaveFailure> &failure() const { return m_failure; }
 
-    // Writes the store's files in order, but for those that already hold
-    // their bytes; true when all hold them afterwards. Refused
+    // Writes the store's files in order, but for those that already say what
+    // they would be written with (the same bytes, or the same JSON with its
+    // keys in another order); true when all say it afterwards. Refused
     // (false, nothing told) before the load. A failure with a change owed
     // is logged, told as `kind` says, and kept in failure(); without one it
     // is only logged and the write stays due.

@@ -65,8 +65,10 @@ public:
     // nothing (defaults, repaired values): a failure then asks nothing.
     void rewriteLater();
     // The file at `path` could not be read: it is not replaced until its
-    // ".bad" copy is made (the user is told).
-    void keepUnreadFile(const QString &path) { m_store.keepBadCopy(path); }
+    // ".bad" copy is made. Read before there is a window, so the user is told
+    // of a copy that cannot be made by tellUnreadFile(), once there is one.
+    void keepUnreadFile(const QString &path) { m_store.keepBadCopyLater(path); }
+    void tellUnreadFile() { m_store.keepOwedCopies(); }
     QCoro::Task<void> _syncToLocal();
     QCoro::Task<bool> _writeToFile(bool autoSave);
     void startAutoSync();

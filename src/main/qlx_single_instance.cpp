@@ -9,6 +9,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
 #include <optional>
 #ifdef Q_OS_UNIX
@@ -90,6 +91,134 @@ QCoro::Task<void> nap(QLocalSocket *socket, int ms)
 }
 } // namespace
 
+// The holder's side of the channel, on a thread of its own, so that a later
+// start is answered whatever the program's own thread is busy with. It also
+// looks after the folder's locks: one that something removed is made again.
+class QLXRaiseListener : public QObject
+{
+public:
+    QLXRaiseListener(QLXSingleInstance *owner, QString channel, FolderHold *hold,
+                     const std::atomic<bool> *closing)
+        : m_owner(owner), m_channel(std::move(channel)), m_hold(hold), m_closing(closing)
+    {
+    }
+
+    // On its thread, from here on.
+    void start(int checkMs)
+    {
+        m_check = new QTimer(this);
+        connect(m_check, &QTimer::timeout, this, &QLXRaiseListener::check);
+        m_check->start(checkMs);
+        if (m_channel.isEmpty()) {
+            qlxlog::warning(QStringLiteral("no runtime folder: later starts cannot raise this window"));
+            return;
+        }
+        m_server = new QLocalServer(this);
+        m_server->setSocketOptions(QLocalServer::UserAccessOption);
+        connect(m_server, &QLocalServer::newConnection, this, &QLXRaiseListener::answer);
+        checkChannel();
+    }
+    // Closes the channel (its socket file goes with it).
+    void stop()
+    {
+        delete m_server;
+        m_server = nullptr;
+        delete m_check;
+        m_check = nullptr;
+    }
+
+private:
+    void check()
+    {
+        if (m_hold) {
+            const QString found = m_hold->keepUp();
+            // Told once for as long as it stays the same.
+            if (!found.isEmpty() && found != m_lockNews)
+                qlxlog::warning(found);
+            m_lockNews = found;
+        }
+        if (m_server)
+            checkChannel();
+    }
+
+    void checkChannel()
+    {
+#ifdef Q_OS_UNIX
+        if (m_server->isListening()) {
+            struct stat st = {};
+            if (::lstat(QFile::encodeName(m_server->fullServerName()).constData(), &st) == 0 &&
+                S_ISSOCK(st.st_mode) && st.st_ino == m_channelInode)
+                return;
+            qlxlog::warning(QStringLiteral("the raise channel was removed: made again"));
+            m_server->close();
+        }
+#else
+        if (m_server->isListening())
+            return;
+#endif
+        // The folder is this program's, so whatever bears its channel's name
+        // is left from one that held it before.
+        if (m_hold)
+            QLocalServer::removeServer(m_channel);
+        if (!m_server->listen(m_channel)) {
+            // Tried again every check; told once (a runtime folder gone at a logout).
+            if (!m_channelLost)
+                qlxlog::warning(
+                    QStringLiteral("later starts cannot reach this one: %1").arg(m_server->errorString()));
+            m_channelLost = true;
+            return;
+        }
+        m_channelLost = false;
+#ifdef Q_OS_UNIX
+        struct stat st = {};
+        m_channelInode = ::lstat(QFile::encodeName(m_channel).constData(), &st) == 0 ? quint64(st.st_ino) : 0;
+#endif
+    }
+
+    void answer()
+    {
+        while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            if (!localPeerIsThisUser(socket->socketDescriptor())) {
+                socket->abort();
+                socket->deleteLater();
+                continue;
+            }
+            connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+                if (!socket->canReadLine()) {
+                    if (socket->bytesAvailable() > kMaxLine)
+                        socket->abort();
+                    return;
+                }
+                if (socket->readLine(kMaxLine + 1) == kRaise) {
+                    if (m_closing->load()) {
+                        socket->write(kClosing);
+                    } else {
+                        // A window still being built shows itself in front.
+                        QMetaObject::invokeMethod(
+                            m_owner, [owner = m_owner] { Q_EMIT owner->raiseRequested(); },
+                            Qt::QueuedConnection);
+                        socket->write(kShown);
+                    }
+                }
+                socket->disconnectFromServer();
+            });
+            // A peer that never says anything does not keep its socket.
+            QTimer::singleShot(5000, socket, [socket] { socket->abort(); });
+        }
+    }
+
+    QLXSingleInstance *m_owner;
+    QString m_channel;
+    FolderHold *m_hold; // the program's, looked after here while it serves
+    const std::atomic<bool> *m_closing;
+    QLocalServer *m_server = nullptr;
+    QTimer *m_check = nullptr;
+    quint64 m_channelInode = 0; // the channel's socket file, as made
+    bool m_channelLost = false;
+    QString m_lockNews; // what the last look at the locks found
+};
+
 QLXSingleInstance::Timing &QLXSingleInstance::timing()
 {
     static Timing t;
@@ -104,17 +233,29 @@ QLXSingleInstance::QLXSingleInstance(QString dataFolder, QObject *parent)
 QLXSingleInstance::~QLXSingleInstance()
 {
     // The channel first: a start that comes now finds the folder held with
-    // nobody to ask, and takes it a moment later, once the lock is gone too.
-    delete m_server;
-    m_server = nullptr;
-    m_lock.reset();
+    // nobody to ask, and takes it a moment later, once the locks are gone too.
+    if (m_thread) {
+        QMetaObject::invokeMethod(
+            m_listener, [listener = m_listener] { listener->stop(); }, Qt::BlockingQueuedConnection);
+        m_thread->quit();
+        m_thread->wait();
+        delete m_listener;
+    }
+    m_hold.reset();
 }
+
+namespace {
+// This user's runtime folder (mode 0700), where a cleaner of the shared
+// temporary folder does not go; empty when there is none.
+QString runtimeFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+}
+} // namespace
 
 QString QLXSingleInstance::channelName(const QString &dataFolder)
 {
-    // The runtime folder is this user's alone (mode 0700), and a cleaner of
-    // the shared temporary folder does not go there.
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    const QString runtime = runtimeFolder();
     if (runtime.isEmpty())
         return {};
     const QString name = QDir(runtime).filePath(FolderLock::key(dataFolder));
@@ -125,72 +266,61 @@ QString QLXSingleInstance::channelName(const QString &dataFolder)
     return name;
 }
 
+QString QLXSingleInstance::outerLockName(const QString &dataFolder)
+{
+#ifdef Q_OS_UNIX
+    const QString runtime = runtimeFolder();
+    if (runtime.isEmpty())
+        return {};
+    return QDir(runtime).filePath(FolderLock::key(dataFolder) + QStringLiteral(".lock"));
+#else
+    // The folder's own lock lives outside it already.
+    Q_UNUSED(dataFolder);
+    return {};
+#endif
+}
+
+std::unique_ptr<FolderHold> QLXSingleInstance::takeLocks(FolderLock::State *state, QString *why)
+{
+    const QString outer = outerLockName(m_folder);
+    std::unique_ptr<FolderHold> hold = FolderHold::tryTake(m_folder, outer, state, why);
+    if (hold && !hold->hasOwnLock())
+        qlxlog::warning(
+            QStringLiteral("%1: no lock can be had on the folder (%2); held by the one outside it alone")
+                .arg(m_folder, why ? *why : QString()));
+    if (hold && !outer.isEmpty() && !hold->hasOuterLock())
+        qlxlog::warning(QStringLiteral("%1: no lock outside the folder; held by its own alone").arg(outer));
+    return hold;
+}
+
 bool QLXSingleInstance::claim()
 {
-    if (m_lock)
+    if (m_hold)
         return true;
     QDir().mkpath(m_folder);
     FolderLock::State state;
-    m_lock = FolderLock::tryTake(m_folder, &state);
-    if (m_lock)
+    m_hold = takeLocks(&state, nullptr);
+    if (m_hold)
         serve();
-    return m_lock != nullptr;
+    return m_hold != nullptr;
 }
 
 void QLXSingleInstance::serve()
 {
-    if (m_server)
+    if (m_thread)
         return;
-    const QString name = channelName(m_folder);
-    if (name.isEmpty()) {
-        qlxlog::warning(QStringLiteral("no runtime folder: later starts cannot raise this window"));
-        return;
-    }
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    connect(m_server, &QLocalServer::newConnection, this, &QLXSingleInstance::answer);
-    // Made again when something takes it away (a cleaner, a user).
-    m_channelCheck = new QTimer(this);
-    connect(m_channelCheck, &QTimer::timeout, this, &QLXSingleInstance::checkChannel);
-    m_channelCheck->start(timing().channelCheckMs);
-    checkChannel();
+    m_thread = std::make_unique<QThread>();
+    m_thread->setObjectName(QStringLiteral("raise channel"));
+    m_listener = new QLXRaiseListener(this, channelName(m_folder), m_hold.get(), &m_closing);
+    m_listener->moveToThread(m_thread.get());
+    m_thread->start();
+    // Listening before this start goes on: a start right after it finds the channel.
+    QMetaObject::invokeMethod(
+        m_listener, [listener = m_listener, ms = timing().channelCheckMs] { listener->start(ms); },
+        Qt::BlockingQueuedConnection);
 }
 
-void QLXSingleInstance::checkChannel()
-{
-#ifdef Q_OS_UNIX
-    if (m_server->isListening()) {
-        struct stat st = {};
-        if (::lstat(QFile::encodeName(m_server->fullServerName()).constData(), &st) == 0 && S_ISSOCK(st.st_mode) &&
-            st.st_ino == m_channelInode)
-            return;
-        qlxlog::warning(QStringLiteral("the raise channel was removed: made again"));
-        m_server->close();
-    }
-#else
-    if (m_server->isListening())
-        return;
-#endif
-    const QString wanted = channelName(m_folder);
-    // The folder is this program's, so whatever bears its channel's name is
-    // left from one that held it before.
-    if (m_lock)
-        QLocalServer::removeServer(wanted);
-    if (!m_server->listen(wanted)) {
-        // Tried again every check; told once (a runtime folder gone at a logout).
-        if (!m_channelLost)
-            qlxlog::warning(QStringLiteral("later starts cannot reach this one: %1").arg(m_server->errorString()));
-        m_channelLost = true;
-        return;
-    }
-    m_channelLost = false;
-#ifdef Q_OS_UNIX
-    struct stat st = {};
-    m_channelInode = ::lstat(QFile::encodeName(wanted).constData(), &st) == 0 ? quint64(st.st_ino) : 0;
-#endif
-}
-
-QCoro::Task<QLXSingleInstance::Outcome> QLXSingleInstance::take()
+QCoro::Task<QLXSingleInstance::Outcome> QLXSingleInstance::take(std::function<void()> tell)
 {
     QDir().mkpath(m_folder);
     const QString channel = channelName(m_folder);
@@ -199,11 +329,13 @@ QCoro::Task<QLXSingleInstance::Outcome> QLXSingleInstance::take()
     std::unique_ptr<RaiseCall> call;
     qint64 askedAt = 0;
     qint64 closingSince = -1;
+    bool told = false;
+    m_gaveUp = false;
     for (;;) {
         FolderLock::State state;
         QString why;
-        m_lock = FolderLock::tryTake(m_folder, &state, &why);
-        if (m_lock) {
+        m_hold = takeLocks(&state, &why);
+        if (m_hold) {
             serve();
             co_return Outcome::serving;
         }
@@ -214,71 +346,43 @@ QCoro::Task<QLXSingleInstance::Outcome> QLXSingleInstance::take()
         const std::optional<Answer> answer = call->poll();
         if (answer == Answer::shown)
             co_return Outcome::raised;
-        if (state == FolderLock::State::unavailable) {
-            // Nothing can say who holds the folder: it is served unless a
-            // program answers for it.
-            if (answer == Answer::none) {
-                qlxlog::warning(QStringLiteral("%1: no lock can be had (%2); served without one").arg(m_folder, why));
-                serve();
-                co_return Outcome::serving;
-            }
-            if (answer == Answer::closing && waited.elapsed() < timing().closingWaitMs) {
-                call.reset(); // asked again until it is gone
-            } else if (answer || waited.elapsed() - askedAt >= timing().replyMs) {
-                co_return Outcome::unreachable;
-            }
-            co_await nap(call ? call->socket() : nullptr, kPollMs);
-            continue;
+        // Nothing can say who holds the folder: it is served unless a program
+        // answers for it.
+        if (state == FolderLock::State::unavailable && answer == Answer::none) {
+            qlxlog::warning(
+                QStringLiteral("%1: no lock can be had (%2); served without one").arg(m_folder, why));
+            serve();
+            co_return Outcome::serving;
         }
-        // Held: this start never runs beside the holder. It waits only for
-        // what can still change: a holder's channel that is still to come, a
-        // reply, a holder on its way out.
-        if (answer == Answer::silent)
-            co_return Outcome::unreachable;
-        if (!answer && waited.elapsed() - askedAt >= timing().replyMs)
-            co_return Outcome::unreachable;
+        // This start never runs beside the holder: it waits, trying the
+        // folder all along, and tells the user once the holder has not shown
+        // its window in the time it had for that.
+        bool late = false;
         if (answer == Answer::none) {
-            if (waited.elapsed() >= timing().channelWaitMs)
-                co_return Outcome::unreachable;
-            call.reset(); // asked again in a moment
-        }
-        if (answer == Answer::closing) {
+            // No channel yet (a holder just started, or making it again).
+            late = waited.elapsed() >= timing().channelWaitMs;
+            call.reset();
+        } else if (answer == Answer::closing) {
             if (closingSince < 0)
                 closingSince = waited.elapsed();
-            if (waited.elapsed() - closingSince >= timing().closingWaitMs)
+            late = waited.elapsed() - closingSince >= timing().closingWaitMs;
+            // A holder that stays after all (it asks about what it could not save) shows its window.
+            if (waited.elapsed() - askedAt >= timing().askAgainMs)
+                call.reset();
+        } else if (answer == Answer::silent) {
+            late = true; // an answer that is none of ours
+        } else {
+            late = waited.elapsed() - askedAt >= timing().replyMs;
+        }
+        if (late && !told) {
+            if (!tell)
                 co_return Outcome::unreachable;
+            told = true;
+            tell();
         }
+        if (m_gaveUp)
+            co_return Outcome::unreachable;
         co_await nap(call ? call->socket() : nullptr, kPollMs);
-    }
-}
-
-void QLXSingleInstance::answer()
-{
-    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        if (!localPeerIsThisUser(socket->socketDescriptor())) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            if (!socket->canReadLine()) {
-                if (socket->bytesAvailable() > kMaxLine)
-                    socket->abort();
-                return;
-            }
-            if (socket->readLine(kMaxLine + 1) == kRaise) {
-                if (m_showsWindow && !m_showsWindow()) {
-                    socket->write(kClosing);
-                } else {
-                    Q_EMIT raiseRequested();
-                    socket->write(kShown);
-                }
-            }
-            socket->disconnectFromServer();
-        });
-        // A peer that never says anything does not keep its socket.
-        QTimer::singleShot(5000, socket, [socket] { socket->abort(); });
     }
 }
 

@@ -1,20 +1,22 @@
 #pragma once
 // One program per data folder. Who holds the folder is the operating
-// system's to say (FolderLock): a holder is never taken over, and a start
+// system's to say (FolderHold): a holder is never taken over, and a start
 // never runs beside one, whatever it answers. The holder also listens on a
 // channel that only this user can reach, where a later start asks it to show
-// its window before ending.
+// its window before ending; it answers on a thread of its own, so a holder
+// still building its window, or saving on its way out, answers at once.
 
 #include "platform/folder_lock.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <memory>
 
-class QLocalServer;
-class QTimer;
+class QThread;
+class QLXRaiseListener;
 
 class QLXSingleInstance : public QObject
 {
@@ -32,16 +34,17 @@ public:
     enum class Outcome {
         serving,    // this program holds the folder
         raised,     // the holder shows its window: this start ends
-        unreachable // the holder did not show its window: this start ends too
+        unreachable // the holder did not show its window, and the user gave up waiting
     };
 
     // Waits, each for something that can answer; tests shorten them.
     struct Timing
     {
-        int replyMs = 3000;         // for the holder's answer, once it took the call
-        int channelWaitMs = 3000;   // for a holder's channel: one just started, or one making it again
-        int closingWaitMs = 10000;  // for one on its way out to let the folder go
-        int channelCheckMs = 1000;  // how often the holder looks that its channel is still there
+        int replyMs = 3000;        // for the holder's answer, once it took the call
+        int channelWaitMs = 3000;  // for a holder's channel: one just started, or one making it again
+        int closingWaitMs = 10000; // for one on its way out to let the folder go
+        int channelCheckMs = 1000; // how often the holder looks that its channel and locks are still there
+        int askAgainMs = 1000;     // how soon one on its way out is asked again (it may stay)
     };
     static Timing &timing();
 
@@ -49,17 +52,24 @@ public:
     ~QLXSingleInstance() override;
 
     // Takes the folder, at once when nobody holds it; else asks the holder
-    // to show its window. Where no lock can be had at all, the folder is
-    // served unless a program answers for it.
-    QCoro::Task<Outcome> take();
+    // to show its window, and goes on trying the folder for as long as it
+    // waits: a holder that ends lets this start in. Where the holder did not
+    // show its window in time, `tell` is called once, and the wait goes on
+    // until the folder comes free, the holder shows its window after all, or
+    // giveUp(); without `tell` the wait ends there. Where no lock can be had
+    // at all, the folder is served unless a program answers for it.
+    QCoro::Task<Outcome> take(std::function<void()> tell = {});
+    // Ends the wait of take(): the user does not wait for the holder.
+    void giveUp() { m_gaveUp = true; }
     // Takes the folder and serves it when nobody holds it, without asking
     // anybody; false when another process holds it.
     bool claim();
-    bool holdsFolder() const { return m_lock != nullptr; }
+    bool holdsFolder() const { return m_hold != nullptr; }
 
-    // Whether a later start is told the window is shown (raiseRequested) or
-    // that this program is closing; shown when unset.
-    void setShowsWindow(std::function<bool()> showsWindow) { m_showsWindow = std::move(showsWindow); }
+    // Whether a later start is told that this program is on its way out
+    // (from the moment it starts to close); else it is told the window is
+    // shown, and raiseRequested follows on this object's thread.
+    void setClosing(bool closing) { m_closing = closing; }
 
     // Asks the holder of the folder to show its window.
     static QCoro::Task<Answer> raiseRunning(QString dataFolder, int timeoutMs = timing().replyMs);
@@ -67,20 +77,20 @@ public:
     // The channel's full name (a socket file in the user's runtime folder);
     // empty when this user has no such folder.
     static QString channelName(const QString &dataFolder);
+    // The folder's second lock, beside the channel; empty where there is none.
+    static QString outerLockName(const QString &dataFolder);
 
 Q_SIGNALS:
     void raiseRequested();
 
 private:
+    std::unique_ptr<FolderHold> takeLocks(FolderLock::State *state, QString *why);
     void serve();
-    void checkChannel();
-    void answer();
 
     QString m_folder;
-    std::unique_ptr<FolderLock> m_lock;
-    QLocalServer *m_server = nullptr;
-    QTimer *m_channelCheck = nullptr;
-    quint64 m_channelInode = 0; // the channel's socket file, as made
-    bool m_channelLost = false;
-    std::function<bool()> m_showsWindow;
+    std::unique_ptr<FolderHold> m_hold;
+    std::unique_ptr<QThread> m_thread;
+    QLXRaiseListener *m_listener = nullptr;
+    std::atomic<bool> m_closing{false};
+    bool m_gaveUp = false;
 };

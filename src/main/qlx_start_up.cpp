@@ -2,6 +2,7 @@
 
 #include "cfg/qlx_config.h"
 #include "cfg/qlx_local_file.h"
+#include "cfg/qlx_stored_json.h"
 #include "data/qlx_data.h"
 #include "main/qlx_my_app.h"
 #include "main/qlx_single_instance.h"
@@ -32,6 +33,14 @@ Q_LOGGING_CATEGORY(lcStartUp, "tarvik.startup", QtWarningMsg)
 
 namespace {
 int g_stops = 0;
+// The guard of the data folder this program serves; null before it serves.
+QLXSingleInstance *g_instance = nullptr;
+
+void tellClosing(bool closing)
+{
+    if (g_instance)
+        g_instance->setClosing(closing);
+}
 
 QLXAppWindow *appWindow()
 {
@@ -50,12 +59,16 @@ bool isStopping()
 void stopProgram()
 {
     ++g_stops;
+    // Said before the exit save, which may take a while.
+    tellClosing(true);
     QLXAppWindow *window = appWindow();
     // The first stop ends the program as the window's own close does: with
     // the exit save, and the window stays to ask when a file cannot be
     // written. A second stop ends it whatever is left.
-    if (g_stops == 1 && window && window->isVisible() && !window->close())
+    if (g_stops == 1 && window && window->isVisible() && !window->close()) {
+        tellClosing(false); // it stays to ask: a later start shows it
         return;
+    }
     // quit() would ask the window to close again, and a window that cannot
     // save says no: exit() ends the loop without asking.
     if (g_stops > 1 && window && window->isVisible())
@@ -223,12 +236,33 @@ void installExitSaves()
 }
 
 namespace {
+// A later start is told the program is on its way out from the moment its
+// window begins to close (the exit save may take a while), and is shown the
+// window again when the close is refused (the window stays to ask).
+class ClosingWatch : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Close) {
+            tellClosing(true);
+            auto *window = static_cast<QWidget *>(watched);
+            QTimer::singleShot(0, window, [window] { tellClosing(!window->isVisible()); });
+        }
+        return false;
+    }
+};
+
 QCoro::Task<void> start(MyApp *app, QLXStartHooks hooks)
 {
     co_await initServices(hooks.afterStep);
     if (isStopping())
         co_return;
     QWidget *window = app->build();
+    window->installEventFilter(new ClosingWatch(window));
     if (hooks.afterStep)
         hooks.afterStep(QLXStartStep::window);
     if (isStopping())
@@ -254,7 +288,7 @@ QCoro::Task<void> start(MyApp *app, QLXStartHooks hooks)
 QString savedLocale()
 {
     const auto bytes = FileIo::readFile(QLXLocalFile::get(QLXUsrConfig::fileName()).path());
-    const ojson j = bytes ? ojson::parse(bytes->constBegin(), bytes->constEnd(), nullptr, false) : ojson();
+    const ojson j = bytes ? qlxjson::parseStored(*bytes) : ojson();
     // Read as the settings read it: a bad key of another kind costs nothing here.
     return qlxLanguageLocaleName(qlxLanguageFromIndex(QLXUsrConfig::readValues(j).language));
 }
@@ -264,11 +298,6 @@ QString localeText(const QString &localeName, const QString &key)
     return QLXLanguages().keys().value(localeName).value(key, key);
 }
 
-void showAlreadyRunning(const QString &)
-{
-    const std::unique_ptr<QMessageBox> box = alreadyRunningBox(savedLocale());
-    box->exec();
-}
 } // namespace
 
 std::unique_ptr<QMessageBox> alreadyRunningBox(const QString &localeName)
@@ -285,11 +314,6 @@ int runProgram(const QLXStartHooks &hooks)
     // One writer per data folder: a second start shows the first one's window.
     const QString folder = AppPaths::appDataDir();
     QLXSingleInstance instance(folder);
-    // A window that exists and is hidden has been closed: the program ends.
-    instance.setShowsWindow([] {
-        QLXAppWindow *window = appWindow();
-        return window ? window->isVisible() : !isStopping();
-    });
     QObject::connect(&instance, &QLXSingleInstance::raiseRequested, &instance, [] {
         qCInfo(lcStartUp, "a later start asks for the window");
         QLXAppWindow *window = appWindow();
@@ -300,18 +324,33 @@ int runProgram(const QLXStartHooks &hooks)
         window->raise();
         window->activateWindow();
     });
-    switch (QCoro::waitFor(instance.take())) {
+    // Shown while the holder neither shows its window nor ends; this start
+    // goes on trying the folder behind it, and the box goes when the holder does.
+    std::unique_ptr<QMessageBox> box;
+    const auto tell = [&] {
+        qCInfo(lcStartUp, "the data folder is held by a program that does not show its window");
+        box = alreadyRunningBox(savedLocale());
+        QObject::connect(box.get(), &QDialog::finished, &instance, &QLXSingleInstance::giveUp);
+        box->show();
+        if (hooks.alreadyRunning)
+            hooks.alreadyRunning(box.get());
+    };
+    const QLXSingleInstance::Outcome outcome = QCoro::waitFor(instance.take(tell));
+    const bool told = box != nullptr;
+    box.reset();
+    switch (outcome) {
     case QLXSingleInstance::Outcome::serving:
+        if (told)
+            qCInfo(lcStartUp, "the program that held the data folder has ended: this start goes on");
         break;
     case QLXSingleInstance::Outcome::raised:
         qCInfo(lcStartUp, "the program that holds the data folder shows its window");
         return 0;
     case QLXSingleInstance::Outcome::unreachable:
-        qCInfo(lcStartUp, "the data folder is held by a program that does not show its window");
-        (hooks.alreadyRunning ? hooks.alreadyRunning : showAlreadyRunning)(
-            localeText(savedLocale(), QStringLiteral("程序已在运行")));
+        qCInfo(lcStartUp, "the user no longer waits for the program that holds the data folder");
         return 0;
     }
+    g_instance = &instance;
 
     g_stops = 0;
     registerUiFonts();
@@ -321,6 +360,7 @@ int runProgram(const QLXStartHooks &hooks)
     const int rc = QCoreApplication::exec();
     delete app.window();
     g_stops = 0;
+    g_instance = nullptr;
     return rc;
 }
 

@@ -54,15 +54,19 @@ struct QLXStartHooks
 {
     std::function<void(QLXStartStep)> afterStep; // tests stop the program there
     std::function<void(QWidget *)> started;      // once the window is shown
-    // The message of a start on a data folder that another running program
-    // holds and that did not show its window; alreadyRunningBox when empty.
-    std::function<void(const QString &text)> alreadyRunning;
+    // The box of a start on a data folder that another running program holds
+    // and that did not show its window, once it is shown (tests read it and
+    // press its button). It goes by itself when that program ends, and this
+    // start then goes on, or when it shows its window after all.
+    std::function<void(QMessageBox *box)> alreadyRunning;
 };
 
 // The program inside an existing application object: the claim on the data
 // folder, services, window and event loop; gives the exit code. A second
 // start on the same data folder brings the first one's window to the front
-// and ends with 0.
+// and ends with 0; where that program does not show its window, the start
+// says so and waits for it to end (then it runs) or for the user to give up
+// (then it ends with 0).
 int runProgram(const QLXStartHooks &hooks = {});
 
 // The whole program, application object included. `started` (benchmarks that

@@ -294,15 +294,6 @@ void setFolderSyncObserver(std::function<void(const QString &, bool)> observer)
     folderSyncObserver() = std::move(observer);
 }
 
-bool holdsBytes(const QString &path, const QByteArray &bytes)
-{
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() != bytes.size())
-        return false;
-    const auto held = readFile(path);
-    return held && *held == bytes;
-}
-
 bool keepBadCopy(const QString &path, SaveError *error)
 {
     if (isDanglingLink(path))

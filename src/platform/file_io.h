@@ -87,8 +87,6 @@ bool syncFolder(const QString &folder);
 // Told of every folder sync and whether the system took it (tests watch
 // what cannot be seen from outside); null for none.
 void setFolderSyncObserver(std::function<void(const QString &folder, bool synced)> observer);
-// True when `path` is a readable file that holds exactly `bytes`.
-bool holdsBytes(const QString &path, const QByteArray &bytes);
 // Keeps a stored file that did not load cleanly as "<path>.bad" (replacing an
 // older one), before any save can replace it; the original stays in place.
 // False with `error` when the original cannot be read or the copy not written.

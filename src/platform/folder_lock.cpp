@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <cstring>
 
 #ifdef Q_OS_WIN
@@ -13,9 +14,19 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 #endif
+
+namespace {
+bool g_fileLocksOnly = false;
+} // namespace
+
+void FolderLock::setFileLocksOnly(bool on)
+{
+    g_fileLocksOnly = on;
+}
 
 QString FolderLock::key(const QString &folder)
 {
@@ -46,12 +57,27 @@ std::unique_ptr<FolderLock> FolderLock::tryTake(const QString &folder, State *st
     if (w == WAIT_OBJECT_0 || w == WAIT_ABANDONED) {
         std::unique_ptr<FolderLock> lock(new FolderLock);
         lock->m_handle = h;
+        lock->m_path = folder;
         *state = State::taken;
         return lock;
     }
     CloseHandle(h);
     *state = State::heldByOther;
     return nullptr;
+}
+
+std::unique_ptr<FolderLock> FolderLock::tryTakeFile(const QString &, State *state, QString *why)
+{
+    // The mutex above lives outside the folder already.
+    *state = State::unavailable;
+    if (why)
+        *why = QStringLiteral("not needed here");
+    return nullptr;
+}
+
+bool FolderLock::isInPlace() const
+{
+    return true;
 }
 
 FolderLock::~FolderLock()
@@ -78,6 +104,14 @@ int lockNow(int fd)
     } while (r != 0 && errno == EINTR);
     return r == 0 ? 0 : errno;
 }
+
+bool sameFile(int fd, const QByteArray &path)
+{
+    struct stat held = {};
+    struct stat named = {};
+    return ::fstat(fd, &held) == 0 && ::stat(path.constData(), &named) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
+}
 } // namespace
 
 std::unique_ptr<FolderLock> FolderLock::tryTake(const QString &folder, State *state, QString *why)
@@ -86,21 +120,23 @@ std::unique_ptr<FolderLock> FolderLock::tryTake(const QString &folder, State *st
     // Not inherited by what the program starts: a child that outlives it
     // would hold the folder on.
     int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    int err = fd < 0 ? errno : lockNow(fd);
+    int err = fd < 0 ? errno : g_fileLocksOnly ? EINVAL : lockNow(fd);
+    QByteArray locked = dir;
     if (err != 0 && err != EWOULDBLOCK) {
         // Some file systems lock only files (NFS maps these locks onto record
         // locks, which want a file open for writing).
         if (fd >= 0)
             ::close(fd);
-        const QByteArray file = dir + '/' + QFile::encodeName(fileName());
-        fd = ::open(file.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
+        locked = dir + '/' + QFile::encodeName(fileName());
+        fd = ::open(locked.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
         if (fd < 0)
-            fd = ::open(file.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);
+            fd = ::open(locked.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);
         err = fd < 0 ? errno : lockNow(fd);
     }
     if (err == 0) {
         std::unique_ptr<FolderLock> lock(new FolderLock);
         lock->m_fd = fd;
+        lock->m_path = QFile::decodeName(locked);
         *state = State::taken;
         return lock;
     }
@@ -112,8 +148,51 @@ std::unique_ptr<FolderLock> FolderLock::tryTake(const QString &folder, State *st
     return nullptr;
 }
 
+std::unique_ptr<FolderLock> FolderLock::tryTakeFile(const QString &path, State *state, QString *why)
+{
+    const QByteArray file = QFile::encodeName(path);
+    // A holder that lets go removes the file: the one this start locked may
+    // be that one, and the name another file by now.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int fd = ::open(file.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
+        const int err = fd < 0 ? errno : lockNow(fd);
+        if (err == 0 && !sameFile(fd, file)) {
+            ::close(fd);
+            continue;
+        }
+        if (err == 0) {
+            std::unique_ptr<FolderLock> lock(new FolderLock);
+            lock->m_fd = fd;
+            lock->m_path = path;
+            lock->m_removeAtEnd = true;
+            *state = State::taken;
+            return lock;
+        }
+        if (fd >= 0)
+            ::close(fd);
+        *state = err == EWOULDBLOCK ? State::heldByOther : State::unavailable;
+        if (why)
+            *why = QString::fromLocal8Bit(std::strerror(err));
+        return nullptr;
+    }
+    // Another process is taking and leaving it as we look: asked again later.
+    *state = State::heldByOther;
+    if (why)
+        *why = QStringLiteral("changing hands");
+    return nullptr;
+}
+
+bool FolderLock::isInPlace() const
+{
+    return sameFile(m_fd, QFile::encodeName(m_path));
+}
+
 FolderLock::~FolderLock()
 {
+    // Only while the name is still this lock's own file: never one that
+    // another process may hold.
+    if (m_removeAtEnd && isInPlace())
+        ::unlink(QFile::encodeName(m_path).constData());
     ::close(m_fd); // the lock goes with its last descriptor
 }
 
@@ -133,3 +212,76 @@ bool localPeerIsThisUser(qintptr socketDescriptor)
 }
 
 #endif
+
+std::unique_ptr<FolderHold> FolderHold::tryTake(const QString &folder, const QString &outerLock,
+                                                FolderLock::State *state, QString *why)
+{
+    std::unique_ptr<FolderLock> own = FolderLock::tryTake(folder, state, why);
+    if (*state == FolderLock::State::heldByOther)
+        return nullptr;
+    std::unique_ptr<FolderLock> outer;
+    if (!outerLock.isEmpty()) {
+        FolderLock::State outerState;
+        QString outerWhy;
+        outer = FolderLock::tryTakeFile(outerLock, &outerState, &outerWhy);
+        if (outerState == FolderLock::State::heldByOther) {
+            // The folder's own lock goes back with `own`: the holder of the
+            // second one holds the folder.
+            *state = outerState;
+            if (why)
+                *why = outerWhy;
+            return nullptr;
+        }
+        if (!own && !outer && why)
+            *why += QStringLiteral("; %1: %2").arg(outerLock, outerWhy);
+    }
+    if (!own && !outer)
+        return nullptr;
+    std::unique_ptr<FolderHold> hold(new FolderHold);
+    hold->m_folder = folder;
+    hold->m_outerPath = outerLock;
+    hold->m_own = std::move(own);
+    hold->m_outer = std::move(outer);
+    *state = FolderLock::State::taken;
+    return hold;
+}
+
+FolderHold::~FolderHold()
+{
+    // In the opposite order of taking.
+    m_outer.reset();
+    m_own.reset();
+}
+
+QString FolderHold::keepUp()
+{
+    QStringList told;
+    if (m_own && !m_own->isInPlace()) {
+        QDir().mkpath(m_folder);
+        FolderLock::State state;
+        QString why;
+        if (auto again = FolderLock::tryTake(m_folder, &state, &why)) {
+            m_own = std::move(again);
+            told << QStringLiteral("the data folder was removed or replaced: locked again");
+        } else {
+            told << QStringLiteral("the data folder was removed or replaced and cannot be locked again (%1)")
+                        .arg(state == FolderLock::State::heldByOther
+                                 ? QStringLiteral("another process holds it")
+                                 : why);
+        }
+    }
+    if (m_outer && !m_outer->isInPlace()) {
+        FolderLock::State state;
+        QString why;
+        if (auto again = FolderLock::tryTakeFile(m_outerPath, &state, &why)) {
+            m_outer = std::move(again);
+            told << QStringLiteral("%1 was removed: made again").arg(m_outerPath);
+        } else {
+            told << QStringLiteral("%1 was removed and cannot be made again (%2)")
+                        .arg(m_outerPath, state == FolderLock::State::heldByOther
+                                              ? QStringLiteral("another process holds it")
+                                              : why);
+        }
+    }
+    return told.join(QStringLiteral("; "));
+}

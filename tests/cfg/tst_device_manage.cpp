@@ -108,6 +108,8 @@ private Q_SLOTS:
             << QByteArray(R"({"sn":"D7","deviceModel":18446744073709551615})") << false << 2;
         QTest::newRow("method beyond 64 bits")
             << QByteArray(R"({"sn":"D8","deviceConnectMethod":100000000000000000000})") << false << 2;
+        QTest::newRow("model beyond any real")
+            << QByteArray(R"({"sn":"D9","deviceModel":-1e400})") << false << 2;
     }
 
     void partlyReadableListIsKeptAtTheLoad()

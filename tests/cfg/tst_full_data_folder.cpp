@@ -22,6 +22,7 @@
 #include <QTest>
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 
 namespace {
@@ -71,6 +72,33 @@ struct FullDiskFixture
         UiHooks::instance().toast = [this](const QString &text, int) { toasts << text; };
         return true;
     }
+    // The file as another writer lays it out: the same, keys in reverse order
+    // and indented.
+    bool rewriteInAnotherOrder(const QString &name)
+    {
+        const std::function<ojson(const ojson &)> reversed = [&](const ojson &j) {
+            if (j.is_array()) {
+                ojson out = ojson::array();
+                for (const ojson &e : j)
+                    out.push_back(reversed(e));
+                return out;
+            }
+            if (!j.is_object())
+                return j;
+            std::vector<std::pair<std::string, ojson>> entries;
+            for (auto it = j.begin(); it != j.end(); ++it)
+                entries.emplace_back(it.key(), reversed(*it));
+            ojson out = ojson::object();
+            for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+                out[it->first] = it->second;
+            return out;
+        };
+        const QByteArray bytes = stored.at(name);
+        const QByteArray other =
+            QByteArray::fromStdString(reversed(ojson::parse(bytes.constBegin(), bytes.constEnd())).dump(2));
+        stored[name] = other;
+        return other != bytes && writeTestFile(fs.filePath(name), other);
+    }
     bool storedFilesUnchanged() const
     {
         for (const QString &name : kStoredFiles)
@@ -95,6 +123,8 @@ private Q_SLOTS:
     void missingBadCopyKeepsTheOriginalUntilItIsMade_data();
     void missingBadCopyKeepsTheOriginalUntilItIsMade();
     void unchangedStoresRaiseNoAlarm();
+    void changeTakenBackRaisesNoAlarmWhateverTheKeyOrder_data();
+    void changeTakenBackRaisesNoAlarmWhateverTheKeyOrder();
     void storeFileLinkedToNothingIsKeptAndNeverFollowed_data();
     void storeFileLinkedToNothingIsKeptAndNeverFollowed();
 };
@@ -384,6 +414,59 @@ void TstFullDataFolder::unchangedStoresRaiseNoAlarm()
     const auto failures = config->saveBeforeExit();
     QCOMPARE(failures.size(), size_t(1));
     QCOMPARE(QFileInfo(failures[0].path).fileName(), QStringLiteral("devices.json"));
+    QVERIFY(f.storedFilesUnchanged());
+}
+
+void TstFullDataFolder::changeTakenBackRaisesNoAlarmWhateverTheKeyOrder_data()
+{
+    QTest::addColumn<Store>("store");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("meter list: auto-connect off and on again") << Store::meterList << "devices.json";
+    QTest::newRow("settings: English and back") << Store::settings << "usrConfig.cfg";
+    QTest::newRow("layouts: value tiles changed and back") << Store::layouts << "realCfg.json";
+}
+
+void TstFullDataFolder::changeTakenBackRaisesNoAlarmWhateverTheKeyOrder()
+{
+    QFETCH(Store, store);
+    QFETCH(QString, file);
+    QLXUsrConfig::timing() = {20, 60000, 60};
+    FullDiskFixture f;
+    if (!f.start())
+        QSKIP("mounting a small file system is not permitted here");
+    QLXConfig *config = f.config;
+    QVERIFY(f.rewriteInAnotherOrder(file));
+    QVERIFY(f.fs.fill());
+    auto &tiles = config->qlxRealGlobalSetup->slmCfg->digitalCfg->listContent;
+    const QStringList tilesBefore = tiles;
+    auto change = [&](bool back) {
+        switch (store) {
+        case Store::meterList:
+            config->qlxDeviceManage->list.at(0)->enable.set(back);
+            config->qlxDeviceManage->syncToLocal();
+            break;
+        case Store::settings:
+            config->usrConfig->language.set(back ? 0 : 1);
+            break;
+        default:
+            tiles = back ? tilesBefore : QStringList{QStringLiteral("LCpeak")};
+            config->qlxRealGlobalSetup->syncToLocal();
+            break;
+        }
+    };
+    // The change cannot be written, and says so.
+    change(false);
+    QTRY_COMPARE(f.toasts.size(), 1);
+    QVERIFY(f.toasts[0].contains(file));
+    // Taken back, the file says again what the program holds: nothing to lose.
+    change(true);
+    const QLXStoreGuard &guard = store == Store::meterList  ? config->qlxDeviceManage->store()
+                                 : store == Store::settings ? config->usrConfig->store()
+                                                            : config->qlxRealGlobalSetup->store();
+    QTRY_VERIFY(!guard.isOwed());
+    QVERIFY(!guard.hasFailed());
+    QVERIFY(config->saveBeforeExit().empty());
+    QCOMPARE(f.toasts.size(), 1);
     QVERIFY(f.storedFilesUnchanged());
 }
 

@@ -2,6 +2,7 @@
 #include "cfg/qlx_config.h"
 #include "cfg/qlx_json_utils.h"
 #include "cfg/qlx_local_file.h"
+#include "cfg/qlx_stored_json.h"
 #include "data/qlx_real_cfgs.h"
 #include "platform/registry.h"
 #include "support/started_task.h"
@@ -48,38 +49,54 @@ void TstUsrConfig::readRules_data()
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<int>("language");
     QTest::addColumn<QByteArray>("rewritten"); // the file after the start; null when left alone
+    QTest::addColumn<bool>("keptAside");       // the file as it was, as "usrConfig.cfg.bad"
     const QByteArray defaults = R"({"logLevel":0,"language":0,"theme":0})";
-    QTest::newRow("missing") << QByteArray() << 0 << defaults;
-    QTest::newRow("empty") << QByteArray("") << 0 << defaults;
-    QTest::newRow("only language") << QByteArray(R"({"language":1})") << 1 << QByteArray();
-    QTest::newRow("language as text") << QByteArray(R"({"language":"1"})") << 1 << QByteArray();
-    QTest::newRow("not JSON") << QByteArray("{\"language\":1") << 0 << defaults;
-    QTest::newRow("not an object") << QByteArray("[1,2]") << 0 << defaults;
-    QTest::newRow("other keys ignored") << QByteArray(R"({"x":"y","theme":2})") << 0 << QByteArray();
+    QTest::newRow("missing") << QByteArray() << 0 << defaults << false;
+    QTest::newRow("empty") << QByteArray("") << 0 << defaults << false;
+    QTest::newRow("only language") << QByteArray(R"({"language":1})") << 1 << QByteArray() << false;
+    QTest::newRow("language as text") << QByteArray(R"({"language":"1"})") << 1 << QByteArray() << false;
+    QTest::newRow("not JSON") << QByteArray("{\"language\":1") << 0 << defaults << true;
+    QTest::newRow("cut off") << QByteArray(R"({"logLevel":0,"language":1,"th)") << 0 << defaults << true;
+    QTest::newRow("garbage") << QByteArray("\x1f\x8b\x08\0\xff\xfe") << 0 << defaults << true;
+    QTest::newRow("not an object") << QByteArray("[1,2]") << 0 << defaults << true;
+    QTest::newRow("other keys ignored") << QByteArray(R"({"x":"y","theme":2})") << 0 << QByteArray() << false;
     // A value that cannot be used costs its own key only.
     QTest::newRow("logLevel beyond 32 bits")
         << QByteArray(R"({"logLevel":2147483648,"language":1,"theme":2})") << 1
-        << QByteArray(R"({"logLevel":0,"language":1,"theme":2})");
-    QTest::newRow("logLevel below 32 bits") << QByteArray(R"({"logLevel":-2147483649,"language":1})") << 1
-                                            << QByteArray(R"({"logLevel":0,"language":1,"theme":0})");
+        << QByteArray(R"({"logLevel":0,"language":1,"theme":2})") << false;
+    QTest::newRow("logLevel below 32 bits")
+        << QByteArray(R"({"logLevel":-2147483649,"language":1})") << 1
+        << QByteArray(R"({"logLevel":0,"language":1,"theme":0})") << false;
     QTest::newRow("logLevel beyond any integer")
         << QByteArray(R"({"logLevel":18446744073709551615,"language":1})") << 1
-        << QByteArray(R"({"logLevel":0,"language":1,"theme":0})");
-    QTest::newRow("theme beyond 64 bits") << QByteArray(R"({"language":1,"theme":100000000000000000000})")
-                                          << 1 << QByteArray(R"({"logLevel":0,"language":1,"theme":0})");
+        << QByteArray(R"({"logLevel":0,"language":1,"theme":0})") << false;
+    QTest::newRow("logLevel beyond any real")
+        << QByteArray(R"({"logLevel":1e400,"language":1})") << 1
+        << QByteArray(R"({"logLevel":0,"language":1,"theme":0})") << false;
+    QTest::newRow("theme a negative integer of 400 digits")
+        << QByteArray(R"({"language":1,"theme":-)" + QByteArray(400, '9') + "}") << 1
+        << QByteArray(R"({"logLevel":0,"language":1,"theme":0})") << false;
+    QTest::newRow("beyond any real after a text with quotes in it")
+        << QByteArray(R"({"x":"\"1e400\\","theme":-1E+400,"language":1})") << 1
+        << QByteArray(R"({"logLevel":0,"language":1,"theme":0})") << false;
+    QTest::newRow("theme beyond 64 bits")
+        << QByteArray(R"({"language":1,"theme":100000000000000000000})") << 1
+        << QByteArray(R"({"logLevel":0,"language":1,"theme":0})") << false;
     QTest::newRow("theme a text that is no number")
         << QByteArray(R"({"logLevel":2,"language":1,"theme":"dark"})") << 1
-        << QByteArray(R"({"logLevel":2,"language":1,"theme":0})");
+        << QByteArray(R"({"logLevel":2,"language":1,"theme":0})") << false;
     QTest::newRow("language 1.0") << QByteArray(R"({"language":1.0,"theme":2})") << 0
-                                  << QByteArray(R"({"logLevel":0,"language":0,"theme":2})");
+                                  << QByteArray(R"({"logLevel":0,"language":0,"theme":2})") << false;
     QTest::newRow("language true") << QByteArray(R"({"logLevel":3,"language":true})") << 0
-                                   << QByteArray(R"({"logLevel":3,"language":0,"theme":0})");
+                                   << QByteArray(R"({"logLevel":3,"language":0,"theme":0})") << false;
     QTest::newRow("language null") << QByteArray(R"({"language":null,"theme":1})") << 0
-                                   << QByteArray(R"({"logLevel":0,"language":0,"theme":1})");
-    QTest::newRow("unknown language index") << QByteArray(R"({"language":7,"theme":1})") << 0
-                                            << QByteArray(R"({"logLevel":0,"language":0,"theme":1})");
-    QTest::newRow("negative language index") << QByteArray(R"({"logLevel":1,"language":-1})") << 0
-                                             << QByteArray(R"({"logLevel":1,"language":0,"theme":0})");
+                                   << QByteArray(R"({"logLevel":0,"language":0,"theme":1})") << false;
+    QTest::newRow("unknown language index")
+        << QByteArray(R"({"language":7,"theme":1})") << 0
+        << QByteArray(R"({"logLevel":0,"language":0,"theme":1})") << false;
+    QTest::newRow("negative language index")
+        << QByteArray(R"({"logLevel":1,"language":-1})") << 0
+        << QByteArray(R"({"logLevel":1,"language":0,"theme":0})") << false;
 }
 
 void TstUsrConfig::readRules()
@@ -87,6 +104,7 @@ void TstUsrConfig::readRules()
     QFETCH(QByteArray, file);
     QFETCH(int, language);
     QFETCH(QByteArray, rewritten);
+    QFETCH(bool, keptAside);
     const QString path = env->dataFile(QStringLiteral("usrConfig.cfg"));
     if (!file.isNull())
         QVERIFY(writeTestFile(path, file));
@@ -95,9 +113,7 @@ void TstUsrConfig::readRules()
     QCOMPARE(config->usrConfig->menuCollapsed.value(), 0);
     QCOMPARE(config->usrConfig->mainViewIndex.value(), 0);
     // The reader the "already running" box takes its language from.
-    QCOMPARE(
-        QLXUsrConfig::readValues(ojson::parse(file.constBegin(), file.constEnd(), nullptr, false)).language,
-        language);
+    QCOMPARE(QLXUsrConfig::readValues(qlxjson::parseStored(file)).language, language);
     // A rewrite is waited for as long as a loaded machine takes; none is
     // looked for over three quiet periods.
     if (rewritten.isNull()) {
@@ -107,6 +123,9 @@ void TstUsrConfig::readRules()
         QTRY_VERIFY_WITH_TIMEOUT(config->usrConfig->writeCount() > 0, 5000);
     }
     QCOMPARE(readTestFile(path), rewritten.isNull() ? file : rewritten);
+    QCOMPARE(QFile::exists(path + QStringLiteral(".bad")), keptAside);
+    if (keptAside)
+        QCOMPARE(readTestFile(path + QStringLiteral(".bad")), file);
 }
 
 void TstUsrConfig::defaultsAreWrittenAboutOnceAfterStart()
@@ -317,6 +336,8 @@ void TstUsrConfig::realCfgNumberThatCannotBeUsedCostsOnlyItsKey_data()
         << chart + "chartType" << QByteArray("4294967296") << QByteArray("2");
     QTest::newRow("chart type beyond 64 bits")
         << chart + "chartType" << QByteArray("18446744073709551616") << QByteArray("2");
+    QTest::newRow("chart type beyond any real")
+        << chart + "chartType" << QByteArray("1e400") << QByteArray("2");
     QTest::newRow("chart type negative") << chart + "chartType" << QByteArray("-1") << QByteArray("2");
     QTest::newRow("chart type a fraction") << chart + "chartType" << QByteArray("1.5") << QByteArray("2");
     QTest::newRow("distribution kind beyond the kinds")
@@ -343,8 +364,9 @@ void TstUsrConfig::realCfgNumberThatCannotBeUsedCostsOnlyItsKey()
     // The chart that holds the key shows "LCF": it must come through.
     ojson file = defaults;
     file[pointer.parent_pointer() / "list"] = {"LCF"};
-    file[pointer] = ojson::parse(value.toStdString());
-    QVERIFY(writeTestFile(path, QByteArray::fromStdString(file.dump())));
+    // Put in as written, also where the reader could not hold it.
+    file[pointer] = "@value@";
+    QVERIFY(writeTestFile(path, QByteArray::fromStdString(file.dump()).replace("\"@value@\"", value)));
     store->load();
     ojson expected = file;
     if (loaded.isNull())

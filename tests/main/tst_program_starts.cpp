@@ -2,16 +2,69 @@
 // a double-click, a second click because no window has appeared yet, a start
 // while one runs, stopped or without its channel. Each ends with exactly one
 // main window, and no start ever runs beside the program that holds the folder.
+#include "platform/folder_lock.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
 #include <csignal>
 #include <memory>
+#include <optional>
+#include <sched.h>
+#include <thread>
 #include <vector>
 
 namespace {
+void pinToCpu(int cpu)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    ::sched_setaffinity(0, sizeof set, &set);
+}
+
+// A machine busy with other work: threads that spin on one processor, where
+// the starts under test run too, so the program gets a small share of it
+// and everything it does takes many times as long.
+class BusyProcessor
+{
+public:
+    BusyProcessor(int cpu, int threads)
+    {
+        for (int i = 0; i < threads; ++i)
+            m_threads.emplace_back([this, cpu] {
+                pinToCpu(cpu);
+                while (!m_stop.load(std::memory_order_relaxed)) {
+                }
+            });
+    }
+    ~BusyProcessor()
+    {
+        m_stop = true;
+        for (std::thread &t : m_threads)
+            t.join();
+    }
+    // One this process may run on.
+    static int anyCpu()
+    {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (::sched_getaffinity(0, sizeof set, &set) != 0)
+            return 0;
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &set))
+                return cpu;
+        return 0;
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::vector<std::thread> m_threads;
+};
+
 // A home of the program's own: its data folder and its runtime folder.
 class Home
 {
@@ -39,7 +92,8 @@ public:
         env.insert(QStringLiteral("XDG_CACHE_HOME"), m_dir.filePath(QStringLiteral("cache")));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir.isEmpty() ? runtime() : runtimeDir);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("tarvik.startup.info=true;qt.qpa.*=false"));
+        env.insert(QStringLiteral("QT_LOGGING_RULES"),
+                   QStringLiteral("tarvik.startup.info=true;qt.qpa.*=false"));
         return env;
     }
 
@@ -51,13 +105,23 @@ private:
 class Start
 {
 public:
-    explicit Start(const Home &home, const QString &runtimeDir = {})
+    struct Options
     {
-        m_process.setProcessEnvironment(home.env(runtimeDir));
+        QString runtimeDir; // the home's own when empty
+        QString binary = QStringLiteral(TARVIK_BINARY);
+        QStringList arguments;
+        int cpu = -1; // the one processor it runs on; any when negative
+    };
+    explicit Start(const Home &home, const QString &runtimeDir = {}) : Start(home, Options{runtimeDir}) {}
+    Start(const Home &home, const Options &options)
+    {
+        m_process.setProcessEnvironment(home.env(options.runtimeDir));
         m_process.setProcessChannelMode(QProcess::MergedChannels);
         QObject::connect(&m_process, &QProcess::readyRead, &m_process,
                          [this] { m_out += m_process.readAll(); });
-        m_process.start(QStringLiteral(TARVIK_BINARY), {});
+        if (options.cpu >= 0)
+            m_process.setChildProcessModifier([cpu = options.cpu] { pinToCpu(cpu); });
+        m_process.start(options.binary, options.arguments);
     }
     ~Start()
     {
@@ -71,9 +135,17 @@ public:
     bool raised() const { return m_out.contains("the program that holds the data folder shows its window"); }
     // Told that the program runs (its box is open).
     bool told() const { return m_out.contains("held by a program that does not show its window"); }
+    // Went on once the program it was told of had ended.
+    bool wentOnAfterTold() const
+    {
+        return m_out.contains("the program that held the data folder has ended: this start goes on");
+    }
     int raisesAnswered() const { return int(m_out.count("a later start asks for the window")); }
     bool ended() const { return m_process.state() == QProcess::NotRunning; }
-    int exitCode() const { return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1; }
+    int exitCode() const
+    {
+        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+    }
     qint64 pid() const { return m_process.processId(); }
     void signal(int sig) const { ::kill(pid_t(m_process.processId()), sig); }
     // Ends the program as a logout does.
@@ -90,28 +162,41 @@ private:
 };
 
 constexpr int kLongWaitMs = 90000; // a start under the sanitizers takes seconds
+constexpr int kBusyThreads = 32;
 } // namespace
 
 class TstProgramStarts : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    // On a machine busy with other work the first start takes seconds to
+    // build its window: it answers the later ones all the same, so none tells
+    // the user the program runs beside a window that was raised.
     void startsCloseTogetherGiveOneWindow_data()
     {
         QTest::addColumn<QList<int>>("offsets");
+        QTest::addColumn<bool>("busy");
         for (int apart : {0, 50, 300, 1000, 2500})
-            QTest::addRow("two starts %d ms apart", apart) << QList<int>{0, apart};
-        QTest::newRow("three starts 30 ms apart") << QList<int>{0, 30, 60};
+            QTest::addRow("two starts %d ms apart", apart) << QList<int>{0, apart} << false;
+        QTest::newRow("three starts 30 ms apart") << QList<int>{0, 30, 60} << false;
+        QTest::newRow("three starts 30 ms apart on a busy machine") << QList<int>{0, 30, 60} << true;
     }
     void startsCloseTogetherGiveOneWindow()
     {
         QFETCH(QList<int>, offsets);
+        QFETCH(bool, busy);
+        Start::Options options;
+        std::optional<BusyProcessor> load;
+        if (busy) {
+            options.cpu = BusyProcessor::anyCpu();
+            load.emplace(options.cpu, kBusyThreads);
+        }
         Home home;
         std::vector<std::unique_ptr<Start>> starts;
         for (int i = 0; i < offsets.size(); ++i) {
             if (i > 0)
                 QTest::qWait(offsets[i] - offsets[i - 1]);
-            starts.push_back(std::make_unique<Start>(home));
+            starts.push_back(std::make_unique<Start>(home, options));
         }
         // Every start but one ends, or is telling the user the program runs.
         const auto settled = [&] {
@@ -123,6 +208,7 @@ private Q_SLOTS:
             return windows == 1 && done == int(starts.size()) - 1;
         };
         QTRY_VERIFY_WITH_TIMEOUT(settled(), kLongWaitMs);
+        load.reset();
         // A little longer, for a start that would only now run beside it.
         QTest::qWait(500);
         Start *holder = nullptr;
@@ -131,12 +217,12 @@ private Q_SLOTS:
                 holder = s.get();
                 continue;
             }
-            QVERIFY2(s->raised() || s->told(), s->output().constData());
-            if (s->raised())
-                QCOMPARE(s->exitCode(), 0);
+            QVERIFY2(s->raised() && !s->told(), s->output().constData());
+            QCOMPARE(s->exitCode(), 0);
         }
         QVERIFY(holder && !holder->ended());
         QVERIFY(settled());
+        QTRY_COMPARE(holder->raisesAnswered(), int(starts.size()) - 1);
         QVERIFY2(holder->stop(), holder->output().constData());
     }
 
@@ -163,6 +249,75 @@ private Q_SLOTS:
         Start next(home);
         QTRY_VERIFY_WITH_TIMEOUT(next.showsWindow(), kLongWaitMs);
         QVERIFY(next.stop());
+    }
+
+    // A start while the holder ends, its exit save slow: the start waits,
+    // trying the folder all along, and runs once the holder has ended. Where
+    // it told the user in the meantime, its box goes when the holder goes.
+    void aStartWhileTheHolderEndsSlowlyRunsOnceItHasEnded_data()
+    {
+        QTest::addColumn<int>("pauseMs");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("six seconds") << 6000 << false;
+        QTest::newRow("longer than a start waits before it tells") << 13000 << true;
+    }
+    void aStartWhileTheHolderEndsSlowlyRunsOnceItHasEnded()
+    {
+        QFETCH(int, pauseMs);
+        QFETCH(bool, told);
+        Home home;
+        Start::Options slow;
+        slow.binary = QStringLiteral(TARVIK_SLOW_EXIT_BINARY);
+        slow.arguments = {QString::number(pauseMs)};
+        Start holder(home, slow);
+        QTRY_VERIFY_WITH_TIMEOUT(holder.showsWindow(), kLongWaitMs);
+        holder.signal(SIGTERM);
+        QTest::qWait(500);
+        Start later(home);
+        QTRY_VERIFY_WITH_TIMEOUT(holder.ended(), kLongWaitMs);
+        QVERIFY2(holder.output().contains("exit save paused"), holder.output().constData());
+        QCOMPARE(holder.exitCode(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(later.showsWindow(), kLongWaitMs);
+        QCOMPARE(later.told(), told);
+        QCOMPARE(later.wentOnAfterTold(), told);
+        QVERIFY(!later.ended());
+        QVERIFY2(later.stop(), later.output().constData());
+    }
+
+    // The data folder removed while the program runs: a start finds it held
+    // all the same and raises the window. The holder locks the new folder
+    // again, so that removing the lock outside it then lets nobody in either.
+    void aStartAfterTheDataFolderWasRemovedRaisesTheWindow()
+    {
+        Home home;
+        Start holder(home);
+        QTRY_VERIFY_WITH_TIMEOUT(holder.showsWindow(), kLongWaitMs);
+        QVERIFY(QDir(home.dataDir()).removeRecursively());
+        {
+            Start later(home);
+            QTRY_VERIFY_WITH_TIMEOUT(later.ended() || later.told() || later.showsWindow(), kLongWaitMs);
+            QVERIFY2(later.raised(), later.output().constData());
+        }
+        const auto heldByHolder = [&] {
+            FolderLock::State state;
+            return !FolderLock::tryTake(home.dataDir(), &state) && state == FolderLock::State::heldByOther;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(heldByHolder(), kLongWaitMs);
+        const QStringList outer =
+            QDir(home.runtime()).entryList({QStringLiteral("Tarvik-*.lock")}, QDir::Files);
+        QCOMPARE(outer.size(), 1);
+        QVERIFY(QFile::remove(QDir(home.runtime()).filePath(outer.first())));
+        {
+            Start later(home);
+            QTRY_VERIFY_WITH_TIMEOUT(later.ended() || later.told() || later.showsWindow(), kLongWaitMs);
+            QVERIFY2(later.raised(), later.output().constData());
+        }
+        QTRY_COMPARE(holder.raisesAnswered(), 2);
+        QVERIFY(!holder.ended());
+        QVERIFY2(holder.stop(), holder.output().constData());
+        // Nothing is left outside the folder once it has ended.
+        QCOMPARE(QDir(home.runtime()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList());
     }
 
     // A holder that cannot answer (stopped), that lost its channel, or that

@@ -32,13 +32,16 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <optional>
 #include <sys/socket.h>
@@ -98,6 +101,30 @@ struct StoredFiles
     }
 };
 
+// The user reads the box and presses its button.
+std::function<void(QMessageBox *)> readAndClose(QStringList *told)
+{
+    return [told](QMessageBox *box) {
+        *told << box->text();
+        box->buttons().at(0)->click();
+    };
+}
+
+// Takes away what a row names, as a user or a cleaner would: the data
+// folder, the folder put aside and another made in its place, the lock file
+// in it, or the lock outside it.
+bool takeAway(const QString &what, const QString &folder, const QString &outerLock,
+              const QTemporaryDir &aside)
+{
+    if (what == QStringLiteral("folder"))
+        return QDir(folder).removeRecursively();
+    if (what == QStringLiteral("replaced"))
+        return QDir().rename(folder, aside.filePath(QStringLiteral("old"))) && QDir().mkpath(folder);
+    if (what == QStringLiteral("lock file"))
+        return QFile::remove(QDir(folder).filePath(FolderLock::fileName()));
+    return QFile::remove(outerLock);
+}
+
 QLXAppWindow *shownWindow()
 {
     for (QWidget *w : QApplication::topLevelWidgets())
@@ -116,24 +143,29 @@ qint64 pidOfNoProcess()
 }
 
 // Stands in for a program that holds the folder and takes the call, but does
-// not show its window: it says it is closing, or nothing at all.
+// not show its window: it says it is closing, or nothing at all, or, late,
+// that it shows it after all. Gone when it is destroyed, as a program that ends.
 class UnhelpfulHolder : public QObject
 {
 public:
-    UnhelpfulHolder(const QString &folder, bool saysClosing)
+    enum class Says { nothing, closing, shownLate };
+    UnhelpfulHolder(const QString &folder, Says says)
     {
         FolderLock::State state;
         m_lock = FolderLock::tryTake(folder, &state);
         const QString channel = QLXSingleInstance::channelName(folder);
         QLocalServer::removeServer(channel);
         m_server.listen(channel);
-        connect(&m_server, &QLocalServer::newConnection, this, [this, saysClosing] {
+        connect(&m_server, &QLocalServer::newConnection, this, [this, says] {
             while (QLocalSocket *socket = m_server.nextPendingConnection())
-                if (saysClosing)
-                    connect(socket, &QLocalSocket::readyRead, socket, [socket] {
-                        socket->readAll();
+                connect(socket, &QLocalSocket::readyRead, socket, [socket, says] {
+                    socket->readAll();
+                    if (says == Says::closing)
                         socket->write("closing\n");
-                    });
+                    if (says == Says::shownLate)
+                        QTimer::singleShot(3 * QLXSingleInstance::timing().replyMs, socket,
+                                           [socket] { socket->write("shown\n"); });
+                });
         });
     }
     bool holds() const { return m_lock && m_server.isListening(); }
@@ -190,7 +222,11 @@ class TstStartUp : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void init() { QLXSingleInstance::timing() = {}; }
+    void init()
+    {
+        QLXSingleInstance::timing() = {};
+        FolderLock::setFileLocksOnly(false);
+    }
 
     void windowGeometry_data()
     {
@@ -338,7 +374,7 @@ private Q_SLOTS:
             QTimer::singleShot(0, first, [&, first] {
                 before = QDir(env.dataDir()).entryList(QDir::Files | QDir::Hidden);
                 QLXStartHooks second;
-                second.alreadyRunning = [&](const QString &text) { told << text; };
+                second.alreadyRunning = readAndClose(&told);
                 second.afterStep = [&](QLXStartStep) { told << QStringLiteral("second start went on"); };
                 secondRc = runProgram(second);
                 after = QDir(env.dataDir()).entryList(QDir::Files | QDir::Hidden);
@@ -363,11 +399,12 @@ private Q_SLOTS:
         QLXUsrConfig::timing() = {1000, 60000, 60};
         auto closing = std::make_unique<QLXSingleInstance>(env.dataDir());
         QVERIFY(closing->claim());
-        closing->setShowsWindow([] { return false; });
+        closing->setClosing(true);
         QTimer::singleShot(300, qApp, [&] { closing.reset(); });
         bool started = false;
         QLXStartHooks hooks;
-        hooks.alreadyRunning = [](const QString &) { QFAIL("told it is already running"); };
+        QStringList told;
+        hooks.alreadyRunning = readAndClose(&told);
         hooks.afterStep = [&](QLXStartStep s) {
             if (s != QLXStartStep::ready)
                 return;
@@ -376,6 +413,7 @@ private Q_SLOTS:
         };
         QCOMPARE(runProgram(hooks), 0);
         QVERIFY(started);
+        QCOMPARE(told, QStringList());
     }
 
     void holderThatDoesNotShowItsWindowIsToldInTheSavedLanguage_data()
@@ -398,11 +436,12 @@ private Q_SLOTS:
         QLXSingleInstance::timing().channelWaitMs = 300;
         QVERIFY(writeTestFile(env.dataFile(QStringLiteral("usrConfig.cfg")),
                               QStringLiteral(R"({"language":%1})").arg(language).toUtf8()));
-        const UnhelpfulHolder holder(env.dataDir(), saysClosing);
+        const UnhelpfulHolder holder(env.dataDir(), saysClosing ? UnhelpfulHolder::Says::closing
+                                                                : UnhelpfulHolder::Says::nothing);
         QVERIFY(holder.holds());
         QStringList told;
         QLXStartHooks hooks;
-        hooks.alreadyRunning = [&](const QString &t) { told << t; };
+        hooks.alreadyRunning = readAndClose(&told);
         hooks.afterStep = [&](QLXStartStep) { told << QStringLiteral("started"); };
         QCOMPARE(runProgram(hooks), 0);
         QCOMPARE(told, QStringList{text});
@@ -410,6 +449,160 @@ private Q_SLOTS:
         // Nothing written beside the one that holds the folder.
         QCOMPARE(QDir(env.dataDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList{QStringLiteral("usrConfig.cfg")});
+    }
+
+    // A start told that the program runs keeps trying the folder behind its
+    // box: when that program ends, the box goes and the start runs as any
+    // start does; when it shows its window after all, the box goes and the
+    // start ends.
+    void aToldStartRunsOnceTheHolderEnds_data()
+    {
+        QTest::addColumn<QString>("holder");
+        QTest::addColumn<bool>("runs"); // else it ends, the holder's window shown
+        QTest::newRow("on its way out, then gone") << "closing" << true;
+        QTest::newRow("says nothing, then gone") << "nothing" << true;
+        QTest::newRow("no channel, then gone") << "no channel" << true;
+        QTest::newRow("shows its window after all") << "shown late" << false;
+    }
+    void aToldStartRunsOnceTheHolderEnds()
+    {
+        QFETCH(QString, holder);
+        QFETCH(bool, runs);
+        TestEnv env;
+        QLXUsrConfig::timing() = {1000, 60000, 60};
+        QLXSingleInstance::timing().replyMs = 300;
+        QLXSingleInstance::timing().closingWaitMs = 300;
+        QLXSingleInstance::timing().channelWaitMs = 300;
+        std::unique_ptr<QLXSingleInstance> closing;
+        std::unique_ptr<UnhelpfulHolder> unhelpful;
+        std::unique_ptr<FolderLock> lock;
+        if (holder == QStringLiteral("closing")) {
+            closing = std::make_unique<QLXSingleInstance>(env.dataDir());
+            QVERIFY(closing->claim());
+            closing->setClosing(true);
+        } else if (holder == QStringLiteral("no channel")) {
+            FolderLock::State state;
+            lock = FolderLock::tryTake(env.dataDir(), &state);
+            QVERIFY(lock);
+        } else {
+            unhelpful = std::make_unique<UnhelpfulHolder>(
+                env.dataDir(), holder == QStringLiteral("nothing") ? UnhelpfulHolder::Says::nothing
+                                                                   : UnhelpfulHolder::Says::shownLate);
+            QVERIFY(unhelpful->holds());
+        }
+        QPointer<QMessageBox> box;
+        bool boxShown = false;
+        bool ran = false;
+        bool boxGoneWhenRunning = false;
+        QLXStartHooks hooks;
+        hooks.alreadyRunning = [&](QMessageBox *shown) {
+            box = shown;
+            boxShown = shown->isVisible();
+            // It ends a little later, as one whose exit save took long.
+            if (runs)
+                QTimer::singleShot(500, qApp, [&] {
+                    closing.reset();
+                    unhelpful.reset();
+                    lock.reset();
+                });
+        };
+        hooks.afterStep = [&](QLXStartStep s) {
+            if (s != QLXStartStep::ready)
+                return;
+            ran = true;
+            boxGoneWhenRunning = !box;
+            stopProgram();
+        };
+        // A start that would wait on for good is given up, as the user would.
+        QObject watchdog;
+        bool timedOut = false;
+        QTimer::singleShot(30000, &watchdog, [&] {
+            timedOut = true;
+            if (box)
+                box->buttons().at(0)->click();
+            else
+                QCoreApplication::exit(0);
+        });
+        QCOMPARE(runProgram(hooks), 0);
+        QVERIFY(!timedOut);
+        QVERIFY(boxShown);
+        QCOMPARE(ran, runs);
+        QCOMPARE(boxGoneWhenRunning, runs);
+        QVERIFY(!box);
+    }
+
+    // The folder removed or replaced while its program runs, or one of its
+    // two locks removed: a start still finds it held, and shows the holder's
+    // window instead of running beside it.
+    void aRemovedLockNeverLetsASecondProgramIn_data()
+    {
+        QTest::addColumn<QString>("removed");
+        QTest::newRow("data folder removed") << "folder";
+        QTest::newRow("data folder replaced by another") << "replaced";
+        QTest::newRow("lock file in the folder removed, on a file system that locks only files")
+            << "lock file";
+        QTest::newRow("lock outside the folder removed") << "outer lock";
+    }
+    void aRemovedLockNeverLetsASecondProgramIn()
+    {
+        QFETCH(QString, removed);
+        TestEnv env;
+        QLXUsrConfig::timing() = {1000, 60000, 60};
+        // Nothing is made again while the start runs: the other lock alone keeps it out.
+        QLXSingleInstance::timing().channelCheckMs = 600000;
+        FolderLock::setFileLocksOnly(removed == QStringLiteral("lock file"));
+        const QString folder = env.dataDir();
+        QLXSingleInstance holder(folder);
+        QVERIFY(holder.claim());
+        QSignalSpy raised(&holder, &QLXSingleInstance::raiseRequested);
+        QTemporaryDir aside;
+        QVERIFY(takeAway(removed, folder, QLXSingleInstance::outerLockName(folder), aside));
+        QStringList told;
+        QLXStartHooks hooks;
+        hooks.alreadyRunning = readAndClose(&told);
+        hooks.afterStep = [&](QLXStartStep) {
+            told << QStringLiteral("a second program");
+            stopProgram();
+        };
+        QCOMPARE(runProgram(hooks), 0);
+        FolderLock::setFileLocksOnly(false);
+        QCOMPARE(told, QStringList());
+        QTRY_COMPARE(raised.count(), 1);
+    }
+
+    // The holder's check makes again whichever lock was removed, so that a
+    // second removal does not let a start in either; letting go, it leaves
+    // nothing behind outside the folder.
+    void theHolderMakesAgainWhateverLockWasRemoved_data() { aRemovedLockNeverLetsASecondProgramIn_data(); }
+    void theHolderMakesAgainWhateverLockWasRemoved()
+    {
+        QFETCH(QString, removed);
+        QTemporaryDir home;
+        QTemporaryDir aside;
+        const QString folder = home.filePath(QStringLiteral("Tarvik"));
+        const QString outer = home.filePath(QStringLiteral("Tarvik.lock"));
+        QVERIFY(QDir().mkpath(folder));
+        FolderLock::setFileLocksOnly(removed == QStringLiteral("lock file"));
+        FolderLock::State state;
+        auto hold = FolderHold::tryTake(folder, outer, &state);
+        QVERIFY(hold);
+        QVERIFY(hold->keepUp().isEmpty());
+        QVERIFY(takeAway(removed, folder, outer, aside));
+        QVERIFY(!hold->keepUp().isEmpty());
+        QVERIFY(hold->keepUp().isEmpty()); // in place again
+        QVERIFY(QFileInfo(folder).isDir());
+        // Neither lock can be had by another start now.
+        FolderLock::State own, second;
+        QVERIFY(!FolderLock::tryTake(folder, &own));
+        QVERIFY(!FolderLock::tryTakeFile(outer, &second));
+        QCOMPARE(own, FolderLock::State::heldByOther);
+        QCOMPARE(second, FolderLock::State::heldByOther);
+        QVERIFY(!FolderHold::tryTake(folder, outer, &state));
+        QCOMPARE(state, FolderLock::State::heldByOther);
+        hold.reset();
+        QVERIFY(!QFileInfo::exists(outer));
+        QVERIFY(FolderHold::tryTake(folder, outer, &state));
+        FolderLock::setFileLocksOnly(false);
     }
 
     void alreadyRunningBoxSpeaksTheLanguage_data()
@@ -486,7 +679,8 @@ private Q_SLOTS:
         bool reachable = false;
         bool shown = false;
         QLXStartHooks hooks;
-        hooks.alreadyRunning = [](const QString &) { QFAIL("told it is already running"); };
+        QStringList told;
+        hooks.alreadyRunning = readAndClose(&told);
         hooks.afterStep = [&](QLXStartStep s) {
             if (s != QLXStartStep::ready)
                 return;
@@ -496,6 +690,7 @@ private Q_SLOTS:
             stopProgram();
         };
         QCOMPARE(runProgram(hooks), 0);
+        QCOMPARE(told, QStringList());
         QVERIFY(shown);
         QVERIFY(reachable);
         if (left == QStringLiteral("directory"))
@@ -531,7 +726,7 @@ private Q_SLOTS:
                 return;
             QTimer::singleShot(0, qApp, [&] {
                 QLXStartHooks second;
-                second.alreadyRunning = [&](const QString &text) { told << text; };
+                second.alreadyRunning = readAndClose(&told);
                 second.afterStep = [&](QLXStartStep) { told << QStringLiteral("second start went on"); };
                 secondRc = runProgram(second);
                 for (QWidget *w : QApplication::topLevelWidgets())
@@ -736,8 +931,8 @@ private Q_SLOTS:
         QSignalSpy firstRaised(&first, &QLXSingleInstance::raiseRequested);
         QSignalSpy secondRaised(&second, &QLXSingleInstance::raiseRequested);
         QCOMPARE(QCoro::waitFor(QLXSingleInstance::raiseRunning(b.path())), QLXSingleInstance::Answer::shown);
+        QTRY_COMPARE(secondRaised.count(), 1);
         QCOMPARE(firstRaised.count(), 0);
-        QCOMPARE(secondRaised.count(), 1);
         QLXSingleInstance again(a.path());
         QVERIFY(!again.claim());
     }
@@ -773,7 +968,7 @@ private Q_SLOTS:
         QStringList told;
         bool reachable = false;
         QLXStartHooks hooks;
-        hooks.alreadyRunning = [&](const QString &t) { told << t; };
+        hooks.alreadyRunning = readAndClose(&told);
         hooks.afterStep = [&](QLXStartStep s) {
             if (s != QLXStartStep::ready)
                 return;

@@ -1,5 +1,6 @@
 #include "cfg/devices/qlx_device_manage.h"
 
+#include "cfg/qlx_stored_json.h"
 #include "data/qlx_device.h"
 #include "platform/app_paths.h"
 #include "platform/file_io.h"
@@ -57,7 +58,7 @@ QCoro::Task<void> QLXDeviceManage::load()
         co_return;
     QString err;
     const auto bytes = FileIo::readFile(path, &err);
-    const ojson root = bytes ? ojson::parse(bytes->constBegin(), bytes->constEnd(), nullptr, false) : ojson();
+    const ojson root = bytes ? qlxjson::parseStored(*bytes) : ojson();
     if (!root.is_object() || !root.contains("list") || !root["list"].is_array()) {
         keepUnreadFile(path, err.isEmpty() ? QStringLiteral("not a meter list") : err);
         co_return;

@@ -1,6 +1,7 @@
 #include "cfg/local_files/qlx_local_manage.h"
 
 #include "cfg/qlx_local_file.h"
+#include "cfg/qlx_stored_json.h"
 #include "data/qlx_history_data.h"
 #include "data/qlx_record_loader.h"
 #include "data/qlx_record_memory.h"
@@ -1245,7 +1246,7 @@ void QLXLocalManage::loadRoot(const QString &path)
         return;
     QString err;
     const auto bytes = FileIo::readFile(path, &err);
-    const ojson j = bytes ? ojson::parse(bytes->constBegin(), bytes->constEnd(), nullptr, false) : ojson();
+    const ojson j = bytes ? qlxjson::parseStored(*bytes) : ojson();
     if (!j.is_object() || !j.contains("list") || !j["list"].is_array()) {
         qlxlog::error(QStringLiteral("local files: %1 unreadable %2").arg(path, err));
         m_keepBadRootFile = true;
@@ -1360,7 +1361,7 @@ void QLXLocalManage::loadNodesConfig(const QString &path)
     m_keepBadCfgFile = m_keepBadRootFile;
     QString err;
     const auto bytes = FileIo::readFile(path, &err);
-    const ojson j = bytes ? ojson::parse(bytes->constBegin(), bytes->constEnd(), nullptr, false) : ojson();
+    const ojson j = bytes ? qlxjson::parseStored(*bytes) : ojson();
     if (!j.is_array()) {
         qlxlog::error(QStringLiteral("local files: %1 unreadable %2").arg(path, err));
         keepBadFile(m_store, path);

@@ -7,6 +7,7 @@
 #include "data/fft/qlx_fft_data.h"
 #include "data/octave/qlx_oct_data.h"
 #include "data/qlx_base_data.h"
+#include "data/qlx_commands_out.h"
 #include "data/qlx_device_enums.h"
 #include "data/qlx_query_tickets.h"
 #include "data/slm/qlx_slm_data.h"
@@ -105,6 +106,8 @@ public:
     // read, so a late answer never brings back a page, a list or a setting
     // that a newer one replaced.
     QLXQueryTickets queries;
+    // The commands out to this meter: their controls take no second tap.
+    QLXCommandsOut commandsOut;
 
     // The connection, as the meter list switches it.
     virtual void startTimer() = 0;

@@ -1156,12 +1156,18 @@ void TstHttpOperations::commandWithoutAnAnswerMayHaveActed_data()
          }},
         {"changeTestMode", [](QLXHttpDevice &h, QLXDevice &d,
                               QLXNoAnswer n) { return h.changeTestMode(&d, QLXTestMode::auto_, n); }},
+        {"switchApp",
+         [](QLXHttpDevice &h, QLXDevice &d, QLXNoAnswer n) { return h.switchApp(&d, QLXAppType::fft, n); }},
+        {"deleteCalibrationRecords", [](QLXHttpDevice &h, QLXDevice &d,
+                                        QLXNoAnswer n) { return h.deleteCalibrationRecords(&d, {1}, n); }},
     };
     for (const auto &[name, op] : ops) {
         const auto row = [&](const char *kind, TestHttpResponse r, bool reachable, bool noAnswer) {
             QTest::addRow("%s: %s", name, kind) << op << r << reachable << noAnswer;
         };
-        row("refused", reply(200, R"({"result":1,"msg":"testing"})"), true, false);
+        // The app switch reads no body: a status 200 is its success.
+        if (QByteArray(name) != "switchApp")
+            row("refused", reply(200, R"({"result":1,"msg":"testing"})"), true, false);
         row("status 500", reply(500, R"({"result":0})"), true, false);
         row("never reached", reply(200, R"({"result":0})"), false, false);
         row("answered too late", TestHttpResponse::silent(), true, true);

@@ -73,9 +73,15 @@ private:
 };
 using QLXStop = std::shared_ptr<QLXStopToken>;
 
-// How many bytes of a long reply have come so far, for whoever waits on it;
-// set on the UI thread, and shared so it outlives any awaited step.
-using QLXReceived = std::shared_ptr<Observable<qint64>>;
+// How far a long request has come, for whoever waits on it: whether the
+// meter took the connection, and how many bytes of the reply have come. Set
+// on the UI thread, and shared so it outlives any awaited step.
+struct QLXTransferProgress
+{
+    Observable<bool> connected{false};
+    Observable<qint64> received{0};
+};
+using QLXReceived = std::shared_ptr<QLXTransferProgress>;
 
 class QLXDeviceState : public QObject
 {

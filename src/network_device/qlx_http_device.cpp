@@ -939,8 +939,10 @@ QCoro::Task<bool> QLXHttpDevice::downLoadSDFile(QLXDeviceState *device, QLXAppTy
     request.onHead = [download](int status, qint64 length) { return download->head(status, length); };
     request.onBody = [download](QByteArrayView bytes) { return download->body(bytes); };
     request.onEnd = [download](const QLXHttpReply &r) { download->end(r); };
-    if (received)
-        request.onProgress = [received](qint64 bytes) { received->set(bytes); };
+    if (received) {
+        request.onProgress = [received](qint64 bytes) { received->received.set(bytes); };
+        request.onConnected = [received] { received->connected.set(true); };
+    }
     // The record is kept on the exchange's thread once the whole reply is
     // in. A reply from the meter's old address is not its record: a change
     // of address stops the download, and a stop before the end keeps nothing.

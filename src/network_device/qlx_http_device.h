@@ -120,7 +120,7 @@ public:
     // Streams the record into `localPath` as it arrives, read and written
     // on a thread of its own; on any failure the file there is left as it
     // was and `errorText` says why. `stop` ends it at once, with the text
-    // left empty. `received` follows the reply's bytes as they come.
+    // left empty. `received` follows the connect and the reply's bytes as they come.
     QCoro::Task<bool> downLoadSDFile(QLXDeviceState *device, QLXAppType app, QString localPath,
                                      QString recordName, QLXErrorText errorText, QLXStop stop = {},
                                      QLXReceived received = {});

@@ -282,6 +282,7 @@ const Entry kEntries[] = {
      "Control result unknown, please check the device"},
     {"切换结果未知，请检查设备", "切换结果未知，请检查设备",
      "Switch result unknown, please check the device"},
+    {"正在连接设备...", "正在连接设备...", "Connecting to the device..."},
 };
 
 // Known to the English table only: the company name in Chinese.

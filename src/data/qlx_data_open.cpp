@@ -55,32 +55,42 @@ private:
     std::function<void()> m_close;
 };
 
-// While a record comes from its meter, the loading line tells the bytes so
-// far and, once nothing has come for a while, for how long: a stalled meter
-// no longer looks like a slow one, and the user can give it up with 取消.
+// While a record comes from its meter, the loading line says that the
+// connection is being made, then tells the bytes so far and, once nothing
+// has come for a while, for how long: a stalled meter no longer looks like a
+// slow one, nor one still being reached like a stalled one, and the user can
+// give it up with 取消.
 class DownloadNotice
 {
 public:
     explicit DownloadNotice(std::shared_ptr<Observable<QString>> detail) : m_detail(std::move(detail))
     {
         m_quiet.start();
-        ever(*m_received, &m_tick, [this] {
+        const auto heard = [this] {
             m_quiet.restart();
             show();
-        });
+        };
+        // Nothing can come before the meter took the connection.
+        ever(m_progress->connected, &m_tick, heard);
+        ever(m_progress->received, &m_tick, heard);
         m_tick.setInterval(std::min(1000, QLXData::timing().quietNoticeMs));
         QObject::connect(&m_tick, &QTimer::timeout, &m_tick, [this] { show(); });
         m_tick.start();
+        show();
     }
     // What follows (the parse) is no download.
     ~DownloadNotice() { m_detail->set(QString()); }
-    const QLXReceived &received() const { return m_received; }
+    const QLXReceived &received() const { return m_progress; }
 
 private:
     void show()
     {
+        if (!m_progress->connected.value()) {
+            m_detail->set(QLXSettingsLanguage::translate(QStringLiteral("正在连接设备...")));
+            return;
+        }
         QStringList lines;
-        if (const qint64 n = m_received->value(); n > 0)
+        if (const qint64 n = m_progress->received.value(); n > 0)
             lines << QLXSettingsLanguage::translate(QStringLiteral("已接收 %1"))
                          .arg(QLXFunctions::formatBytes(n));
         if (const qint64 quiet = m_quiet.elapsed(); quiet >= QLXData::timing().quietNoticeMs)
@@ -90,8 +100,8 @@ private:
     }
 
     std::shared_ptr<Observable<QString>> m_detail;
-    QLXReceived m_received = std::make_shared<Observable<qint64>>();
-    QElapsedTimer m_quiet; // since the last bytes came, or the download began
+    QLXReceived m_progress = std::make_shared<QLXTransferProgress>();
+    QElapsedTimer m_quiet; // since the last bytes came, or the connection was made
     QTimer m_tick;
 };
 } // namespace
@@ -144,7 +154,8 @@ QCoro::Task<bool> QLXData::hitTestRealViewSelectedData(QLXDeviceNodePtr node)
                     co_return false;
                 if (!ok) {
                     loading.close();
-                    QLXFunctions::showToast(errorText->value());
+                    // The user may have looked away from a long wait.
+                    QLXFunctions::showLastingToast(errorText->value());
                     co_return false;
                 }
                 co_await pause(timing().afterDownloadMs);
@@ -154,7 +165,7 @@ QCoro::Task<bool> QLXData::hitTestRealViewSelectedData(QLXDeviceNodePtr node)
             if (!QFileInfo::exists(path)) {
                 // Nothing to show: never leave an older record of another app on screen.
                 loading.close();
-                QLXFunctions::showToast(QStringLiteral("文件加载失败"));
+                QLXFunctions::showLastingToast(QStringLiteral("文件加载失败"));
                 co_return false;
             }
             // Parsed on the loader's threads: the window keeps answering meanwhile.
@@ -181,7 +192,7 @@ QCoro::Task<bool> QLXData::hitTestRealViewSelectedData(QLXDeviceNodePtr node)
                     co_return false;
             }
             if (!record) {
-                QLXFunctions::showToast(QStringLiteral("文件加载失败"));
+                QLXFunctions::showLastingToast(QStringLiteral("文件加载失败"));
                 qlxlog::info(QStringLiteral("record %1 does not parse: %2").arg(path, *why));
                 // A broken cached file would fail every later open: download it anew next time.
                 QFile::remove(path);

@@ -7,6 +7,7 @@
 #include "data/fft/qlx_fft_data.h"
 #include "data/octave/qlx_oct_data.h"
 #include "data/qlx_base_data.h"
+#include "data/qlx_commands_out.h"
 #include "data/qlx_device_enums.h"
 #include "data/qlx_query_tickets.h"
 #include "data/slm/qlx_slm_data.h"
@@ -72,9 +73,15 @@ private:
 };
 using QLXStop = std::shared_ptr<QLXStopToken>;
 
-// How many bytes of a long reply have come so far, for whoever waits on it;
-// set on the UI thread, and shared so it outlives any awaited step.
-using QLXReceived = std::shared_ptr<Observable<qint64>>;
+// How far a long request has come, for whoever waits on it: whether the
+// meter took the connection, and how many bytes of the reply have come. Set
+// on the UI thread, and shared so it outlives any awaited step.
+struct QLXTransferProgress
+{
+    Observable<bool> connected{false};
+    Observable<qint64> received{0};
+};
+using QLXReceived = std::shared_ptr<QLXTransferProgress>;
 
 class QLXDeviceState : public QObject
 {
@@ -105,6 +112,8 @@ public:
     // read, so a late answer never brings back a page, a list or a setting
     // that a newer one replaced.
     QLXQueryTickets queries;
+    // The commands out to this meter: their controls take no second tap.
+    QLXCommandsOut commandsOut;
 
     // The connection, as the meter list switches it.
     virtual void startTimer() = 0;

@@ -939,8 +939,10 @@ QCoro::Task<bool> QLXHttpDevice::downLoadSDFile(QLXDeviceState *device, QLXAppTy
     request.onHead = [download](int status, qint64 length) { return download->head(status, length); };
     request.onBody = [download](QByteArrayView bytes) { return download->body(bytes); };
     request.onEnd = [download](const QLXHttpReply &r) { download->end(r); };
-    if (received)
-        request.onProgress = [received](qint64 bytes) { received->set(bytes); };
+    if (received) {
+        request.onProgress = [received](qint64 bytes) { received->received.set(bytes); };
+        request.onConnected = [received] { received->connected.set(true); };
+    }
     // The record is kept on the exchange's thread once the whole reply is
     // in. A reply from the meter's old address is not its record: a change
     // of address stops the download, and a stop before the end keeps nothing.
@@ -1031,7 +1033,7 @@ QCoro::Task<bool> QLXHttpDevice::downLoadSDFile(QLXDeviceState *device, QLXAppTy
 }
 
 QCoro::Task<bool> QLXHttpDevice::deleteHistory(QLXDeviceState *device, QString app, QList<int> ids,
-                                               QStringList names, QLXNoAnswer noAnswer)
+                                               QStringList names, QLXNoAnswer noAnswer, QLXErrorText refusal)
 {
     if (!device)
         co_return false;
@@ -1045,7 +1047,7 @@ QCoro::Task<bool> QLXHttpDevice::deleteHistory(QLXDeviceState *device, QString a
     const QString url = getUrlStr(QStringLiteral("Q7400/api/data/v1/deletehistoryitem?"), deviceIp(device));
     const QByteArray payload = dump(body);
     const QLXHttpReply reply = co_await sendPost(url, payload, device);
-    co_return resultOnly("deletehistoryitem", reply, noAnswer);
+    co_return resultOnly("deletehistoryitem", reply, noAnswer, refusal);
 }
 
 QCoro::Task<bool> QLXHttpDevice::setState(QLXDeviceState *device, QLXDeviceStatus status,
@@ -1087,7 +1089,7 @@ QCoro::Task<bool> QLXHttpDevice::setState(QLXDeviceState *device, QLXDeviceStatu
     co_return false;
 }
 
-QCoro::Task<bool> QLXHttpDevice::switchApp(QLXDeviceState *device, QLXAppType app)
+QCoro::Task<bool> QLXHttpDevice::switchApp(QLXDeviceState *device, QLXAppType app, QLXNoAnswer noAnswer)
 {
     if (!device)
         co_return false;
@@ -1096,11 +1098,12 @@ QCoro::Task<bool> QLXHttpDevice::switchApp(QLXDeviceState *device, QLXAppType ap
     const QString url =
         getUrlStr(QStringLiteral("Q7400/api/app/v1/changeApp?"), deviceIp(device)) + trimGetParams(params);
     const QByteArray empty;
-    const auto reply = co_await httpPostRequest(url, empty, device);
+    const QLXHttpReply reply = co_await sendPost(url, empty, device);
+    noteNoAnswer(noAnswer, reply);
     // The meter tells its new app in the next live-values frame.
-    if (reply && reply->status != 200)
-        logFailure("changeApp", QStringLiteral("status %1").arg(reply->status));
-    co_return reply && reply->status == 200;
+    if (reply.status != 0 && reply.status != 200)
+        logFailure("changeApp", QStringLiteral("status %1").arg(reply.status));
+    co_return reply.status == 200;
 }
 
 QCoro::Task<bool> QLXHttpDevice::queryTestMode(QLXDeviceState *device)
@@ -1207,7 +1210,8 @@ QCoro::Task<bool> QLXHttpDevice::queryCalibrationRecords(QLXDeviceState *device)
     co_return false;
 }
 
-QCoro::Task<bool> QLXHttpDevice::deleteCalibrationRecords(QLXDeviceState *device, QList<int> ids)
+QCoro::Task<bool> QLXHttpDevice::deleteCalibrationRecords(QLXDeviceState *device, QList<int> ids,
+                                                          QLXNoAnswer noAnswer)
 {
     if (!device)
         co_return false;
@@ -1217,7 +1221,7 @@ QCoro::Task<bool> QLXHttpDevice::deleteCalibrationRecords(QLXDeviceState *device
         getUrlStr(QStringLiteral("Q7400/api/app/v1/deletecalibrationitem?"), deviceIp(device));
     const QByteArray payload = dump(body);
     const QLXHttpReply reply = co_await sendPost(url, payload, device);
-    co_return resultOnly("deletecalibrationitem", reply);
+    co_return resultOnly("deletecalibrationitem", reply, noAnswer);
 }
 
 QCoro::Task<void> QLXHttpDevice::queryAfterConnect(QLXDeviceState *device, std::function<bool()> goOn)

@@ -120,15 +120,16 @@ public:
     // Streams the record into `localPath` as it arrives, read and written
     // on a thread of its own; on any failure the file there is left as it
     // was and `errorText` says why. `stop` ends it at once, with the text
-    // left empty. `received` follows the reply's bytes as they come.
+    // left empty. `received` follows the connect and the reply's bytes as they come.
     QCoro::Task<bool> downLoadSDFile(QLXDeviceState *device, QLXAppType app, QString localPath,
                                      QString recordName, QLXErrorText errorText, QLXStop stop = {},
                                      QLXReceived received = {});
+    // A refusal leaves the meter's own "msg" in `refusal`, as it stands.
     QCoro::Task<bool> deleteHistory(QLXDeviceState *device, QString app, QList<int> ids, QStringList names,
-                                    QLXNoAnswer noAnswer = {});
+                                    QLXNoAnswer noAnswer = {}, QLXErrorText refusal = {});
     QCoro::Task<bool> setState(QLXDeviceState *device, QLXDeviceStatus status, QLXErrorText errorText,
                                QLXNoAnswer noAnswer = {});
-    QCoro::Task<bool> switchApp(QLXDeviceState *device, QLXAppType app);
+    QCoro::Task<bool> switchApp(QLXDeviceState *device, QLXAppType app, QLXNoAnswer noAnswer = {});
     // True also when a newer test mode reply was read already.
     QCoro::Task<bool> queryTestMode(QLXDeviceState *device);
     // A refusal leaves the meter's own "msg" in `refusal`, as it stands.
@@ -137,7 +138,8 @@ public:
     QCoro::Task<bool> changeTestMode(QLXDeviceState *device, QLXTestMode mode, QLXNoAnswer noAnswer = {},
                                      QLXErrorText refusal = {});
     QCoro::Task<bool> queryCalibrationRecords(QLXDeviceState *device);
-    QCoro::Task<bool> deleteCalibrationRecords(QLXDeviceState *device, QList<int> ids);
+    QCoro::Task<bool> deleteCalibrationRecords(QLXDeviceState *device, QList<int> ids,
+                                               QLXNoAnswer noAnswer = {});
 
     // The queries after a connect, each waiting for the one before and none
     // stopped by an earlier failure: system information, status, the first

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <charconv>
 #include <mutex>
+#include <utility>
 
 #ifdef Q_OS_WIN
 #include <winsock2.h>
@@ -75,6 +76,7 @@ struct QLXHttpExchange::Shared
     bool done = false;
     QLXHttpReply reply;
     qint64 bodyBytes = 0;
+    bool connected = false;
     bool wakePosted = false;
     // Both live on the exchange's thread, which deletes them after the
     // wire's thread has ended; a signal from either only wakes the other side.
@@ -209,6 +211,11 @@ void QLXHttpExchange::Wire::onConnected()
     m_connected = true;
     m_connecting->stop();
     touch();
+    {
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->connected = true;
+        wakeExchange();
+    }
     // A meter that vanished without a word (power lost) is noticed by the
     // system's probes; a download, which has no time-out of its own, then
     // ends as dropped.
@@ -563,6 +570,7 @@ QLXHttpExchange::QLXHttpExchange(Request request, QObject *parent)
             Qt::QueuedConnection);
     const bool ownThread = request.ownThread;
     m_onProgress = std::move(request.onProgress);
+    m_onConnected = std::move(request.onConnected);
     // The listener runs on this thread; the wire only learns that there is one.
     if (m_onProgress)
         request.onProgress = [](qint64) {};
@@ -628,18 +636,22 @@ void QLXHttpExchange::stop(const QString &why)
 void QLXHttpExchange::collect()
 {
     qint64 bodyBytes = 0;
+    bool connected = false;
     bool done = false;
     QLXHttpReply reply;
     {
         std::lock_guard lock(m_shared->mutex);
         m_shared->wakePosted = false;
         bodyBytes = m_shared->bodyBytes;
+        connected = m_shared->connected;
         done = m_shared->done;
         if (done)
             reply = std::move(m_shared->reply);
     }
     if (m_done)
         return;
+    if (connected && m_onConnected)
+        std::exchange(m_onConnected, nullptr)();
     if (!done) {
         if (m_onProgress)
             m_onProgress(bodyBytes);

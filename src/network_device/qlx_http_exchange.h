@@ -53,6 +53,8 @@ public:
         // On the caller's thread while the body comes: the body's bytes so
         // far, at most every kProgressMs, the last count included.
         std::function<void(qint64 bodyBytes)> onProgress;
+        // On the caller's thread, once: the meter took the connection.
+        std::function<void()> onConnected;
     };
     static constexpr int kProgressMs = 100;
 
@@ -82,6 +84,7 @@ private:
     Wire *m_wire = nullptr;
     std::unique_ptr<QThread> m_thread;
     std::function<void(qint64)> m_onProgress;
+    std::function<void()> m_onConnected;
     QLXHttpReply m_reply;
     bool m_done = false;
 };

@@ -2,6 +2,7 @@
 
 #include "data/qlx_device.h"
 #include "network_device/qlx_network_controller.h"
+#include "pages/qlx_busy_control.h"
 #include "pages/qlx_meter_app_scope.h"
 #include "pages/qlx_real_data_views.h"
 #include "pages/testmode/qlx_testmode_setting.h"
@@ -100,17 +101,13 @@ void toastControlFailure(const QString &text, bool isStart)
 }
 
 // A run command that got no answer may have been carried out: the meter's
-// status is read again, which the buttons follow, and the run controls take
-// no tap meanwhile, so that a start is not sent twice.
-QCoro::Task<void> rereadStatus(QPointer<QLXDevice> device, QPointer<QWidget> runControl)
+// status is read again, which the buttons follow; the caller's hold keeps
+// the run controls from a second tap meanwhile, so a start is not sent twice.
+QCoro::Task<void> rereadStatus(QPointer<QLXDevice> device)
 {
     QLXFunctions::showToast(QStringLiteral("控制结果未知，请检查设备"));
-    if (runControl)
-        runControl->setEnabled(false);
     if (auto *http = httpClient(); http && device)
         co_await http->queryDeviceStatus(device);
-    if (runControl)
-        runControl->setEnabled(true);
 }
 
 // "确定" of the switch dialog: stop the test, then close and accept. A test
@@ -121,11 +118,16 @@ QCoro::Task<void> rereadStatus(QPointer<QLXDevice> device, QPointer<QWidget> run
 // stop was on its way: the stop may have ended that test instead, which the
 // user is told, with the status read again.
 QCoro::Task<void> stopThenAccept(QLXMeterAppScope scope, QLXToastUtil::Close close,
-                                 std::function<void(bool)> give, QPointer<QWidget> runControl,
-                                 std::function<bool()> newTestSeen)
+                                 std::function<void(bool)> give, std::function<bool()> newTestSeen)
 {
     const QLXErrorText error = makeErrorText();
     const QLXNoAnswer noAnswer = makeNoAnswer();
+    // A run command and the first step of the switch: both controls wait.
+    QLXCommandsOut::Hold running, switching;
+    if (QLXDevice *device = scope.device()) {
+        running = device->commandsOut.hold(QLXCommand::runControl);
+        switching = device->commandsOut.hold(QLXCommand::appSwitch);
+    }
     bool stopped = false;
     if (auto *http = httpClient(); http && scope.device())
         stopped = co_await http->setState(scope.device(), QLXDeviceStatus::idle, error, noAnswer);
@@ -139,10 +141,12 @@ QCoro::Task<void> stopThenAccept(QLXMeterAppScope scope, QLXToastUtil::Close clo
     }
     if (!stopped && !*noAnswer)
         toastControlFailure(error->value(), false);
+    // The switch that follows an accepted stop holds the selector itself.
+    switching.release();
     give(stopped && scope.holds());
     close();
     if (!stopped && *noAnswer)
-        co_await rereadStatus(scope.device(), runControl);
+        co_await rereadStatus(scope.device());
 }
 } // namespace
 
@@ -164,6 +168,7 @@ QLXRealPage::QLXRealPage(QLXDevice *device, QWidget *parent) : QWidget(parent), 
     for (QLXAppType app : kAllAppTypes)
         ever(m_device->dataOf(app)->testMode, this, [this] { rebuildStatus(); });
     ever(m_device->sensitivity, this, [this] { rebuildSensitivity(); });
+    qlxBusyWhileOut(m_runControlWidget, m_device, QLXCommand::runControl);
     // The status text is composed of translations, so it follows the language by hand.
     ever(Registry::locale(), this, [this] { rebuildStatus(); });
 }
@@ -279,6 +284,7 @@ void QLXRealPage::rebuildSelector()
     m_appSelect = new QLXSelectBox(o, m_titleWidget);
     m_appSelect->setObjectName(QStringLiteral("appSelectBox"));
     m_selectorSlot->addWidget(m_appSelect);
+    qlxBusyWhileOut(m_appSelect, m_device, QLXCommand::appSwitch);
 }
 
 void QLXRealPage::rebuildStatus()
@@ -376,7 +382,10 @@ void QLXRealPage::rebuildRealDataView()
 QCoro::Task<void> QLXRealPage::sendState(QLXDeviceStatus target, bool isStart)
 {
     QPointer<QLXDevice> device = m_device;
-    QPointer<QWidget> runControl = m_runControlWidget;
+    if (!device || device->commandsOut.busy(QLXCommand::runControl))
+        co_return;
+    // Until the meter answered, or its status was read again.
+    const QLXCommandsOut::Hold hold = device->commandsOut.hold(QLXCommand::runControl);
     const QLXErrorText error = makeErrorText();
     const QLXNoAnswer noAnswer = makeNoAnswer();
     bool ok = false;
@@ -385,7 +394,7 @@ QCoro::Task<void> QLXRealPage::sendState(QLXDeviceStatus target, bool isStart)
     if (ok)
         co_return; // the buttons follow the status the stream reports
     if (*noAnswer)
-        co_await rereadStatus(device, runControl);
+        co_await rereadStatus(device);
     else
         toastControlFailure(error->value(), isStart);
 }
@@ -427,7 +436,6 @@ QCoro::Task<bool> QLXRealPage::confirmStopAndSwitch()
     // is elsewhere, "确定" would stop a test the user never saw.
     const QLXMeterAppScope scope(m_device);
     const QLXDeviceStatus shown = m_device ? m_device->deviceStatus.value() : QLXDeviceStatus::idle;
-    QPointer<QWidget> runControl = m_runControlWidget;
     auto asShown = [scope, shown] { return scope.holds() && scope.device()->deviceStatus.value() == shown; };
     QPointer<QWidget> alive(content); // without an overlay the dialog is gone at once
     const QLXToastUtil::Close close = QLXToastUtil::smallConfirmCancelWidget(
@@ -436,7 +444,7 @@ QCoro::Task<bool> QLXRealPage::confirmStopAndSwitch()
             close();
         },
         content,
-        [give, scope, stopping, newTest, asShown, runControl](QLXToastUtil::Close close) {
+        [give, scope, stopping, newTest, asShown](QLXToastUtil::Close close) {
             if (*stopping)
                 return;
             if (!asShown()) {
@@ -445,7 +453,7 @@ QCoro::Task<bool> QLXRealPage::confirmStopAndSwitch()
                 return;
             }
             *stopping = true;
-            stopThenAccept(scope, close, give, runControl, [newTest] { return *newTest; });
+            stopThenAccept(scope, close, give, [newTest] { return *newTest; });
         },
         QStringLiteral("确定"), QStringLiteral("切换测量APP"));
     auto leave = [give, close] {
@@ -481,14 +489,27 @@ QCoro::Task<void> QLXRealPage::changeApp(int index)
         co_return;
     QPointer<QLXRealPage> self(this);
     QPointer<QLXDevice> device = m_device;
+    if (!device || device->commandsOut.busy(QLXCommand::appSwitch))
+        co_return;
+    // Until the meter answered, or what it runs was read again.
+    const QLXCommandsOut::Hold hold = device->commandsOut.hold(QLXCommand::appSwitch);
     const QLXAppType app = kAllAppTypes[size_t(index)];
+    const QLXNoAnswer noAnswer = makeNoAnswer();
     bool ok = false;
     if (auto *http = httpClient(); http && device)
-        ok = co_await http->switchApp(device, app);
+        ok = co_await http->switchApp(device, app, noAnswer);
     if (ok)
         co_return; // the selector and the view follow the app the stream reports
-    QLXFunctions::showToast(QStringLiteral("切换App失败"));
-    // The box took the pick; show the app the meter still runs.
+    if (*noAnswer) {
+        // The meter may have switched: what it runs is read again, and the
+        // selector and the view follow that.
+        QLXFunctions::showToast(QStringLiteral("切换结果未知，请检查设备"));
+        if (auto *http = httpClient(); http && device)
+            co_await http->queryDeviceStatus(device);
+    } else {
+        QLXFunctions::showToast(QStringLiteral("切换App失败"));
+    }
+    // The box took the pick; show the app the meter runs.
     if (self)
         self->rebuildSelector();
 }

@@ -17,6 +17,9 @@ struct UiHooks
 {
     // A short text toast; text already translated.
     std::function<void(const QString &text, int durationMs)> toast;
+    // A failure the user must have time to read: it stays until closed or
+    // for the duration, beside any short toast. Without it, `toast` shows it.
+    std::function<void(const QString &text, int durationMs)> lastingToast;
     // The list of files that failed (name, message), as a modal panel.
     std::function<void(const std::vector<std::pair<QString, QString>> &errors)> errorList;
     // Loading indicator; returns the function that closes it. With

@@ -254,6 +254,24 @@ void QLXFunctions::showToast(const QString &key, int durationMs)
         qlxlog::info(QStringLiteral("toast: %1").arg(text));
 }
 
+int &QLXFunctions::lastingToastMs()
+{
+    static int ms = 10000;
+    return ms;
+}
+
+void QLXFunctions::showLastingToast(const QString &key)
+{
+    const QString text = QLXSettingsLanguage::translate(key);
+    auto &hooks = UiHooks::instance();
+    if (hooks.lastingToast)
+        hooks.lastingToast(text, lastingToastMs());
+    else if (hooks.toast)
+        hooks.toast(text, lastingToastMs());
+    else
+        qlxlog::info(QStringLiteral("toast: %1").arg(text));
+}
+
 QString QLXFunctions::saveFailureReason(const FileIo::SaveError &error)
 {
     using FileIo::SaveFailure;

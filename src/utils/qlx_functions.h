@@ -47,6 +47,11 @@ public:
     static QString getAppImage(std::optional<QLXAppType> app);
 
     static void showToast(const QString &key, int durationMs = 2000);
+    // The failure that ends a long operation (a download, an export, an
+    // import), for a user who may have looked away: it stays for
+    // lastingToastMs() unless closed, and a short toast does not replace it.
+    static void showLastingToast(const QString &key);
+    static int &lastingToastMs(); // 10 s; tests shorten it
     // Why a save failed, in the UI language: our own words for the common
     // system errors, else the system's.
     static QString saveFailureReason(const FileIo::SaveError &error);

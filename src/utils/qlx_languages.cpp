@@ -281,6 +281,9 @@ const Entry kEntries[] = {
      "Deletion result unknown, please check the device"},
     {"控制结果未知，请检查设备", "控制结果未知，请检查设备",
      "Control result unknown, please check the device"},
+    {"切换结果未知，请检查设备", "切换结果未知，请检查设备",
+     "Switch result unknown, please check the device"},
+    {"正在连接设备...", "正在连接设备...", "Connecting to the device..."},
 };
 
 // Known to the English table only: the company name in Chinese.

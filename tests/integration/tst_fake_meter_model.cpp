@@ -34,15 +34,18 @@
 #include "support/fake_meter.h"
 #include "support/frame_builder.h"
 #include "support/started_task.h"
+#include "support/stuck_port.h"
 #include "support/test_env.h"
 #include "utils/button/qlx_elevated_button.h"
 #include "utils/button/qlx_icon_button.h"
 #include "utils/custom_toast/qlx_toast_util.h"
+#include "utils/qlx_functions.h"
 #include "utils/widgets/qlx_modal_win_widget.h"
 #include "utils/widgets/qlx_select_box.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QNetworkDatagram>
 #include <QScrollArea>
 #include <QUdpSocket>
@@ -90,6 +93,7 @@ private Q_SLOTS:
     void openOvertakenWhileItDownloadsShowsNothing();
     void slowMeterOpensAndAStalledOpenIsStopped();
     void stalledDownloadTellsWhatCameAndHowLongNothingHas();
+    void downloadSaysItConnectsAndItsFailureStaysToBeRead();
     void liveFramesAndRunControl();
     void readsRepliesOfEitherStyle_data();
     void readsRepliesOfEitherStyle();
@@ -348,7 +352,7 @@ void TstFakeMeterModel::stalledDownloadTellsWhatCameAndHowLongNothingHas()
     m_meter->stallReplies(kInfoPath.toByteArray(), 1536);
     const auto opened =
         startTask(m_hub->hitTestRealViewSelectedData(recordNode(d, QLXAppType::slm, record.name)));
-    QTRY_VERIFY_WITH_TIMEOUT(*line && !(*line)->value().isEmpty(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(*line && (*line)->value().startsWith(QStringLiteral("已接收")), kWaitMs);
     QCOMPARE((*line)->value().section(QLatin1Char('\n'), 0, 0), QStringLiteral("已接收 1.5 KB"));
     QTRY_COMPARE_WITH_TIMEOUT((*line)->value(), QStringLiteral("已接收 1.5 KB\n1 秒未收到数据"), kWaitMs);
     QVERIFY(!opened->has_value());
@@ -360,6 +364,45 @@ void TstFakeMeterModel::stalledDownloadTellsWhatCameAndHowLongNothingHas()
     QVERIFY(toasts->isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(m_meter->http().openConnections(), 0, kWaitMs);
     QVERIFY(!QFile::exists(d->getRealNodeHistoryFileName(QLXAppType::slm, record.name)));
+}
+
+void TstFakeMeterModel::downloadSaysItConnectsAndItsFailureStaysToBeRead()
+{
+    QLXDevice *d = addConnectedMeter();
+    QVERIFY(d);
+    const FakeMeterRecord &record = m_meter->records(QLXAppType::slm).at(0);
+    QTRY_VERIFY_WITH_TIMEOUT(recordNode(d, QLXAppType::slm, record.name), kWaitMs);
+    m_kw = std::make_unique<KitWindow>();
+    // The meter stops taking connections: the download's connect is never answered.
+    const StuckPort stuck;
+    if (!stuck.isOpen())
+        QSKIP("needs a listen queue that fills the way Linux's does");
+    QLXHttpDevice::timing().port = stuck.port();
+    QLXHttpDevice::timing().connectTimeoutMs = 1500;
+    QLXData::timing().quietNoticeMs = 200;
+    const auto opened =
+        startTask(m_hub->hitTestRealViewSelectedData(recordNode(d, QLXAppType::slm, record.name)));
+    const auto detail = [this] {
+        auto *line = m_kw->window->findChild<QLabel *>(QStringLiteral("qlxLoadingDetail"));
+        return line && line->isVisible() ? line->text() : QString();
+    };
+    // While it connects the card says so, not that nothing has come for a while.
+    const QString connecting = QStringLiteral("正在连接设备...");
+    QTRY_COMPARE_WITH_TIMEOUT(detail(), connecting, kWaitMs);
+    QTest::qWait(600);
+    QCOMPARE(detail(), connecting);
+    QTRY_VERIFY_WITH_TIMEOUT(opened->has_value(), kWaitMs);
+    QVERIFY(!**opened);
+    QVERIFY(!m_kw->overlay->isLoading());
+    // The reason stays long after a short toast's time, beside later toasts,
+    // until the user closes it.
+    QCOMPARE(m_kw->overlay->currentLastingToastText(), QStringLiteral("连接超时"));
+    QVERIFY(m_kw->overlay->currentLastingToastDuration() >= 8000);
+    QLXFunctions::showToast(QStringLiteral("设备未连接"));
+    QCOMPARE(m_kw->overlay->currentToastText(), QStringLiteral("设备未连接"));
+    QCOMPARE(m_kw->overlay->currentLastingToastText(), QStringLiteral("连接超时"));
+    clickOn(m_kw->overlay->lastingToastCloseButton());
+    QCOMPARE(m_kw->overlay->currentLastingToastText(), QString());
 }
 
 void TstFakeMeterModel::liveFramesAndRunControl()

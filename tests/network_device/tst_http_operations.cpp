@@ -14,23 +14,15 @@
 #include "platform/ui_hooks.h"
 #include "support/small_fs.h"
 #include "support/started_task.h"
+#include "support/stuck_port.h"
 #include "support/test_env.h"
 #include "support/test_http_server.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>
 #include <QFileInfo>
-#include <QScopeGuard>
-#include <QTcpSocket>
 #include <QtTest>
 #include <functional>
-
-#ifdef Q_OS_LINUX
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-#endif
 
 using Op = std::function<QCoro::Task<bool>(QLXHttpDevice &, QLXDevice &)>;
 Q_DECLARE_METATYPE(Op)
@@ -890,7 +882,7 @@ void TstHttpOperations::stalledDownloadWaitsUntilStopped()
     QVERIFY(writeTestFile(path, "older copy"));
     const QLXErrorText errorText = makeErrorText();
     const auto stop = std::make_shared<QLXStopToken>();
-    const QLXReceived received = std::make_shared<Observable<qint64>>();
+    const QLXReceived received = std::make_shared<QLXTransferProgress>();
     const auto done = startTask(http().downLoadSDFile(m_device.get(), QLXAppType::slm, path,
                                                       QStringLiteral("day"), errorText, stop, received));
     QVERIFY(m_server->waitForRequests(1));
@@ -899,7 +891,8 @@ void TstHttpOperations::stalledDownloadWaitsUntilStopped()
     QVERIFY(!done->has_value());
     QCOMPARE(m_server->openConnections(), 1);
     // Whoever waits can tell what came from a meter that stalled.
-    QTEST(received->value(), "received");
+    QTEST(received->received.value(), "received");
+    QVERIFY(received->connected.value());
     stop->stop();
     QTRY_VERIFY(done->has_value());
     QVERIFY(!**done);
@@ -919,24 +912,11 @@ void TstHttpOperations::connectThatIsNeverAnsweredEnds_data()
 
 void TstHttpOperations::connectThatIsNeverAnsweredEnds()
 {
-#ifdef Q_OS_LINUX
     QFETCH(bool, download);
-    // A port whose one place in the queue of connects is taken: the system
-    // lets further connects go unanswered, as with a meter switched off,
-    // where it would wait about two minutes.
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    QVERIFY(fd >= 0);
-    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    QVERIFY(::bind(fd, reinterpret_cast<sockaddr *>(&a), len) == 0 && ::listen(fd, 0) == 0 &&
-            ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len) == 0);
-    QTcpSocket first;
-    first.connectToHost(QHostAddress::LocalHost, ntohs(a.sin_port));
-    QVERIFY(first.waitForConnected(2000));
-    QLXHttpDevice::timing().port = ntohs(a.sin_port);
+    const StuckPort stuck;
+    if (!stuck.isOpen())
+        QSKIP("needs a listen queue that fills the way Linux's does");
+    QLXHttpDevice::timing().port = stuck.port();
     QLXHttpDevice::timing().transferTimeoutMs = 60000;
     QLXHttpDevice::timing().connectTimeoutMs = 300;
     const QString path = m_device->getRealNodeHistoryFileName(QLXAppType::slm, QStringLiteral("day"));
@@ -948,9 +928,6 @@ void TstHttpOperations::connectThatIsNeverAnsweredEnds()
     QVERIFY(!**done);
     QCOMPARE(errorText->value(), QStringLiteral("连接超时"));
     QVERIFY(!QFileInfo::exists(path));
-#else
-    QSKIP("fills a listen queue the way Linux does");
-#endif
 }
 
 void TstHttpOperations::droppedDownloadGoesOutOnce_data()
@@ -1156,12 +1133,18 @@ void TstHttpOperations::commandWithoutAnAnswerMayHaveActed_data()
          }},
         {"changeTestMode", [](QLXHttpDevice &h, QLXDevice &d,
                               QLXNoAnswer n) { return h.changeTestMode(&d, QLXTestMode::auto_, n); }},
+        {"switchApp",
+         [](QLXHttpDevice &h, QLXDevice &d, QLXNoAnswer n) { return h.switchApp(&d, QLXAppType::fft, n); }},
+        {"deleteCalibrationRecords", [](QLXHttpDevice &h, QLXDevice &d,
+                                        QLXNoAnswer n) { return h.deleteCalibrationRecords(&d, {1}, n); }},
     };
     for (const auto &[name, op] : ops) {
         const auto row = [&](const char *kind, TestHttpResponse r, bool reachable, bool noAnswer) {
             QTest::addRow("%s: %s", name, kind) << op << r << reachable << noAnswer;
         };
-        row("refused", reply(200, R"({"result":1,"msg":"testing"})"), true, false);
+        // The app switch reads no body: a status 200 is its success.
+        if (QByteArray(name) != "switchApp")
+            row("refused", reply(200, R"({"result":1,"msg":"testing"})"), true, false);
         row("status 500", reply(500, R"({"result":0})"), true, false);
         row("never reached", reply(200, R"({"result":0})"), false, false);
         row("answered too late", TestHttpResponse::silent(), true, true);

@@ -57,6 +57,13 @@ private Q_SLOTS:
     void lateTestModeReplyOpensNothingElsewhere();
     void newTestDuringTheStopIsToldAndNotSwitched_data();
     void newTestDuringTheStopIsToldAndNotSwitched();
+    void runControlTakesOneTapWhileItsCommandIsOut_data();
+    void runControlTakesOneTapWhileItsCommandIsOut();
+    void selectorTakesNoPickWhileItsSwitchIsOut();
+    void unansweredSwitchIsReadBack_data();
+    void unansweredSwitchIsReadBack();
+    void lateTestModeReplyOpensNoPanelOverAnotherState_data();
+    void lateTestModeReplyOpensNoPanelOverAnotherState();
 
 private:
     QLXRealPage *showPage();
@@ -574,6 +581,189 @@ void TstRealPage::newTestDuringTheStopIsToldAndNotSwitched()
                                            "GET /Q7400/api/device/v1/status?"}));
     QTRY_COMPARE(meter->deviceStatus.value(), QLXDeviceStatus::idle);
     QCOMPARE(page->appSelectBox()->shownChoice(), QStringLiteral("声级计"));
+}
+
+void TstRealPage::runControlTakesOneTapWhileItsCommandIsOut_data()
+{
+    QTest::addColumn<QLXDeviceStatus>("status");
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QStringList>("told"); // every toast of the three taps
+    using S = QLXDeviceStatus;
+    const QByteArray ok = R"({"result":0})";
+    const QByteArray busy = R"({"result":1,"msg":"busy"})";
+    QTest::newRow("start taken") << S::idle << 1 << ok << QStringList();
+    QTest::newRow("start refused") << S::idle << 1 << busy << QStringList{"控制App失败:busy"};
+    QTest::newRow("pause taken") << S::running << 0 << ok << QStringList();
+    QTest::newRow("stop refused") << S::running << 1 << busy << QStringList{"busy"};
+    QTest::newRow("resume taken") << S::pause << 0 << ok << QStringList();
+    QTest::newRow("stop while paused taken") << S::pause << 1 << ok << QStringList();
+}
+
+void TstRealPage::runControlTakesOneTapWhileItsCommandIsOut()
+{
+    QFETCH(QLXDeviceStatus, status);
+    QFETCH(int, button);
+    QFETCH(QByteArray, reply);
+    // A meter that takes its time; one that already took a command refuses
+    // the same one again, as a meter that started refuses a second start.
+    auto commands = std::make_shared<int>(0);
+    server->setHandler([commands, reply](const TestHttpRequest &r) -> std::optional<TestHttpResponse> {
+        if (r.path != "Q7400/api/data/v1/state")
+            return std::nullopt;
+        return TestHttpResponse::json(++*commands == 1 ? reply : R"({"result":1,"msg":"testing"})");
+    });
+    meter->deviceStatus.set(status);
+    QLXRealPage *page = showPage();
+    const ToastRecorder toasts;
+    server->holdReplies(true);
+    clickOn(page->runControlButtons()[button]);
+    QVERIFY(server->waitForRequests(1));
+    // Greyed at its own size, and deaf to the next taps.
+    QVERIFY(!page->runControlWidget()->isEnabled());
+    for (QLXIconButton *b : page->runControlButtons())
+        QCOMPARE(b->size(), QSize(24, 24));
+    clickOn(page->runControlButtons()[button]);
+    clickOn(page->runControlButtons()[button]);
+    QTest::qWait(100);
+    QCOMPARE(server->requests().size(), 1);
+    server->holdReplies(false);
+    QTRY_VERIFY(page->runControlWidget()->isEnabled());
+    QTest::qWait(50);
+    QCOMPARE(*commands, 1);
+    QTEST(toasts.texts, "told");
+    // Free again: the next tap is sent.
+    clickOn(page->runControlButtons()[button]);
+    QVERIFY(server->waitForRequests(2));
+}
+
+void TstRealPage::selectorTakesNoPickWhileItsSwitchIsOut()
+{
+    QLXRealPage *page = showPage();
+    const ToastRecorder toasts;
+    server->holdReplies(true);
+    pick(page->appSelectBox(), 4);
+    QVERIFY(server->waitForRequests(1));
+    QLXSelectBox *box = page->appSelectBox();
+    QVERIFY(!box->isEnabled());
+    QCOMPARE(box->size(), QSize(140, 36));
+    // Two more picks: the list does not open.
+    for (int i = 0; i < 2; ++i) {
+        clickOn(box->frame());
+        QTest::qWait(50);
+        QVERIFY(!box->popupList());
+    }
+    QCOMPARE(targets(), QList<QByteArray>{"POST /Q7400/api/app/v1/changeApp?app=FFT"});
+    server->holdReplies(false);
+    QTRY_VERIFY(page->appSelectBox()->isEnabled());
+    QTest::qWait(50);
+    QCOMPARE(server->requests().size(), 1);
+    QVERIFY(toasts.texts.isEmpty());
+    // Free again: the next pick is sent.
+    pick(page->appSelectBox(), 2);
+    QVERIFY(server->waitForRequests(2));
+    QCOMPARE(targets().last(), QByteArray("POST /Q7400/api/app/v1/changeApp?app=1/1%20OCT"));
+}
+
+void TstRealPage::unansweredSwitchIsReadBack_data()
+{
+    QTest::addColumn<TestHttpResponse>("answer");
+    QTest::addColumn<QByteArray>("appAfter"); // what the status read then gives
+    QTest::addColumn<QString>("toast");
+    QTest::addColumn<QString>("shown"); // the selector's choice at the end
+    TestHttpResponse late = TestHttpResponse::json(R"({"result":0})");
+    late.delayMs = 1500; // past the client's time-out
+    const QString unknown = QStringLiteral("切换结果未知，请检查设备");
+    QTest::newRow("answered late") << late << QByteArray("FFT") << unknown << QStringLiteral("频谱分析");
+    QTest::newRow("dropped after switching")
+        << TestHttpResponse::dropped() << QByteArray("FFT") << unknown << QStringLiteral("频谱分析");
+    QTest::newRow("dropped before switching")
+        << TestHttpResponse::dropped() << QByteArray("SLM") << unknown << QStringLiteral("声级计");
+    QTest::newRow("refused") << TestHttpResponse::json("{}", 500) << QByteArray()
+                             << QStringLiteral("切换App失败") << QStringLiteral("声级计");
+}
+
+void TstRealPage::unansweredSwitchIsReadBack()
+{
+    QFETCH(TestHttpResponse, answer);
+    QFETCH(QByteArray, appAfter);
+    QFETCH(QString, toast);
+    QFETCH(QString, shown);
+    QLXHttpDevice::timing().transferTimeoutMs = 500;
+    server->setRoute("POST", "Q7400/api/app/v1/changeApp", answer);
+    TestHttpResponse read = TestHttpResponse::json(R"({"result":0,"status":0,"app":")" + appAfter + R"("})");
+    read.delayMs = 200;
+    server->setRoute("GET", "Q7400/api/device/v1/status", read);
+    QLXRealPage *page = showPage();
+    pick(page->appSelectBox(), 4);
+    QTRY_COMPARE(kw->overlay->currentToastText(), toast);
+    if (appAfter.isEmpty()) {
+        // Refused: nothing to read, the running app stays chosen.
+        QTRY_COMPARE(page->appSelectBox()->shownChoice(), shown);
+        QTest::qWait(50);
+        QCOMPARE(targets(), QList<QByteArray>{"POST /Q7400/api/app/v1/changeApp?app=FFT"});
+        QVERIFY(page->appSelectBox()->isEnabled());
+        return;
+    }
+    // Until the meter told what it runs, no second switch.
+    QVERIFY(!page->appSelectBox()->isEnabled());
+    QTRY_VERIFY(page->appSelectBox()->isEnabled());
+    // (The record table of a new view asks for its page too.)
+    QList<QByteArray> sent;
+    for (const QByteArray &t : targets())
+        if (!t.contains("/historylist?"))
+            sent << t;
+    QCOMPARE(sent, (QList<QByteArray>{"POST /Q7400/api/app/v1/changeApp?app=FFT",
+                                      "GET /Q7400/api/device/v1/status?"}));
+    // The page follows the meter.
+    QCOMPARE(page->appSelectBox()->shownChoice(), shown);
+    QCOMPARE(qlxapp::deviceName(meter->appType.value()).toUtf8(), appAfter);
+}
+
+void TstRealPage::lateTestModeReplyOpensNoPanelOverAnotherState_data()
+{
+    QTest::addColumn<bool>("startTapped"); // else the meter switches app by itself
+    QTest::newRow("a test started by the next tap") << true;
+    QTest::newRow("the meter went to another app") << false;
+}
+
+void TstRealPage::lateTestModeReplyOpensNoPanelOverAnotherState()
+{
+    QFETCH(bool, startTapped);
+    TestHttpResponse modes = TestHttpResponse::json(
+        R"({"result":0,"SLM":{"TestMode":"0","IntervalTime":"00:10:00","LAFLimit":70.0,)"
+        R"("StartTime":"08:00:00","TestRepeatCount":1,"TestRepeatForeverMode":false,"TestTime":"00:01:00"},)"
+        R"("FFT":{"TestMode":"2","IntervalTime":"00:10:00","LAFLimit":70.0,"StartTime":"08:00:00",)"
+        R"("TestRepeatCount":1,"TestRepeatForeverMode":false,"TestTime":"00:01:00"}})");
+    modes.delayMs = 400;
+    server->setRoute("GET", "Q7400/api/app/v1/gettestmode", modes);
+    // The meter starts and tells so on its stream.
+    server->setHandler([this](const TestHttpRequest &r) -> std::optional<TestHttpResponse> {
+        if (r.path != "Q7400/api/data/v1/state")
+            return std::nullopt;
+        meter->deviceStatus.set(QLXDeviceStatus::running);
+        return TestHttpResponse::json(R"({"result":0})");
+    });
+    meter->appType.set(QLXAppType::fft);
+    QLXRealPage *page = showPage();
+    clickOn(page->runControlButtons()[0]); // the gear
+    QVERIFY(server->waitForRequests(1));
+    if (startTapped) {
+        clickOn(page->runControlButtons()[1]);
+        QTRY_COMPARE(page->shownRunButtons(), (QList<RB>{RB::pause, RB::stop}));
+    } else {
+        meter->appType.set(QLXAppType::slm); // its next live frame says so
+    }
+    // The modes come, and are kept; nothing opens over what the meter does now.
+    QTRY_COMPARE(meter->fftData->testMode.value(), QLXTestMode::timing);
+    QTest::qWait(100);
+    QVERIFY(kw->overlay->openPanelKeys().isEmpty());
+    if (startTapped) {
+        QCOMPARE(page->deviceStatusWidget()->text(), QStringLiteral("测试中(定时测试)"));
+    } else {
+        QCOMPARE(page->appSelectBox()->shownChoice(), QStringLiteral("声级计"));
+        QCOMPARE(page->deviceStatusWidget()->text(), QStringLiteral("未测试(手动测试)"));
+    }
 }
 
 QTEST_MAIN(TstRealPage)

@@ -3,13 +3,16 @@
 // overlay service, and clicks routed the way the window would route them.
 
 #include "platform/ui/qlx_overlay.h"
+#include "platform/ui_hooks.h"
 #include "utils/widgets/qlx_ui_hooks_install.h"
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QStringList>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 struct KitWindow
@@ -27,6 +30,25 @@ struct KitWindow
         window->show();
         (void)QTest::qWaitForWindowExposed(window.get());
     }
+};
+
+// Every toast while it lives, each still shown as before it came.
+struct ToastRecorder
+{
+    QStringList texts;
+    std::function<void(const QString &, int)> shown;
+
+    ToastRecorder() : shown(UiHooks::instance().toast)
+    {
+        UiHooks::instance().toast = [this](const QString &text, int ms) {
+            texts << text;
+            if (shown)
+                shown(text, ms);
+        };
+    }
+    ~ToastRecorder() { UiHooks::instance().toast = shown; }
+    ToastRecorder(const ToastRecorder &) = delete;
+    ToastRecorder &operator=(const ToastRecorder &) = delete;
 };
 
 // The widget a real click at `pos` (window coordinates) would reach.

@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -41,6 +42,7 @@ private Q_SLOTS:
     void sameKeyReplacesThePanel();
     void toastReplacedAndGoneAfterDuration();
     void toastHookTranslates();
+    void lastingToastStaysBesideShortOnesUntilClosed();
     void loadingSwallowsClicks();
     void loadingCancelButtonStopsTheWait();
     void loadingLineFollowsItsText();
@@ -133,6 +135,41 @@ void TstOverlay::toastHookTranslates()
     QLXFunctions::showToast(QStringLiteral("<b>from meter</b>"), 5000);
     QCOMPARE(kw.overlay->toastLabel()->textFormat(), Qt::PlainText);
     QCOMPARE(kw.overlay->currentToastText(), QStringLiteral("<b>from meter</b>"));
+}
+
+void TstOverlay::lastingToastStaysBesideShortOnesUntilClosed()
+{
+    TestEnv env;
+    env.startTranslations();
+    KitWindow kw;
+    const int saved = QLXFunctions::lastingToastMs();
+    const auto back = qScopeGuard([saved] { QLXFunctions::lastingToastMs() = saved; });
+    // Long enough to be read by a user who looked away.
+    QVERIFY(saved >= 8000);
+    QLXFunctions::lastingToastMs() = 400;
+    QLXFunctions::showLastingToast(QStringLiteral("下载失败"));
+    QCOMPARE(kw.overlay->currentLastingToastText(), QStringLiteral("下载失败"));
+    QCOMPARE(kw.overlay->currentLastingToastDuration(), 400);
+    // Short toasts come and go beside it; neither replaces it.
+    kw.overlay->showToast(QStringLiteral("short"), 50);
+    QCOMPARE(kw.overlay->currentToastText(), QStringLiteral("short"));
+    QTRY_COMPARE_WITH_TIMEOUT(kw.overlay->currentToastText(), QString(), 1000);
+    QCOMPARE(kw.overlay->currentLastingToastText(), QStringLiteral("下载失败"));
+    // Above the short toasts' place, and its close mark takes a click while
+    // nothing blocks the screen.
+    QWidget *close = kw.overlay->lastingToastCloseButton();
+    QVERIFY(close && close->isVisible());
+    QVERIFY(close->mapTo(kw.window.get(), QPoint(0, 0)).y() < int(kw.window->height() * 0.85));
+    QCOMPARE(widgetAt(kw.window.get(), close->mapTo(kw.window.get(), close->rect().center())), close);
+    QTRY_COMPARE_WITH_TIMEOUT(kw.overlay->currentLastingToastText(), QString(), 2000);
+    // Closed by hand before its time; a new one replaces the one shown.
+    QLXFunctions::lastingToastMs() = 60000;
+    QLXFunctions::showLastingToast(QStringLiteral("first"));
+    QLXFunctions::showLastingToast(QStringLiteral("second"));
+    QCOMPARE(kw.overlay->currentLastingToastText(), QStringLiteral("second"));
+    clickOn(kw.overlay->lastingToastCloseButton());
+    QCOMPARE(kw.overlay->currentLastingToastText(), QString());
+    QTRY_VERIFY(!kw.window->findChild<QWidget *>(QStringLiteral("qlxLastingToast")));
 }
 
 void TstOverlay::loadingSwallowsClicks()

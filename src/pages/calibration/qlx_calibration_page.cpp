@@ -3,6 +3,7 @@
 #include "data/qlx_data.h"
 #include "data/qlx_device.h"
 #include "network_device/qlx_network_controller.h"
+#include "pages/qlx_busy_control.h"
 #include "utils/button/qlx_elevated_button.h"
 #include "utils/custom_toast/qlx_toast_util.h"
 #include "utils/qlx_functions.h"
@@ -16,12 +17,14 @@
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <array>
 
 namespace {
 const QColor kHeaderFill = QColor::fromRgba(0xFFF7F8FA);
 const QColor kOddRowFill = QColor::fromRgba(0x05000000);
 const QColor kLinkRed = QColor::fromRgba(0xFFF53F3F);
+const QColor kBusyGrey = QColor::fromRgba(0xFF9E9E9E);
 constexpr int kCellHeight = 40;
 constexpr int kColumnStretch[4] = {15, 30, 30, 15};
 
@@ -102,6 +105,9 @@ protected:
         const bool r = QLXText::event(e);
         if (e->type() == QEvent::ApplicationFontChange)
             underline();
+        // Greyed while it takes no tap.
+        if (e->type() == QEvent::EnabledChange)
+            setTextColor(isEnabled() ? kLinkRed : kBusyGrey);
         return r;
     }
     void mousePressEvent(QMouseEvent *e) override { e->accept(); }
@@ -221,6 +227,13 @@ QLXCalibrationPage::QLXCalibrationPage(QLXDevice *device, QWidget *parent) : QWi
     if (auto *hub = QLXData::to())
         ever(hub->calibrationRecords, this, [this] { rebuildTable(); });
     rebuildTable();
+    // The deletes wait for the one that is out; the list still refreshes.
+    qlxBusyWhileOut(m_batchDelete, m_device, QLXCommand::deleteCalibration);
+}
+
+bool QLXCalibrationPage::isDeleting() const
+{
+    return m_device && m_device->commandsOut.busy(QLXCommand::deleteCalibration);
 }
 
 QLXCalibrationPage::~QLXCalibrationPage()
@@ -304,6 +317,7 @@ void QLXCalibrationPage::rebuildTable()
             tableRow(i % 2 ? kOddRowFill : QColor(Qt::transparent), {box, when, value, link}, m_table);
         m_tableRows->addWidget(row);
         m_rowWidgets << row;
+        qlxBusyWhileOut(link, m_device, QLXCommand::deleteCalibration);
     }
     recomputeSelectAll();
 }
@@ -341,7 +355,7 @@ void QLXCalibrationPage::batchDelete()
     for (const auto &r : shownRecords())
         if (r->isSelected.value())
             ids << r->id;
-    if (ids.isEmpty())
+    if (ids.isEmpty() || isDeleting())
         return;
     if (!isConnected()) {
         QLXFunctions::showToast(QStringLiteral("设备未连接"));
@@ -352,7 +366,7 @@ void QLXCalibrationPage::batchDelete()
 
 void QLXCalibrationPage::deleteRecord(const RecordPtr &record)
 {
-    if (!record)
+    if (!record || isDeleting())
         return;
     if (!isConnected()) {
         QLXFunctions::showToast(QStringLiteral("设备未连接"));
@@ -373,16 +387,33 @@ QCoro::Task<void> QLXCalibrationPage::confirmAndDelete(QList<int> ids, QString t
         QLXFunctions::showToast(QStringLiteral("设备未连接"));
         co_return;
     }
+    // A second dialog confirmed while the first delete is out sends nothing.
+    if (device->commandsOut.busy(QLXCommand::deleteCalibration))
+        co_return;
+    // Until the delete and the list read after it ended.
+    const QLXCommandsOut::Hold hold = device->commandsOut.hold(QLXCommand::deleteCalibration);
     bool ok = false;
+    bool read = false;
+    const QLXNoAnswer noAnswer = makeNoAnswer();
     if (auto *client = http()) {
-        ok = co_await client->deleteCalibrationRecords(device, ids);
+        ok = co_await client->deleteCalibrationRecords(device, ids, noAnswer);
         // Read again whatever the delete gave, so the table shows what the meter holds.
         if (auto *again = http(); again && device)
-            co_await again->queryCalibrationRecords(device);
+            read = co_await again->queryCalibrationRecords(device);
     }
     if (self) {
         self->recomputeSelectAll();
         self->update();
+    }
+    if (!ok && *noAnswer) {
+        // The meter may have deleted them: the list read since tells.
+        auto *hub = QLXData::to();
+        const bool gone = read && hub && device && hub->calibrationDevice.data() == device.data() &&
+                          std::none_of(hub->calibrationRecords.begin(), hub->calibrationRecords.end(),
+                                       [&ids](const RecordPtr &r) { return r && ids.contains(r->id); });
+        QLXFunctions::showToast(gone ? QStringLiteral("删除成功")
+                                     : QStringLiteral("删除结果未知，请检查设备"));
+        co_return;
     }
     QLXFunctions::showToast(ok ? QStringLiteral("删除成功") : QStringLiteral("删除失败"));
 }

@@ -56,6 +56,8 @@ private:
     void recomputeSelectAll();
     void onHeaderChanged(bool checked);
     bool isConnected() const;
+    // A delete of this meter's records is out: the deletes take no tap.
+    bool isDeleting() const;
     QCoro::Task<void> confirmAndDelete(QList<int> ids, QString title, QString message);
 
     QPointer<QLXDevice> m_device;

@@ -8,6 +8,7 @@
 #include "network_device/qlx_http_device.h"
 #include "network_device/qlx_network_controller.h"
 #include "pages/common/qlx_history_data_view.h"
+#include "pages/qlx_busy_control.h"
 #include "utils/button/qlx_elevated_button.h"
 #include "utils/custom_toast/qlx_toast_util.h"
 #include "utils/qlx_functions.h"
@@ -55,6 +56,12 @@ QLXHttpDevice *http()
 {
     auto *nc = QLXNetworkController::to();
     return nc ? nc->httpDevice.get() : nullptr;
+}
+
+// What a delete of the record of `node` is known by among the meter's commands.
+QString deleteTarget(const QLXDeviceNode &node, QLXAppType app)
+{
+    return node.sdData ? qlxapp::deviceName(app) + QLatin1Char('/') + node.sdData->name : QString();
 }
 
 QWidget *confirmMessage()
@@ -147,6 +154,9 @@ QWidget *QLXHistoryPage::_titleWidget()
         auto *del = new QLXElevatedButton(delOpts, bar);
         del->setObjectName(QStringLiteral("deleteRecordButton"));
         row->addWidget(del);
+        // Also while a delete sent from an earlier page of the record is out.
+        qlxBusyWhileOut(del, m_deviceNode->device, QLXCommand::deleteRecord,
+                        deleteTarget(*m_deviceNode, m_appType));
     }
     return bar;
 }
@@ -155,6 +165,9 @@ void QLXHistoryPage::confirmDelete()
 {
     auto node = m_deviceNode;
     const QLXAppType app = m_appType;
+    if (node && node->device &&
+        node->device->commandsOut.busy(QLXCommand::deleteRecord, deleteTarget(*node, app)))
+        return;
     QLXToastUtil::smallConfirmCancelWidget([](QLXToastUtil::Close close) { close(); }, confirmMessage(),
                                            [node, app](QLXToastUtil::Close close) {
                                                close();
@@ -173,12 +186,24 @@ QCoro::Task<> QLXHistoryPage::deleteRecord(std::shared_ptr<QLXDeviceNode> node, 
     const auto next = node->nextBrotherNode();
     const QString nextName = next ? next->text : QString();
     QPointer<QLXDevice> device = node->device;
+    if (!device)
+        co_return;
+    // One delete of a record at a time: a second would be refused for a
+    // record the first deleted.
+    const QString target = deleteTarget(*node, app);
+    if (device->commandsOut.busy(QLXCommand::deleteRecord, target))
+        co_return;
+    const QLXCommandsOut::Hold hold = device->commandsOut.hold(QLXCommand::deleteRecord, target);
 
     bool ok = false;
     const QLXNoAnswer noAnswer = makeNoAnswer();
+    const QLXErrorText refusal = makeErrorText();
     if (auto *client = http(); client && device)
-        ok = co_await client->deleteHistory(device, appName, ids, names, noAnswer);
-    if (!ok && !*noAnswer) {
+        ok = co_await client->deleteHistory(device, appName, ids, names, noAnswer, refusal);
+    // A record the meter no longer has may be one that an earlier delete of
+    // ours removed without an answer: the list tells, as after no answer.
+    const bool gone = refusal->value() == QLatin1String("file not exist");
+    if (!ok && !*noAnswer && !gone) {
         QLXFunctions::showToast(QStringLiteral("删除失败"));
         co_return;
     }

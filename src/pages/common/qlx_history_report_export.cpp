@@ -110,7 +110,7 @@ QCoro::Task<void> QLXHistoryReportExport::onExportReport()
             co_return;
         co_await _prepareCreatePdf(path);
     } catch (const std::exception &e) {
-        QLXFunctions::showToast(QString::fromUtf8(e.what()), kToastMs);
+        QLXFunctions::showLastingToast(QString::fromUtf8(e.what()));
     }
 }
 
@@ -504,9 +504,10 @@ QCoro::Task<void> QLXHistoryReportExport::writeDocument(QString path, const QLXP
 void QLXHistoryReportExport::_showExportError(const QLXReportWriteError &error)
 {
     qlxlog::error(QStringLiteral("report: %1").arg(error.message));
+    // The export may have run a while: its failure stays until it is read.
     if (error.pathAccess && error.osErrorCode == 32) {
-        QLXFunctions::showToast(QStringLiteral("文件被占用,无法导出报告"), kToastMs);
+        QLXFunctions::showLastingToast(QStringLiteral("文件被占用,无法导出报告"));
         return;
     }
-    QLXFunctions::showToast(error.message, kToastMs);
+    QLXFunctions::showLastingToast(error.message);
 }

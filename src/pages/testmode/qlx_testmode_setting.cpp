@@ -3,6 +3,7 @@
 #include "data/qlx_device.h"
 #include "network_device/qlx_network_controller.h"
 #include "pages/qlx_asked_from.h"
+#include "pages/qlx_busy_control.h"
 #include "pages/qlx_meter_app_scope.h"
 #include "platform/ui/qlx_overlay.h"
 #include "utils/button/qlx_elevated_button.h"
@@ -20,6 +21,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+#include <memory>
+#include <optional>
 
 namespace {
 QLXHttpDevice *httpClient()
@@ -139,6 +142,7 @@ QLXTestModeSetting::QLXTestModeSetting(double width, double height, std::functio
     m_ok = new QLXElevatedButton(QLXElevatedButton::primary(QStringLiteral("确定"), [this] { confirm(); }));
     m_ok->setObjectName(QStringLiteral("okButton"));
     col->addWidget(new QLXDialogFooter({m_cancel, m_ok}, this));
+    qlxBusyWhileOut(m_ok, device, QLXCommand::testMode);
 
     ever(chosenMode, this, [this] { rebuildForm(); });
     ever(repeatForever, this, [this] { rebuildForm(); });
@@ -336,6 +340,9 @@ QCoro::Task<bool> QLXTestModeSetting::confirm()
     }
     QPointer<QLXTestModeSetting> self(this);
     QPointer<QLXDevice> device = m_device;
+    // One setting at a time: a second 确定 would send the mode again.
+    if (device && device->commandsOut.busy(QLXCommand::testMode))
+        co_return false;
     const TestModeCfg cfg = buildCfg();
     const QLXAppType app = m_app;
     // The mode change names no app: it lands on whichever the meter runs, so
@@ -346,6 +353,8 @@ QCoro::Task<bool> QLXTestModeSetting::confirm()
             onClose();
         co_return false;
     }
+    // Until the settings were sent and read back, whatever the outcome.
+    const QLXCommandsOut::Hold hold = device->commandsOut.hold(QLXCommand::testMode);
     bool ok = false;
     bool modeMaybeTaken = false;
     const QLXNoAnswer noAnswer = makeNoAnswer();
@@ -407,15 +416,41 @@ QCoro::Task<bool> openTestModeSetting(QLXDevice *device, QWidget *from)
     // live page of another meter, device management) it opens nothing.
     const QLXAskedFrom asked(from, device, "testMode");
     QPointer<QWidget> page(from);
-    bool read = false;
-    if (auto *http = httpClient())
-        read = co_await http->queryTestMode(device);
-    if (const auto why = asked.stale()) {
-        qlxlog::info(QStringLiteral("test mode settings not opened: %1").arg(*why));
-        co_return false;
+    // Nor once the meter left the idle state or the app it was asked in: a
+    // test started meanwhile (or a run command sent), an app switched to by
+    // the meter's own keys. The page then shows what the meter runs now.
+    const QLXAppType app = device->appType.value();
+    auto moved = std::make_shared<std::optional<QString>>();
+    if (device->deviceStatus.value() != QLXDeviceStatus::idle)
+        *moved = QStringLiteral("the meter is not idle");
+    {
+        QObject watch;
+        ever(device->deviceStatus, &watch, [guard, moved] {
+            if (guard && guard->deviceStatus.value() != QLXDeviceStatus::idle && !*moved)
+                *moved = QStringLiteral("a test started meanwhile");
+        });
+        ever(device->appType, &watch, [guard, moved, app] {
+            if (guard && guard->appType.value() != app && !*moved)
+                *moved = QStringLiteral("the meter switched from %1 meanwhile").arg(qlxapp::deviceName(app));
+        });
+        ever(device->commandsOut, &watch, [guard, moved] {
+            if (guard && guard->commandsOut.busy(QLXCommand::runControl) && !*moved)
+                *moved = QStringLiteral("a run command was sent meanwhile");
+        });
+        bool read = false;
+        if (auto *http = httpClient())
+            read = co_await http->queryTestMode(device);
+        if (const auto why = asked.stale()) {
+            qlxlog::info(QStringLiteral("test mode settings not opened: %1").arg(*why));
+            co_return false;
+        }
+        if (!read) {
+            QLXFunctions::showToast(QStringLiteral("获取测试模式失败"));
+            co_return false;
+        }
     }
-    if (!read) {
-        QLXFunctions::showToast(QStringLiteral("获取测试模式失败"));
+    if (*moved) {
+        qlxlog::info(QStringLiteral("test mode settings not opened: %1").arg(**moved));
         co_return false;
     }
     // The connection may have dropped while the modes were on their way.
@@ -430,7 +465,6 @@ QCoro::Task<bool> openTestModeSetting(QLXDevice *device, QWidget *from)
     // with what was entered in it, instead of a second one over it.
     if (overlay->isPanelOpen(QLXTestModeSetting::panelKey()))
         co_return true;
-    const QLXAppType app = device->appType.value();
     const TestModeCfg cfg = device->dataOf(app)->testModeCfg;
     QLXOverlay::PanelOptions opt;
     opt.backdrop = qlxstyle::backdrop;

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -311,6 +312,9 @@ QLXOverlay::QLXOverlay(QWidget *window) : QWidget(window), m_window(window)
     m_toastTimer = new QTimer(this);
     m_toastTimer->setSingleShot(true);
     connect(m_toastTimer, &QTimer::timeout, this, &QLXOverlay::dropToast);
+    m_lastingTimer = new QTimer(this);
+    m_lastingTimer->setSingleShot(true);
+    connect(m_lastingTimer, &QTimer::timeout, this, &QLXOverlay::dropLastingToast);
     updateInputTransparency();
     show();
 }
@@ -366,6 +370,7 @@ void QLXOverlay::resizeEvent(QResizeEvent *)
         if (l)
             l->relayout();
     placeToast();
+    placeLastingToast();
 }
 
 void QLXOverlay::updateInputTransparency()
@@ -501,6 +506,99 @@ void QLXOverlay::placeToast()
     const QSize s = m_toast->size();
     // Alignment 0.8 between the top (-1) and the bottom (1): nine tenths down.
     m_toast->move((width() - s.width()) / 2, int((height() - s.height()) * 0.9));
+}
+
+QLXOverlay::Closer QLXOverlay::showLastingToast(const QString &text, int durationMs)
+{
+    dropLastingToast();
+    if (!m_window)
+        return [] {};
+    auto *box = new QWidget(m_window);
+    box->setObjectName(QStringLiteral("qlxLastingToast"));
+    box->setAttribute(Qt::WA_StyledBackground);
+    box->setStyleSheet(QStringLiteral("QWidget#qlxLastingToast { background: rgba(0,0,0,160);"
+                                      " border-radius: 8px; }"));
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(14, 6, 8, 8);
+    row->setSpacing(10);
+    auto *label = new QLabel(box);
+    label->setObjectName(QStringLiteral("qlxLastingToastText"));
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    QFont f = QApplication::font();
+    f.setPixelSize(17);
+    label->setFont(f);
+    label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    row->addWidget(label, 1, Qt::AlignVCenter);
+    auto *close = new QPushButton(QStringLiteral("\u00D7"), box);
+    close->setObjectName(QStringLiteral("qlxLastingToastClose"));
+    close->setCursor(Qt::PointingHandCursor);
+    close->setFocusPolicy(Qt::NoFocus);
+    close->setFixedSize(22, 22);
+    close->setToolTip(trKey(QStringLiteral("关闭")));
+    close->setStyleSheet(QStringLiteral("QPushButton { color: white; background: transparent; border: none;"
+                                        " font-size: 18px; } QPushButton:hover { color: #2196F3; }"));
+    row->addWidget(close, 0, Qt::AlignTop);
+    // It goes with the overlay, though it lives in the window.
+    connect(this, &QObject::destroyed, box, &QObject::deleteLater);
+    m_lasting = box;
+    m_lastingClose = close;
+    m_lastingText = text;
+    m_lastingDuration = durationMs;
+    const quint64 serial = ++m_lastingSerial;
+    QPointer<QLXOverlay> self(this);
+    connect(close, &QPushButton::clicked, this, [self, serial] {
+        if (self && self->m_lastingSerial == serial)
+            self->dropLastingToast();
+    });
+    placeLastingToast();
+    box->show();
+    box->raise();
+    m_lastingTimer->start(std::max(0, durationMs));
+    return [self, serial] {
+        if (self && self->m_lastingSerial == serial)
+            self->dropLastingToast();
+    };
+}
+
+void QLXOverlay::dropLastingToast()
+{
+    m_lastingTimer->stop();
+    if (m_lasting) {
+        m_lasting->hide();
+        m_lasting->deleteLater();
+    }
+    m_lasting = nullptr;
+    m_lastingClose = nullptr;
+    m_lastingText.clear();
+    m_lastingDuration = 0;
+}
+
+void QLXOverlay::placeLastingToast()
+{
+    if (!m_lasting || !m_window)
+        return;
+    const QSize area = m_window->size();
+    m_lasting->setMaximumWidth(std::max(120, area.width() - 40));
+    m_lasting->adjustSize();
+    const QSize s = m_lasting->size();
+    // Above the short toasts' place, so that both can be read.
+    m_lasting->move((area.width() - s.width()) / 2, int((area.height() - s.height()) * 0.8));
+}
+
+QString QLXOverlay::currentLastingToastText() const
+{
+    return m_lasting ? m_lastingText : QString();
+}
+
+int QLXOverlay::currentLastingToastDuration() const
+{
+    return m_lasting ? m_lastingDuration : 0;
+}
+
+QWidget *QLXOverlay::lastingToastCloseButton() const
+{
+    return m_lastingClose;
 }
 
 QString QLXOverlay::currentToastText() const

@@ -62,6 +62,16 @@ public:
     int currentToastDuration() const;
     QLabel *toastLabel() const;
 
+    // A toast that stays until its close mark is clicked or `durationMs`
+    // has passed, above the short toasts, which neither replace nor hide
+    // it; a new one replaces it. For a failure the user may not have been
+    // looking at when it came.
+    Closer showLastingToast(const QString &text, int durationMs);
+    QString currentLastingToastText() const;
+    int currentLastingToastDuration() const;
+    // Its close mark; nothing while none is shown.
+    QWidget *lastingToastCloseButton() const;
+
     // The loading layer: grey backdrop, card with a spinner and the text of
     // `key`. With `onCancel`, a "取消" button under the text (and Escape)
     // closes it and then runs `onCancel`. With `detail`, a smaller line
@@ -102,6 +112,8 @@ private:
     void updateInputTransparency();
     void placeToast();
     void dropToast();
+    void placeLastingToast();
+    void dropLastingToast();
     Closer closerFor(QLXOverlayLayer *layer);
 
     QPointer<QWidget> m_window;
@@ -112,6 +124,14 @@ private:
     QString m_toastText;
     int m_toastDuration = 0;
     quint64 m_toastSerial = 0;
+    // Lives in the window beside this layer, so that its close mark takes
+    // clicks while nothing blocks the screen.
+    QPointer<QWidget> m_lasting;
+    QPointer<QWidget> m_lastingClose;
+    QTimer *m_lastingTimer = nullptr;
+    QString m_lastingText;
+    int m_lastingDuration = 0;
+    quint64 m_lastingSerial = 0;
 
     friend class QLXOverlayLayer;
 };

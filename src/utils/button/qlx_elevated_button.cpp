@@ -100,6 +100,8 @@ void QLXElevatedButton::applySize()
 void QLXElevatedButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
+    if (!isEnabled())
+        p.setOpacity(0.4); // takes no tap for now
     qlxstyle::paintFrame(p, contentsRect(), m_o.borderColor, currentFill(), qlxstyle::smallRadius);
     p.setFont(m_o.textStyle.font());
     p.setPen(m_o.textStyle.color);

@@ -31,7 +31,7 @@ protected:
     {
         QPainter p(this);
         qlxstyle::paintFrame(p, rect(), m_box->isOpen() ? qlxstyle::accent : qlxstyle::black20,
-                             enabledLook ? QColor(Qt::transparent) : qlxstyle::disabledFill,
+                             enabledLook && isEnabled() ? QColor(Qt::transparent) : qlxstyle::disabledFill,
                              qlxstyle::smallRadius);
     }
     void mousePressEvent(QMouseEvent *e) override { e->accept(); }
@@ -134,7 +134,7 @@ void QLXSelectBox::clear()
 
 void QLXSelectBox::open()
 {
-    if (!m_o.enabled || m_open)
+    if (!m_o.enabled || !isEnabled() || m_open)
         return;
     QLXOverlay *overlay = QLXOverlay::of(this);
     if (!overlay)

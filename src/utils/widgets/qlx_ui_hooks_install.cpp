@@ -150,6 +150,10 @@ void installUiHooks(QWidget *window)
         if (QLXOverlay *o = QLXOverlay::of())
             o->showToast(text, durationMs);
     };
+    hooks.lastingToast = [](const QString &text, int durationMs) {
+        if (QLXOverlay *o = QLXOverlay::of())
+            o->showLastingToast(text, durationMs);
+    };
     hooks.errorList = [](const std::vector<std::pair<QString, QString>> &list) {
         std::vector<QLXErrorCode> errors;
         errors.reserve(list.size());

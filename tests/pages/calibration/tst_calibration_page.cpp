@@ -20,6 +20,9 @@
 #include <QLabel>
 #include <QVBoxLayout>
 #include <nlohmann/json.hpp>
+#include <optional>
+
+Q_DECLARE_METATYPE(TestHttpResponse)
 
 namespace {
 struct FakeRecord
@@ -36,6 +39,10 @@ public:
     QList<FakeRecord> records;
     int deleteResult = 0;
     bool answerQueries = true;
+    // Set: the delete gets this instead of its answer, after the meter
+    // carried it out when `deleteActs`.
+    std::optional<TestHttpResponse> deleteAnswer;
+    bool deleteActs = true;
 
     void attach(TestHttpServer &server)
     {
@@ -52,9 +59,11 @@ public:
             }
             if (r.path == "Q7400/api/app/v1/deletecalibrationitem") {
                 const auto body = nlohmann::json::parse(r.body.toStdString());
-                if (deleteResult == 0)
+                if (deleteResult == 0 && (!deleteAnswer || deleteActs))
                     for (int id : body.at("ids"))
                         records.removeIf([id](const FakeRecord &f) { return f.id == id; });
+                if (deleteAnswer)
+                    return *deleteAnswer;
                 return TestHttpResponse::json(QByteArray(R"({"result":)") + QByteArray::number(deleteResult) +
                                               "}");
             }
@@ -81,6 +90,9 @@ private Q_SLOTS:
     void disconnectedAtConfirmation();
     void anotherMetersRecordsStayOut();
     void lateReplyForAnotherMetersPageIsDropped();
+    void deletesTakeOneTapWhileOneIsOut();
+    void unansweredDeleteIsReadBack_data();
+    void unansweredDeleteIsReadBack();
     void render();
 
 private:
@@ -393,6 +405,69 @@ void TstCalibrationPage::lateReplyForAnotherMetersPageIsDropped()
     delete again;
     QTest::qWait(400);
     QCOMPARE(hub->calibrationDevice.data(), &other);
+}
+
+void TstCalibrationPage::deletesTakeOneTapWhileOneIsOut()
+{
+    QLXCalibrationPage *page = showPage(meter.get());
+    QTRY_VERIFY(rowsLaidOut(page, 3));
+    clickOn(page->rowCheckBox(page->rowWidgets()[2]));
+    const ToastRecorder toasts;
+    server->clearRequests();
+    // A slow meter: the delete is out while the user taps again.
+    server->holdReplies(true);
+    clickOn(page->rowDeleteLink(page->rowWidgets()[0]));
+    answerConfirm(true);
+    QVERIFY(server->waitForRequests(1));
+    QVERIFY(!page->batchDeleteButton()->isEnabled());
+    for (QWidget *row : page->rowWidgets())
+        QVERIFY(!page->rowDeleteLink(row)->isEnabled());
+    clickOn(page->rowDeleteLink(page->rowWidgets()[0]));
+    clickOn(page->rowDeleteLink(page->rowWidgets()[1]));
+    clickOn(page->batchDeleteButton());
+    QVERIFY(!confirmDialog());
+    // The list still refreshes meanwhile.
+    clickOn(page->refreshButton());
+    QVERIFY(server->waitForRequests(2));
+    server->holdReplies(false);
+    QTRY_COMPARE(toasts.texts, QStringList{"删除成功"});
+    QTRY_VERIFY(rowsLaidOut(page, 2));
+    QCOMPARE(posts(), QList<QByteArray>{R"({"ids":[1]})"});
+    // Free again.
+    QVERIFY(page->batchDeleteButton()->isEnabled());
+    QVERIFY(page->rowDeleteLink(page->rowWidgets()[0])->isEnabled());
+    clickOn(page->rowDeleteLink(page->rowWidgets()[0]));
+    QVERIFY(confirmDialog());
+}
+
+void TstCalibrationPage::unansweredDeleteIsReadBack_data()
+{
+    QTest::addColumn<TestHttpResponse>("answer");
+    QTest::addColumn<bool>("acts");
+    QTest::addColumn<QString>("toast");
+    QTest::newRow("deleted, answered too late")
+        << TestHttpResponse::silent() << true << QStringLiteral("删除成功");
+    QTest::newRow("deleted, then dropped")
+        << TestHttpResponse::dropped() << true << QStringLiteral("删除成功");
+    QTest::newRow("dropped before deleting")
+        << TestHttpResponse::dropped() << false << QStringLiteral("删除结果未知，请检查设备");
+}
+
+void TstCalibrationPage::unansweredDeleteIsReadBack()
+{
+    QFETCH(TestHttpResponse, answer);
+    QFETCH(bool, acts);
+    QLXHttpDevice::timing().transferTimeoutMs = 300;
+    fake.deleteAnswer = answer;
+    fake.deleteActs = acts;
+    QLXCalibrationPage *page = showPage(meter.get());
+    QTRY_VERIFY(rowsLaidOut(page, 3));
+    clickOn(page->rowDeleteLink(page->rowWidgets()[1]));
+    answerConfirm(true);
+    QFETCH(QString, toast);
+    QTRY_COMPARE(kw->overlay->currentToastText(), toast);
+    QTRY_VERIFY(rowsLaidOut(page, acts ? 2 : 3));
+    QVERIFY(page->rowDeleteLink(page->rowWidgets()[0])->isEnabled());
 }
 
 void TstCalibrationPage::render()

@@ -128,6 +128,7 @@ private Q_SLOTS:
     void deleteWithoutAnAnswerReloadsTheList_data();
     void deleteWithoutAnAnswerReloadsTheList();
     void deleteAnsweredAfterTheUserLeftTakesThemNowhere();
+    void deleteTakesOneTapWhileItIsOut();
     void cancelSendsNothing();
     void followsALanguageSwitch_data();
     void followsALanguageSwitch();
@@ -141,6 +142,9 @@ private:
     // The meter's SLM records r1 to r3 in the tree, the page of record
     // `deleted` (from 1) shown and then replaced, its delete confirmed.
     void confirmDeleteOf(int deleted, QLXDeviceNodePtr &node);
+    // The meter's SLM records r1 to r3 in the tree, record `deleted` (from 1) selected.
+    QLXDeviceNodePtr selectMeterRecord(int deleted);
+    QLXHistoryPage *showRecordPage(const QLXDeviceNodePtr &node);
 
     std::unique_ptr<KitWindow> kw;
     FakeRecordMeter fake;
@@ -935,6 +939,12 @@ void TstHistoryPage::deleteWithoutAnAnswerReloadsTheList_data()
         << TestHttpResponse::dropped() << false << true << QStringLiteral("r2") << unknown << 3;
     QTest::newRow("deleted, but the list does not come")
         << TestHttpResponse::dropped() << true << false << QStringLiteral("r2") << unknown << 3;
+    // Refused as gone: an earlier delete of ours that got no answer took it.
+    const TestHttpResponse notThere = TestHttpResponse::json(R"({"result":1,"msg":"file not exist"})");
+    QTest::newRow("refused as gone, and gone")
+        << notThere << true << true << QStringLiteral("r3") << QStringLiteral("删除成功") << 2;
+    QTest::newRow("refused as gone, yet listed")
+        << notThere << false << true << QStringLiteral("r2") << unknown << 3;
 }
 
 void TstHistoryPage::deleteWithoutAnAnswerReloadsTheList()
@@ -984,6 +994,61 @@ void TstHistoryPage::deleteAnsweredAfterTheUserLeftTakesThemNowhere()
 
 void TstHistoryPage::confirmDeleteOf(int deleted, QLXDeviceNodePtr &node)
 {
+    node = selectMeterRecord(deleted);
+    QVERIFY(node && node->sdData);
+    QLXHistoryPage *page = showRecordPage(node);
+    QVERIFY(page);
+    clickOn(page->findChild<QLXElevatedButton *>(QStringLiteral("deleteRecordButton")));
+    auto *dialog = confirmDialog();
+    QVERIFY(dialog);
+    QVERIFY(kw->overlay->isPanelOpen(QLXToastUtil::confirmKey()));
+    // The page goes away as the main view would replace it; the flow goes on.
+    delete page;
+    clickOn(dialog->findChild<QLXElevatedButton *>(QStringLiteral("confirmButton")));
+    QVERIFY(!kw->overlay->isPanelOpen(QLXToastUtil::confirmKey()));
+}
+
+void TstHistoryPage::deleteTakesOneTapWhileItIsOut()
+{
+    const QLXDeviceNodePtr node = selectMeterRecord(2);
+    QVERIFY(node && node->sdData);
+    QLXHistoryPage *page = showRecordPage(node);
+    QVERIFY(page);
+    auto *button = page->findChild<QLXElevatedButton *>(QStringLiteral("deleteRecordButton"));
+    // A slow meter: the user taps again while the delete is out.
+    server->holdReplies(true);
+    const QSize size = button->size();
+    clickOn(button);
+    QVERIFY(confirmDialog());
+    clickOn(confirmDialog()->findChild<QLXElevatedButton *>(QStringLiteral("confirmButton")));
+    QVERIFY(server->waitForRequests(1));
+    QVERIFY(!button->isEnabled());
+    QCOMPARE(button->size(), size);
+    for (int i = 0; i < 2; ++i) {
+        clickOn(button);
+        QVERIFY(!kw->overlay->isPanelOpen(QLXToastUtil::confirmKey()));
+    }
+    // A page of the same record built meanwhile waits too.
+    QLXHistoryPage *again = showRecordPage(node);
+    QVERIFY(!again->findChild<QLXElevatedButton *>(QStringLiteral("deleteRecordButton"))->isEnabled());
+    server->holdReplies(false);
+    QTRY_VERIFY(button->isEnabled());
+    QTest::qWait(50);
+    int deletes = 0;
+    for (const TestHttpRequest &r : server->requests())
+        deletes += r.path == "Q7400/api/data/v1/deletehistoryitem";
+    QCOMPARE(deletes, 1);
+    QCOMPARE(toasts.count(QStringLiteral("删除成功")), 1);
+    QVERIFY(!toasts.contains(QStringLiteral("删除失败")));
+    // The hub opens the next record meanwhile; once its card is gone, the
+    // button takes a tap again.
+    QTRY_VERIFY(!kw->overlay->isLoading());
+    clickOn(button);
+    QVERIFY(kw->overlay->isPanelOpen(QLXToastUtil::confirmKey()));
+}
+
+QLXDeviceNodePtr TstHistoryPage::selectMeterRecord(int deleted)
+{
     fake.records = {{1, QStringLiteral("r1")}, {2, QStringLiteral("r2")}, {3, QStringLiteral("r3")}};
     std::vector<std::shared_ptr<QLXSdData>> sds;
     for (const auto &[id, name] : fake.records) {
@@ -995,27 +1060,23 @@ void TstHistoryPage::confirmDeleteOf(int deleted, QLXDeviceNodePtr &node)
     meter->slmData->appSdData.assign(sds);
     auto root = QLXData::buildDeviceTree(meter.get());
     hub->deviceNodes.append(root);
+    QLXDeviceNodePtr node;
     for (const auto &c : root->children)
         if (c->viewType == QLXRealViewType::history)
             node = c->children.front()->children.at(deleted - 1);
-    QVERIFY(node && node->sdData);
-    hub->selectedNode.set(node);
+    if (node && node->sdData)
+        hub->selectedNode.set(node);
+    return node;
+}
 
-    auto rec = makeRecord(RecordSpec());
+QLXHistoryPage *TstHistoryPage::showRecordPage(const QLXDeviceNodePtr &node)
+{
     QLXHistoryPageArgs a;
-    a.data = rec;
+    a.data = makeRecord(RecordSpec());
     a.appType = QLXAppType::slm;
     a.title = meter->name.value();
     a.deviceNode = node;
-    auto *page = showPage(a);
-    clickOn(page->findChild<QLXElevatedButton *>(QStringLiteral("deleteRecordButton")));
-    auto *dialog = confirmDialog();
-    QVERIFY(dialog);
-    QVERIFY(kw->overlay->isPanelOpen(QLXToastUtil::confirmKey()));
-    // The page goes away as the main view would replace it; the flow goes on.
-    delete page;
-    clickOn(dialog->findChild<QLXElevatedButton *>(QStringLiteral("confirmButton")));
-    QVERIFY(!kw->overlay->isPanelOpen(QLXToastUtil::confirmKey()));
+    return showPage(a);
 }
 
 void TstHistoryPage::cancelSendsNothing()

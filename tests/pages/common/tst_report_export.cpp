@@ -28,6 +28,7 @@
 #include "support/test_env.h"
 #include "utils/button/qlx_icon_button.h"
 #include "utils/kit_test_util.h"
+#include "utils/qlx_functions.h"
 #include "utils/widgets/qlx_modal_win_widget.h"
 #include "utils/widgets/qlx_text.h"
 
@@ -579,7 +580,9 @@ void TstReportExport::exportErrors()
     writeTestFile(m_dir.filePath(QStringLiteral("plain")), "x");
     exporter.createPdf(m_dir.filePath(QStringLiteral("plain/report.pdf")));
     QCOMPARE(m_toasts, QStringList{QStringLiteral("无法保存文件 report.pdf: 文件夹不存在")});
-    QCOMPARE(m_toastMs.first(), 5000);
+    // It stays long enough to be read after a long export.
+    QCOMPARE(m_toastMs.first(), QLXFunctions::lastingToastMs());
+    QVERIFY(QLXFunctions::lastingToastMs() >= 8000);
     QLXConfig::to()->usrConfig->language.set(1);
     exporter.createPdf(m_dir.filePath(QStringLiteral("plain/report.pdf")));
     QCOMPARE(m_toasts.last(), QStringLiteral("Could not save file report.pdf: the folder does not exist"));
@@ -599,7 +602,7 @@ void TstReportExport::exportErrors()
     QCOMPARE(m_toasts.last(), QStringLiteral("文件被占用,无法导出报告"));
     QLXHistoryReportExport::_showExportError({QStringLiteral("denied"), true, 5});
     QCOMPARE(m_toasts.last(), QStringLiteral("denied"));
-    QCOMPARE(m_toastMs.last(), 5000);
+    QCOMPARE(m_toastMs.last(), QLXFunctions::lastingToastMs());
 }
 
 void TstReportExport::oneFontForBothScripts_data()

@@ -24,6 +24,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QDir>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 #include <nlohmann/json.hpp>
 
@@ -143,6 +144,8 @@ private Q_SLOTS:
     void refusalShowsTheMetersReason();
     void modeChangeDuringAnAppChangeTellsWhatTheMeterHolds_data();
     void modeChangeDuringAnAppChangeTellsWhatTheMeterHolds();
+    void okTakesOneTapWhileTheSettingIsOut_data();
+    void okTakesOneTapWhileTheSettingIsOut();
     void render();
 
 private:
@@ -673,6 +676,57 @@ void TstTestModeSetting::modeChangeDuringAnAppChangeTellsWhatTheMeterHolds()
     QCOMPARE(meter->fftData->testMode.value(), beforeTheSwitch ? QLXTestMode::manual : QLXTestMode::timing);
     QCOMPARE(meter->slmData->testMode.value(), beforeTheSwitch ? QLXTestMode::timing : QLXTestMode::manual);
     QVERIFY(!kw->overlay->isPanelOpen(QLXTestModeSetting::panelKey()));
+}
+
+void TstTestModeSetting::okTakesOneTapWhileTheSettingIsOut_data()
+{
+    QTest::addColumn<int>("changeResult");
+    QTest::addColumn<QList<QByteArray>>("sent");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("taken") << 0
+                           << QList<QByteArray>{"POST /Q7400/api/app/v1/changetestmode?testmode=1",
+                                                "POST /Q7400/api/app/v1/settestcfg?",
+                                                "GET /Q7400/api/app/v1/gettestmode"}
+                           << QStringLiteral("设置成功");
+    QTest::newRow("refused") << 1 << QList<QByteArray>{"POST /Q7400/api/app/v1/changetestmode?testmode=1"}
+                             << QStringLiteral("设置失败");
+}
+
+void TstTestModeSetting::okTakesOneTapWhileTheSettingIsOut()
+{
+    QFETCH(int, changeResult);
+    QFETCH(QList<QByteArray>, sent);
+    QFETCH(QString, told);
+    fake.changeResult = changeResult;
+    QLXTestModeSetting *dialog = openDialog();
+    QVERIFY(dialog);
+    chooseMode(dialog, QLXTestMode::auto_);
+    server->clearRequests();
+    const ToastRecorder toasts;
+    // A slow meter: three taps on 确定 before it answers.
+    server->holdReplies(true);
+    const QSize size = dialog->okButton()->size();
+    clickOn(dialog->okButton());
+    QVERIFY(server->waitForRequests(1));
+    // Greyed at its own size, and deaf to the next taps.
+    QVERIFY(!dialog->okButton()->isEnabled());
+    QCOMPARE(dialog->okButton()->size(), size);
+    clickOn(dialog->okButton());
+    clickOn(dialog->okButton());
+    QTest::qWait(100);
+    QCOMPARE(server->requests().size(), 1);
+    server->holdReplies(false);
+    QTRY_COMPARE(toasts.texts, QStringList{told});
+    QTRY_COMPARE(paths(), sent);
+    if (changeResult == 0) {
+        QTRY_VERIFY(!kw->overlay->isPanelOpen(QLXTestModeSetting::panelKey()));
+        return;
+    }
+    // Refused: open, and 确定 sends again.
+    QTRY_VERIFY(dialog->okButton()->isEnabled());
+    QVERIFY(kw->overlay->isPanelOpen(QLXTestModeSetting::panelKey()));
+    clickOn(dialog->okButton());
+    QVERIFY(server->waitForRequests(2));
 }
 
 void TstTestModeSetting::render()

@@ -258,7 +258,6 @@ QCoro::Task<void> QLXChartStyle::_saveToImage()
         // The saver must not capture once its dialog is closing.
         auto saver = std::make_shared<QPointer<QLXCutImagePage>>();
         QLXOverlay::PanelOptions opt;
-        opt.backdrop = QColor::fromRgba(0x66000000);
         opt.animationMs = 200;
         opt.onClosed = [saver] {
             if (*saver)

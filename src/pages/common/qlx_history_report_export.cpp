@@ -157,7 +157,6 @@ QCoro::Task<void> QLXHistoryReportExport::_prepareCreatePdf(QString path)
         close();
     };
     QLXOverlay::PanelOptions options;
-    options.backdrop = QColor::fromRgba(0x66000000);
     // Drawing and capturing a long record's charts keeps the window from
     // painting again: the first frame must already show the backdrop.
     options.animationMs = 0;

@@ -427,7 +427,6 @@ void QLXDeviceListPage::openEditDialog(const std::shared_ptr<QLXDevice> &device)
     if (!overlay || !device)
         return;
     QLXOverlay::PanelOptions opt;
-    opt.backdrop = qlxstyle::backdrop;
     opt.animationMs = 200;
     const std::weak_ptr<QLXDevice> weak = device;
     overlay->openPanel(

@@ -66,7 +66,6 @@ QLXPanelOptions panelOptions()
 {
     QLXPanelOptions o;
     o.animationMs = 200;
-    o.backdrop = QColor::fromRgba(0x66000000);
     return o;
 }
 } // namespace

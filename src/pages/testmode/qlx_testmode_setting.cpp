@@ -433,7 +433,6 @@ QCoro::Task<bool> openTestModeSetting(QLXDevice *device, QWidget *from)
     const QLXAppType app = device->appType.value();
     const TestModeCfg cfg = device->dataOf(app)->testModeCfg;
     QLXOverlay::PanelOptions opt;
-    opt.backdrop = qlxstyle::backdrop;
     opt.animationMs = 200;
     overlay->openPanel(
         QLXTestModeSetting::panelKey(),

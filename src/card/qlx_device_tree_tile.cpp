@@ -82,7 +82,7 @@ DeviceTreeTile::DeviceTreeTile(QLXDeviceTreeEntry entry, std::function<void()> o
 
     if (m_entry.hasChildren) {
         m_expand = qlxtreepanel::chevron(
-            chevronImage(m_entry.expanded),
+            qlxtreepanel::chevronImage(m_entry.expanded),
             [this] {
                 if (auto fn = m_onExpand)
                     fn();
@@ -96,11 +96,6 @@ DeviceTreeTile::DeviceTreeTile(QLXDeviceTreeEntry entry, std::function<void()> o
 
     if (m_selected)
         ever(*m_selected, this, [this] { update(); });
-}
-
-QString DeviceTreeTile::chevronImage(bool expanded)
-{
-    return expanded ? QStringLiteral("images/arrow_up.png") : QStringLiteral("images/arrow_down.png");
 }
 
 bool DeviceTreeTile::fits(const QLXDeviceTreeEntry &entry) const
@@ -121,7 +116,7 @@ void DeviceTreeTile::setEntry(QLXDeviceTreeEntry entry, std::function<void()> on
     m_onOpen = std::move(onOpen);
     m_onExpand = std::move(onExpand);
     if (m_expand && expandedChanged) {
-        const QString image = chevronImage(m_entry.expanded);
+        const QString image = qlxtreepanel::chevronImage(m_entry.expanded);
         m_expand->setImages(image, image);
     }
     update();

@@ -95,6 +95,11 @@ QLabel *iconLabel(const QString &image, QSize size, const QColor &tint, QWidget 
     return l;
 }
 
+QString chevronImage(bool open)
+{
+    return open ? QStringLiteral("images/arrow_up.png") : QStringLiteral("images/arrow_down.png");
+}
+
 QLXIconButton *chevron(const QString &image, std::function<void()> onTap, QWidget *parent)
 {
     QLXIconButton::Options io;

@@ -54,6 +54,10 @@ inline const QColor kGuideColor = QColor::fromRgba(0x33FFFFFF);
 // A picture that lets clicks through to its row.
 QLabel *iconLabel(const QString &image, QSize size, const QColor &tint, QWidget *parent);
 
+// The open/close sign of both trees (and of drop-down boxes): a chevron
+// pointing down on a closed row, up on an open one.
+QString chevronImage(bool open);
+
 // The 16 px white open/close button of a row with children.
 QLXIconButton *chevron(const QString &image, std::function<void()> onTap, QWidget *parent);
 

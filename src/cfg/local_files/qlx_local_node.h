@@ -22,8 +22,10 @@ public:
 
     QString name; // a group's folder name; a file's name without ".tsv"
     QLXLocalNodeType type = QLXLocalNodeType::folder;
-    bool visible = true;   // the last search filter's verdict
-    bool expanded = false; // shown opened in the panel; not saved
+    bool visible = true; // the last search filter's verdict
+    // Shown opened in the panel; not saved. Groups start open, so the records
+    // of a group are in sight at every start until the user closes it.
+    bool expanded = true;
     // A file's parsed record (a QLXHistoryData); shared by the master and its copies.
     std::shared_ptr<QLXBaseData> data;
     QString rootLocalPath; // root groups only: the folder holding the group's folder

@@ -143,10 +143,8 @@ TreeTile::TreeTile(QLXLocalTreeEntry entry, QLXTreeTileActions actions,
     row->addWidget(label, 0, Qt::AlignVCenter);
 
     if (m_entry.hasChildren) {
-        const QString image = m_entry.expanded ? QStringLiteral("images/arrow_down.png")
-                                               : QStringLiteral("images/arrow_up.png");
         m_chevron = qlxtreepanel::chevron(
-            image,
+            qlxtreepanel::chevronImage(m_entry.expanded),
             [this] {
                 if (auto fn = m_actions.onToggle)
                     fn();
@@ -195,8 +193,7 @@ void TreeTile::setEntry(QLXLocalTreeEntry entry, QLXTreeTileActions actions)
     m_entry = std::move(entry);
     m_actions = std::move(actions);
     if (m_chevron && expandedChanged) {
-        const QString image = m_entry.expanded ? QStringLiteral("images/arrow_down.png")
-                                               : QStringLiteral("images/arrow_up.png");
+        const QString image = qlxtreepanel::chevronImage(m_entry.expanded);
         m_chevron->setImages(image, image);
     }
     refreshIcon();

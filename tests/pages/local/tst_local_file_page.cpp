@@ -105,8 +105,9 @@ private:
         QCoreApplication::processEvents();
         return page;
     }
-    // The list holds this one group; the page shows it opened before any of
-    // its records can come in (they come only after this step).
+    // The list holds this one group; the page shows it, open as every group
+    // starts, before any of its records can come in (they come only after
+    // this step).
     void loadOpened(const QString &group)
     {
         const ojson list{{{"name", qlxjson::toStd(group)}, {"rootLocalPath", qlxjson::toStd(store)}}};
@@ -114,7 +115,6 @@ private:
                       QByteArray::fromStdString(ojson{{"list", list}}.dump()));
         makePage();
         tree().load();
-        page->onToggle(tree().searchLocalNodes.at(0));
         page->repaintTree();
     }
     TreeTile *row(const QString &name) const { return page->tileNamed(name); }
@@ -187,14 +187,24 @@ void TstLocalFilePage::rowsOpenSelectAndSurviveSearch()
 {
     loadSample();
     makePage();
-    QCOMPARE(int(page->tiles().size()), 2); // groups start closed
+    // Groups start open, their records in sight; an open group's chevron
+    // points up, as in the device tree and a drop-down list.
+    QCOMPARE(int(page->tiles().size()), 6);
+    for (const char *g : {"Site A", "Day 1", "Site B"})
+        QCOMPARE(row(QString::fromUtf8(g))->chevron()->currentImage(), QStringLiteral("images/arrow_up.png"));
     auto *title = page->findChild<QLXText *>(QStringLiteral("localFilesTitle"));
     QVERIFY(title);
     QCOMPARE(title->shownText(), QStringLiteral("本地文件"));
 
-    // Tapping a group's name does nothing; its chevron opens it.
+    // Tapping a group's name does nothing; its chevron closes and opens it.
     clickOn(row(QStringLiteral("Site A")));
     QVERIFY(!hub->selectedLocalNode.value());
+    QCOMPARE(int(page->tiles().size()), 6);
+    settle();
+    clickOn(row(QStringLiteral("Site A"))->chevron());
+    QTRY_COMPARE(int(page->tiles().size()), 3);
+    QCOMPARE(row(QStringLiteral("Site A"))->chevron()->currentImage(),
+             QStringLiteral("images/arrow_down.png"));
     openAll();
     QCOMPARE(int(page->tiles().size()), 6);
     QVERIFY(!row(QStringLiteral("a"))->chevron());
@@ -268,7 +278,6 @@ void TstLocalFilePage::missingGroupAndUnreadableFileAreGreyedWithWhy()
     QTRY_VERIFY_WITH_TIMEOUT(!tree().isParsing(bNode.get()), 20000);
     memory.setBudget(budget);
     makePage();
-    page->onToggle(tree().searchLocalNodes.at(0));
     settle();
     QTRY_VERIFY(row(QStringLiteral("b")));
     // The brightest pixel of a row's name, and the tooltip over it.

@@ -71,7 +71,8 @@ void paintGuides(QPainter &p, int depth, const std::vector<bool> &linesBelow, in
 void paintBox(QPainter &p, const QRect &box, bool selected);
 
 // A name from a meter or a user: shown as it is (never looked up as a
-// translation), in one line cut with an ellipsis, at most `maxWidth` wide.
+// translation, its unseen characters made visible), in one line cut with
+// an ellipsis, at most `maxWidth` wide.
 // Before it is laid out (no width yet) it is cut at `unlaidWidth`.
 class PlainElidedLabel : public QLabel
 {

@@ -103,7 +103,8 @@ QCoro::Task<void> QLXHistoryReportExport::onExportReport()
         }
         m_exporting = QLXRecordMemory::Pin(data);
         const QString name = QLXReportData::getTranslateStr(QStringLiteral("噪声监测报告")) +
-                             QLatin1Char('-') + data->shortName() + QStringLiteral(".pdf");
+                             QLatin1Char('-') + QLXFunctions::visibleText(data->shortName()) +
+                             QStringLiteral(".pdf");
         const QString extension = QStringLiteral("pdf");
         const QString path = co_await QLXFunctions::saveFilePicker(name, extension);
         if (!self || path.isEmpty())

@@ -36,7 +36,7 @@ QWidget *replaceQuestion(const QStringList &names)
     text->setFont(QLXText::textStyle14w400(Qt::black).font());
     text->setText(
         QLXReportData::getTranslateStr(QStringLiteral("这些记录无法读取, 是否用导入的同名文件替换?")) +
-        QLatin1Char('\n') + names.join(QStringLiteral(", ")));
+        QLatin1Char('\n') + QLXFunctions::visibleText(names.join(QStringLiteral(", "))));
     return text;
 }
 

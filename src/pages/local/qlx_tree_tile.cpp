@@ -136,8 +136,8 @@ TreeTile::TreeTile(QLXLocalTreeEntry entry, QLXTreeTileActions actions,
         const QString why = whyUnusable();
         if (!why.isEmpty())
             return QLXReportData::getTranslateStr(why) + QStringLiteral(": ") +
-                   QLXLocalManage::getLocalPath(n);
-        return n->isFile() ? QString() : n->name;
+                   QLXFunctions::visibleText(QLXLocalManage::getLocalPath(n));
+        return n->isFile() ? QString() : QLXFunctions::visibleText(n->name);
     });
     refreshGrey();
     row->addWidget(label, 0, Qt::AlignVCenter);

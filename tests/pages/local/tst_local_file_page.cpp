@@ -1,5 +1,6 @@
 // The local files panel and its dialogs, driven as a user would.
 #include "../../utils/kit_test_util.h"
+#include "card/qlx_tree_panel.h"
 #include "cfg/local_files/qlx_local_manage.h"
 #include "cfg/qlx_config.h"
 #include "data/qlx_data.h"
@@ -62,6 +63,7 @@ private Q_SLOTS:
     void rowsShowTheRecordKindOnceParsed();
     void missingGroupAndUnreadableFileAreGreyedWithWhy();
     void unparsedRecordKeepsItsRowUnderThePointer();
+    void rowsShowTheUnseenCharactersOfAName();
     void unreadableRecordIsToldReplacedAndDeleted();
     void groupMenuStaysWithItsRowWhileRecordsParse();
     void importNeedsAGroup();
@@ -395,6 +397,24 @@ void TstLocalFilePage::unreadableRecordIsToldReplacedAndDeleted()
     QVERIFY(page->deleteConfirmed(goneRow));
     QCOMPARE(toast(), QStringLiteral("删除成功"));
     QTRY_VERIFY(!row(QStringLiteral("gone")));
+}
+
+// A name holding a right-to-left override reads as it is stored, not as
+// another name: "a_<U+202E>evil" would show as "a_live".
+void TstLocalFilePage::rowsShowTheUnseenCharactersOfAName()
+{
+    const QString name = QString::fromUtf8("a_\u202Eevil");
+    record(QStringLiteral("Site/") + name);
+    loadOpened(QStringLiteral("Site"));
+    QTRY_VERIFY_WITH_TIMEOUT(tree().isLoaded(), 20000);
+    settle();
+    TreeTile *r = row(name);
+    QVERIFY(r);
+    QStringList shown;
+    for (QLabel *l : r->findChildren<QLabel *>())
+        if (auto *plain = dynamic_cast<qlxtreepanel::PlainElidedLabel *>(l))
+            shown << plain->shown();
+    QCOMPARE(shown, QStringList{QStringLiteral("a_[U+202E]evil")});
 }
 
 // Every record that comes in shows the tree again: the rows stay the same

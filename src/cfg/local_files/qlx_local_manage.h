@@ -148,7 +148,7 @@ private:
     // The folder of the group that files are imported into, or empty.
     QString importFolder(const QString &groupPath) const;
     QLXRecordLoader &loader();
-    void recordParsed(LocalNode *master, std::shared_ptr<QLXHistoryData> record);
+    void recordParsed(LocalNode *master, std::shared_ptr<QLXHistoryData> record, const QString &why);
     // The file node's place among the tree's files, top to bottom.
     int treeRank(const LocalNode *master) const;
     void applyStoredCfg(QLXHistoryData &record, const QString &cfgKey) const;

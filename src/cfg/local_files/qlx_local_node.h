@@ -37,6 +37,9 @@ public:
     // row stays, greyed, with the chart list it had, and the next open tries
     // again.
     QString unreadable;
+    // With `unreadable`: the reader's own words for what is wrong in the
+    // file ("line 30: not a time: ..."), when it read the file at all.
+    QString unreadableWhy;
     std::shared_ptr<LocalNode> source; // on a copy: the node it was copied from
     std::vector<std::shared_ptr<LocalNode>> children;
     // Weak, so a copy or a detached node kept elsewhere never points at a freed parent.
@@ -56,11 +59,14 @@ public:
     // A direct child has exactly this name.
     bool contains(const QString &childName) const;
     // The record of the file at `path` for a node named `name`; null when it
-    // does not parse. Touches nothing shared, so a loader thread may run it.
-    static std::shared_ptr<QLXHistoryData> parseRecord(const QString &name, const QString &path);
+    // does not parse, with the reader's words for what is wrong in `why`.
+    // Touches nothing shared, so a loader thread may run it.
+    static std::shared_ptr<QLXHistoryData> parseRecord(const QString &name, const QString &path,
+                                                       QString *why = nullptr);
     // The same, only checked (QLXHistoryData::checkFile): the record holds
     // no data, which is read at its first open.
-    static std::shared_ptr<QLXHistoryData> checkRecord(const QString &name, const QString &path);
+    static std::shared_ptr<QLXHistoryData> checkRecord(const QString &name, const QString &path,
+                                                       QString *why = nullptr);
 
     // A root group's entry in "local_manage.json".
     ojson toJson() const;

@@ -134,9 +134,13 @@ TreeTile::TreeTile(QLXLocalTreeEntry entry, QLXTreeTileActions actions,
     QLXTooltip::attach(label, [this] {
         LocalNode *n = m_entry.node.get();
         const QString why = whyUnusable();
-        if (!why.isEmpty())
-            return QLXReportData::getTranslateStr(why) + QStringLiteral(": ") +
-                   QLXFunctions::visibleText(QLXLocalManage::getLocalPath(n));
+        if (!why.isEmpty()) {
+            QString tip = QLXReportData::getTranslateStr(why) + QStringLiteral(": ") +
+                          QLXFunctions::visibleText(QLXLocalManage::getLocalPath(n));
+            if (!n->master()->unreadableWhy.isEmpty())
+                tip += QLatin1Char('\n') + QLXFunctions::visibleText(n->master()->unreadableWhy);
+            return tip;
+        }
         return n->isFile() ? QString() : QLXFunctions::visibleText(n->name);
     });
     refreshGrey();

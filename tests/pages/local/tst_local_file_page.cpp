@@ -342,8 +342,11 @@ void TstLocalFilePage::unparsedRecordKeepsItsRowUnderThePointer()
     QCOMPARE(shownRows(), before); // the same rows in the same places
     QCOMPARE(bad->menu(), menu.data());
     QVERIFY(!row(QStringLiteral("notes")));
+    // The reader's words for what is wrong come under the path.
+    const QString why = bad->node()->master()->unreadableWhy;
+    QVERIFY(!why.isEmpty());
     QCOMPARE(nameTip(bad), QStringLiteral("文件加载失败: ") + QDir(store).filePath(QStringLiteral("Site")) +
-                               sep() + QStringLiteral("bad.tsv"));
+                               sep() + QStringLiteral("bad.tsv") + QLatin1Char('\n') + why);
     QVERIFY(row(QStringLiteral("a"))->isSelected());
     QCOMPARE(hub->selectedLocalNode.value(), chosen);
 }

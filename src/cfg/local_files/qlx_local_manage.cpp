@@ -793,6 +793,8 @@ void QLXLocalManage::importOne(const QString &groupPath, Chosen file, bool repla
             result.replaceable.push_back(std::move(file));
         else if (const QString why = replaceRecordFile(same.get(), path, std::move(record)); !why.isEmpty())
             result.errors.push_back({name, why});
+        else
+            ++result.imported;
         return;
     }
     if (!record) {
@@ -820,6 +822,7 @@ void QLXLocalManage::importOne(const QString &groupPath, Chosen file, bool repla
     QLXRecordMemory::instance().loaded(record);
     node->data = std::move(record);
     group->insertChild(int(group->children.size()), node);
+    ++result.imported;
 }
 
 QString QLXLocalManage::replaceRecordFile(LocalNode *node, const QString &from,

@@ -113,6 +113,7 @@ public:
     {
         bool groupFound = false;
         std::vector<QLXErrorCode> errors; // the files left out, and why
+        int imported = 0;                 // the files now in the group
         // Good files left out because the group holds a record of their
         // name that cannot be read: the user is asked before they replace it.
         std::vector<Chosen> replaceable;

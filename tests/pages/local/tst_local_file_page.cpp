@@ -373,19 +373,33 @@ void TstLocalFilePage::unreadableRecordIsToldReplacedAndDeleted()
 
     const QString in = QDir(env->docsDir()).filePath(QStringLiteral("in"));
     record(QStringLiteral("bad"), in);
-    clickOn(page->importButton());
-    auto *imp = dialog<QLXLocalAddFile>("localAddFile");
-    QVERIFY(imp);
-    dialogs->files = {in + QStringLiteral("/bad.tsv")};
-    imp->pickFiles();
-    QTRY_COMPARE(imp->files.size(), 1);
-    imp->confirm();
-    QTRY_VERIFY(kw->overlay->isPanelOpen(QLXToastUtil::confirmKey()));
-    auto *ask = qobject_cast<QLXModalWinWidget *>(kw->overlay->panelContent(QLXToastUtil::confirmKey()));
-    QVERIFY(ask);
-    QVERIFY(
-        ask->findChild<QLabel *>(QStringLiteral("replaceQuestion"))->text().endsWith(QStringLiteral("bad")));
-    clickOn(ask->findChild<QLXElevatedButton *>(QStringLiteral("confirmButton")));
+    const QByteArray broken = readTestFile(bad);
+    // Asked whether the good file replaces the bad one: "no" is a choice,
+    // not a failure; nothing is imported, and the user is told so.
+    auto importBad = [&](const char *answer) {
+        clickOn(page->importButton());
+        auto *imp = dialog<QLXLocalAddFile>("localAddFile");
+        QVERIFY(imp);
+        dialogs->files = {in + QStringLiteral("/bad.tsv")};
+        imp->pickFiles();
+        QTRY_COMPARE(imp->files.size(), 1);
+        imp->confirm();
+        QTRY_VERIFY(kw->overlay->isPanelOpen(QLXToastUtil::confirmKey()));
+        auto *ask = qobject_cast<QLXModalWinWidget *>(kw->overlay->panelContent(QLXToastUtil::confirmKey()));
+        QVERIFY(ask);
+        QVERIFY(ask->findChild<QLabel *>(QStringLiteral("replaceQuestion"))
+                    ->text()
+                    .endsWith(QStringLiteral("bad")));
+        clickOn(ask->findChild<QLXElevatedButton *>(QString::fromLatin1(answer)));
+    };
+    importBad("cancelButton");
+    QTRY_VERIFY(!kw->overlay->isPanelOpen(QStringLiteral("localAddFile")));
+    QCOMPARE(toast(), QStringLiteral("未导入任何文件"));
+    QVERIFY(!kw->overlay->isPanelOpen(QStringLiteral("QLXErrorDialog")));
+    QCOMPARE(readTestFile(bad), broken);
+    QVERIFY(!row(QStringLiteral("bad"))->node()->master()->unreadable.isEmpty());
+
+    importBad("confirmButton");
     QTRY_VERIFY(!kw->overlay->isPanelOpen(QStringLiteral("localAddFile")));
     QCOMPARE(toast(), QStringLiteral("导入成功"));
     QCOMPARE(readTestFile(bad), readTestFile(in + QStringLiteral("/bad.tsv")));

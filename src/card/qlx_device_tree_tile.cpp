@@ -5,6 +5,7 @@
 #include "data/qlx_device.h"
 #include "platform/ui/qlx_assets.h"
 #include "utils/button/qlx_icon_button.h"
+#include "utils/qlx_functions.h"
 #include "utils/widgets/qlx_text.h"
 #include "utils/widgets/qlx_tooltip.h"
 
@@ -62,7 +63,7 @@ DeviceTreeTile::DeviceTreeTile(QLXDeviceTreeEntry entry, std::function<void()> o
         auto *text = new PlainElidedText(node.text, Qt::white, kRootTextWidth, 0, this);
         text->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         // The tooltip needs the pointer, so this label takes hover but passes clicks on.
-        QLXTooltip::attach(text, [t = node.text] { return t; });
+        QLXTooltip::attach(text, [t = QLXFunctions::visibleText(node.text)] { return t; });
         m_text = text;
         row->addWidget(text, 0, Qt::AlignVCenter);
         refreshDot();
@@ -73,8 +74,10 @@ DeviceTreeTile::DeviceTreeTile(QLXDeviceTreeEntry entry, std::function<void()> o
             row->addWidget(iconLabel(node.image, QSize(16, 16), Qt::white, this), 0, Qt::AlignVCenter);
             row->addSpacing(5);
         }
-        auto *text = new QLXText(node.text, QLXText::textStyle14w400(Qt::white),
-                                 Qt::AlignLeft | Qt::AlignVCenter, this);
+        // A record's name is the meter's: what it holds is shown, not hidden.
+        const bool named = node.qlxLocalNodeType == QLXLocalNodeType::file;
+        auto *text = new QLXText(named ? QLXFunctions::visibleText(node.text) : node.text,
+                                 QLXText::textStyle14w400(Qt::white), Qt::AlignLeft | Qt::AlignVCenter, this);
         text->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_text = text;
         row->addWidget(text, 0, Qt::AlignVCenter);
@@ -82,7 +85,7 @@ DeviceTreeTile::DeviceTreeTile(QLXDeviceTreeEntry entry, std::function<void()> o
 
     if (m_entry.hasChildren) {
         m_expand = qlxtreepanel::chevron(
-            chevronImage(m_entry.expanded),
+            qlxtreepanel::chevronImage(m_entry.expanded),
             [this] {
                 if (auto fn = m_onExpand)
                     fn();
@@ -96,11 +99,6 @@ DeviceTreeTile::DeviceTreeTile(QLXDeviceTreeEntry entry, std::function<void()> o
 
     if (m_selected)
         ever(*m_selected, this, [this] { update(); });
-}
-
-QString DeviceTreeTile::chevronImage(bool expanded)
-{
-    return expanded ? QStringLiteral("images/arrow_up.png") : QStringLiteral("images/arrow_down.png");
 }
 
 bool DeviceTreeTile::fits(const QLXDeviceTreeEntry &entry) const
@@ -121,7 +119,7 @@ void DeviceTreeTile::setEntry(QLXDeviceTreeEntry entry, std::function<void()> on
     m_onOpen = std::move(onOpen);
     m_onExpand = std::move(onExpand);
     if (m_expand && expandedChanged) {
-        const QString image = chevronImage(m_entry.expanded);
+        const QString image = qlxtreepanel::chevronImage(m_entry.expanded);
         m_expand->setImages(image, image);
     }
     update();

@@ -54,7 +54,6 @@ protected:
 
 private:
     void refreshDot();
-    static QString chevronImage(bool expanded);
 
     QLXDeviceTreeEntry m_entry;
     std::function<void()> m_onOpen;

@@ -34,6 +34,7 @@ QLXSplitDatalistWidget::QLXSplitDatalistWidget(const QLXDataListPanels &panels, 
     m_view->onDividerTap = [](int) {};
     m_view->onDividerDoubleTap = [](int) {};
     m_view->onDividerDragUpdate = [this](int) { dividerMoved(); };
+    m_view->onResized = [this] { giveTreeItsHeight(); };
     auto *theme = new SplitViewTheme(SplitViewThemeData(2, SplitDividerPainters::background()), m_view, this);
 
     auto *layout = new QVBoxLayout(this);
@@ -46,6 +47,26 @@ QLXSplitDatalistWidget::~QLXSplitDatalistWidget()
     // The view lets go of the controller before the controller goes.
     delete m_view;
     m_view = nullptr;
+}
+
+// A squeeze takes the local files area first, then the tree; the space
+// that comes back goes to the tree up to its kept height, and the rest to
+// the local files area, which keeps its least height meanwhile.
+void QLXSplitDatalistWidget::giveTreeItsHeight()
+{
+    auto *config = QLXConfig::to();
+    std::vector<SplitArea> areas = m_controller->areas();
+    if (!config || !config->qlxRealGlobalSetup || areas.size() != 2 || areas[0].flex || areas[1].flex)
+        return;
+    const double tree = areas[0].size.value_or(0);
+    const double files = areas[1].size.value_or(0);
+    const double kept = config->qlxRealGlobalSetup->devicesAreaHeight.value();
+    const double wanted = std::min(kept, tree + std::max(0.0, files - areas[1].min.value_or(0)));
+    if (wanted <= tree + 0.5)
+        return;
+    SplitAreaHelper::setSize(areas[0], wanted);
+    SplitAreaHelper::setSize(areas[1], tree + files - wanted);
+    m_controller->setAreas(std::move(areas));
 }
 
 void QLXSplitDatalistWidget::dividerMoved()

@@ -1,7 +1,8 @@
 #pragma once
 // The lower part of the data-list panel: the device tree panel above the
 // local files panel, with a divider the user drags. The device tree area's
-// height is kept for the rest of the run once it is 100 or more.
+// height is kept for the rest of the run once it is 100 or more; a window
+// made too small squeezes it, and grown again it gets that height back.
 
 #include <QWidget>
 #include <functional>
@@ -35,6 +36,8 @@ public:
     void dividerMoved();
 
 private:
+    void giveTreeItsHeight();
+
     std::unique_ptr<SplitViewController> m_controller;
     SplitView *m_view = nullptr;
     QWidget *m_devices = nullptr;

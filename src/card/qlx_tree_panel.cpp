@@ -2,6 +2,7 @@
 
 #include "platform/ui/qlx_assets.h"
 #include "utils/button/qlx_icon_button.h"
+#include "utils/qlx_functions.h"
 #include "utils/widgets/qlx_text.h"
 
 #include <QHBoxLayout>
@@ -95,6 +96,11 @@ QLabel *iconLabel(const QString &image, QSize size, const QColor &tint, QWidget 
     return l;
 }
 
+QString chevronImage(bool open)
+{
+    return open ? QStringLiteral("images/arrow_up.png") : QStringLiteral("images/arrow_down.png");
+}
+
 QLXIconButton *chevron(const QString &image, std::function<void()> onTap, QWidget *parent)
 {
     QLXIconButton::Options io;
@@ -132,12 +138,12 @@ void paintBox(QPainter &p, const QRect &box, bool selected)
 
 PlainElidedLabel::PlainElidedLabel(const QString &text, const QColor &color, int maxWidth, int unlaidWidth,
                                    QWidget *parent)
-    : QLabel(parent), m_full(text), m_color(color), m_unlaidWidth(unlaidWidth)
+    : QLabel(parent), m_full(QLXFunctions::visibleText(text)), m_color(color), m_unlaidWidth(unlaidWidth)
 {
     setTextFormat(Qt::PlainText);
     setFont(QLXText::textStyle14w400(Qt::white).font());
     setMaximumWidth(maxWidth);
-    setText(text);
+    setText(m_full);
 }
 
 QString PlainElidedLabel::shown() const

@@ -54,6 +54,10 @@ inline const QColor kGuideColor = QColor::fromRgba(0x33FFFFFF);
 // A picture that lets clicks through to its row.
 QLabel *iconLabel(const QString &image, QSize size, const QColor &tint, QWidget *parent);
 
+// The open/close sign of both trees (and of drop-down boxes): a chevron
+// pointing down on a closed row, up on an open one.
+QString chevronImage(bool open);
+
 // The 16 px white open/close button of a row with children.
 QLXIconButton *chevron(const QString &image, std::function<void()> onTap, QWidget *parent);
 
@@ -67,7 +71,8 @@ void paintGuides(QPainter &p, int depth, const std::vector<bool> &linesBelow, in
 void paintBox(QPainter &p, const QRect &box, bool selected);
 
 // A name from a meter or a user: shown as it is (never looked up as a
-// translation), in one line cut with an ellipsis, at most `maxWidth` wide.
+// translation, its unseen characters made visible), in one line cut with
+// an ellipsis, at most `maxWidth` wide.
 // Before it is laid out (no width yet) it is cut at `unlaidWidth`.
 class PlainElidedLabel : public QLabel
 {

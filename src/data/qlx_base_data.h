@@ -32,7 +32,8 @@ public:
     // The measuring app a record file names in its first "AppName" line of
     // a known app; nothing for a file without one, or one that cannot be
     // read as UTF-8 up to that line. Reads no further than that line.
-    static std::optional<QLXAppType> loadAppType(const QString &path);
+    // With `why`: what is wrong when it finds none.
+    static std::optional<QLXAppType> loadAppType(const QString &path, QString *why = nullptr);
     // The non-empty cells of one line of a record file.
     static QStringList parseLine(const QString &line);
 };

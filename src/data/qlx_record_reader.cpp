@@ -730,7 +730,7 @@ QStringList QLXBaseData::parseLine(const QString &line)
     return text.split(QLatin1Char('\t'), Qt::SkipEmptyParts);
 }
 
-std::optional<QLXAppType> QLXBaseData::loadAppType(const QString &path)
+std::optional<QLXAppType> QLXBaseData::loadAppType(const QString &path, QString *why)
 {
     // Only up to the line that names the app (the first line of a meter's
     // file): the parse that follows reads, and checks, the rest.
@@ -752,6 +752,9 @@ std::optional<QLXAppType> QLXBaseData::loadAppType(const QString &path)
                 found = app;
         return !found;
     });
+    if (why && !found)
+        *why = !read && !lines.error().isEmpty() ? lines.error()
+                                                 : QStringLiteral("no AppName line names a measuring app");
     return read ? found : std::nullopt;
 }
 

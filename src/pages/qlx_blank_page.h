@@ -1,7 +1,8 @@
 #pragma once
 // What the content area shows when there is nothing to show: the blank
 // picture with "暂无数据" over its lower part, centred. For a record that
-// cannot be read the caption says why, and the file's path stands below.
+// cannot be read the caption says why, and below it stand the file's name,
+// the reader's words for what is wrong in it and the folder that holds it.
 
 #include <QWidget>
 
@@ -13,13 +14,19 @@ class QLXBlankPage : public QWidget
     Q_OBJECT
 public:
     explicit QLXBlankPage(QWidget *parent = nullptr);
-    // `reasonKey` a translation key, `path` the record file's.
-    QLXBlankPage(const QString &reasonKey, const QString &path, QWidget *parent = nullptr);
+    // `reasonKey` a translation key, `why` the reader's words (may be
+    // empty), `path` the record file's.
+    QLXBlankPage(const QString &reasonKey, const QString &why, const QString &path,
+                 QWidget *parent = nullptr);
     QLXText *caption() const { return m_caption; }
-    // The path under the picture; null on the plain page.
-    QLabel *detail() const { return m_detail; }
+    // The lines under the picture; null on the plain page (and `why` without words).
+    QLabel *fileName() const { return m_fileName; }
+    QLabel *why() const { return m_why; }
+    QLabel *folder() const { return m_folder; }
 
 private:
     QLXText *m_caption;
-    QLabel *m_detail = nullptr;
+    QLabel *m_fileName = nullptr;
+    QLabel *m_why = nullptr;
+    QLabel *m_folder = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "pages/qlx_item_selected.h"
 
+#include "platform/registry.h"
 #include "utils/button/qlx_elevated_button.h"
 #include "utils/widgets/qlx_style.h"
 #include "utils/widgets/qlx_text.h"
@@ -28,9 +29,19 @@ QLXItemSelected::QLXItemSelected(const QString &label, double labelWidth, double
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(0);
 
+    // A label longer than its column ("Sound Exposure") takes a second
+    // line, and the row grows to hold it.
     auto *caption = new QLXText(label, QLXText::textStyle14w400(Qt::black), Qt::AlignLeft | Qt::AlignVCenter);
-    caption->setFixedSize(kLabelW, kRowH);
+    caption->setWordWrap(true);
+    caption->setFixedWidth(kLabelW);
     lay->addWidget(caption);
+    auto fit = [this, caption] {
+        const int h = std::max(kRowH, caption->heightForWidth(kLabelW));
+        caption->setFixedHeight(h);
+        setFixedHeight(h);
+    };
+    fit();
+    ever(Registry::locale(), this, fit); // after the label has taken its new text
 
     m_strip = new QScrollArea;
     m_strip->setFixedSize(int(listWidth), kRowH);

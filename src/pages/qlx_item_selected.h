@@ -18,7 +18,8 @@ class QLXItemSelected : public QWidget
     Q_OBJECT
 public:
     // `labelWidth` and `itemHeight` are what every caller passes (80, 32);
-    // the label area is 80 x 32 and the row 32 high in any case.
+    // the label area is 80 wide and the row 32 high in any case, higher
+    // only while the label needs a second line.
     QLXItemSelected(const QString &label, double labelWidth, double itemHeight, double listWidth,
                     QStringList items, ObservableList<QString> &selected, QWidget *parent = nullptr);
 

@@ -276,7 +276,8 @@ void QLXMainViewPage::rebuild()
     QWidget *page = buildPage();
     if (!page) {
         LocalNode *unreadable = m_choice.unreadableNode ? m_choice.unreadableNode->master() : nullptr;
-        page = unreadable ? new QLXBlankPage(unreadable->unreadable, QLXLocalManage::getLocalPath(unreadable))
+        page = unreadable ? new QLXBlankPage(unreadable->unreadable, unreadable->unreadableWhy,
+                                             QLXLocalManage::getLocalPath(unreadable))
                           : new QLXBlankPage();
         m_choice.kind = QLXMainPageKind::blank;
     }

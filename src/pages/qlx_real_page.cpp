@@ -28,6 +28,16 @@ namespace {
 const QColor kIdleGrey = QColor::fromRgba(0xFF9E9E9E);
 const QColor kActiveBlue = QColor::fromRgba(0xFF2196F3);
 constexpr int kTitleHeight = 60;
+// Too narrow for one row (English at the smallest window): the name and the
+// sensitivity above, the app selector and the status below.
+constexpr int kTwoRowsHeight = 100;
+constexpr int kTitleMargin = 20;
+constexpr int kTitleSpacing = 16;
+constexpr int kLeastNameWidth = 160;
+constexpr int kRunButtonSize = 24;
+constexpr int kRunButtonGap = 8;
+// Two buttons and a busy sign of their size: the status beside them stays put.
+constexpr int kRunControlWidth = 3 * kRunButtonSize + 2 * kRunButtonGap;
 // Long enough to read what the meter did.
 constexpr int kRaceToastMs = 5000;
 
@@ -37,10 +47,40 @@ QLXHttpDevice *httpClient()
     return net ? net->httpDevice.get() : nullptr;
 }
 
+// The title bar lays its parts out in one row when they fit beside the
+// name's least width, else in two. Widths of the parts are fixed by what
+// they may show, not by what they show now, so a change of status moves
+// nothing.
 class TitleBar : public QWidget
 {
 public:
-    using QWidget::QWidget;
+    explicit TitleBar(QWidget *parent) : QWidget(parent)
+    {
+        auto *col = new QVBoxLayout(this);
+        col->setContentsMargins(kTitleMargin, 0, kTitleMargin, 0);
+        col->setSpacing(0);
+        m_top = new QHBoxLayout();
+        m_top->setSpacing(kTitleSpacing);
+        m_bottom = new QHBoxLayout();
+        m_bottom->setSpacing(kTitleSpacing);
+        col->addLayout(m_top, 1);
+        col->addLayout(m_bottom);
+    }
+
+    // `tail` ends the single row (its separator first); in two rows it
+    // stands right of the name, without the separator.
+    void setParts(QWidget *name, QList<QWidget *> middle, QWidget *tailSeparator, QWidget *tail)
+    {
+        m_name = name;
+        m_middle = std::move(middle);
+        m_tailSeparator = tailSeparator;
+        m_tail = tail;
+        place(false); // until it is laid out
+    }
+    bool twoRows() const { return m_twoRows; }
+    // Any width: too narrow for one row, it takes two, and never holds the
+    // page wider than the window.
+    QSize minimumSizeHint() const override { return QSize(0, QWidget::minimumSizeHint().height()); }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -48,7 +88,95 @@ protected:
         QPainter p(this);
         p.fillRect(rect(), Qt::white);
     }
+    void resizeEvent(QResizeEvent *e) override
+    {
+        QWidget::resizeEvent(e);
+        arrange();
+    }
+    bool event(QEvent *e) override
+    {
+        const bool done = QWidget::event(e);
+        if (e->type() == QEvent::LayoutRequest)
+            arrange();
+        return done;
+    }
+
+private:
+    int oneRowWidth() const
+    {
+        int w = 2 * kTitleMargin + kLeastNameWidth;
+        for (QWidget *part : m_middle)
+            w += kTitleSpacing + part->sizeHint().width();
+        return w + 2 * kTitleSpacing + m_tailSeparator->sizeHint().width() + m_tail->sizeHint().width();
+    }
+    static void empty(QHBoxLayout *row)
+    {
+        while (QLayoutItem *item = row->takeAt(0))
+            delete item; // the widgets stay
+    }
+    void arrange()
+    {
+        if (m_name && (width() < oneRowWidth()) != m_twoRows)
+            place(!m_twoRows);
+    }
+    void place(bool two)
+    {
+        m_twoRows = two;
+        empty(m_top);
+        empty(m_bottom);
+        m_top->addWidget(m_name, 1);
+        if (!two) {
+            for (QWidget *part : m_middle)
+                m_top->addWidget(part, 0, Qt::AlignVCenter);
+            m_top->addWidget(m_tailSeparator, 0, Qt::AlignVCenter);
+        } else {
+            for (QWidget *part : m_middle)
+                m_bottom->addWidget(part, 0, Qt::AlignVCenter);
+            m_bottom->addStretch(1);
+        }
+        m_top->addWidget(m_tail, 0, Qt::AlignVCenter);
+        m_tailSeparator->setVisible(!two);
+        m_bottom->setContentsMargins(0, 0, 0, two ? 12 : 0);
+        setFixedHeight(two ? kTwoRowsHeight : kTitleHeight);
+    }
+
+    QHBoxLayout *m_top = nullptr;
+    QHBoxLayout *m_bottom = nullptr;
+    QWidget *m_name = nullptr;
+    QList<QWidget *> m_middle;
+    QWidget *m_tailSeparator = nullptr;
+    QWidget *m_tail = nullptr;
+    bool m_twoRows = false;
 };
+
+// The status text, as wide as the widest it can read in the language shown.
+class StatusText : public QLXText
+{
+public:
+    using QLXText::QLXText;
+    void setAllTexts(QStringList texts)
+    {
+        m_all = std::move(texts);
+        updateGeometry();
+    }
+    QSize sizeHint() const override
+    {
+        QSize s = QLXText::sizeHint();
+        const QFontMetrics fm(font());
+        for (const QString &t : m_all)
+            s.setWidth(std::max(s.width(), fm.horizontalAdvance(t) + 2));
+        return s;
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+private:
+    QStringList m_all;
+};
+
+QString statusText(QLXDeviceStatus status, QLXTestMode mode)
+{
+    return QStringLiteral("%1(%2)").arg(trKey(qlxdevice::viewName(status)), trKey(qlxdevice::viewName(mode)));
+}
 
 QWidget *separator(QWidget *parent)
 {
@@ -202,26 +330,23 @@ QList<QLXRealPage::RunButton> QLXRealPage::runButtons(QLXDeviceStatus status, QL
 
 void QLXRealPage::buildTitle()
 {
-    m_titleWidget = new TitleBar(this);
+    auto *bar = new TitleBar(this);
+    m_titleWidget = bar;
     m_titleWidget->setObjectName(QStringLiteral("realPageTitle"));
-    m_titleWidget->setFixedHeight(kTitleHeight);
-    auto *row = new QHBoxLayout(m_titleWidget);
-    row->setContentsMargins(20, 0, 20, 0);
-    row->setSpacing(16);
 
     const QString title =
-        m_device ? QStringLiteral("%1 (%2)").arg(m_device->name.value(), m_device->sn) : QString();
+        m_device
+            ? QLXFunctions::visibleText(QStringLiteral("%1 (%2)").arg(m_device->name.value(), m_device->sn))
+            : QString();
     m_titleText = new QLXText(title, QLXText::textStyle18w400(Qt::black), Qt::AlignLeft | Qt::AlignVCenter,
                               m_titleWidget);
     m_titleText->setElide(true);
     m_titleText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QLXTooltip::attach(m_titleText, [title] { return title; });
-    row->addWidget(m_titleText, 1);
 
-    m_selectorSlot = new QHBoxLayout();
+    auto *selector = new QWidget(m_titleWidget);
+    m_selectorSlot = new QHBoxLayout(selector);
     m_selectorSlot->setContentsMargins(0, 0, 0, 0);
-    row->addLayout(m_selectorSlot);
-    row->addWidget(separator(m_titleWidget));
 
     auto *status = new QWidget(m_titleWidget);
     status->setObjectName(QStringLiteral("statusGroup"));
@@ -231,17 +356,17 @@ void QLXRealPage::buildTitle()
     m_statusIcon = new QLabel(status);
     m_statusIcon->setFixedSize(12, 12);
     sr->addWidget(m_statusIcon);
-    m_deviceStatusWidget =
-        new QLXText(QString(), QLXText::textStyle14w400(Qt::black), Qt::AlignLeft | Qt::AlignVCenter, status);
+    m_deviceStatusWidget = new StatusText(QString(), QLXText::textStyle14w400(Qt::black),
+                                          Qt::AlignLeft | Qt::AlignVCenter, status);
     sr->addWidget(m_deviceStatusWidget);
     m_runControlWidget = new QWidget(status);
     m_runControlWidget->setObjectName(QStringLiteral("runControl"));
+    m_runControlWidget->setFixedSize(kRunControlWidth, kRunButtonSize);
     auto *rr = new QHBoxLayout(m_runControlWidget);
     rr->setContentsMargins(0, 0, 0, 0);
-    rr->setSpacing(8);
+    rr->setSpacing(kRunButtonGap);
+    rr->addStretch(1);
     sr->addWidget(m_runControlWidget);
-    row->addWidget(status);
-    row->addWidget(separator(m_titleWidget));
 
     auto *sens = new QWidget(m_titleWidget);
     auto *sensRow = new QHBoxLayout(sens);
@@ -253,8 +378,8 @@ void QLXRealPage::buildTitle()
         new QLXText(QString(), QLXText::textStyle14w400(Qt::black), Qt::AlignLeft | Qt::AlignVCenter, sens);
     m_sensitivityValue->setObjectName(QStringLiteral("sensitivityValue"));
     sensRow->addWidget(m_sensitivityValue);
-    row->addWidget(sens);
 
+    bar->setParts(m_titleText, {selector, separator(m_titleWidget), status}, separator(m_titleWidget), sens);
     m_column->addWidget(m_titleWidget);
     rebuildSelector();
     rebuildStatus();
@@ -279,6 +404,7 @@ void QLXRealPage::rebuildSelector()
     o.showTooltip = false;
     o.showClear = false;
     o.enabled = true;
+    o.fitItems = true; // "1/1Octave" whole in English
     o.onWillChange = [this](int index, QString) { return willChangeApp(index); };
     o.onChanged = [this](int index, const QString &) { changeApp(index); };
     m_appSelect = new QLXSelectBox(o, m_titleWidget);
@@ -297,12 +423,18 @@ void QLXRealPage::rebuildStatus()
     m_statusColor = status == QLXDeviceStatus::idle ? kIdleGrey : kActiveBlue;
     m_statusIcon->setPixmap(QLXAssets::pixmap(QStringLiteral("images/testing.png"), QSize(12, 12),
                                               m_statusColor, devicePixelRatioF()));
-    m_deviceStatusWidget->setKey(
-        QStringLiteral("%1(%2)").arg(trKey(qlxdevice::viewName(status)), trKey(qlxdevice::viewName(mode))));
+    QStringList all;
+    for (QLXDeviceStatus s : kAllDeviceStatuses)
+        for (QLXTestMode m : kAllTestModes)
+            all << statusText(s, m);
+    static_cast<StatusText *>(m_deviceStatusWidget)->setAllTexts(all);
+    m_deviceStatusWidget->setKey(statusText(status, mode));
 
     const QList<RunButton> wanted = runButtons(status, mode);
     const bool paused = status == QLXDeviceStatus::pause;
+    auto *row = static_cast<QHBoxLayout *>(m_runControlWidget->layout());
     for (QLXIconButton *b : m_runButtons) {
+        row->removeWidget(b);
         b->hide();
         b->deleteLater(); // a button may be inside its own tap
     }
@@ -310,17 +442,16 @@ void QLXRealPage::rebuildStatus()
     m_shownRunButtons = wanted;
     for (RunButton w : wanted) {
         QLXIconButton *b = makeRunButton(w, paused);
-        m_runControlWidget->layout()->addWidget(b);
+        row->insertWidget(int(m_runButtons.size()), b); // before the closing stretch
         b->show();
         m_runButtons << b;
     }
-    m_runControlWidget->setVisible(!wanted.isEmpty());
 }
 
 QLXIconButton *QLXRealPage::makeRunButton(RunButton b, bool paused)
 {
     QLXIconButton::Options o;
-    o.width = o.height = 24;
+    o.width = o.height = kRunButtonSize;
     switch (b) {
     case RunButton::testModeSettings:
         o.image = QStringLiteral("images/settings_out.png");

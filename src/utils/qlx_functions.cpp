@@ -520,6 +520,47 @@ bool QLXFunctions::isValidIpAddress(const QString &text)
     return true;
 }
 
+namespace {
+bool isHidden(char32_t c)
+{
+    switch (QChar::category(c)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
+QString QLXFunctions::visibleText(const QString &text)
+{
+    QString out;
+    bool changed = false;
+    for (qsizetype i = 0; i < text.size();) {
+        char32_t c = text[i].unicode();
+        qsizetype length = 1;
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            length = 2;
+        }
+        if (isHidden(c)) {
+            if (!changed) {
+                out = text.left(i);
+                changed = true;
+            }
+            out += QStringLiteral("[U+%1]").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
+        } else if (changed) {
+            out += text.mid(i, length);
+        }
+        i += length;
+    }
+    return changed ? out : text;
+}
+
 bool QLXFunctions::compareNoCase(const QString &a, const QString &b)
 {
     return a.toLower() == b.toLower();

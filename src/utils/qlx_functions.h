@@ -83,6 +83,13 @@ public:
                                              const std::vector<std::vector<double>> &columns);
     static void showErrorListMsg(const std::vector<QLXErrorCode> &errors);
     static bool isValidIpAddress(const QString &text);
+    // A name from a meter, a file or a user as it is to be read: the
+    // characters that change how a text reads without being seen (control
+    // characters, bidirectional overrides, embeddings and isolates,
+    // zero-width and other format characters, line and paragraph
+    // separators, lone surrogates) written as "[U+XXXX]"; every other
+    // character stays. So "a_<U+202E>evil" never reads as "a_live".
+    static QString visibleText(const QString &text);
     static bool compareNoCase(const QString &a, const QString &b);
     static QLXPdfColor convertColorToPdfColor(quint32 argb);
 };

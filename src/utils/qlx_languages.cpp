@@ -163,6 +163,7 @@ const Entry kEntries[] = {
     {"链接指向的文件不存在", "链接指向的文件不存在", "it is a link to a file that does not exist"},
     {"系统错误", "系统错误", "system error"},
     {"导入成功", "导入成功", "Import Success"},
+    {"未导入任何文件", "未导入任何文件", "No file was imported"},
     {"分组名称不能为空", "分组名称不能为空", "Folder name cannot be empty"},
     {"上级分组不能为空", "上级分组不能为空", "Parent folder cannot be empty"},
     {"请选择导入文件", "请选择导入文件", "Please select the import file"},

@@ -55,6 +55,7 @@ private Q_SLOTS:
     void cleanup();
 
     void rowsOfAMeterAndItsStatusDot();
+    void namesShowTheirUnseenCharacters();
     void tapsSelect_data();
     void tapsSelect();
     void failedOpenKeepsSelection();
@@ -188,6 +189,21 @@ void TstDeviceTree::toggle(const QLXDeviceNode *node)
     QVERIFY2(tile && tile->expandButton(), qPrintable(node->text));
     clickOn(tile->expandButton());
     settle();
+}
+
+// A meter's name and a record's name from the meter read as they are
+// stored: a right-to-left override shows, instead of turning "a_evil" round.
+void TstDeviceTree::namesShowTheirUnseenCharacters()
+{
+    meter->name.set(QString::fromUtf8("Roof\u202E"));
+    setRecords(meter.get(), QLXAppType::slm, {QString::fromUtf8("a_\u202Eevil")});
+    hub->updateDeviceNodes();
+    settle();
+    const QStringList texts = shownTexts();
+    // The meter's row is narrow: it may end elided after the sign.
+    QVERIFY2(texts.value(0).startsWith(QStringLiteral("Roof[U+")), qPrintable(texts.value(0)));
+    QVERIFY(!texts.join(QString()).contains(QChar(0x202E)));
+    QVERIFY2(texts.contains(QStringLiteral(">>>a_[U+202E]evil")), qPrintable(texts.join(QLatin1Char('|'))));
 }
 
 void TstDeviceTree::rowsOfAMeterAndItsStatusDot()

@@ -35,6 +35,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QTest>
 #include <QThread>
 
@@ -376,8 +377,13 @@ private Q_SLOTS:
         KitWindow w;
         const QString store = QDir(s.env.docsDir()).filePath(QStringLiteral("store"));
         const QString file = QDir(store).filePath(QStringLiteral("Site/a.tsv"));
-        QVERIFY(broken ? writeTestFile(file, "AppName\tSLM\nnot a record\n")
-                       : RecordGenerator::write(file, RecordSpec()));
+        // Broken: line 30 is a value row whose time is not one.
+        RecordSpec spec;
+        spec.rows = 60;
+        QList<QByteArray> lines = RecordGenerator::generate(spec).split('\n');
+        QVERIFY(lines.size() > 30 && lines[29].startsWith("Value"));
+        lines[29] = lines[29].left(lines[29].lastIndexOf('\t') + 1) + "later";
+        QVERIFY(writeTestFile(file, broken ? lines.join('\n') : RecordGenerator::generate(spec)));
         const ojson roots{{"list", {{{"name", "Site"}, {"rootLocalPath", qlxjson::toStd(store)}}}}};
         QVERIFY(writeTestFile(s.env.dataFile(QStringLiteral("local_manage.json")),
                               QByteArray::fromStdString(roots.dump())));
@@ -400,11 +406,18 @@ private Q_SLOTS:
             QCOMPARE(s.hub->selectedLocalNode.value(), node);
             QCOMPARE(w.overlay->currentToastText(), QStringLiteral("文件加载失败"));
             QTRY_VERIFY(qobject_cast<QLXBlankPage *>(view.currentPage()) &&
-                        qobject_cast<QLXBlankPage *>(view.currentPage())->detail());
+                        qobject_cast<QLXBlankPage *>(view.currentPage())->fileName());
             auto *blank = qobject_cast<QLXBlankPage *>(view.currentPage());
             QCOMPARE(view.pageKind(), QLXMainPageKind::blank);
             QCOMPARE(blank->caption()->shownText(), QStringLiteral("文件加载失败"));
-            QCOMPARE(blank->detail()->text(), QLXLocalManage::getLocalPath(node.get()));
+            // The file's name, what the reader found wrong, and where the file lies.
+            QCOMPARE(blank->fileName()->text(), QStringLiteral("a.tsv"));
+            QVERIFY(blank->why());
+            QCOMPARE(blank->why()->text(), QStringLiteral("line 30: not a time: \"later\""));
+            QCOMPARE(blank->folder()->toolTip(), QDir::toNativeSeparators(QFileInfo(file).path()));
+            for (QLabel *line : {blank->fileName(), blank->why(), blank->folder()})
+                QVERIFY2(line->height() >= line->heightForWidth(line->width()) || !line->wordWrap(),
+                         qPrintable(line->text()));
         } else {
             QTRY_COMPARE(view.pageKind(), QLXMainPageKind::historyPage);
             QVERIFY(parts.historyArgs.last().data);
@@ -487,7 +500,7 @@ private Q_SLOTS:
         QCOMPARE(kept->unreadable, why);
         QCOMPARE(t.s.hub->selectedLocalNode.value(), kept);
         QTRY_VERIFY(qobject_cast<QLXBlankPage *>(t.view->currentPage()) &&
-                    qobject_cast<QLXBlankPage *>(t.view->currentPage())->detail());
+                    qobject_cast<QLXBlankPage *>(t.view->currentPage())->fileName());
         QCOMPARE(qobject_cast<QLXBlankPage *>(t.view->currentPage())->caption()->shownText(), why);
         QCOMPARE(t.tree().getConfig(), entries);
         // Opened again while still away: tried again, kept again.

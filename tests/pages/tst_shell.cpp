@@ -316,6 +316,26 @@ private Q_SLOTS:
         QTRY_VERIFY(sh.work()->dataListMenu());
     }
 
+    // A window made tiny squeezes the tree; made large again,
+    // the tree has the height the user gave it, without a collapse.
+    void treeGetsItsHeightBackAfterATinyWindow()
+    {
+        Shell sh;
+        QLXDataListMenu *menu = sh.work()->dataListMenu();
+        QVERIFY(menu);
+        dragDivider(menu->splitArea(), 60);
+        QTRY_COMPARE(sh.s.config->qlxRealGlobalSetup->devicesAreaHeight.value(), 360.0);
+        QWidget *tree = menu->splitArea()->splitView()->areaWidget(0);
+        QWidget *files = menu->splitArea()->splitView()->areaWidget(1);
+        QCOMPARE(tree->height(), 360);
+        sh.window->resize(300, 200);
+        QTRY_VERIFY(tree->height() < 300); // the window stops at its least size
+        sh.window->resize(1280, 800);
+        QTRY_COMPARE(tree->height(), 360);
+        QVERIFY(files->height() > 100);
+        QCOMPARE(sh.s.config->qlxRealGlobalSetup->devicesAreaHeight.value(), 360.0);
+    }
+
     void languageSwitchRetranslatesInPlace()
     {
         Shell sh;

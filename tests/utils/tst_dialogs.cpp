@@ -14,6 +14,7 @@
 #include "utils/widgets/qlx_text.h"
 
 #include <QLabel>
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace {
@@ -35,6 +36,8 @@ private Q_SLOTS:
     void closeIconCallsNeitherHandler();
     void awaitedConfirmAnswers_data();
     void awaitedConfirmAnswers();
+    void everyDialogDimsTheScreenAlike_data();
+    void everyDialogDimsTheScreenAlike();
     void dragMovesAndResizeCentres();
     void shadowsAreRenderedOncePerSize();
     void raggedRepaintDrawsAsAWholeOne_data();
@@ -107,6 +110,43 @@ void TstDialogs::awaitedConfirmAnswers()
     QTRY_VERIFY(got.has_value());
     QCOMPARE(*got, answer);
     QVERIFY(!kw.overlay->isPanelOpen(QLXToastUtil::confirmKey()));
+}
+
+void TstDialogs::everyDialogDimsTheScreenAlike_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("deletion question") << "question";
+    QTest::newRow("awaited question") << "awaited";
+    QTest::newRow("dialog") << "panel";
+}
+
+// A question is as modal as any dialog: the screen beneath is dimmed the same.
+void TstDialogs::everyDialogDimsTheScreenAlike()
+{
+    QFETCH(QString, how);
+    TestEnv env;
+    KitWindow kw;
+    const QPoint beside(5, 5); // outside every dialog's card
+    const QRgb before = kw.window->grab().toImage().pixel(beside);
+    if (how == QStringLiteral("question"))
+        QLXToastUtil::smallConfirmCancelWidget([](QLXToastUtil::Close close) { close(); }, new QLabel(),
+                                               [](QLXToastUtil::Close close) { close(); },
+                                               QStringLiteral("确认删除"), QStringLiteral("删除文件"), 400);
+    else if (how == QStringLiteral("awaited"))
+        [](QLXOverlay *) -> QCoro::Task<void> {
+            co_await QLXToastUtil::askConfirm(new QLabel(), QStringLiteral("替换"),
+                                              QStringLiteral("替换文件"));
+        }(kw.overlay);
+    else
+        kw.overlay->openPanel(QStringLiteral("localAddFile"), [](QLXOverlay::Closer close) {
+            return new QLXModalWinWidget(600, 700, close, QStringLiteral("文件导入"), new QWidget());
+        });
+    QCOMPARE(kw.overlay->openPanelKeys().size(), 1);
+    QImage one(1, 1, QImage::Format_RGB32);
+    one.fill(before);
+    QPainter(&one).fillRect(one.rect(), QLXOverlay::panelBackdrop());
+    QTRY_COMPARE(kw.window->grab().toImage().pixel(beside), one.pixel(0, 0));
+    kw.overlay->escape();
 }
 
 void TstDialogs::dragMovesAndResizeCentres()

@@ -73,6 +73,8 @@ private Q_SLOTS:
     void savePathKeepsTheTypedName();
     void replaceIsAskedAboutThePathWritten_data();
     void replaceIsAskedAboutThePathWritten();
+    void visibleText_data();
+    void visibleText();
     void fitFileName_data();
     void fitFileName();
     void fittedNamesStayApart();
@@ -432,6 +434,36 @@ void TstFunctions::replaceIsAskedAboutThePathWritten()
         QCOMPARE(fake->seenNames.at(1), folder.filePath(typed)); // in the folder the user was in
     for (const QString &name : existing)                         // nothing is written here
         QCOMPARE(readAll(folder.filePath(name)), QByteArray("KEEP ME"));
+}
+
+void TstFunctions::visibleText_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain") << "Site A_01 (2)"
+                           << "Site A_01 (2)";
+    QTest::newRow("chinese and an emoji")
+        << QString::fromUtf8("声级计 \U0001F50A") << QString::fromUtf8("声级计 \U0001F50A");
+    QTest::newRow("right-to-left override") << QString::fromUtf8("a_\u202Eevil") << "a_[U+202E]evil";
+    QTest::newRow("embedding and pop") << QString::fromUtf8("\u202Ba\u202C") << "[U+202B]a[U+202C]";
+    QTest::newRow("isolates") << QString::fromUtf8("\u2066x\u2069\u2067\u2068")
+                              << "[U+2066]x[U+2069][U+2067][U+2068]";
+    QTest::newRow("marks") << QString::fromUtf8("a\u200Eb\u200Fc\u061C") << "a[U+200E]b[U+200F]c[U+061C]";
+    QTest::newRow("zero width and byte order mark")
+        << QChar(0xFEFF) + QString::fromUtf8("a\u200Bb\u2060") << "[U+FEFF]a[U+200B]b[U+2060]";
+    QTest::newRow("controls and separators")
+        << QStringLiteral("a\tb\nc\u2028d") << "a[U+0009]b[U+000A]c[U+2028]d";
+    QTest::newRow("a tag character outside the basic plane")
+        << QString::fromUcs4(U"x\U000E0041") << "x[U+E0041]";
+    QTest::newRow("a lone surrogate") << QString(QChar(0xD800)) + "z"
+                                      << "[U+D800]z";
+}
+
+void TstFunctions::visibleText()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+    QCOMPARE(QLXFunctions::visibleText(name), shown);
 }
 
 void TstFunctions::fitFileName_data()

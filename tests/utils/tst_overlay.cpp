@@ -543,7 +543,7 @@ void TstOverlay::repaintBeneathADialogLooksAsAFullRepaint()
     view->update();
     QTRY_VERIFY(view->paints > before);
     const QImage partial = onScreen(kw.window.get());
-    QCOMPARE(partial.pixel(5, 5), under(QLXPanelOptions().backdrop, Qt::blue));
+    QCOMPARE(partial.pixel(5, 5), under(QLXOverlay::panelBackdrop(), Qt::blue));
     kw.window->repaint();
     const QImage full = onScreen(kw.window.get());
     QCOMPARE(partial.size(), full.size());

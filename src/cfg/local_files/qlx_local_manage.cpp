@@ -794,6 +794,8 @@ void QLXLocalManage::importOne(const QString &groupPath, Chosen file, bool repla
             result.replaceable.push_back(std::move(file));
         else if (const QString why = replaceRecordFile(same.get(), path, std::move(record)); !why.isEmpty())
             result.errors.push_back({name, why});
+        else
+            ++result.imported;
         return;
     }
     if (!record) {
@@ -821,6 +823,7 @@ void QLXLocalManage::importOne(const QString &groupPath, Chosen file, bool repla
     QLXRecordMemory::instance().loaded(record);
     node->data = std::move(record);
     group->insertChild(int(group->children.size()), node);
+    ++result.imported;
 }
 
 QString QLXLocalManage::replaceRecordFile(LocalNode *node, const QString &from,
@@ -863,6 +866,7 @@ QString QLXLocalManage::replaceRecordFile(LocalNode *node, const QString &from,
     }
     node->storedCfg.clear();
     node->unreadable.clear();
+    node->unreadableWhy.clear();
     QLXRecordMemory::instance().loaded(std::dynamic_pointer_cast<QLXHistoryData>(node->data));
     showRecord(node);
     return QString();
@@ -883,6 +887,7 @@ bool QLXLocalManage::moveFileNode(LocalNode *dragged, LocalNode *target, Observa
         error.set(QStringLiteral("系统找不到指定的文件"));
         if (!f->unreadable.isEmpty() && f->unreadable != error.value()) {
             f->unreadable = error.value(); // its row tells the same from now on
+            f->unreadableWhy.clear();
             refreshCopies(f);
         }
         return false;
@@ -1064,6 +1069,8 @@ void QLXLocalManage::startParse(const LocalNodePtr &node, const QString &path, c
         bool whole = false;
     };
     auto budget = std::make_shared<Budget>();
+    // Written by the parse, read by its done step after it.
+    auto why = std::make_shared<QString>();
     QLXRecordLoader::Admit admit;
     if (!again)
         admit = [this, budget, path] {
@@ -1074,19 +1081,21 @@ void QLXLocalManage::startParse(const LocalNodePtr &node, const QString &path, c
             m_budgetFull = !budget->whole;
         };
     parsing.ticket = loader().start(
-        [name, path, budget, again] {
-            return again || budget->whole || QLXRecordLoader::forUser() ? LocalNode::parseRecord(name, path)
-                                                                        : LocalNode::checkRecord(name, path);
+        [name, path, budget, again, why] {
+            return again || budget->whole || QLXRecordLoader::forUser()
+                       ? LocalNode::parseRecord(name, path, why.get())
+                       : LocalNode::checkRecord(name, path, why.get());
         },
-        [this, master, budget](std::shared_ptr<QLXHistoryData> record) {
-            recordParsed(master, std::move(record));
+        [this, master, budget, why](std::shared_ptr<QLXHistoryData> record) {
+            recordParsed(master, std::move(record), *why);
             budget->room.release(); // counted in memory by now, or it failed
         },
         again ? QLXRecordLoader::For::user : QLXRecordLoader::For::background, std::move(admit));
     m_parsing.insert(master, parsing);
 }
 
-void QLXLocalManage::recordParsed(LocalNode *master, std::shared_ptr<QLXHistoryData> record)
+void QLXLocalManage::recordParsed(LocalNode *master, std::shared_ptr<QLXHistoryData> record,
+                                  const QString &why)
 {
     const auto it = m_parsing.find(master);
     if (it == m_parsing.end())
@@ -1118,6 +1127,7 @@ void QLXLocalManage::recordParsed(LocalNode *master, std::shared_ptr<QLXHistoryD
             QLXRecordMemory::instance().loadedAtStart(kept, treeRank(master));
         const bool wasUnreadable = !master->unreadable.isEmpty();
         master->unreadable.clear();
+        master->unreadableWhy.clear();
         showRecord(master);
         if (wasUnreadable)
             updateSearchNode(); // the row loses its grey
@@ -1132,15 +1142,16 @@ void QLXLocalManage::recordParsed(LocalNode *master, std::shared_ptr<QLXHistoryD
         // one in its place. A record read before keeps its chart list (an
         // unplugged drive, a file taken away for a while); the next open
         // tries again.
-        master->unreadable =
-            exists(now) ? QStringLiteral("文件加载失败") : QStringLiteral("系统找不到指定的文件");
+        const bool there = exists(now);
+        master->unreadable = there ? QStringLiteral("文件加载失败") : QStringLiteral("系统找不到指定的文件");
+        master->unreadableWhy = there ? why : QString();
         // Never read: its stored chart lists stay with the row, for the
         // saves to come and for the day it reads.
         if (!master->historyData() && master->storedCfg.empty())
             master->storedCfg = storedCfgOf(*master, parsing.cfgKey);
-        qlxlog::warning(
-            QStringLiteral("local files: %1 could not be read%2: %3")
-                .arg(now, parsing.again ? QStringLiteral(" again") : QString(), master->unreadable));
+        qlxlog::warning(QStringLiteral("local files: %1 could not be read%2: %3 %4")
+                            .arg(now, parsing.again ? QStringLiteral(" again") : QString(),
+                                 master->unreadable, master->unreadableWhy));
         if (!m_loaded && !parsing.forUser) // one the user opened is told on its own
             m_failedAtStart.append({master->unreadable, getNodeGroup(master) + separator() + master->name});
         if (viewHooks().recordDropped)
@@ -1181,6 +1192,7 @@ void QLXLocalManage::refreshCopies(LocalNode *master)
         if (c->source.get() == master) {
             c->data = master->data;
             c->unreadable = master->unreadable;
+            c->unreadableWhy = master->unreadableWhy;
         }
     });
     if (m_rowsRefreshQueued)

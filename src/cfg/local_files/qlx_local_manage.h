@@ -113,6 +113,7 @@ public:
     {
         bool groupFound = false;
         std::vector<QLXErrorCode> errors; // the files left out, and why
+        int imported = 0;                 // the files now in the group
         // Good files left out because the group holds a record of their
         // name that cannot be read: the user is asked before they replace it.
         std::vector<Chosen> replaceable;
@@ -148,7 +149,7 @@ private:
     // The folder of the group that files are imported into, or empty.
     QString importFolder(const QString &groupPath) const;
     QLXRecordLoader &loader();
-    void recordParsed(LocalNode *master, std::shared_ptr<QLXHistoryData> record);
+    void recordParsed(LocalNode *master, std::shared_ptr<QLXHistoryData> record, const QString &why);
     // The file node's place among the tree's files, top to bottom.
     int treeRank(const LocalNode *master) const;
     // The stored entries of a file node: its own, kept while it has not

@@ -24,6 +24,7 @@ std::shared_ptr<LocalNode> LocalNode::copy() const
     out->rootLocalPath = rootLocalPath;
     out->unavailable = unavailable;
     out->unreadable = unreadable;
+    out->unreadableWhy = unreadableWhy;
     out->expanded = expanded;
     out->source = std::const_pointer_cast<LocalNode>(shared_from_this());
     out->children.reserve(children.size());
@@ -70,30 +71,39 @@ bool LocalNode::contains(const QString &childName) const
 }
 
 namespace {
-std::shared_ptr<QLXHistoryData> readRecord(const QString &name, const QString &path, bool keep)
+std::shared_ptr<QLXHistoryData> readRecord(const QString &name, const QString &path, bool keep, QString *why)
 {
-    const auto app = QLXBaseData::loadAppType(path);
-    if (!app)
-        return nullptr;
-    auto record = qlxCreateHistoryData(*app, name, QString(), path);
-    bool ok = false;
-    try {
-        ok = keep ? record->loadFile(path) : record->checkFile(path);
-    } catch (...) {
-        ok = false;
+    QString reason;
+    const auto app = QLXBaseData::loadAppType(path, &reason);
+    std::shared_ptr<QLXHistoryData> record;
+    if (app) {
+        record = qlxCreateHistoryData(*app, name, QString(), path);
+        bool ok = false;
+        try {
+            ok = keep ? record->loadFile(path) : record->checkFile(path);
+            reason = record->loadError();
+        } catch (const std::exception &e) {
+            reason = QString::fromUtf8(e.what());
+        } catch (...) {
+            reason.clear();
+        }
+        if (!ok)
+            record.reset();
     }
-    return ok ? record : nullptr;
+    if (why)
+        *why = record ? QString() : reason;
+    return record;
 }
 } // namespace
 
-std::shared_ptr<QLXHistoryData> LocalNode::parseRecord(const QString &name, const QString &path)
+std::shared_ptr<QLXHistoryData> LocalNode::parseRecord(const QString &name, const QString &path, QString *why)
 {
-    return readRecord(name, path, true);
+    return readRecord(name, path, true, why);
 }
 
-std::shared_ptr<QLXHistoryData> LocalNode::checkRecord(const QString &name, const QString &path)
+std::shared_ptr<QLXHistoryData> LocalNode::checkRecord(const QString &name, const QString &path, QString *why)
 {
-    return readRecord(name, path, false);
+    return readRecord(name, path, false, why);
 }
 
 ojson LocalNode::toJson() const

@@ -23,8 +23,10 @@ public:
 
     QString name; // a group's folder name; a file's name without ".tsv"
     QLXLocalNodeType type = QLXLocalNodeType::folder;
-    bool visible = true;   // the last search filter's verdict
-    bool expanded = false; // shown opened in the panel; not saved
+    bool visible = true; // the last search filter's verdict
+    // Shown opened in the panel; not saved. Groups start open, so the records
+    // of a group are in sight at every start until the user closes it.
+    bool expanded = true;
     // A file's parsed record (a QLXHistoryData); shared by the master and its copies.
     std::shared_ptr<QLXBaseData> data;
     QString rootLocalPath; // root groups only: the folder holding the group's folder
@@ -40,6 +42,9 @@ public:
     // not read since the load. Written on under the node's path until it
     // reads, is replaced or deleted; the record then opens with them.
     std::vector<std::string> storedCfg;
+    // With `unreadable`: the reader's own words for what is wrong in the
+    // file ("line 30: not a time: ..."), when it read the file at all.
+    QString unreadableWhy;
     std::shared_ptr<LocalNode> source; // on a copy: the node it was copied from
     std::vector<std::shared_ptr<LocalNode>> children;
     // Weak, so a copy or a detached node kept elsewhere never points at a freed parent.
@@ -59,11 +64,14 @@ public:
     // A direct child has exactly this name.
     bool contains(const QString &childName) const;
     // The record of the file at `path` for a node named `name`; null when it
-    // does not parse. Touches nothing shared, so a loader thread may run it.
-    static std::shared_ptr<QLXHistoryData> parseRecord(const QString &name, const QString &path);
+    // does not parse, with the reader's words for what is wrong in `why`.
+    // Touches nothing shared, so a loader thread may run it.
+    static std::shared_ptr<QLXHistoryData> parseRecord(const QString &name, const QString &path,
+                                                       QString *why = nullptr);
     // The same, only checked (QLXHistoryData::checkFile): the record holds
     // no data, which is read at its first open.
-    static std::shared_ptr<QLXHistoryData> checkRecord(const QString &name, const QString &path);
+    static std::shared_ptr<QLXHistoryData> checkRecord(const QString &name, const QString &path,
+                                                       QString *why = nullptr);
 
     // A root group's entry in "local_manage.json".
     ojson toJson() const;

@@ -69,6 +69,7 @@ public:
             const QFontMetricsF fm(m_axis->tickLabelFont());
             auto fit = [&](const QString &sample) {
                 const double label = fm.horizontalAdvance(sample);
+                m_labelRoom = (label + kTimeLabelGap) / std::max(1, length); // of the axis length
                 const int fitting = int(std::floor((length + kTimeLabelGap) / (label + kTimeLabelGap)));
                 return std::max(1, std::min(maxCount, fitting));
             };
@@ -103,13 +104,25 @@ public:
         }
         // The ticker rounds its step to readable values and may overshoot the
         // count asked for: ask for fewer until the labels keep the density.
+        auto inRange = [&] {
+            return std::count_if(ticks.cbegin(), ticks.cend(), [&](double t) { return range.contains(t); });
+        };
         for (int asked = maxCount; asked >= 1; --asked) {
             this->setTickCount(asked);
             Base::generate(range, locale, formatChar, precision, ticks, subTicks, tickLabels);
-            const auto inRange =
-                std::count_if(ticks.cbegin(), ticks.cend(), [&](double t) { return range.contains(t); });
-            if (inRange <= maxCount)
+            if (inRange() <= maxCount)
                 break;
+        }
+        if constexpr (std::is_same_v<Base, QCPAxisTicker>) {
+            // Rounding from one count to the next may skip every step that
+            // fits (0 to 24000 over 150 px: 10000 is one label too many, and
+            // 25000 leaves "0" alone): take the finest readable step that does.
+            if (inRange() < 2 && maxCount >= 2)
+                if (const double step = fittingStep(range, maxCount); step > 0) {
+                    m_step = step;
+                    Base::generate(range, locale, formatChar, precision, ticks, subTicks, tickLabels);
+                    m_step = 0;
+                }
         }
     }
 
@@ -122,7 +135,7 @@ protected:
             this->mDateStrategy = step >= kDay ? Base::dsUniformTimeInDay : Base::dsNone;
             return step;
         } else {
-            return Base::getTickStep(range);
+            return m_step > 0 ? m_step : Base::getTickStep(range);
         }
     }
 
@@ -169,18 +182,49 @@ protected:
     }
 
 private:
-    // The time step for the label count: n labels need n - 1 steps over the
-    // range; one label needs a step longer than the range.
+    // The finest whole time step whose ticks inside the range are no more
+    // than the labels that fit, each label's room apart. Rounding a step up
+    // to a whole unit may leave a single tick where more fit (a 5 s range
+    // at a step of 5 s); the ticks counted where they land do not.
     double stepFor(const QCPRange &range) const
     {
+        const double origin = this->tickOrigin();
+        for (double step : kTimeSteps) {
+            if (step >= kDay)
+                break;
+            const double count =
+                std::floor((range.upper - origin) / step) - std::ceil((range.lower - origin) / step) + 1;
+            if (count <= m_timeLabels && step >= m_labelRoom * range.size())
+                return step;
+        }
+        // n labels need n - 1 steps over the range; one label needs a step longer than the range.
         const double ideal = m_timeLabels > 1 ? range.size() / (m_timeLabels - 1) : range.size() * 1.001;
         return wholeTimeStep(ideal);
+    }
+
+    // The finest step of 1, 2, 2.5 or 5 times a power of ten that puts at
+    // least two and at most `maxCount` ticks inside the range; 0 when none does.
+    static double fittingStep(const QCPRange &range, int maxCount)
+    {
+        if (!(range.size() > 0) || !std::isfinite(range.size()))
+            return 0;
+        const int from = int(std::floor(std::log10(range.size() / maxCount)));
+        for (int e = from; e <= from + 2; ++e)
+            for (double mantissa : {1.0, 2.0, 2.5, 5.0}) {
+                const double step = mantissa * std::pow(10.0, e);
+                const double count = std::floor(range.upper / step) - std::ceil(range.lower / step) + 1;
+                if (count >= 2 && count <= maxCount)
+                    return step;
+            }
+        return 0;
     }
 
     QPointer<QCPAxis> m_axis;
     double m_maxLabels;
     std::function<qint64(double)> m_instantOf;
+    double m_step = 0; // a step of our own for the next generate, or 0
     int m_timeLabels = 1;
+    double m_labelRoom = 0;    // a label and its gap, as a share of the axis length
     bool m_passLabels = false; // the range touches a time the autumn change repeats
 };
 

@@ -117,7 +117,8 @@ QLXChartStyle::QLXChartStyle(QWidget *chart, ChartFactory chartCopy, std::functi
                              QString title, QString sn, QString shortName, bool download, QWidget *parent)
     : QWidget(parent), m_chart(chart), m_chartCopy(std::move(chartCopy)), m_onSetting(std::move(onSetting)),
       m_onDelete(std::move(onDelete)), m_onSaveCsv(std::move(onSaveCsv)), m_title(std::move(title)),
-      m_sn(std::move(sn)), m_shortName(std::move(shortName)), m_download(download)
+      m_sn(QLXFunctions::visibleText(sn)), m_shortName(QLXFunctions::visibleText(shortName)),
+      m_download(download)
 {
     setObjectName(QStringLiteral("chartStyle"));
     auto *col = new QVBoxLayout(this);
@@ -258,7 +259,6 @@ QCoro::Task<void> QLXChartStyle::_saveToImage()
         // The saver must not capture once its dialog is closing.
         auto saver = std::make_shared<QPointer<QLXCutImagePage>>();
         QLXOverlay::PanelOptions opt;
-        opt.backdrop = QColor::fromRgba(0x66000000);
         opt.animationMs = 200;
         opt.onClosed = [saver] {
             if (*saver)

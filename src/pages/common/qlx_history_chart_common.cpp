@@ -295,7 +295,6 @@ void openSettingDialog(QWidget *from, int windowHeight,
     if (!overlay || !body)
         return;
     QLXOverlay::PanelOptions opt;
-    opt.backdrop = QColor::fromRgba(0x66000000);
     opt.animationMs = 200;
     overlay->openPanel(
         QStringLiteral("chart_setting"),

@@ -3,6 +3,7 @@
 #include "data/qlx_history_data.h"
 #include "data/qlx_record_reader.h"
 #include "pages/common/qlx_chart_conventions.h"
+#include "pages/device/qlx_flow_layout.h"
 #include "platform/observable.h"
 #include "platform/registry.h"
 #include "report/qlx_report_data.h"
@@ -11,7 +12,6 @@
 #include "utils/widgets/qlx_style.h"
 #include "utils/widgets/qlx_text.h"
 
-#include <QHBoxLayout>
 #include <QResizeEvent>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -102,12 +102,18 @@ QLXHistoryInfoView::QLXHistoryInfoView(std::shared_ptr<QLXHistoryData> data, QWi
 
 QWidget *QLXHistoryInfoView::_infoWidget()
 {
-    auto *w = new QWidget(this);
-    w->setObjectName(QStringLiteral("historyInfoLine"));
-    w->setFixedHeight(kInfoHeight);
-    auto *row = new QHBoxLayout(w);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(32);
+    // One line where it fits; in English at the smallest window the items
+    // wrap onto a second line instead of running off the page.
+    auto *outer = new QWidget(this);
+    outer->setObjectName(QStringLiteral("historyInfoLine"));
+    outer->setFixedHeight(kInfoHeight);
+    auto *centre = new QVBoxLayout(outer);
+    centre->setContentsMargins(0, 0, 0, 0);
+    centre->addStretch(1);
+    auto *w = new QWidget(outer);
+    auto *row = new QLXFlowLayout(w, 32, 8);
+    centre->addWidget(w);
+    centre->addStretch(1);
     row->addWidget(infoText(QStringLiteral("开始测试时间"), m_data->testStartTime, w));
     row->addWidget(infoText(QStringLiteral("结束测试时间"), m_data->testStopTime, w));
     row->addWidget(infoText(QStringLiteral("测试时长"), m_data->testDurationTime, w));
@@ -120,8 +126,7 @@ QWidget *QLXHistoryInfoView::_infoWidget()
     row->addWidget(divider);
     const QString sens = QLXFunctions::formatFixed1(QLXFunctions::strToDouble(m_data->sensitivity));
     row->addWidget(infoText(QStringLiteral("灵敏度"), sens + QStringLiteral(" mV/Pa"), w));
-    row->addStretch(1);
-    return w;
+    return outer;
 }
 
 std::vector<double> QLXHistoryInfoView::processSamples(const QLXCurveValues &values, double height)

@@ -123,13 +123,14 @@ QWidget *QLXHistoryPage::_titleWidget()
     lines->setContentsMargins(0, 0, 0, 0);
     lines->setSpacing(2);
     lines->addStretch(1);
-    const QString first = m_title + QStringLiteral(" (") + m_data->sn + QStringLiteral(")");
+    const QString first =
+        QLXFunctions::visibleText(m_title + QStringLiteral(" (") + m_data->sn + QStringLiteral(")"));
     auto *titleLine = new DataLine(first, QLXText::textStyle20w400(), names);
     titleLine->setObjectName(QStringLiteral("historyTitle"));
     titleLine->setToolTip(first);
     lines->addWidget(titleLine);
     QLXTextStyle small = QLXText::textStyle14w400(qlxstyle::black70);
-    auto *nameLine = new DataLine(m_data->shortName(), small, names);
+    auto *nameLine = new DataLine(QLXFunctions::visibleText(m_data->shortName()), small, names);
     nameLine->setObjectName(QStringLiteral("historyShortName"));
     lines->addWidget(nameLine);
     lines->addStretch(1);

@@ -103,7 +103,8 @@ QCoro::Task<void> QLXHistoryReportExport::onExportReport()
         }
         m_exporting = QLXRecordMemory::Pin(data);
         const QString name = QLXReportData::getTranslateStr(QStringLiteral("噪声监测报告")) +
-                             QLatin1Char('-') + data->shortName() + QStringLiteral(".pdf");
+                             QLatin1Char('-') + QLXFunctions::visibleText(data->shortName()) +
+                             QStringLiteral(".pdf");
         const QString extension = QStringLiteral("pdf");
         const QString path = co_await QLXFunctions::saveFilePicker(name, extension);
         if (!self || path.isEmpty())
@@ -157,7 +158,6 @@ QCoro::Task<void> QLXHistoryReportExport::_prepareCreatePdf(QString path)
         close();
     };
     QLXOverlay::PanelOptions options;
-    options.backdrop = QColor::fromRgba(0x66000000);
     // Drawing and capturing a long record's charts keeps the window from
     // painting again: the first frame must already show the backdrop.
     options.animationMs = 0;

@@ -2,10 +2,12 @@
 
 #include "data/qlx_device.h"
 #include "network_device/qlx_network_controller.h"
+#include "platform/registry.h"
 #include "utils/qlx_functions.h"
 #include "utils/widgets/qlx_style.h"
 #include "utils/widgets/qlx_table_pager_indicator.h"
 #include "utils/widgets/qlx_text.h"
+#include "utils/widgets/qlx_tooltip.h"
 
 #include <QEnterEvent>
 #include <QGraphicsDropShadowEffect>
@@ -13,6 +15,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -113,22 +116,50 @@ private:
     std::function<void()> m_onTap;
 };
 
-// Lays out eleven cells at the table's column widths.
-void addCells(QWidget *row, const QList<QWidget *> &cells)
+constexpr int kCellPadding = 4; // on each side of a cell's text
+
+// Lays out eleven cells at the table's column widths: each at least as wide
+// as `least` says, the width beyond shared by the columns' stretch.
+void addCells(QWidget *row, const QList<QWidget *> &cells, const QList<int> &least)
 {
     auto *h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(0);
     for (int i = 0; i < cells.size(); ++i) {
         auto *cell = new QWidget(row);
+        cell->setObjectName(QStringLiteral("column"));
         auto *c = new QHBoxLayout(cell);
-        c->setContentsMargins(4, 0, 4, 0);
+        c->setContentsMargins(kCellPadding, 0, kCellPadding, 0);
         c->addWidget(cells[i]);
         cells[i]->setParent(cell);
         cell->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        cell->setMinimumWidth(least.value(i));
         h->addWidget(cell, i < 3 ? kWideStretch : kNarrowStretch);
     }
 }
+
+// The record table's rows scroll sideways where the view is narrower than
+// their columns need, behind a thin bar in the spare space under the rows.
+class SidewaysScroll : public QScrollArea
+{
+public:
+    explicit SidewaysScroll(QWidget *parent) : QScrollArea(parent)
+    {
+        setObjectName(QStringLiteral("recordTableScroll"));
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setStyleSheet(QStringLiteral(
+            "QScrollArea { background: transparent; border: none; }"
+            "QScrollBar:horizontal { height: 6px; background: transparent; margin: 0; }"
+            "QScrollBar::handle:horizontal { background: rgba(0,0,0,51); border-radius: 3px; min-width: "
+            "24px; }"
+            "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }"
+            "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: transparent; }"));
+        viewport()->setAutoFillBackground(false);
+    }
+};
 } // namespace
 
 QLXRealTableView::QLXRealTableView(QLXDevice *device, const QStringList &levelHeaders,
@@ -171,9 +202,10 @@ QLXRealTableView::QLXRealTableView(QLXDevice *device, const QStringList &levelHe
     col->addWidget(divider);
     col->addSpacing(24);
 
-    auto *table = new QWidget(this);
+    auto *scroll = new SidewaysScroll(this);
+    scroll->setFixedHeight(kTableHeight);
+    auto *table = new QWidget();
     table->setObjectName(QStringLiteral("recordTable"));
-    table->setFixedHeight(kTableHeight);
     m_rowsLayout = new QVBoxLayout(table);
     m_rowsLayout->setContentsMargins(0, 0, 0, 0);
     m_rowsLayout->setSpacing(0);
@@ -182,7 +214,8 @@ QLXRealTableView::QLXRealTableView(QLXDevice *device, const QStringList &levelHe
     QList<QWidget *> headerCells;
     for (const QString &key : m_headers)
         headerCells << new QLXText(key, QLXText::textStyle14w400(qlxstyle::black80), Qt::AlignCenter);
-    addCells(m_header, headerCells);
+    m_columnWidths = leastColumnWidths();
+    addCells(m_header, headerCells, m_columnWidths);
     auto *shadow = new QGraphicsDropShadowEffect(m_header);
     shadow->setBlurRadius(8);
     shadow->setOffset(0, 2);
@@ -190,7 +223,9 @@ QLXRealTableView::QLXRealTableView(QLXDevice *device, const QStringList &levelHe
     m_header->setGraphicsEffect(shadow);
     m_rowsLayout->addWidget(m_header);
     m_rowsLayout->addStretch(1);
-    col->addWidget(table);
+    scroll->setWidget(table);
+    table->setAutoFillBackground(false);
+    col->addWidget(scroll);
     col->addSpacing(12);
 
     if (m_device)
@@ -206,10 +241,11 @@ QLXRealTableView::QLXRealTableView(QLXDevice *device, const QStringList &levelHe
         m_pagerTotal, kPageSize,
         [this](qint64 pages, qint64 page, qint64 previous) { onPagerReport(pages, page, previous); },
         QLXText::textStyle14w400(Qt::black), &m_pagerPage, this);
-    m_pager->setFixedHeight(40);
     col->addWidget(m_pager);
 
     rebuildRows();
+    // Headers and their widths follow the language.
+    ever(Registry::locale(), this, [this] { QTimer::singleShot(0, this, [this] { refitColumns(); }); });
     if (rowsChanged)
         QObject::connect(rowsChanged, &ObservableNotifier::changed, this, [this] { rebuildRows(); });
     if (m_device) {
@@ -252,6 +288,45 @@ void QLXRealTableView::paintEvent(QPaintEvent *)
     qlxstyle::paintWhitePanel(p, rect());
 }
 
+QList<int> QLXRealTableView::leastColumnWidths() const
+{
+    // What a column shows at most: its header, or the longest value it can
+    // hold (a time, a duration, a level); a record's name is cut with an
+    // ellipsis past a width of its own.
+    const QFontMetrics fm(QLXText::textStyle14w400(Qt::black).font());
+    const QString time = QStringLiteral("8888-88-88 88:88:88");
+    const QString duration = QStringLiteral("888:88:88");
+    const QString level = QStringLiteral("888.8");
+    QList<int> widths;
+    for (int i = 0; i < m_headers.size(); ++i) {
+        int w = fm.horizontalAdvance(trKey(m_headers[i]));
+        if (i == 0)
+            w = std::max(w, fm.horizontalAdvance(QStringLiteral("88888888_888888")));
+        else if (i == 1 || i == 2)
+            w = std::max(w, fm.horizontalAdvance(time));
+        else if (i == 3)
+            w = std::max(w, fm.horizontalAdvance(duration));
+        else if (i + 1 < m_headers.size())
+            w = std::max(w, fm.horizontalAdvance(level));
+        else
+            w = std::max(w, fm.horizontalAdvance(trKey(QStringLiteral("详情"))));
+        widths << w + 2 * kCellPadding + 4;
+    }
+    return widths;
+}
+
+void QLXRealTableView::refitColumns()
+{
+    m_columnWidths = leastColumnWidths();
+    QList<QWidget *> rows = m_rows;
+    rows.prepend(m_header);
+    for (QWidget *row : rows) {
+        const auto cells = row->findChildren<QWidget *>(QStringLiteral("column"), Qt::FindDirectChildrenOnly);
+        for (int i = 0; i < cells.size(); ++i)
+            cells[i]->setMinimumWidth(m_columnWidths.value(i));
+    }
+}
+
 void QLXRealTableView::rebuildRows()
 {
     for (QWidget *r : m_rows) {
@@ -266,7 +341,9 @@ void QLXRealTableView::rebuildRows()
         auto *row = new FilledRow(i % 2 ? kOddRowFill : QColor(Qt::white), table);
         QList<QWidget *> widgets;
         for (int c = 0; c < kColumns - 1; ++c)
-            widgets << new PlainCell(cells.value(c), nullptr);
+            widgets << new PlainCell(QLXFunctions::visibleText(cells.value(c)), nullptr);
+        // A name cut short is read whole under the pointer.
+        QLXTooltip::attach(widgets.front(), QLXFunctions::visibleText(cells.value(0)));
         const QString name = cells.value(0);
         QPointer<QLXDevice> device = m_device;
         widgets << new DetailLink(
@@ -275,7 +352,7 @@ void QLXRealTableView::rebuildRows()
                     device->jumpToHistory(device->appType.value(), name);
             },
             nullptr);
-        addCells(row, widgets);
+        addCells(row, widgets, m_columnWidths);
         // Before the stretch that keeps the rows at the top.
         m_rowsLayout->insertWidget(m_rowsLayout->count() - 1, row);
         row->show();

@@ -49,6 +49,8 @@ protected:
 
 private:
     void rebuildRows();
+    QList<int> leastColumnWidths() const;
+    void refitColumns();
     void scheduleSync();
     void syncPager();
     void onPagerReport(qint64 pages, qint64 page, qint64 previous);
@@ -60,6 +62,7 @@ private:
     QWidget *m_header = nullptr;
     QVBoxLayout *m_rowsLayout = nullptr;
     QList<QWidget *> m_rows;
+    QList<int> m_columnWidths;
     QLXTablePagerIndicator *m_pager = nullptr;
     // The pager's page; kept equal to the meter's page both ways.
     Observable<qint64> m_pagerPage{0};

@@ -6,9 +6,12 @@
 #include "pages/device/qlx_device_edit.h"
 #include "pages/device/qlx_link_text.h"
 #include "pages/device/qlx_value_text.h"
+#include "platform/registry.h"
 #include "platform/ui/qlx_assets.h"
 #include "platform/ui/qlx_overlay.h"
 #include "utils/button/qlx_icon_button.h"
+#include "utils/qlx_functions.h"
+#include "utils/qlx_languages.h"
 #include "utils/widgets/qlx_modal_win_widget.h"
 #include "utils/widgets/qlx_style.h"
 #include "utils/widgets/qlx_text.h"
@@ -24,6 +27,10 @@
 namespace {
 constexpr int kColumns = 9;
 constexpr int kCellHeight = 40;
+constexpr int kCellInset = 4; // on each side of a cell's content
+constexpr int kCheckColumn = 40;
+// Longer names, serial numbers, addresses and notes are cut with an ellipsis.
+constexpr int kValueRoom = 140;
 const QColor kHeaderFill = QColor::fromRgba(0xFFF7F8FA);
 const QColor kStripe = QColor::fromRgba(0x05000000);
 const QColor kOn = QColor::fromRgba(0xFF1F9D55);
@@ -37,19 +44,35 @@ QLXDeviceManage *manage()
     return config ? config->qlxDeviceManage.get() : nullptr;
 }
 
-// A cell of equal width: the row shares its width out evenly, whatever the content.
-QWidget *cell(QWidget *parent)
+const QStringList &titles()
+{
+    static const QStringList keys = {QStringLiteral("产品型号"), QStringLiteral("设备名称"),
+                                     QStringLiteral("SN"),       QStringLiteral("连接状态"),
+                                     QStringLiteral("连接方式"), QStringLiteral("备注"),
+                                     QStringLiteral("自动连接"), QStringLiteral("操作")};
+    return keys;
+}
+
+// A cell at least `least` wide; the row shares out what is left in the
+// same proportions, so a column keeps the room its texts need.
+QWidget *cell(QWidget *parent, int least)
 {
     auto *c = new QWidget(parent);
     c->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     c->setFixedHeight(kCellHeight);
+    c->setMinimumWidth(least);
     return c;
+}
+
+QString ipText(const QLXDevice *d)
+{
+    return qlxdevice::viewName(d->connectMethod) + QLatin1Char('(') + d->ip.value() + QLatin1Char(')');
 }
 
 QHBoxLayout *centredRow(QWidget *c, int spacing = 0)
 {
     auto *l = new QHBoxLayout(c);
-    l->setContentsMargins(8, 0, 8, 0);
+    l->setContentsMargins(kCellInset, 0, kCellInset, 0);
     l->setSpacing(spacing);
     return l;
 }
@@ -141,7 +164,8 @@ QLXDeviceListPage::QLXDeviceListPage(QWidget *parent) : QWidget(parent)
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Narrower than its columns need (English at the smallest window), the table scrolls sideways.
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     QPalette white = m_scroll->palette();
     white.setColor(QPalette::Window, Qt::white);
@@ -150,7 +174,41 @@ QLXDeviceListPage::QLXDeviceListPage(QWidget *parent) : QWidget(parent)
     col->addWidget(m_scroll);
     if (auto *m = manage())
         ever(m->searchList, this, [this] { build(); });
+    // The columns' least widths follow the language.
+    ever(Registry::locale(), this, [this] { build(); });
     build();
+}
+
+QList<int> QLXDeviceListPage::leastColumnWidths() const
+{
+    const QFontMetrics fm(QLXText::textStyle14w400(Qt::black).font());
+    auto tr = [](const QString &key) { return QLXSettingsLanguage::translate(key); };
+    // A label asks a pixel or two more than the advance of its text.
+    auto text = [&fm](const QString &t) { return fm.horizontalAdvance(t) + 2; };
+    auto value = [&text](const QString &t) { return std::min(kValueRoom, text(t)); };
+    QList<int> w(kColumns, 0);
+    for (int i = 0; i < titles().size(); ++i)
+        w[i + 1] = text(tr(titles()[i]));
+    if (auto *m = manage())
+        for (const auto &d : m->searchList.items()) {
+            w[1] = std::max(w[1], value(qlxdevice::viewName(d->model)));
+            w[2] = std::max(w[2], value(QLXFunctions::visibleText(d->name.value())));
+            w[3] = std::max(w[3], value(QLXFunctions::visibleText(d->sn)));
+            w[5] = std::max(w[5], value(ipText(d.get())));
+            w[6] = std::max(w[6], value(d->description.value()));
+        }
+    int status = 0;
+    for (QLXDeviceConnectStatus s : {QLXDeviceConnectStatus::disconnect, QLXDeviceConnectStatus::connected})
+        status = std::max(status, text(tr(qlxdevice::viewName(s))));
+    w[4] = std::max(w[4], 8 + 10 + status); // the dot, its gap, the status
+    const int onOff = std::max(text(tr(qlxdevice::viewName(QLXDeviceAutoConnect::yes))),
+                               text(tr(qlxdevice::viewName(QLXDeviceAutoConnect::no))));
+    w[7] = std::max(w[7], 36 + 10 + onOff); // the switch, its gap, the word
+    w[8] = std::max(w[8], text(tr(QStringLiteral("编辑"))) + 6 + 2 + 6 + text(tr(QStringLiteral("删除"))));
+    for (int &c : w)
+        c += 2 * kCellInset;
+    w[0] = kCheckColumn;
+    return w;
 }
 
 QList<QWidget *> QLXDeviceListPage::rowWidgets() const
@@ -203,6 +261,7 @@ void QLXDeviceListPage::selectAllDevice(bool selected)
 void QLXDeviceListPage::build()
 {
     _checkAllDeviceSelected();
+    m_widths = leastColumnWidths();
     auto *content = new QWidget();
     content->setObjectName(QStringLiteral("deviceTable"));
     QPalette white = content->palette();
@@ -243,7 +302,7 @@ QWidget *QLXDeviceListPage::headerRow(QWidget *parent)
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(0);
 
-    QWidget *checkCell = cell(row);
+    QWidget *checkCell = cell(row, m_widths[0]);
     auto *cl = centredRow(checkCell);
     m_headerCheck = new TriStateCheckbox(
         &allSelected,
@@ -255,16 +314,15 @@ QWidget *QLXDeviceListPage::headerRow(QWidget *parent)
         checkCell);
     m_headerCheck->setObjectName(QStringLiteral("headerCheck"));
     cl->addWidget(m_headerCheck, 0, Qt::AlignCenter);
-    l->addWidget(checkCell, 1);
+    l->addWidget(checkCell, m_widths[0]);
 
-    const QStringList titles = {QStringLiteral("产品型号"), QStringLiteral("设备名称"),
-                                QStringLiteral("SN"),       QStringLiteral("连接状态"),
-                                QStringLiteral("连接方式"), QStringLiteral("备注"),
-                                QStringLiteral("自动连接"), QStringLiteral("操作")};
-    for (const QString &title : titles) {
+    int column = 0;
+    for (const QString &title : titles()) {
+        const int least = m_widths[++column];
         auto *c = new HeaderCell(row);
         c->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         c->setFixedHeight(kCellHeight);
+        c->setMinimumWidth(least);
         auto *shadow = new QGraphicsDropShadowEffect(c);
         shadow->setColor(QColor::fromRgba(0xFFEBEDF0));
         shadow->setOffset(5, 5);
@@ -274,7 +332,7 @@ QWidget *QLXDeviceListPage::headerRow(QWidget *parent)
         auto *t = new QLXText(title, QLXText::textStyle14w400(Qt::black), Qt::AlignCenter, c);
         t->setElide(true);
         tl->addWidget(t);
-        l->addWidget(c, 1);
+        l->addWidget(c, least);
     }
     return row;
 }
@@ -293,7 +351,9 @@ QWidget *QLXDeviceListPage::deviceRow(const std::shared_ptr<QLXDevice> &device, 
     l->setSpacing(0);
 
     // 1: the selection for the batch delete.
-    QWidget *c1 = cell(row);
+    int column = 0;
+    auto next = [&] { return m_widths[column++]; };
+    QWidget *c1 = cell(row, m_widths[0]);
     auto *check = new RowCheck(
         std::make_unique<Observable<TriState>>(triOf(d->isSelected.value())),
         [this, weak](bool checked) {
@@ -304,25 +364,32 @@ QWidget *QLXDeviceListPage::deviceRow(const std::shared_ptr<QLXDevice> &device, 
         c1);
     check->setObjectName(QStringLiteral("rowCheck"));
     centredRow(c1)->addWidget(check, 0, Qt::AlignCenter);
-    l->addWidget(c1, 1);
+    l->addWidget(c1, next());
 
+    auto addCell = [&] {
+        const int least = next();
+        QWidget *c = cell(row, least);
+        l->addWidget(c, least);
+        return c;
+    };
     auto valueCell = [&](const QString &name, const QString &text) {
-        QWidget *c = cell(row);
+        QWidget *c = addCell();
         auto *v = new QLXValueText(text, QLXText::textStyle14w400(Qt::black), Qt::AlignCenter, c);
         v->setObjectName(name);
         centredRow(c)->addWidget(v);
-        l->addWidget(c, 1);
         return v;
     };
     // 2-4: model, name ("-" when empty), SN.
     valueCell(QStringLiteral("modelText"), qlxdevice::viewName(d->model));
-    auto nameOf = [d] { return d->name.value().isEmpty() ? QStringLiteral("-") : d->name.value(); };
+    auto nameOf = [d] {
+        return d->name.value().isEmpty() ? QStringLiteral("-") : QLXFunctions::visibleText(d->name.value());
+    };
     QLXValueText *name = valueCell(QStringLiteral("nameText"), nameOf());
     ever(d->name, name, [name, nameOf] { name->setText(nameOf()); });
-    valueCell(QStringLiteral("snText"), d->sn);
+    valueCell(QStringLiteral("snText"), QLXFunctions::visibleText(d->sn));
 
     // 5: the status dot and text, following the stream.
-    QWidget *c5 = cell(row);
+    QWidget *c5 = addCell();
     auto *l5 = centredRow(c5, 10);
     l5->addStretch(1);
     auto *dot = new StatusDot(c5);
@@ -341,19 +408,16 @@ QWidget *QLXDeviceListPage::deviceRow(const std::shared_ptr<QLXDevice> &device, 
     };
     showStatus();
     ever(d->connectStatus, c5, showStatus);
-    l->addWidget(c5, 1);
 
     // 6-7: the connection with its IP, the notes.
-    auto ipOf = [d] {
-        return qlxdevice::viewName(d->connectMethod) + QLatin1Char('(') + d->ip.value() + QLatin1Char(')');
-    };
+    auto ipOf = [d] { return ipText(d); };
     QLXValueText *ip = valueCell(QStringLiteral("ipText"), ipOf());
     ever(d->ip, ip, [ip, ipOf] { ip->setText(ipOf()); });
     QLXValueText *notes = valueCell(QStringLiteral("notesText"), d->description.value());
     ever(d->description, notes, [notes, d] { notes->setText(d->description.value()); });
 
     // 8: the auto-connect switch.
-    QWidget *c8 = cell(row);
+    QWidget *c8 = addCell();
     auto *l8 = centredRow(c8, 10);
     l8->addStretch(1);
     QLXIconButton::Options so;
@@ -385,10 +449,9 @@ QWidget *QLXDeviceListPage::deviceRow(const std::shared_ptr<QLXDevice> &device, 
     };
     showEnable();
     ever(d->enable, c8, showEnable);
-    l->addWidget(c8, 1);
 
     // 9: edit | delete.
-    QWidget *c9 = cell(row);
+    QWidget *c9 = addCell();
     auto *l9 = centredRow(c9, 6);
     l9->addStretch(1);
     auto *edit = new QLXLinkText(
@@ -417,7 +480,6 @@ QWidget *QLXDeviceListPage::deviceRow(const std::shared_ptr<QLXDevice> &device, 
     del->setObjectName(QStringLiteral("deleteLink"));
     l9->addWidget(del);
     l9->addStretch(1);
-    l->addWidget(c9, 1);
     return row;
 }
 
@@ -427,7 +489,6 @@ void QLXDeviceListPage::openEditDialog(const std::shared_ptr<QLXDevice> &device)
     if (!overlay || !device)
         return;
     QLXOverlay::PanelOptions opt;
-    opt.backdrop = qlxstyle::backdrop;
     opt.animationMs = 200;
     const std::weak_ptr<QLXDevice> weak = device;
     overlay->openPanel(

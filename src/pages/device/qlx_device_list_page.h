@@ -2,6 +2,8 @@
 // The table of managed meters that pass the toolbar's filters: a check box
 // per row for the batch delete, the meter's model, name, SN, status,
 // connection, notes, its auto-connect switch, and the edit and delete links.
+// Each column is as wide as its texts need, the rest shared out in
+// proportion; a narrower window scrolls the table sideways.
 // Rows hold weak references only: a deleted meter is never kept alive here.
 
 #include "platform/observable.h"
@@ -37,8 +39,11 @@ private:
     bool _isAllUnSelected() const;
     QWidget *headerRow(QWidget *parent);
     QWidget *deviceRow(const std::shared_ptr<QLXDevice> &device, int position, QWidget *parent);
+    // What each column needs to show its header and texts whole.
+    QList<int> leastColumnWidths() const;
 
     QScrollArea *m_scroll = nullptr;
     TriStateCheckbox *m_headerCheck = nullptr;
     bool m_buildQueued = false;
+    QList<int> m_widths;
 };

@@ -112,7 +112,6 @@ void QLXDeviceToolPage::openAddDialog()
     if (!overlay)
         return;
     QLXOverlay::PanelOptions opt;
-    opt.backdrop = qlxstyle::backdrop;
     opt.animationMs = 200;
     overlay->openPanel(
         QLXDeviceAdd::dialogKey(),

@@ -2,7 +2,8 @@
 
 #include <QWidget>
 
-QLXFlowLayout::QLXFlowLayout(QWidget *parent, int spacing) : QLayout(parent), m_gap(spacing)
+QLXFlowLayout::QLXFlowLayout(QWidget *parent, int spacing, int lineSpacing)
+    : QLayout(parent), m_gap(spacing), m_lineGap(lineSpacing < 0 ? spacing : lineSpacing)
 {
     setContentsMargins(0, 0, 0, 0);
 }
@@ -65,7 +66,7 @@ int QLXFlowLayout::doLayout(const QRect &rect, bool apply) const
         const QSize hint = item->sizeHint();
         if (x > area.x() && x + hint.width() > area.right() + 1) {
             x = area.x();
-            y += lineHeight + m_gap;
+            y += lineHeight + m_lineGap;
             lineHeight = 0;
         }
         if (apply)

@@ -1,6 +1,7 @@
 #pragma once
 // A wrapping row: children side by side at their size hints, wrapping to a
-// new line when the width runs out, `spacing` pixels between controls and lines.
+// new line when the width runs out, `spacing` pixels between controls and
+// `lineSpacing` (the same unless given) between lines.
 
 #include <QLayout>
 #include <QList>
@@ -8,7 +9,7 @@
 class QLXFlowLayout : public QLayout
 {
 public:
-    explicit QLXFlowLayout(QWidget *parent = nullptr, int spacing = 8);
+    explicit QLXFlowLayout(QWidget *parent = nullptr, int spacing = 8, int lineSpacing = -1);
     ~QLXFlowLayout() override;
 
     void addItem(QLayoutItem *item) override;
@@ -26,4 +27,5 @@ private:
     int doLayout(const QRect &rect, bool apply) const;
     QList<QLayoutItem *> m_items;
     int m_gap;
+    int m_lineGap;
 };

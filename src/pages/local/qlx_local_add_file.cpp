@@ -36,7 +36,7 @@ QWidget *replaceQuestion(const QStringList &names)
     text->setFont(QLXText::textStyle14w400(Qt::black).font());
     text->setText(
         QLXReportData::getTranslateStr(QStringLiteral("这些记录无法读取, 是否用导入的同名文件替换?")) +
-        QLatin1Char('\n') + names.join(QStringLiteral(", ")));
+        QLatin1Char('\n') + QLXFunctions::visibleText(names.join(QStringLiteral(", "))));
     return text;
 }
 
@@ -59,20 +59,22 @@ QCoro::Task<void> runImport(QLXToastUtil::Close closeLoading, QString group, QSt
             names << QFileInfo(c.path).completeBaseName();
         const bool yes = co_await QLXToastUtil::askConfirm(replaceQuestion(names), QStringLiteral("替换"),
                                                            QStringLiteral("替换文件"), 400);
-        // The tree lives for the run; the dialog may be gone by now.
+        // The tree lives for the run; the dialog may be gone by now. A "no"
+        // is the user's choice, not a failure: those files are left out
+        // without an error of their own.
         if (yes) {
             const auto replaced = m->replaceFileNodes(group, std::move(chosen));
             import.errors.insert(import.errors.end(), replaced.errors.begin(), replaced.errors.end());
-        } else {
-            for (const QString &name : names)
-                import.errors.push_back({name, QStringLiteral("文件已存在")});
+            import.imported += replaced.imported;
         }
     }
     if (import.groupFound) {
         if (!import.errors.empty())
             QLXFunctions::showErrorListMsg(import.errors);
-        else
+        else if (import.imported > 0)
             QLXFunctions::showToast(QStringLiteral("导入成功"));
+        else
+            QLXFunctions::showToast(QStringLiteral("未导入任何文件"));
         if (auto g = m->getNode(group); g && tree.expand)
             tree.expand(g);
         if (tree.redraw)

@@ -66,7 +66,6 @@ QLXPanelOptions panelOptions()
 {
     QLXPanelOptions o;
     o.animationMs = 200;
-    o.backdrop = QColor::fromRgba(0x66000000);
     return o;
 }
 } // namespace
@@ -355,11 +354,11 @@ void QLXLocalFilePage::askDelete(const std::shared_ptr<LocalNode> &node)
         return;
     const bool file = node->isFile();
     const QString text =
-        file ? QLXReportData::getTranslateStr(QStringLiteral("文件")) + QLatin1Char(' ') + node->name +
-                   QLatin1Char(' ') +
+        file ? QLXReportData::getTranslateStr(QStringLiteral("文件")) + QLatin1Char(' ') +
+                   QLXFunctions::visibleText(node->name) + QLatin1Char(' ') +
                    QLXReportData::getTranslateStr(QStringLiteral("即将被删除, 删除后无法恢复, 请谨慎操作!"))
-             : QLXReportData::getTranslateStr(QStringLiteral("分组")) + QLatin1Char(' ') + node->name +
-                   QLatin1Char(' ') +
+             : QLXReportData::getTranslateStr(QStringLiteral("分组")) + QLatin1Char(' ') +
+                   QLXFunctions::visibleText(node->name) + QLatin1Char(' ') +
                    QLXReportData::getTranslateStr(
                        QStringLiteral("即将被删除，删除后分组下的文件也将被删除，请谨慎操作！"));
     auto *content = new QLabel;

@@ -134,19 +134,21 @@ TreeTile::TreeTile(QLXLocalTreeEntry entry, QLXTreeTileActions actions,
     QLXTooltip::attach(label, [this] {
         LocalNode *n = m_entry.node.get();
         const QString why = whyUnusable();
-        if (!why.isEmpty())
-            return QLXReportData::getTranslateStr(why) + QStringLiteral(": ") +
-                   QLXLocalManage::getLocalPath(n);
-        return n->isFile() ? QString() : n->name;
+        if (!why.isEmpty()) {
+            QString tip = QLXReportData::getTranslateStr(why) + QStringLiteral(": ") +
+                          QLXFunctions::visibleText(QLXLocalManage::getLocalPath(n));
+            if (!n->master()->unreadableWhy.isEmpty())
+                tip += QLatin1Char('\n') + QLXFunctions::visibleText(n->master()->unreadableWhy);
+            return tip;
+        }
+        return n->isFile() ? QString() : QLXFunctions::visibleText(n->name);
     });
     refreshGrey();
     row->addWidget(label, 0, Qt::AlignVCenter);
 
     if (m_entry.hasChildren) {
-        const QString image = m_entry.expanded ? QStringLiteral("images/arrow_down.png")
-                                               : QStringLiteral("images/arrow_up.png");
         m_chevron = qlxtreepanel::chevron(
-            image,
+            qlxtreepanel::chevronImage(m_entry.expanded),
             [this] {
                 if (auto fn = m_actions.onToggle)
                     fn();
@@ -195,8 +197,7 @@ void TreeTile::setEntry(QLXLocalTreeEntry entry, QLXTreeTileActions actions)
     m_entry = std::move(entry);
     m_actions = std::move(actions);
     if (m_chevron && expandedChanged) {
-        const QString image = m_entry.expanded ? QStringLiteral("images/arrow_down.png")
-                                               : QStringLiteral("images/arrow_up.png");
+        const QString image = qlxtreepanel::chevronImage(m_entry.expanded);
         m_chevron->setImages(image, image);
     }
     refreshIcon();

@@ -23,7 +23,6 @@ Closer open(const QWidget *anchor, const QLXMeterAppScope &live, int width, int 
     }
     QLXOverlay::PanelOptions opt;
     opt.animationMs = 200;
-    opt.backdrop = QColor::fromRgba(0x66000000);
     return overlay->openPanel(
         panelKey(),
         [=](QLXOverlay::Closer close) -> QWidget * {

@@ -467,7 +467,6 @@ QCoro::Task<bool> openTestModeSetting(QLXDevice *device, QWidget *from)
         co_return true;
     const TestModeCfg cfg = device->dataOf(app)->testModeCfg;
     QLXOverlay::PanelOptions opt;
-    opt.backdrop = qlxstyle::backdrop;
     opt.animationMs = 200;
     overlay->openPanel(
         QLXTestModeSetting::panelKey(),

@@ -422,7 +422,7 @@ QLXOverlay::Closer QLXOverlay::openPanel(const QString &key, const Builder &buil
 {
     if (auto old = m_panels.value(key))
         old->close();
-    auto *layer = new QLXOverlayLayer(this, QLXOverlayLayer::Panel, options.backdrop, options.animationMs);
+    auto *layer = new QLXOverlayLayer(this, QLXOverlayLayer::Panel, panelBackdrop(), options.animationMs);
     layer->key = key;
     layer->onClosed = options.onClosed;
     Closer close = closerFor(layer);

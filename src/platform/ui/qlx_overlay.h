@@ -24,7 +24,6 @@ class QLXOverlayLayer;
 
 struct QLXPanelOptions
 {
-    QColor backdrop = QColor::fromRgba(0x66000000);
     int animationMs = 200;
     std::function<void()> onClosed; // runs however the panel closes
 };
@@ -48,10 +47,13 @@ public:
 
     // A modal panel: the builder makes its content (laid over the whole
     // window) and receives the function that closes it. The screen below
-    // takes no input; a click on the backdrop does nothing. A key that is
-    // already open is closed first, so one kind of dialog never stacks.
+    // takes no input and is dimmed by the panel's backdrop, the same for
+    // every dialog, so the user sees that only the dialog answers; a click
+    // on the backdrop does nothing. A key that is already open is closed
+    // first, so one kind of dialog never stacks.
     Closer openPanel(const QString &key, const Builder &builder,
                      const PanelOptions &options = PanelOptions());
+    static QColor panelBackdrop() { return QColor::fromRgba(0x66000000); }
     bool isPanelOpen(const QString &key) const;
     QStringList openPanelKeys() const;
     QWidget *panelContent(const QString &key) const;

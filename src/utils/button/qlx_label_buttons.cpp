@@ -13,7 +13,9 @@ QLXRowLabelButton::QLXRowLabelButton(const QString &label, QWidget *child, doubl
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     m_caption = new QLXText(label, labelStyle, Qt::AlignLeft | Qt::AlignVCenter, this);
-    m_caption->setFixedWidth(std::max(0, int(labelWidth) - 8));
+    // At least `labelWidth` with the gap, wider when the label needs it.
+    m_caption->setMinimumWidth(std::max(0, int(labelWidth) - 8));
+    m_caption->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     row->addWidget(m_caption);
     if (child)
         row->addWidget(child);

@@ -50,7 +50,6 @@ QLXOverlay::Closer openConfirm(QWidget *content, std::function<void(QLXToastUtil
         return [] {};
     }
     QLXOverlay::PanelOptions opt;
-    opt.backdrop = Qt::transparent;
     opt.animationMs = 200;
     opt.onClosed = std::move(onClosed);
     return overlay->openPanel(

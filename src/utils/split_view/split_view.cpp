@@ -194,6 +194,8 @@ QWidget *SplitView::areaWidget(int i) const
 void SplitView::resizeEvent(QResizeEvent *)
 {
     relayout();
+    if (onResized)
+        onResized();
 }
 void SplitView::showEvent(QShowEvent *)
 {

@@ -105,6 +105,8 @@ public:
     std::function<void(int)> onDividerTap;
     std::function<void(int)> onDividerDoubleTap;
     std::function<void(int)> onDividerDragUpdate;
+    // After the areas were fitted to a new size of the view.
+    std::function<void()> onResized;
     double unboundedWidth = 500;
     double unboundedHeight = 500;
 

@@ -1,5 +1,6 @@
 #include "utils/widgets/qlx_error_list_msg_widget.h"
 
+#include "utils/qlx_functions.h"
 #include "utils/widgets/qlx_style.h"
 #include "utils/widgets/qlx_text.h"
 #include "utils/widgets/qlx_tooltip.h"
@@ -53,10 +54,11 @@ QLXErrorListMsgWidget::QLXErrorListMsgWidget(double height, std::vector<QLXError
         auto *h = new QHBoxLayout(row);
         h->setContentsMargins(12, 0, 12, 0);
         h->setSpacing(0);
-        auto *name = new QLXText(m_errors[i].name, cellStyle, Qt::AlignLeft | Qt::AlignVCenter, row);
+        const QString shown = QLXFunctions::visibleText(m_errors[i].name);
+        auto *name = new QLXText(shown, cellStyle, Qt::AlignLeft | Qt::AlignVCenter, row);
         name->setObjectName(QStringLiteral("errorName"));
         name->setElide(true);
-        QLXTooltip::attach(name, [n = m_errors[i].name] { return n; });
+        QLXTooltip::attach(name, [shown] { return shown; });
         h->addWidget(name, 1);
         auto *msg = new QLXText(m_errors[i].message, cellStyle, Qt::AlignLeft | Qt::AlignVCenter, row);
         msg->setObjectName(QStringLiteral("errorMessage"));

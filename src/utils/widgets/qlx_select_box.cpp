@@ -1,5 +1,6 @@
 #include "utils/widgets/qlx_select_box.h"
 
+#include "platform/registry.h"
 #include "platform/ui/qlx_overlay.h"
 #include "utils/button/qlx_elevated_button.h"
 #include "utils/button/qlx_icon_button.h"
@@ -12,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -60,14 +62,12 @@ QLXSelectBox::QLXSelectBox(QLXSelectBoxOptions options, QWidget *parent)
     auto *frame = new Frame(this, this);
     frame->enabledLook = m_o.enabled;
     m_frame = frame;
-    m_frame->setFixedSize(int(m_o.width), int(m_o.height));
     auto *row = new QHBoxLayout(m_frame);
     row->setContentsMargins(12, 0, 4, 0);
     row->setSpacing(0);
     m_text = new QLXText(QString(), QLXText::textStyle14w400(qlxstyle::black80),
                          Qt::AlignLeft | Qt::AlignVCenter, m_frame);
     m_text->setElide(true);
-    m_text->setFixedWidth(std::max(0, int(m_o.width) - 70));
     m_text->setAttribute(Qt::WA_TransparentForMouseEvents); // a click on the text opens the list
     row->addWidget(m_text);
     row->addStretch(1);
@@ -77,7 +77,42 @@ QLXSelectBox::QLXSelectBox(QLXSelectBoxOptions options, QWidget *parent)
     row->addWidget(m_icon);
     col->addWidget(m_frame);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    fitWidth();
+    if (m_o.fitItems)
+        ever(Registry::locale(), this, [this] { fitWidth(); });
     refresh();
+}
+
+namespace {
+// The frame's margins and icon beside the shown text, with room to spare.
+constexpr int kBesideText = 70;
+} // namespace
+
+int QLXSelectBox::boxWidth() const
+{
+    return m_frame ? m_frame->width() : int(m_o.width);
+}
+
+void QLXSelectBox::fitWidth()
+{
+    int width = int(m_o.width);
+    if (m_o.fitItems) {
+        const QFontMetrics fm(m_text->font());
+        for (const QString &item : std::as_const(m_o.items))
+            width = std::max(width, fm.horizontalAdvance(trKey(item)) + kBesideText + 1);
+    }
+    m_frame->setFixedSize(width, int(m_o.height));
+    m_text->setFixedWidth(std::max(0, width - kBesideText));
+}
+
+bool QLXSelectBox::event(QEvent *e)
+{
+    // The theme switches the application's family with the language.
+    const bool refit = m_o.fitItems && e->type() == QEvent::ApplicationFontChange;
+    const bool done = QWidget::event(e);
+    if (refit)
+        QTimer::singleShot(0, this, [this] { fitWidth(); });
+    return done;
 }
 
 QLXSelectBox::~QLXSelectBox()
@@ -144,7 +179,7 @@ void QLXSelectBox::open()
 
     // The list scrolls beyond 300 pixels.
     auto *panel = new QLXWhitePanel(QLXWhitePanel::Shadow::soft);
-    panel->setFixedWidth(int(m_o.width));
+    panel->setFixedWidth(boxWidth());
     auto *outer = new QVBoxLayout(panel);
     outer->setContentsMargins(0, 8, 0, 8);
     auto *scroll = new QScrollArea(panel);
@@ -162,7 +197,7 @@ void QLXSelectBox::open()
         const QString item = m_o.items[i];
         QLXElevatedButton::Options bo;
         bo.text = item;
-        bo.width = m_o.width;
+        bo.width = boxWidth();
         bo.height = 40;
         bo.inset = QMargins(16, 4, 16, 4);
         bo.alignment = Qt::AlignLeft | Qt::AlignVCenter;

@@ -28,6 +28,9 @@ struct QLXSelectBoxOptions
     bool showTooltip = false;
     bool enabled = true;
     bool showClear = false;
+    // The box grows past `width` to show its widest item whole, in the
+    // language and font shown now (the items are short fixed words).
+    bool fitItems = false;
 };
 
 class QLXSelectBox : public QWidget
@@ -50,8 +53,13 @@ public:
     void open();
     void clear();
 
+protected:
+    bool event(QEvent *e) override;
+
 private:
     void refresh();
+    void fitWidth();
+    int boxWidth() const;
     QCoro::Task<void> pick(int index, QString item);
     void closePopup();
 

@@ -17,7 +17,6 @@ inline const QColor black20 = QColor::fromRgba(0x33000000);
 inline const QColor black10 = QColor::fromRgba(0x19000000);
 inline const QColor disabledFill = QColor::fromRgba(0xFFE6E6E6);
 inline const QColor lightFill = QColor::fromRgba(0xFFF7F7F7);
-inline const QColor backdrop = QColor::fromRgba(0x66000000);
 inline constexpr qreal smallRadius = 4;
 inline constexpr qreal panelRadius = 8;
 

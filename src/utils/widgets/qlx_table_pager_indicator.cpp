@@ -8,7 +8,13 @@
 #include <QPainter>
 #include <QPointer>
 #include <QRegularExpressionValidator>
+#include <QVBoxLayout>
 #include <cmath>
+
+namespace {
+constexpr int kRowHeight = 40;
+constexpr int kCaptionGap = 16;
+} // namespace
 
 QString pagerItemTypeName(PagerItemTypes t)
 {
@@ -145,21 +151,30 @@ QLXTablePagerIndicator::QLXTablePagerIndicator(qint64 total, qint64, PageChanged
     : QWidget(parent), m_total(total), m_onPageChanged(std::move(onPageChanged)), m_textStyle(textStyle),
       m_page(page)
 {
-    auto *row = new QHBoxLayout(this);
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    m_top = new QHBoxLayout();
+    m_top->setSpacing(0);
+    m_bottom = new QHBoxLayout();
+    m_bottom->setSpacing(0);
+    col->addLayout(m_top);
+    col->addLayout(m_bottom);
+    m_caption = new QLXText(QString(), m_textStyle, Qt::AlignLeft | Qt::AlignVCenter, this);
+    m_controls = new QWidget(this);
+    auto *row = new QHBoxLayout(m_controls);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    m_caption = new QLXText(QString(), m_textStyle, Qt::AlignLeft | Qt::AlignVCenter, this);
-    row->addWidget(m_caption);
-    row->addStretch(1);
-    m_cellBox = new QWidget(this);
+    m_cellBox = new QWidget(m_controls);
     auto *cellRow = new QHBoxLayout(m_cellBox);
     cellRow->setContentsMargins(0, 0, 0, 0);
     cellRow->setSpacing(4);
     row->addWidget(m_cellBox);
     row->addSpacing(8);
-    row->addWidget(new QLXText(QStringLiteral("前往"), m_textStyle, Qt::AlignLeft | Qt::AlignVCenter, this));
+    row->addWidget(
+        new QLXText(QStringLiteral("前往"), m_textStyle, Qt::AlignLeft | Qt::AlignVCenter, m_controls));
     row->addSpacing(4);
-    m_goTo = new QLineEdit(this);
+    m_goTo = new QLineEdit(m_controls);
     m_goTo->setFixedSize(40, 30);
     m_goTo->setFont(m_textStyle.font());
     m_goTo->setAlignment(Qt::AlignCenter);
@@ -172,9 +187,51 @@ QLXTablePagerIndicator::QLXTablePagerIndicator(qint64 total, qint64, PageChanged
     connect(m_goTo, &QLineEdit::returnPressed, this, [this] { goTo(); });
     row->addWidget(m_goTo);
     row->addSpacing(4);
-    row->addWidget(new QLXText(QStringLiteral("页"), m_textStyle, Qt::AlignLeft | Qt::AlignVCenter, this));
+    row->addWidget(
+        new QLXText(QStringLiteral("页"), m_textStyle, Qt::AlignLeft | Qt::AlignVCenter, m_controls));
+    place(false); // until it is laid out
     ever(Registry::locale(), this, [this] { m_caption->setKey(caption()); });
     rebuild();
+}
+
+QSize QLXTablePagerIndicator::minimumSizeHint() const
+{
+    return QSize(m_controls->sizeHint().width(), height());
+}
+
+void QLXTablePagerIndicator::resizeEvent(QResizeEvent *e)
+{
+    QWidget::resizeEvent(e);
+    arrange();
+}
+
+bool QLXTablePagerIndicator::event(QEvent *e)
+{
+    const bool done = QWidget::event(e);
+    if (e->type() == QEvent::LayoutRequest)
+        arrange();
+    return done;
+}
+
+void QLXTablePagerIndicator::arrange()
+{
+    const int oneRow = m_caption->sizeHint().width() + kCaptionGap + m_controls->sizeHint().width();
+    if (const bool two = width() < oneRow; two != m_twoRows)
+        place(two);
+}
+
+void QLXTablePagerIndicator::place(bool two)
+{
+    m_twoRows = two;
+    for (QHBoxLayout *row : {m_top, m_bottom})
+        while (QLayoutItem *item = row->takeAt(0))
+            delete item; // the widgets stay
+    m_top->addWidget(m_caption);
+    m_top->addStretch(1);
+    if (two)
+        m_bottom->addStretch(1);
+    (two ? m_bottom : m_top)->addWidget(m_controls);
+    setFixedHeight(two ? 2 * kRowHeight : kRowHeight);
 }
 
 QString QLXTablePagerIndicator::caption() const

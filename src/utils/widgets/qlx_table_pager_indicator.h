@@ -2,11 +2,13 @@
 // The pager under the stored-record tables: record count caption, page
 // buttons with previous/next (where they lead somewhere) and ellipses, and a
 // go-to box. It reads and writes the owner's page index and reports every
-// change of page count or page once.
+// change of page count or page once. Too narrow for one row of 40 pixels,
+// the caption stands on a row of its own above the rest.
 
 #include "platform/observable.h"
 #include "utils/widgets/qlx_text.h"
 
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QString>
 #include <QWidget>
@@ -65,8 +67,16 @@ public:
     QLineEdit *goToBox() const { return m_goTo; }
 
     static std::vector<PagerCell> generatePager(qint64 totalPages, qint64 current);
+    bool twoRows() const { return m_twoRows; }
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *e) override;
+    bool event(QEvent *e) override;
 
 private:
+    void arrange();
+    void place(bool twoRows);
     void executeCallback();
     void tap(const PagerCell &cell);
     void goTo();
@@ -84,6 +94,10 @@ private:
     std::optional<qint64> m_shownPage; // the page of the last build
 
     QLXText *m_caption = nullptr;
+    QWidget *m_controls = nullptr; // page buttons and the go-to box
+    QHBoxLayout *m_top = nullptr;
+    QHBoxLayout *m_bottom = nullptr;
+    bool m_twoRows = false;
     QWidget *m_cellBox = nullptr;
     QList<PagerIndicatorItem *> m_cells;
     QLineEdit *m_goTo = nullptr;

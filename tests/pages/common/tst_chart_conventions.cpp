@@ -28,6 +28,7 @@ std::unique_ptr<QCustomPlot> makePlot(QSize size = QSize(600, 300))
     auto plot = std::make_unique<QCustomPlot>();
     qlxchart::styleChartArea(plot.get());
     plot->resize(size);
+    plot->setViewport(plot->rect()); // hidden, it is told of no resize
     return plot;
 }
 
@@ -198,9 +199,12 @@ void TstChartConventions::axisLabelsKeepDensityAndNeverOverlap_data()
     QTest::addColumn<bool>("dateTime");
     QTest::addColumn<double>("perHundred");
     QTest::addColumn<int>("width");
-    QTest::addColumn<double>("span"); // seconds of a time axis
-    QTest::newRow("numeric 2/100") << false << 2.0 << 600 << 0.0;
-    QTest::newRow("numeric default") << false << 3.0 << 600 << 0.0;
+    QTest::addColumn<double>("span"); // seconds of a time axis, the top of a numeric one
+    QTest::newRow("numeric 2/100") << false << 2.0 << 600 << 0.7;
+    QTest::newRow("numeric default") << false << 3.0 << 600 << 0.7;
+    // Room for two labels, none for three: a step of 20000, not 25000 and "0" alone.
+    QTest::newRow("spectrum, 210 px") << false << 2.0 << 210 << 24000.0;
+    QTest::newRow("spectrum, 260 px") << false << 2.0 << 260 << 24000.0;
     QTest::newRow("time 2/100") << true << 2.0 << 600 << 60.0;
     QTest::newRow("time crowded") << true << 10.0 << 300 << 60.0;
     // Time ticks on whole units, labels a gap apart at every width.
@@ -227,7 +231,7 @@ void TstChartConventions::axisLabelsKeepDensityAndNeverOverlap()
         plot->xAxis->setRange(t0, t0 + span);
     } else {
         qlxchart::styleNumericAxis(plot->xAxis, QStringLiteral("Hz"), false, perHundred);
-        plot->xAxis->setRange(0, 0.7);
+        plot->xAxis->setRange(0, span);
     }
     qlxchart::styleNumericAxis(plot->yAxis, QStringLiteral("dB"), true);
     plot->yAxis->setRange(0, 100);
@@ -269,8 +273,10 @@ void TstChartConventions::axisLabelsKeepDensityAndNeverOverlap()
         else
             QVERIFY(labels[i].section(QLatin1Char('.'), 1).size() <= 3);
     }
-    QVERIFY(shown >= (dateTime && width >= 300 ? 2 : 1));
     const double length = plot->xAxis->axisRect()->width();
+    const bool roomForTwo = int(length / 100 * perHundred) >= 2;
+    QVERIFY2(shown >= (dateTime ? (width >= 300 ? 2 : 1) : (roomForTwo ? 2 : 1)),
+             qPrintable(QStringList(labels.cbegin(), labels.cend()).join(QLatin1Char('|'))));
     QVERIFY2(shown <= int(length / 100 * perHundred), qPrintable(QString::number(shown)));
     // The value axis keeps the default density of 3 per 100 px.
     const double yLength = plot->yAxis->axisRect()->height();

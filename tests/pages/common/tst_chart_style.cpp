@@ -195,6 +195,9 @@ private Q_SLOTS:
         QTest::newRow("slashes") << false << "A/B"
                                  << "x/y"
                                  << "x_y-A_B";
+        // A name that reads backwards from an override shows the override.
+        QTest::newRow("right-to-left override")
+            << false << "实时声压级" << QString::fromUtf8("a_\u202Eevil") << "a_[U+202E]evil-实时声压级";
     }
     void defaultFileNames()
     {

@@ -213,14 +213,20 @@ QLXModalWinWidget *TstHistoryPage::confirmDialog() const
 void TstHistoryPage::titleBar_data()
 {
     QTest::addColumn<bool>("fromMeter");
+    QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("title");
-    QTest::newRow("local file") << false << QStringLiteral(" (QLX7400-0001)");
-    QTest::newRow("meter record") << true << QStringLiteral("Meter A (QLX7400-0001)");
+    QTest::newRow("local file") << false << QString() << QStringLiteral(" (QLX7400-0001)");
+    QTest::newRow("meter record") << true << QStringLiteral("Meter A")
+                                  << QStringLiteral("Meter A (QLX7400-0001)");
+    // Unseen characters of a name are shown, not obeyed.
+    QTest::newRow("meter named with an override")
+        << true << QString::fromUtf8("Meter \u202EA") << QStringLiteral("Meter [U+202E]A (QLX7400-0001)");
 }
 
 void TstHistoryPage::titleBar()
 {
     QFETCH(bool, fromMeter);
+    QFETCH(QString, name);
     QFETCH(QString, title);
     auto rec = makeRecord(RecordSpec());
     QVERIFY(rec);
@@ -228,7 +234,7 @@ void TstHistoryPage::titleBar()
     a.data = rec;
     a.historyCfg = rec->historyCfg;
     if (fromMeter) {
-        a.title = meter->name.value();
+        a.title = name;
         a.deviceNode = std::make_shared<QLXDeviceNode>(QLXRealViewType::history, meter.get(),
                                                        QStringLiteral("rec"), QLXLocalNodeType::file);
     }

@@ -1,5 +1,6 @@
 // The local files panel and its dialogs, driven as a user would.
 #include "../../utils/kit_test_util.h"
+#include "card/qlx_tree_panel.h"
 #include "cfg/local_files/qlx_local_manage.h"
 #include "cfg/qlx_config.h"
 #include "data/qlx_data.h"
@@ -62,6 +63,7 @@ private Q_SLOTS:
     void rowsShowTheRecordKindOnceParsed();
     void missingGroupAndUnreadableFileAreGreyedWithWhy();
     void unparsedRecordKeepsItsRowUnderThePointer();
+    void rowsShowTheUnseenCharactersOfAName();
     void unreadableRecordIsToldReplacedAndDeleted();
     void groupMenuStaysWithItsRowWhileRecordsParse();
     void importNeedsAGroup();
@@ -105,8 +107,9 @@ private:
         QCoreApplication::processEvents();
         return page;
     }
-    // The list holds this one group; the page shows it opened before any of
-    // its records can come in (they come only after this step).
+    // The list holds this one group; the page shows it, open as every group
+    // starts, before any of its records can come in (they come only after
+    // this step).
     void loadOpened(const QString &group)
     {
         const ojson list{{{"name", qlxjson::toStd(group)}, {"rootLocalPath", qlxjson::toStd(store)}}};
@@ -114,7 +117,6 @@ private:
                       QByteArray::fromStdString(ojson{{"list", list}}.dump()));
         makePage();
         tree().load();
-        page->onToggle(tree().searchLocalNodes.at(0));
         page->repaintTree();
     }
     TreeTile *row(const QString &name) const { return page->tileNamed(name); }
@@ -187,14 +189,24 @@ void TstLocalFilePage::rowsOpenSelectAndSurviveSearch()
 {
     loadSample();
     makePage();
-    QCOMPARE(int(page->tiles().size()), 2); // groups start closed
+    // Groups start open, their records in sight; an open group's chevron
+    // points up, as in the device tree and a drop-down list.
+    QCOMPARE(int(page->tiles().size()), 6);
+    for (const char *g : {"Site A", "Day 1", "Site B"})
+        QCOMPARE(row(QString::fromUtf8(g))->chevron()->currentImage(), QStringLiteral("images/arrow_up.png"));
     auto *title = page->findChild<QLXText *>(QStringLiteral("localFilesTitle"));
     QVERIFY(title);
     QCOMPARE(title->shownText(), QStringLiteral("本地文件"));
 
-    // Tapping a group's name does nothing; its chevron opens it.
+    // Tapping a group's name does nothing; its chevron closes and opens it.
     clickOn(row(QStringLiteral("Site A")));
     QVERIFY(!hub->selectedLocalNode.value());
+    QCOMPARE(int(page->tiles().size()), 6);
+    settle();
+    clickOn(row(QStringLiteral("Site A"))->chevron());
+    QTRY_COMPARE(int(page->tiles().size()), 3);
+    QCOMPARE(row(QStringLiteral("Site A"))->chevron()->currentImage(),
+             QStringLiteral("images/arrow_down.png"));
     openAll();
     QCOMPARE(int(page->tiles().size()), 6);
     QVERIFY(!row(QStringLiteral("a"))->chevron());
@@ -268,7 +280,6 @@ void TstLocalFilePage::missingGroupAndUnreadableFileAreGreyedWithWhy()
     QTRY_VERIFY_WITH_TIMEOUT(!tree().isParsing(bNode.get()), 20000);
     memory.setBudget(budget);
     makePage();
-    page->onToggle(tree().searchLocalNodes.at(0));
     settle();
     QTRY_VERIFY(row(QStringLiteral("b")));
     // The brightest pixel of a row's name, and the tooltip over it.
@@ -331,8 +342,11 @@ void TstLocalFilePage::unparsedRecordKeepsItsRowUnderThePointer()
     QCOMPARE(shownRows(), before); // the same rows in the same places
     QCOMPARE(bad->menu(), menu.data());
     QVERIFY(!row(QStringLiteral("notes")));
+    // The reader's words for what is wrong come under the path.
+    const QString why = bad->node()->master()->unreadableWhy;
+    QVERIFY(!why.isEmpty());
     QCOMPARE(nameTip(bad), QStringLiteral("文件加载失败: ") + QDir(store).filePath(QStringLiteral("Site")) +
-                               sep() + QStringLiteral("bad.tsv"));
+                               sep() + QStringLiteral("bad.tsv") + QLatin1Char('\n') + why);
     QVERIFY(row(QStringLiteral("a"))->isSelected());
     QCOMPARE(hub->selectedLocalNode.value(), chosen);
 }
@@ -359,19 +373,33 @@ void TstLocalFilePage::unreadableRecordIsToldReplacedAndDeleted()
 
     const QString in = QDir(env->docsDir()).filePath(QStringLiteral("in"));
     record(QStringLiteral("bad"), in);
-    clickOn(page->importButton());
-    auto *imp = dialog<QLXLocalAddFile>("localAddFile");
-    QVERIFY(imp);
-    dialogs->files = {in + QStringLiteral("/bad.tsv")};
-    imp->pickFiles();
-    QTRY_COMPARE(imp->files.size(), 1);
-    imp->confirm();
-    QTRY_VERIFY(kw->overlay->isPanelOpen(QLXToastUtil::confirmKey()));
-    auto *ask = qobject_cast<QLXModalWinWidget *>(kw->overlay->panelContent(QLXToastUtil::confirmKey()));
-    QVERIFY(ask);
-    QVERIFY(
-        ask->findChild<QLabel *>(QStringLiteral("replaceQuestion"))->text().endsWith(QStringLiteral("bad")));
-    clickOn(ask->findChild<QLXElevatedButton *>(QStringLiteral("confirmButton")));
+    const QByteArray broken = readTestFile(bad);
+    // Asked whether the good file replaces the bad one: "no" is a choice,
+    // not a failure; nothing is imported, and the user is told so.
+    auto importBad = [&](const char *answer) {
+        clickOn(page->importButton());
+        auto *imp = dialog<QLXLocalAddFile>("localAddFile");
+        QVERIFY(imp);
+        dialogs->files = {in + QStringLiteral("/bad.tsv")};
+        imp->pickFiles();
+        QTRY_COMPARE(imp->files.size(), 1);
+        imp->confirm();
+        QTRY_VERIFY(kw->overlay->isPanelOpen(QLXToastUtil::confirmKey()));
+        auto *ask = qobject_cast<QLXModalWinWidget *>(kw->overlay->panelContent(QLXToastUtil::confirmKey()));
+        QVERIFY(ask);
+        QVERIFY(ask->findChild<QLabel *>(QStringLiteral("replaceQuestion"))
+                    ->text()
+                    .endsWith(QStringLiteral("bad")));
+        clickOn(ask->findChild<QLXElevatedButton *>(QString::fromLatin1(answer)));
+    };
+    importBad("cancelButton");
+    QTRY_VERIFY(!kw->overlay->isPanelOpen(QStringLiteral("localAddFile")));
+    QCOMPARE(toast(), QStringLiteral("未导入任何文件"));
+    QVERIFY(!kw->overlay->isPanelOpen(QStringLiteral("QLXErrorDialog")));
+    QCOMPARE(readTestFile(bad), broken);
+    QVERIFY(!row(QStringLiteral("bad"))->node()->master()->unreadable.isEmpty());
+
+    importBad("confirmButton");
     QTRY_VERIFY(!kw->overlay->isPanelOpen(QStringLiteral("localAddFile")));
     QCOMPARE(toast(), QStringLiteral("导入成功"));
     QCOMPARE(readTestFile(bad), readTestFile(in + QStringLiteral("/bad.tsv")));
@@ -386,6 +414,24 @@ void TstLocalFilePage::unreadableRecordIsToldReplacedAndDeleted()
     QVERIFY(page->deleteConfirmed(goneRow));
     QCOMPARE(toast(), QStringLiteral("删除成功"));
     QTRY_VERIFY(!row(QStringLiteral("gone")));
+}
+
+// A name holding a right-to-left override reads as it is stored, not as
+// another name: "a_<U+202E>evil" would show as "a_live".
+void TstLocalFilePage::rowsShowTheUnseenCharactersOfAName()
+{
+    const QString name = QString::fromUtf8("a_\u202Eevil");
+    record(QStringLiteral("Site/") + name);
+    loadOpened(QStringLiteral("Site"));
+    QTRY_VERIFY_WITH_TIMEOUT(tree().isLoaded(), 20000);
+    settle();
+    TreeTile *r = row(name);
+    QVERIFY(r);
+    QStringList shown;
+    for (QLabel *l : r->findChildren<QLabel *>())
+        if (auto *plain = dynamic_cast<qlxtreepanel::PlainElidedLabel *>(l))
+            shown << plain->shown();
+    QCOMPARE(shown, QStringList{QStringLiteral("a_[U+202E]evil")});
 }
 
 // Every record that comes in shows the tree again: the rows stay the same

@@ -58,6 +58,5 @@ QLXRealDataView::QLXRealDataView(const QString &objectName, QLXDevice *device,
     col->addWidget(m_charts);
     col->addSpacing(36);
     m_table = new QLXSlmRealTableView(device, content);
-    m_table->setFixedHeight(380);
     col->addWidget(m_table);
 }

@@ -51,10 +51,10 @@ std::vector<QLXPdfInfoPage::RowPart> QLXPdfInfoPage::wholeRows() const
     return {
         {0,
          {QStringLiteral("仪器型号"), field([](auto &r) { return r.deviceName; }), QStringLiteral("测试名称"),
-          field([](auto &r) { return r.shortName(); })}},
+          field([](auto &r) { return QLXFunctions::visibleText(r.shortName()); })}},
         {1,
-         {QStringLiteral("仪器序列号"), field([](auto &r) { return r.sn; }), QStringLiteral("测试方式"),
-          app}},
+         {QStringLiteral("仪器序列号"), field([](auto &r) { return QLXFunctions::visibleText(r.sn); }),
+          QStringLiteral("测试方式"), app}},
         {2,
          {QStringLiteral("校准时间"), field([](auto &r) { return r.calDate; }), QStringLiteral("测试时间"),
           field([](auto &r) { return r.testStartTime; })}},

@@ -14,8 +14,6 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int kTableBoxH = 380;
-
 QLXStatisticsCfg *statisticsCfg()
 {
     QLXConfig *cfg = QLXConfig::to();
@@ -64,7 +62,8 @@ QLXStatisticsRealDataView::QLXStatisticsRealDataView(QLXDevice *device, QWidget 
     col->addSpacing(36);
     m_table = new QLXStatisticsRealTableView(device);
     auto *tableBox = new QWidget;
-    tableBox->setFixedHeight(kTableBoxH);
+    // As high as the table: taller when its pager takes two rows.
+    tableBox->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *boxLay = new QVBoxLayout(tableBox);
     boxLay->setContentsMargins(0, 0, 0, 0);
     boxLay->addWidget(m_table);

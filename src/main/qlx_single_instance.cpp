@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
+#include <future>
 #include <optional>
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -98,25 +99,29 @@ class QLXRaiseListener : public QObject
 {
 public:
     QLXRaiseListener(QLXSingleInstance *owner, QString channel, FolderHold *hold,
-                     const std::atomic<bool> *closing)
-        : m_owner(owner), m_channel(std::move(channel)), m_hold(hold), m_closing(closing)
+                     const std::atomic<bool> *closing, int checkMs)
+        : m_owner(owner), m_channel(std::move(channel)), m_hold(hold), m_closing(closing), m_checkMs(checkMs)
     {
     }
 
+    // Set once the channel listens (or cannot): a start after that finds it.
+    std::future<void> listening() { return m_listening.get_future(); }
+
     // On its thread, from here on.
-    void start(int checkMs)
+    void start()
     {
         m_check = new QTimer(this);
         connect(m_check, &QTimer::timeout, this, &QLXRaiseListener::check);
-        m_check->start(checkMs);
+        m_check->start(m_checkMs);
         if (m_channel.isEmpty()) {
             qlxlog::warning(QStringLiteral("no runtime folder: later starts cannot raise this window"));
-            return;
+        } else {
+            m_server = new QLocalServer(this);
+            m_server->setSocketOptions(QLocalServer::UserAccessOption);
+            connect(m_server, &QLocalServer::newConnection, this, &QLXRaiseListener::answer);
+            checkChannel();
         }
-        m_server = new QLocalServer(this);
-        m_server->setSocketOptions(QLocalServer::UserAccessOption);
-        connect(m_server, &QLocalServer::newConnection, this, &QLXRaiseListener::answer);
-        checkChannel();
+        m_listening.set_value();
     }
     // Closes the channel (its socket file goes with it).
     void stop()
@@ -195,9 +200,8 @@ private:
                         socket->write(kClosing);
                     } else {
                         // A window still being built shows itself in front.
-                        QMetaObject::invokeMethod(
-                            m_owner, [owner = m_owner] { Q_EMIT owner->raiseRequested(); },
-                            Qt::QueuedConnection);
+                        // By name: nothing made on this thread is read on the other.
+                        QMetaObject::invokeMethod(m_owner, "raiseRequested", Qt::QueuedConnection);
                         socket->write(kShown);
                     }
                 }
@@ -212,6 +216,8 @@ private:
     QString m_channel;
     FolderHold *m_hold; // the program's, looked after here while it serves
     const std::atomic<bool> *m_closing;
+    const int m_checkMs;
+    std::promise<void> m_listening;
     QLocalServer *m_server = nullptr;
     QTimer *m_check = nullptr;
     quint64 m_channelInode = 0; // the channel's socket file, as made
@@ -235,8 +241,7 @@ QLXSingleInstance::~QLXSingleInstance()
     // The channel first: a start that comes now finds the folder held with
     // nobody to ask, and takes it a moment later, once the locks are gone too.
     if (m_thread) {
-        QMetaObject::invokeMethod(
-            m_listener, [listener = m_listener] { listener->stop(); }, Qt::BlockingQueuedConnection);
+        // The listener stops on its own thread as that ends (see serve()).
         m_thread->quit();
         m_thread->wait();
         delete m_listener;
@@ -311,13 +316,17 @@ void QLXSingleInstance::serve()
         return;
     m_thread = std::make_unique<QThread>();
     m_thread->setObjectName(QStringLiteral("raise channel"));
-    m_listener = new QLXRaiseListener(this, channelName(m_folder), m_hold.get(), &m_closing);
+    m_listener =
+        new QLXRaiseListener(this, channelName(m_folder), m_hold.get(), &m_closing, timing().channelCheckMs);
     m_listener->moveToThread(m_thread.get());
+    // Started and stopped by the thread itself, with everything they read made
+    // before it starts: no hand-over through the event queue is needed.
+    connect(m_thread.get(), &QThread::started, m_listener, &QLXRaiseListener::start, Qt::DirectConnection);
+    connect(m_thread.get(), &QThread::finished, m_listener, &QLXRaiseListener::stop, Qt::DirectConnection);
+    std::future<void> listening = m_listener->listening();
     m_thread->start();
     // Listening before this start goes on: a start right after it finds the channel.
-    QMetaObject::invokeMethod(
-        m_listener, [listener = m_listener, ms = timing().channelCheckMs] { listener->start(ms); },
-        Qt::BlockingQueuedConnection);
+    listening.wait();
 }
 
 QCoro::Task<QLXSingleInstance::Outcome> QLXSingleInstance::take(std::function<void()> tell)

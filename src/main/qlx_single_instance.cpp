@@ -130,7 +130,10 @@ public:
         m_server = nullptr;
         delete m_check;
         m_check = nullptr;
+        m_stopped.set_value();
     }
+    // Back on the program's thread: whatever stop() did is seen from here on.
+    void waitStopped() { m_stoppedSeen.wait(); }
 
 private:
     void check()
@@ -218,6 +221,8 @@ private:
     const std::atomic<bool> *m_closing;
     const int m_checkMs;
     std::promise<void> m_listening;
+    std::promise<void> m_stopped;
+    std::future<void> m_stoppedSeen = m_stopped.get_future();
     QLocalServer *m_server = nullptr;
     QTimer *m_check = nullptr;
     quint64 m_channelInode = 0; // the channel's socket file, as made
@@ -244,6 +249,7 @@ QLXSingleInstance::~QLXSingleInstance()
         // The listener stops on its own thread as that ends (see serve()).
         m_thread->quit();
         m_thread->wait();
+        m_listener->waitStopped();
         delete m_listener;
     }
     m_hold.reset();

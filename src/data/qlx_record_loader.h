@@ -56,6 +56,8 @@ public:
     void finishAll();
     // Tasks whose done step has not run yet.
     int pending() const { return int(m_jobs.size()); }
+    // The most background tasks handed to the pool at once.
+    int backgroundThreads() const { return m_pool.maxThreadCount(); }
 
     // Runs fn(0) .. fn(n - 1), each once, on the threads that every parse
     // shares for the pieces of big files, the calling thread taking its part;

@@ -504,16 +504,21 @@ void TstRecordLoader::backgroundParsesAreAdmittedInOrderAfterThoseBeforeAreIn()
         return parse();
     };
     std::vector<int> admitted, doneBeforeAdmit;
-    int done = 0;
+    int done = 0, backgroundDone = 0;
     bool admittedOffUiThread = false;
     std::vector<quint64> tickets;
     for (int i = 0; i < n; ++i)
         tickets.push_back(loader.start(
-            parse, [&](std::shared_ptr<QLXHistoryData>) { ++done; }, QLXRecordLoader::For::background,
+            parse,
+            [&, i](std::shared_ptr<QLXHistoryData>) {
+                ++done;
+                backgroundDone += i < n - 1 ? 1 : 0;
+            },
+            QLXRecordLoader::For::background,
             [&, i] {
                 admittedOffUiThread |= QThread::currentThread() != QCoreApplication::instance()->thread();
                 admitted.push_back(i);
-                doneBeforeAdmit.push_back(done);
+                doneBeforeAdmit.push_back(backgroundDone);
             }));
     loader.hurry(tickets.back());
     loader.finishAll();
@@ -522,13 +527,20 @@ void TstRecordLoader::backgroundParsesAreAdmittedInOrderAfterThoseBeforeAreIn()
     std::vector<int> inOrder(n - 1);
     std::iota(inOrder.begin(), inOrder.end(), 0);
     QCOMPARE(admitted, inOrder); // the hurried one skipped its admission
-    // Admitted while no more were in flight than ever ran at once.
+    // Admitted only with a thread of the pool free: the ones admitted before
+    // and not done yet, this one among them, are never more than its threads.
+    // (How many ran at once at some moment says nothing: under load a worker
+    // may not have begun its parse yet when the next is admitted.)
+    const int limit = loader.backgroundThreads();
+    QVERIFY(limit >= 1);
     for (int k = 0; k < n - 1; ++k)
-        QVERIFY2(k + 1 - doneBeforeAdmit[size_t(k)] <= mostAtOnce.load(),
-                 qPrintable(QStringLiteral("record %1 admitted with %2 done, %3 at most running at once")
+        QVERIFY2(k + 1 - doneBeforeAdmit[size_t(k)] <= limit,
+                 qPrintable(QStringLiteral("record %1 admitted with %2 done, %3 threads")
                                 .arg(k)
                                 .arg(doneBeforeAdmit[size_t(k)])
-                                .arg(mostAtOnce.load())));
+                                .arg(limit)));
+    // The hurried one ran beside them: never more than the pool's threads and its own.
+    QVERIFY2(mostAtOnce.load() <= limit + 1, qPrintable(QString::number(mostAtOnce.load())));
 }
 
 // Pieces of a load run at its thread's priority: niced for the start-up

@@ -2,9 +2,11 @@
 // whole, and a record file gives the same times on any of its threads.
 
 #include "data/qlx_page_allocator.h"
+#include "data/qlx_read_stop.h"
 #include "data/qlx_record_loader.h"
 #include "data/slm/qlx_slm_history_data.h"
 #include "data/statistics/qlx_statistics_history_data.h"
+#include "support/record_generator.h"
 #include "support/test_env.h"
 
 #include <QtTest>
@@ -130,6 +132,7 @@ class TstRecordLoader : public QObject
 private Q_SLOTS:
     void recordsReachTheUiThreadWhole();
     void destroyingDropsWhatHasNotRun();
+    void destroyingStopsTheParsesInFlightAndTheirPieces();
     void parsesTheUserWaitsForGoAheadOfBusyThreads();
     void repeatedAutumnTimeFollowsTheTimeBefore_data();
     void repeatedAutumnTimeFollowsTheTimeBefore();
@@ -191,6 +194,70 @@ void TstRecordLoader::destroyingDropsWhatHasNotRun()
     // The loader waited for the parses that ran; no done step follows it.
     QCoreApplication::processEvents();
     QCOMPARE(delivered, 0);
+}
+
+// The program quits while long records parse, in pieces on several threads
+// and in one go, for the start-up and for the user: every parse stops at its
+// next look, with nothing delivered, and the loader is gone long before the
+// records would have been read.
+void TstRecordLoader::destroyingStopsTheParsesInFlightAndTheirPieces()
+{
+    RecordSpec spec;
+    spec.rows = 600000;
+    const QString path = m_dir.filePath(QStringLiteral("long.tsv"));
+    QVERIFY(RecordGenerator::write(path, spec));
+    const auto record = [path](bool inPieces) {
+        auto r = std::make_shared<QLXSLMHistoryData>(QStringLiteral("rec"), QStringLiteral("S0"), path,
+                                                     QLXAppType::slm);
+        r->split = inPieces ? QLXRecordSplit{0, qint64(1) << 20, 64} : QLXRecordSplit::never();
+        return r;
+    };
+    // One parse of it on this thread, which is not niced as the pool's are.
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(record(false)->loadFile(path));
+    const qint64 oneParseMs = clock.elapsed();
+
+    std::atomic<int> started{0}, stopped{0}, loaded{0};
+    int parses = 0, delivered = 0;
+    qint64 goneMs = 0;
+    {
+        QLXRecordLoader loader;
+        const auto parse = [&, record](bool inPieces) -> QLXRecordLoader::Parse {
+            return [&, record, inPieces]() -> std::shared_ptr<QLXHistoryData> {
+                const auto r = record(inPieces);
+                ++started;
+                if (r->loadFile(path))
+                    ++loaded;
+                else if (QLXReadStop::asked() && r->loadError().contains(QStringLiteral("stopped")))
+                    ++stopped;
+                return nullptr;
+            };
+        };
+        const auto count = [&](std::shared_ptr<QLXHistoryData>) { ++delivered; };
+        for (int i = 0; i < loader.backgroundThreads(); ++i, ++parses)
+            loader.start(parse(i % 2 == 0), count);
+        for (const bool inPieces : {true, false}) {
+            loader.start(parse(inPieces), count, QLXRecordLoader::For::user);
+            ++parses;
+        }
+        QDeadlineTimer deadline(30000);
+        while (started < parses && !deadline.hasExpired())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        QCOMPARE(started.load(), parses);
+        clock.restart();
+    }
+    goneMs = clock.elapsed();
+    QCoreApplication::processEvents();
+    QCOMPARE(delivered, 0);
+    QCOMPARE(loaded.load(), 0);
+    QCOMPARE(stopped.load(), parses);
+    // Stopped, not read to the end: gone in less than one parse takes on a
+    // thread that is not niced (the few thousand rows each reads after the
+    // stop take a few milliseconds; a busy machine adds its waits for a core).
+    QVERIFY2(
+        goneMs < oneParseMs,
+        qPrintable(QStringLiteral("gone after %1 ms, one parse takes %2 ms").arg(goneMs).arg(oneParseMs)));
 }
 
 // Every thread busy with long parses (the start-up parse of day-long

@@ -1,5 +1,6 @@
 #include "data/qlx_record_loader.h"
 
+#include "data/qlx_read_stop.h"
 #include "platform/observable.h"
 #include "platform/signal_wait.h"
 
@@ -60,8 +61,8 @@ void yieldToTheUser()
 class QLXRecordLoader::Job : public QRunnable
 {
 public:
-    Job(QLXRecordLoader *owner, quint64 ticket, Parse parse)
-        : m_owner(owner), m_ticket(ticket), m_parse(std::move(parse))
+    Job(QLXRecordLoader *owner, quint64 ticket, Parse parse, QLXReadStop::Flag stop)
+        : m_owner(owner), m_ticket(ticket), m_parse(std::move(parse)), m_stop(std::move(stop))
     {
         setAutoDelete(false); // the loader owns its jobs
     }
@@ -82,6 +83,7 @@ public:
             yieldToTheUser(); // a thread of the background pool
         try {
             const Running running(!m_forUser);
+            const QLXReadStop stop(m_stop);
             m_result = m_parse();
         } catch (...) {
             m_result = nullptr; // a parse that throws is a file that does not parse
@@ -99,6 +101,7 @@ private:
     QLXRecordLoader *m_owner;
     quint64 m_ticket;
     Parse m_parse;
+    const QLXReadStop::Flag m_stop;
     std::shared_ptr<QLXHistoryData> m_result;
     std::atomic<bool> m_published{false};
     bool m_forUser = false;
@@ -126,6 +129,9 @@ QLXRecordLoader::QLXRecordLoader()
 
 QLXRecordLoader::~QLXRecordLoader()
 {
+    // A quit does not wait for day-long records: what the running parses
+    // read is dropped, and nothing was written for them.
+    m_stop->store(true, std::memory_order_relaxed);
     m_waiting.clear();
     m_pool.clear();
     m_userPool.clear();
@@ -140,7 +146,7 @@ QLXRecordLoader::~QLXRecordLoader()
 quint64 QLXRecordLoader::start(Parse parse, Done done, For wanted, Admit admit)
 {
     const quint64 ticket = m_next++;
-    auto job = std::make_unique<Job>(this, ticket, std::move(parse));
+    auto job = std::make_unique<Job>(this, ticket, std::move(parse), m_stop);
     Job *raw = job.get();
     m_jobs.emplace(ticket, Entry{std::move(job), std::move(done), std::move(admit)});
     if (wanted == For::user) {
@@ -345,7 +351,7 @@ void QLXRecordLoader::runPieces(int n, const std::function<void(int)> &fn,
             const int i = next.fetch_add(1);
             if (i >= n)
                 return false;
-            if (!stopped)
+            if (!stopped && !QLXReadStop::asked())
                 (*fn)(i);
             std::lock_guard lock(mutex);
             isDone[size_t(i)] = 1;
@@ -367,12 +373,15 @@ void QLXRecordLoader::runPieces(int n, const std::function<void(int)> &fn,
     state->isDone.assign(size_t(n), 0);
     const int helpers = std::min(n - 1, pieceThreads());
     const bool givesWay = Job::t_givesWay;
+    // The helpers stop with the caller's parse.
+    const QLXReadStop::Flag stop = QLXReadStop::current();
     for (int h = 0; h < helpers; ++h) {
-        std::function<void()> help = [state, givesWay] {
+        std::function<void()> help = [state, givesWay, stop] {
             (void)g_helpersHanded.load(std::memory_order_acquire);
             if (givesWay)
                 yieldToTheUser();
             const Running running(givesWay);
+            const QLXReadStop stopWith(stop);
             while (state->workOne()) {
             }
         };

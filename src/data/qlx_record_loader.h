@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QThreadPool>
 #include <QtGlobal>
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <map>
@@ -34,8 +35,9 @@ public:
     using Admit = std::function<void()>;
 
     QLXRecordLoader();
-    // Drops the parses not started yet and waits for the running ones; no
-    // done step runs after this.
+    // Drops the parses not started yet and stops the running ones, their
+    // pieces too, within a few thousand rows (what they read is dropped);
+    // no done step runs after this.
     ~QLXRecordLoader();
     QLXRecordLoader(const QLXRecordLoader &) = delete;
     QLXRecordLoader &operator=(const QLXRecordLoader &) = delete;
@@ -56,6 +58,8 @@ public:
     void finishAll();
     // Tasks whose done step has not run yet.
     int pending() const { return int(m_jobs.size()); }
+    // The most background tasks handed to the pool at once.
+    int backgroundThreads() const { return m_pool.maxThreadCount(); }
 
     // Runs fn(0) .. fn(n - 1), each once, on the threads that every parse
     // shares for the pieces of big files, the calling thread taking its part;
@@ -88,6 +92,9 @@ private:
     // Hands waiting background tasks to the pool while it has a free thread.
     void handOn();
 
+    // Set when the loader goes: every parse of its own, and every piece of
+    // one, ends at its next look (QLXReadStop).
+    const std::shared_ptr<std::atomic<bool>> m_stop = std::make_shared<std::atomic<bool>>(false);
     QThreadPool m_pool;
     // Threads of their own for the parses a user waits for: with every
     // thread above busy with day-long records, one would wait for seconds.

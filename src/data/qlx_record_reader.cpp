@@ -1,5 +1,6 @@
 #include "data/qlx_record_reader.h"
 
+#include "data/qlx_read_stop.h"
 #include "data/qlx_slm_hist_curve_data.h"
 #include "utils/qlx_functions.h"
 
@@ -359,6 +360,32 @@ std::optional<qint64> QLXRecordTimeParser::parse(const QString &text)
     return parse(std::string_view(b.constData(), size_t(b.size())));
 }
 
+namespace {
+thread_local const QLXReadStop *t_readStop = nullptr;
+constexpr qint64 kStopLookBytes = qint64(128) << 10;
+} // namespace
+
+QLXReadStop::QLXReadStop(Flag flag) : m_flag(std::move(flag)), m_outer(t_readStop)
+{
+    t_readStop = this;
+}
+
+QLXReadStop::~QLXReadStop()
+{
+    t_readStop = m_outer;
+}
+
+bool QLXReadStop::asked()
+{
+    const QLXReadStop *stop = t_readStop;
+    return stop && stop->m_flag && stop->m_flag->load(std::memory_order_relaxed);
+}
+
+QLXReadStop::Flag QLXReadStop::current()
+{
+    return t_readStop ? t_readStop->m_flag : nullptr;
+}
+
 bool QLXRecordLines::open(qint64 from)
 {
     m_error.clear();
@@ -383,6 +410,8 @@ bool QLXRecordLines::refill(size_t &begin, size_t &end, qint64 limit)
 {
     if (m_eof)
         return false;
+    if (QLXReadStop::asked()) // the program quits: what was read is dropped
+        return fail(QStringLiteral("the read of %1 was stopped").arg(m_path));
     const size_t rest = end - begin;
     if (rest > 0 && begin > 0)
         std::memmove(data(), data() + begin, rest);
@@ -391,7 +420,9 @@ bool QLXRecordLines::refill(size_t &begin, size_t &end, qint64 limit)
     end = rest;
     if (end == capacity()) // one line longer than the buffer, up to the bound
         m_buf.resize(kPad + std::min(capacity() * 2, m_maxLine + 1));
-    qint64 want = qint64(capacity() - end);
+    // A read at a time takes a few thousand rows at most, so that a stop is
+    // seen soon after it is asked.
+    qint64 want = std::min(qint64(capacity() - end), kStopLookBytes);
     if (limit != std::numeric_limits<qint64>::max())
         want = std::min(want, std::max<qint64>(limit - (m_base + qint64(end)), 0));
     const qint64 n = want > 0 ? m_file.read(data() + end, want) : 0;

@@ -2,9 +2,11 @@
 // whole, and a record file gives the same times on any of its threads.
 
 #include "data/qlx_page_allocator.h"
+#include "data/qlx_read_stop.h"
 #include "data/qlx_record_loader.h"
 #include "data/slm/qlx_slm_history_data.h"
 #include "data/statistics/qlx_statistics_history_data.h"
+#include "support/record_generator.h"
 #include "support/test_env.h"
 
 #include <QtTest>
@@ -130,6 +132,7 @@ class TstRecordLoader : public QObject
 private Q_SLOTS:
     void recordsReachTheUiThreadWhole();
     void destroyingDropsWhatHasNotRun();
+    void destroyingStopsTheParsesInFlightAndTheirPieces();
     void parsesTheUserWaitsForGoAheadOfBusyThreads();
     void repeatedAutumnTimeFollowsTheTimeBefore_data();
     void repeatedAutumnTimeFollowsTheTimeBefore();
@@ -191,6 +194,70 @@ void TstRecordLoader::destroyingDropsWhatHasNotRun()
     // The loader waited for the parses that ran; no done step follows it.
     QCoreApplication::processEvents();
     QCOMPARE(delivered, 0);
+}
+
+// The program quits while long records parse, in pieces on several threads
+// and in one go, for the start-up and for the user: every parse stops at its
+// next look, with nothing delivered, and the loader is gone long before the
+// records would have been read.
+void TstRecordLoader::destroyingStopsTheParsesInFlightAndTheirPieces()
+{
+    RecordSpec spec;
+    spec.rows = 600000;
+    const QString path = m_dir.filePath(QStringLiteral("long.tsv"));
+    QVERIFY(RecordGenerator::write(path, spec));
+    const auto record = [path](bool inPieces) {
+        auto r = std::make_shared<QLXSLMHistoryData>(QStringLiteral("rec"), QStringLiteral("S0"), path,
+                                                     QLXAppType::slm);
+        r->split = inPieces ? QLXRecordSplit{0, qint64(1) << 20, 64} : QLXRecordSplit::never();
+        return r;
+    };
+    // One parse of it on this thread, which is not niced as the pool's are.
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(record(false)->loadFile(path));
+    const qint64 oneParseMs = clock.elapsed();
+
+    std::atomic<int> started{0}, stopped{0}, loaded{0};
+    int parses = 0, delivered = 0;
+    qint64 goneMs = 0;
+    {
+        QLXRecordLoader loader;
+        const auto parse = [&, record](bool inPieces) -> QLXRecordLoader::Parse {
+            return [&, record, inPieces]() -> std::shared_ptr<QLXHistoryData> {
+                const auto r = record(inPieces);
+                ++started;
+                if (r->loadFile(path))
+                    ++loaded;
+                else if (QLXReadStop::asked() && r->loadError().contains(QStringLiteral("stopped")))
+                    ++stopped;
+                return nullptr;
+            };
+        };
+        const auto count = [&](std::shared_ptr<QLXHistoryData>) { ++delivered; };
+        for (int i = 0; i < loader.backgroundThreads(); ++i, ++parses)
+            loader.start(parse(i % 2 == 0), count);
+        for (const bool inPieces : {true, false}) {
+            loader.start(parse(inPieces), count, QLXRecordLoader::For::user);
+            ++parses;
+        }
+        QDeadlineTimer deadline(30000);
+        while (started < parses && !deadline.hasExpired())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        QCOMPARE(started.load(), parses);
+        clock.restart();
+    }
+    goneMs = clock.elapsed();
+    QCoreApplication::processEvents();
+    QCOMPARE(delivered, 0);
+    QCOMPARE(loaded.load(), 0);
+    QCOMPARE(stopped.load(), parses);
+    // Stopped, not read to the end: gone in less than one parse takes on a
+    // thread that is not niced (the few thousand rows each reads after the
+    // stop take a few milliseconds; a busy machine adds its waits for a core).
+    QVERIFY2(
+        goneMs < oneParseMs,
+        qPrintable(QStringLiteral("gone after %1 ms, one parse takes %2 ms").arg(goneMs).arg(oneParseMs)));
 }
 
 // Every thread busy with long parses (the start-up parse of day-long
@@ -504,16 +571,21 @@ void TstRecordLoader::backgroundParsesAreAdmittedInOrderAfterThoseBeforeAreIn()
         return parse();
     };
     std::vector<int> admitted, doneBeforeAdmit;
-    int done = 0;
+    int done = 0, backgroundDone = 0;
     bool admittedOffUiThread = false;
     std::vector<quint64> tickets;
     for (int i = 0; i < n; ++i)
         tickets.push_back(loader.start(
-            parse, [&](std::shared_ptr<QLXHistoryData>) { ++done; }, QLXRecordLoader::For::background,
+            parse,
+            [&, i](std::shared_ptr<QLXHistoryData>) {
+                ++done;
+                backgroundDone += i < n - 1 ? 1 : 0;
+            },
+            QLXRecordLoader::For::background,
             [&, i] {
                 admittedOffUiThread |= QThread::currentThread() != QCoreApplication::instance()->thread();
                 admitted.push_back(i);
-                doneBeforeAdmit.push_back(done);
+                doneBeforeAdmit.push_back(backgroundDone);
             }));
     loader.hurry(tickets.back());
     loader.finishAll();
@@ -522,13 +594,20 @@ void TstRecordLoader::backgroundParsesAreAdmittedInOrderAfterThoseBeforeAreIn()
     std::vector<int> inOrder(n - 1);
     std::iota(inOrder.begin(), inOrder.end(), 0);
     QCOMPARE(admitted, inOrder); // the hurried one skipped its admission
-    // Admitted while no more were in flight than ever ran at once.
+    // Admitted only with a thread of the pool free: the ones admitted before
+    // and not done yet, this one among them, are never more than its threads.
+    // (How many ran at once at some moment says nothing: under load a worker
+    // may not have begun its parse yet when the next is admitted.)
+    const int limit = loader.backgroundThreads();
+    QVERIFY(limit >= 1);
     for (int k = 0; k < n - 1; ++k)
-        QVERIFY2(k + 1 - doneBeforeAdmit[size_t(k)] <= mostAtOnce.load(),
-                 qPrintable(QStringLiteral("record %1 admitted with %2 done, %3 at most running at once")
+        QVERIFY2(k + 1 - doneBeforeAdmit[size_t(k)] <= limit,
+                 qPrintable(QStringLiteral("record %1 admitted with %2 done, %3 threads")
                                 .arg(k)
                                 .arg(doneBeforeAdmit[size_t(k)])
-                                .arg(mostAtOnce.load())));
+                                .arg(limit)));
+    // The hurried one ran beside them: never more than the pool's threads and its own.
+    QVERIFY2(mostAtOnce.load() <= limit + 1, qPrintable(QString::number(mostAtOnce.load())));
 }
 
 // Pieces of a load run at its thread's priority: niced for the start-up

@@ -2,10 +2,16 @@
 // a double-click, a second click because no window has appeared yet, a start
 // while one runs, stopped or without its channel. Each ends with exactly one
 // main window, and no start ever runs beside the program that holds the folder.
+#include "data/cfg/qlx_slm_history_cfg.h"
 #include "platform/folder_lock.h"
+#include "support/record_generator.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -15,6 +21,7 @@
 #include <optional>
 #include <sched.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -72,6 +79,7 @@ public:
     Home() { makeRuntime(runtime()); }
     QString runtime() const { return m_dir.filePath(QStringLiteral("run")); }
     QString dataDir() const { return m_dir.filePath(QStringLiteral("share/MORVANE/Tarvik")); }
+    QString filePath(const QString &name) const { return m_dir.filePath(name); }
     // The raise channel: the one socket in the runtime folder.
     QString channel() const
     {
@@ -146,6 +154,10 @@ public:
     {
         return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
     }
+    // Every record of the local files tree was read.
+    bool readAllRecords() const { return m_out.contains("local files: every record is in"); }
+    // Waits for the end; false when it did not come in `ms`.
+    bool waitForEnd(int ms) { return m_process.waitForFinished(ms); }
     qint64 pid() const { return m_process.processId(); }
     void signal(int sig) const { ::kill(pid_t(m_process.processId()), sig); }
     // Ends the program as a logout does.
@@ -163,6 +175,11 @@ private:
 
 constexpr int kLongWaitMs = 90000; // a start under the sanitizers takes seconds
 constexpr int kBusyThreads = 32;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int kSlowerBuild = 4; // how much slower the program runs under the sanitizers
+#else
+constexpr int kSlowerBuild = 1;
+#endif
 } // namespace
 
 class TstProgramStarts : public QObject
@@ -224,6 +241,109 @@ private Q_SLOTS:
         QVERIFY(settled());
         QTRY_COMPARE(holder->raisesAnswered(), int(starts.size()) - 1);
         QVERIFY2(holder->stop(), holder->output().constData());
+    }
+
+    // The window closed (a logout's SIGTERM closes it as the title bar does)
+    // while the start-up parse reads a group of 24 day-long records, on a
+    // processor busy with other work, where that takes far longer than the
+    // close: the program ends as soon as one that reads none, and every file
+    // it keeps is whole, the records' chart lists as the user left them.
+    void aCloseDuringTheStartUpParseEndsAsWithNoRecords()
+    {
+        Start::Options options;
+        options.cpu = BusyProcessor::anyCpu();
+        const BusyProcessor load(options.cpu, 2);
+        Home home;
+        const QString data = home.dataDir();
+        const QString records = home.filePath(QStringLiteral("records"));
+        const QString group = QDir(records).filePath(QStringLiteral("Site A"));
+        QVERIFY(QDir().mkpath(data) && QDir().mkpath(group));
+        const auto write = [&](const QString &name, const QByteArray &bytes) {
+            QFile f(QDir(data).filePath(name));
+            return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+        };
+        QVERIFY(write(
+            QStringLiteral("local_manage.json"),
+            QJsonDocument(QJsonObject{{QStringLiteral("list"),
+                                       QJsonArray{QJsonObject{{QStringLiteral("name"), "Site A"},
+                                                              {QStringLiteral("rootLocalPath"), records}}}}})
+                .toJson(QJsonDocument::Compact)));
+        // From the close to the end; the output says whether the parse was done.
+        const auto closeToEnd = [&](QByteArray *out, bool *readAll) -> qint64 {
+            Start start(home, options);
+            if (!QTest::qWaitFor([&] { return start.showsWindow() || start.ended(); }, kLongWaitMs) ||
+                start.ended())
+                return -1;
+            QTest::qWait(1000);
+            *readAll = start.readAllRecords();
+            QElapsedTimer clock;
+            clock.start();
+            start.signal(SIGTERM);
+            const bool ended = start.waitForEnd(kLongWaitMs);
+            const qint64 ms = clock.elapsed();
+            *out = start.output();
+            return ended && start.exitCode() == 0 ? ms : -1;
+        };
+        QByteArray out;
+        bool readAll = false;
+        const qint64 withNoneMs = closeToEnd(&out, &readAll);
+        QVERIFY2(withNoneMs >= 0, out.constData());
+
+        // 24 day-long records of many levels, each with a chart list of the
+        // user's own; one file under 24 names (hard links), to spare the disk.
+        RecordSpec spec;
+        spec.rows = 86400;
+        spec.extraColumns = 80;
+        spec.start = QStringLiteral("2024-03-01 00:00:00");
+        const QString first = QDir(group).filePath(QStringLiteral("day00.tsv"));
+        QVERIFY(RecordGenerator::write(first, spec));
+        QLXSLMHistoryCfg charts;
+        charts.add()->listContent = {"LAF", "LCpeak"};
+        QJsonArray lists;
+        for (int i = 0; i < 24; ++i) {
+            const QString path =
+                QDir(group).filePath(QStringLiteral("day%1.tsv").arg(i, 2, 10, QLatin1Char('0')));
+            QVERIFY(i == 0 ||
+                    ::link(QFile::encodeName(first).constData(), QFile::encodeName(path).constData()) == 0);
+            lists.append(QJsonObject{{path, charts.toString()}});
+        }
+        QVERIFY(write(QStringLiteral("nodes.json"), QJsonDocument(lists).toJson(QJsonDocument::Compact)));
+        std::map<QString, QByteArray> kept;
+        for (const char *name : {"local_manage.json", "nodes.json"}) {
+            QFile f(QDir(data).filePath(QString::fromLatin1(name)));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            kept[QString::fromLatin1(name)] = f.readAll();
+        }
+
+        const qint64 withRecordsMs = closeToEnd(&out, &readAll);
+        QVERIFY2(withRecordsMs >= 0, out.constData());
+        QVERIFY2(!readAll && !out.contains("local files: every record is in"),
+                 "the records were read before the close: the test shows nothing");
+        // As with none: within half a second of it, with room for the sanitizers.
+        QVERIFY2(withRecordsMs <= withNoneMs + kSlowerBuild * 500,
+                 qPrintable(QStringLiteral("ended %1 ms after the close, with no records %2 ms")
+                                .arg(withRecordsMs)
+                                .arg(withNoneMs)));
+        for (const auto &[name, bytes] : kept) {
+            QFile f(QDir(data).filePath(name));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QVERIFY2(QJsonDocument::fromJson(f.readAll()) == QJsonDocument::fromJson(bytes),
+                     qPrintable(name));
+        }
+        // Every store whole: nothing half-written beside it, no copy put aside.
+        for (const QFileInfo &entry : QDir(data).entryInfoList(QDir::Files | QDir::Hidden)) {
+            const QString name = entry.fileName();
+            if (!name.endsWith(QLatin1String(".json")) && !name.endsWith(QLatin1String(".cfg"))) {
+                QVERIFY2(!name.contains(QLatin1String(".json")) && !name.contains(QLatin1String(".cfg")),
+                         qPrintable(name));
+                continue;
+            }
+            QFile f(entry.filePath());
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QJsonParseError error;
+            QJsonDocument::fromJson(f.readAll(), &error);
+            QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(name));
+        }
     }
 
     // A start while the program runs: raised, however many come, and the

@@ -1004,6 +1004,7 @@ void QLXLocalManage::finishLoadWhenParsed()
         return;
     m_storedCfg.clear();
     m_loaded = true;
+    qlxlog::info(QStringLiteral("local files: every record is in"));
     showStartFailures();
 }
 

@@ -242,6 +242,7 @@ const Entry kEntries[] = {
     {"%1 已存在, 是否替换?", "%1 已存在, 是否替换?", "%1 already exists. Do you want to replace it?"},
     {"文件被占用,无法导出报告", "文件被占用,无法导出报告",
      "The file is already opened, unable to export the report"},
+    {"报告已导出", "报告已导出", "Report exported"},
     {"切换App失败", "切换App失败", "Switch App failed"},
     {"控制App失败", "控制App失败", "Control App failed"},
     {"恢复", "恢复", "Resume"},

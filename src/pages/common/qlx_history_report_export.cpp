@@ -130,11 +130,13 @@ QCoro::Task<void> QLXHistoryReportExport::_prepareCreatePdf(QString path)
     }
     const QSize size = panelSize();
     QPointer<QLXHistoryReportExport> self(this);
-    // One report per export, however often completion comes; none once the
-    // user closed the panel, since a report without its charts is no report.
+    // One report per export, however often completion comes: the last
+    // capture, the close button (a capture that never ends must not cost the
+    // report; the charts not captured yet show their headings only), a
+    // second tap on it, a capture that ends while the file is written.
     auto settled = std::make_shared<bool>(false);
     auto closePanel = std::make_shared<QLXOverlay::Closer>();
-    auto finish = [self, path, settled, closePanel](bool write) {
+    auto finish = [self, path, settled, closePanel] {
         auto close = [closePanel] {
             if (*closePanel)
                 std::exchange(*closePanel, nullptr)();
@@ -144,11 +146,6 @@ QCoro::Task<void> QLXHistoryReportExport::_prepareCreatePdf(QString path)
             return;
         }
         *settled = true;
-        if (!write) {
-            close();
-            qlxlog::info(QStringLiteral("report: export cancelled"));
-            return;
-        }
         // The report is made in one step on this thread, and the screen
         // keeps showing the panel meanwhile: it stays open until the file
         // is written, and the clicks and keys queued while the window could
@@ -164,11 +161,10 @@ QCoro::Task<void> QLXHistoryReportExport::_prepareCreatePdf(QString path)
     *closePanel = overlay->openPanel(
         QStringLiteral("prepare_create_pdf"),
         [this, size, finish](QLXOverlay::Closer) -> QWidget * {
-            auto *body = new QLXPdfPrepareImages(
-                appType, historyCfg, data, [finish] { finish(true); }, size.width(), size.height());
-            return new QLXModalWinWidget(
-                size.height() + 48, size.width(), [finish] { finish(false); }, QStringLiteral("导出报告"),
-                body);
+            auto *body =
+                new QLXPdfPrepareImages(appType, historyCfg, data, finish, size.width(), size.height());
+            return new QLXModalWinWidget(size.height() + 48, size.width(), finish, QStringLiteral("导出报告"),
+                                         body);
         },
         options);
     co_return;
@@ -496,8 +492,13 @@ QCoro::Task<void> QLXHistoryReportExport::writeDocument(QString path, const QLXP
         _showExportError(QLXReportWriteError{QLXFunctions::saveErrorText(path, saveError), false, 0});
         co_return;
     }
-    if (!FileIo::saveToFile(path, bytes, &saveError))
+    if (!FileIo::saveToFile(path, bytes, &saveError)) {
         _showExportError(pathError(path, saveError));
+        co_return;
+    }
+    // Whether every chart was captured or the panel was closed first, the
+    // user learns that the file is there.
+    QLXFunctions::showToast(QStringLiteral("报告已导出"));
     co_return;
 }
 

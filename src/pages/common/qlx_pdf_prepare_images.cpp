@@ -172,7 +172,7 @@ QCoro::Task<void> QLXPdfPrepareImages::saveToBuffer(std::shared_ptr<QLXHistoryCf
     else
         picture = rasterPicture(layer);
     if (picture.isEmpty())
-        co_return; // stays uncaptured; the panel's close button cancels the export
+        co_return; // stays uncaptured; the panel's close button writes the report without it
 
     if (cfg && index >= 0 && index < cfg->list.size())
         cfg->list.at(index)->imageBytes = picture;

@@ -51,11 +51,15 @@ QLXReportBlock table(int i, int n)
     return {QLXReportBlock::table, i, n};
 }
 
+const QString kWritten = QStringLiteral("报告已导出");
+
 class FakeDialogs : public FileDialogs
 {
 public:
     QString chosen;
     QString seenName;
+    Replace answer = Replace::cancel;
+    QStringList asked; // the files the user was asked to replace
     QCoro::Task<QStringList> openFiles(QStringList) override { co_return QStringList(); }
     QCoro::Task<QString> saveFile(QString, QString name, QString) override
     {
@@ -63,7 +67,21 @@ public:
         co_return QString(chosen);
     }
     QCoro::Task<QString> chooseFolder(QString) override { co_return QString(); }
+    QCoro::Task<Replace> askReplace(QString path) override
+    {
+        asked << path;
+        co_return Replace(answer);
+    }
 };
+
+QLXModalWinWidget *panelWindow(QLXOverlay *overlay)
+{
+    auto *modal = overlay->panelContent(QStringLiteral("prepare_create_pdf"));
+    if (!modal)
+        return nullptr;
+    return qobject_cast<QLXModalWinWidget *>(modal) ? qobject_cast<QLXModalWinWidget *>(modal)
+                                                    : modal->findChild<QLXModalWinWidget *>();
+}
 
 // Stands in for a print chart: paints a colour and asks for its capture
 // after its first frame.
@@ -136,6 +154,20 @@ class TstReportExport : public QObject
         auto r = qlxCreateHistoryData(app, QStringLiteral("rec"), spec.sn, path);
         return r && r->loadFile(path) ? r : nullptr;
     }
+    // Toasts of a window's overlay noted as they are shown.
+    void recordToasts()
+    {
+        auto &hooks = UiHooks::instance();
+        for (auto *hook : {&hooks.toast, &hooks.lastingToast}) {
+            auto shown = *hook;
+            *hook = [this, shown](const QString &text, int ms) {
+                m_toasts << text;
+                m_toastMs << ms;
+                if (shown)
+                    shown(text, ms);
+            };
+        }
+    }
     // The record's chart list with `kinds` as its charts, in order.
     static void setCharts(QLXHistoryCfg &cfg, QLXAppType app, const QList<QLXChartType> &kinds)
     {
@@ -186,6 +218,7 @@ private Q_SLOTS:
     void exportPanelBlocksThePage();
     void exportPanelBlocksThePageUntilWritten();
     void exportPanelIsOnScreenBeforeTheChartsAreDrawn();
+    void closeButtonWritesWhatWasCaptured();
     void oneFontForBothScripts_data();
     void oneFontForBothScripts();
     void chartPicturesAreLossless();
@@ -296,7 +329,7 @@ void TstReportExport::writesEveryKind()
     exporter.createPdf(path);
     const QByteArray bytes = readTestFile(path);
     QVERIFY(bytes.startsWith("%PDF"));
-    QVERIFY(m_toasts.isEmpty());
+    QCOMPARE(m_toasts, QStringList{kWritten});
     if (!havePoppler())
         QSKIP("poppler-utils not installed");
     QCOMPARE(pdfPageCount(path), pages);
@@ -386,6 +419,7 @@ void TstReportExport::captureStoresPictures()
 void TstReportExport::exportFlow()
 {
     KitWindow win;
+    recordToasts();
     auto dialogs = std::make_unique<FakeDialogs>();
     FakeDialogs *fake = dialogs.get();
     FileDialogs::install(std::move(dialogs));
@@ -427,12 +461,14 @@ void TstReportExport::exportFlow()
     QCOMPARE(body->box()->size(), QSize(650, 200));
     QTRY_VERIFY(QFile::exists(path));
     QTRY_VERIFY(!win.overlay->isPanelOpen(QStringLiteral("prepare_create_pdf")));
-    QVERIFY(m_toasts.isEmpty());
+    QCOMPARE(m_toasts, QStringList{kWritten});
     if (havePoppler())
         QCOMPARE(pdfPageCount(path), 2);
 
-    // The panel's close button before completion cancels: nothing is written.
+    // The panel's close button before completion writes the report at once,
+    // with the toast of a complete export.
     QFile::remove(path);
+    m_toasts.clear();
     r->historyCfg->list.clear();
     static_cast<QLXFFTHistoryCfg &>(*r->historyCfg).addChart(QLXChartType::line);
     qlxPdfHistoryChartFactory() = [](const QLXPdfHistoryChartArgs &) { return new QWidget; }; // never asks
@@ -440,16 +476,14 @@ void TstReportExport::exportFlow()
     QVERIFY(win.overlay->isPanelOpen(QStringLiteral("prepare_create_pdf")));
     QTest::qWait(20);
     QVERIFY(!QFile::exists(path));
-    auto *modal = win.overlay->panelContent(QStringLiteral("prepare_create_pdf"));
-    auto *window = qobject_cast<QLXModalWinWidget *>(modal) ? qobject_cast<QLXModalWinWidget *>(modal)
-                                                            : modal->findChild<QLXModalWinWidget *>();
+    QLXModalWinWidget *window = panelWindow(win.overlay);
     QVERIFY(window);
     clickOn(window->closeButton());
+    QVERIFY(QFile::exists(path));
     QTRY_VERIFY(!win.overlay->isPanelOpen(QStringLiteral("prepare_create_pdf")));
-    QTest::qWait(50);
-    QVERIFY(!QFile::exists(path));
-    QVERIFY(m_toasts.isEmpty());
+    QCOMPARE(m_toasts, QStringList{kWritten});
     // The next export is whole again.
+    QFile::remove(path);
     qlxPdfHistoryChartFactory() = nullptr;
     exporter.onExportReport();
     QTRY_VERIFY(QFile::exists(path));
@@ -476,9 +510,7 @@ void TstReportExport::exportPanelBlocksThePage()
     QCOMPARE(clicks, 0);
     QVERIFY(win.overlay->isPanelOpen(QStringLiteral("prepare_create_pdf")));
     // Closed: the page takes clicks again.
-    auto *modal = win.overlay->panelContent(QStringLiteral("prepare_create_pdf"));
-    auto *window = qobject_cast<QLXModalWinWidget *>(modal) ? qobject_cast<QLXModalWinWidget *>(modal)
-                                                            : modal->findChild<QLXModalWinWidget *>();
+    QLXModalWinWidget *window = panelWindow(win.overlay);
     QVERIFY(window);
     clickOn(window->closeButton());
     QTRY_VERIFY(!win.overlay->isPanelOpen(QStringLiteral("prepare_create_pdf")));
@@ -549,6 +581,7 @@ void TstReportExport::exportPanelIsOnScreenBeforeTheChartsAreDrawn()
     // been painted before the first chart is made, or the screen keeps
     // showing the closed save dialog for the whole export.
     KitWindow win;
+    recordToasts();
     auto dialogs = std::make_unique<FakeDialogs>();
     dialogs->chosen = m_dir.filePath(QStringLiteral("shown.pdf"));
     FileDialogs::install(std::move(dialogs));
@@ -568,7 +601,79 @@ void TstReportExport::exportPanelIsOnScreenBeforeTheChartsAreDrawn()
     QTRY_VERIFY(QFile::exists(m_dir.filePath(QStringLiteral("shown.pdf"))));
     QCOMPARE(paintsAtCharts->size(), 2);
     QVERIFY2(paintsAtCharts->first() > 0, "the first chart was made before the panel was painted");
-    QVERIFY(m_toasts.isEmpty());
+    QCOMPARE(m_toasts, QStringList{kWritten});
+}
+
+void TstReportExport::closeButtonWritesWhatWasCaptured()
+{
+    // Three charts, the last of which never asks for its capture: a double
+    // tap on the close button writes the report once, at once, with the two
+    // pictures taken, over the file the user agreed to replace; a capture
+    // that ends meanwhile writes nothing more.
+    KitWindow win;
+    recordToasts();
+    auto dialogs = std::make_unique<FakeDialogs>();
+    FakeDialogs *fake = dialogs.get();
+    FileDialogs::install(std::move(dialogs));
+    const QString path = m_dir.filePath(QStringLiteral("partial.pdf"));
+    QVERIFY(writeTestFile(path, "%PDF-1.4 an older report"));
+    fake->chosen = path;
+    fake->answer = FileDialogs::Replace::replace;
+    auto r = record(QLXAppType::slm);
+    QVERIFY(r);
+    setCharts(*r->historyCfg, QLXAppType::slm, QList<QLXChartType>(3, QLXChartType::line));
+    QLXHistoryReportExport exporter(r, r->historyCfg, QLXAppType::slm);
+    auto pictures = [](const QByteArray &pdf) { return int(pdf.count("/Subtype /Image")); };
+    const int framePictures = pictures(exporter.buildDocument().save()); // no chart captured
+    qlxPdfHistoryChartFactory() = [](const QLXPdfHistoryChartArgs &a) -> QWidget * {
+        return a.index < 2 ? new FakePrintChart(a) : new QWidget;
+    };
+
+    exporter.onExportReport();
+    QCOMPARE(fake->asked, QStringList{path});
+    QVERIFY(win.overlay->isPanelOpen(QStringLiteral("prepare_create_pdf")));
+    auto *body =
+        win.overlay->panelContent(QStringLiteral("prepare_create_pdf"))->findChild<QLXPdfPrepareImages *>();
+    QVERIFY(body);
+    QTRY_VERIFY(!r->historyCfg->list.at(1)->imageBytes.isEmpty());
+    QVERIFY(!r->historyCfg->list.at(0)->imageBytes.isEmpty());
+    QTest::qWait(20);
+    QVERIFY(!body->saving.value());
+    QCOMPARE(readTestFile(path), QByteArray("%PDF-1.4 an older report"));
+
+    QLXModalWinWidget *window = panelWindow(win.overlay);
+    QVERIFY(window);
+    QWidget *close = window->closeButton();
+    const QPoint at = close->mapTo(win.window.get(), close->rect().center());
+    queueClick(win.window.get(), at);
+    queueClick(win.window.get(), at);
+    body->onSaveToImage(2, body->captureKeys().at(2)); // ends while the file is written
+    QTRY_VERIFY(!win.overlay->isPanelOpen(QStringLiteral("prepare_create_pdf")));
+    QTest::qWait(50);
+    const QByteArray pdf = readTestFile(path);
+    QVERIFY(pdf.startsWith("%PDF"));
+    QCOMPARE(pictures(pdf), framePictures + 2);
+    QCOMPARE(m_toasts, QStringList{kWritten});
+    if (havePoppler()) {
+        QCOMPARE(pdfPageCount(path), 2);
+        for (const char *heading : {"2.LAF", "3.LAF", "4.LAF"})
+            QVERIFY2(pdfText(path).contains(QString::fromUtf8(heading)), heading);
+    }
+
+    // A file that cannot be written: the close button brings the export's
+    // lasting failure toast, and no other.
+    QVERIFY(writeTestFile(m_dir.filePath(QStringLiteral("plain")), "x"));
+    fake->chosen = m_dir.filePath(QStringLiteral("plain/partial.pdf"));
+    m_toasts.clear();
+    m_toastMs.clear();
+    exporter.onExportReport();
+    QVERIFY(win.overlay->isPanelOpen(QStringLiteral("prepare_create_pdf")));
+    window = panelWindow(win.overlay);
+    QVERIFY(window);
+    clickOn(window->closeButton());
+    QTRY_VERIFY(!win.overlay->isPanelOpen(QStringLiteral("prepare_create_pdf")));
+    QCOMPARE(m_toasts, QStringList{QStringLiteral("无法保存文件 partial.pdf: 文件夹不存在")});
+    QCOMPARE(m_toastMs, QList<int>{QLXFunctions::lastingToastMs()});
 }
 
 void TstReportExport::exportErrors()

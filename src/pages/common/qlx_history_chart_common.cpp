@@ -65,11 +65,14 @@ WindowPoints calData(const RowWindow &window, const QLXCurveValues &values)
         out.keys.append(sKey + double(k - b));
         out.values.append(v);
     };
+    // Room for every row at once: growing by each stored part's size would
+    // copy the points so far again for every part, which on a record of
+    // days is most of the drawing's time.
+    out.keys.reserve(qsizetype(last - first));
+    out.values.reserve(qsizetype(last - first));
     values.walk(
         first, last,
         [&](const double *p, qsizetype count, qsizetype at) {
-            out.keys.reserve(out.keys.size() + count);
-            out.values.reserve(out.values.size() + count);
             for (qsizetype j = 0; j < count; ++j)
                 point(at + j, p[j]);
         },

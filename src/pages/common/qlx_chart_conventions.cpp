@@ -419,15 +419,20 @@ void styleDateTimeAxis(QCPAxis *axis, double maxLabelsPer100Px)
     styleTickLabels(axis);
 }
 
-QCPGraph *addLineSeries(QCustomPlot *plot, const QString &name, const QColor &color,
-                        const QVector<double> &keys, const QVector<double> &values)
+void styleLineSeries(QCPGraph *g, const QString &name, const QColor &color)
 {
-    QCPGraph *g = plot->addGraph(plot->xAxis, plot->yAxis);
     g->setName(name);
     g->setPen(QPen(color, 2));
     g->setLineStyle(QCPGraph::lsLine);
     g->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssNone));
     g->setAdaptiveSampling(true);
+}
+
+QCPGraph *addLineSeries(QCustomPlot *plot, const QString &name, const QColor &color,
+                        const QVector<double> &keys, const QVector<double> &values)
+{
+    QCPGraph *g = plot->addGraph(plot->xAxis, plot->yAxis);
+    styleLineSeries(g, name, color);
     g->setData(keys, values, true);
     return g;
 }

@@ -81,6 +81,8 @@ QString timeTextFormat(bool withDate);
 // translates it).
 void setAxisTitle(QCPAxis *axis, const QString &title);
 
+// The look of a line series (below), for a graph made elsewhere.
+void styleLineSeries(QCPGraph *graph, const QString &name, const QColor &color);
 // A line series: 2 px, no markers, NaN values drawn as gaps, shown in the
 // legend with a line icon. Drawn complete on the next replot (no animation).
 QCPGraph *addLineSeries(QCustomPlot *plot, const QString &name, const QColor &color,

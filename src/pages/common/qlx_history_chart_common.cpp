@@ -5,6 +5,7 @@
 #include "data/qlx_history_data.h"
 #include "data/qlx_record_reader.h"
 #include "pages/common/qlx_chart_conventions.h"
+#include "pages/common/qlx_thinned_graph.h"
 #include "platform/ui/qlx_overlay.h"
 #include "utils/qlx_functions.h"
 #include "utils/qlx_logger.h"
@@ -65,11 +66,14 @@ WindowPoints calData(const RowWindow &window, const QLXCurveValues &values)
         out.keys.append(sKey + double(k - b));
         out.values.append(v);
     };
+    // Room for every row at once: growing by each stored part's size would
+    // copy the points so far again for every part, which on a record of
+    // days is most of the drawing's time.
+    out.keys.reserve(qsizetype(last - first));
+    out.values.reserve(qsizetype(last - first));
     values.walk(
         first, last,
         [&](const double *p, qsizetype count, qsizetype at) {
-            out.keys.reserve(out.keys.size() + count);
-            out.values.reserve(out.values.size() + count);
             for (qsizetype j = 0; j < count; ++j)
                 point(at + j, p[j]);
         },
@@ -108,6 +112,16 @@ void addSeries(QCustomPlot *plot, const QLXHistSeriesList &series)
     for (const QLXHistSeries &s : series) {
         switch (s.kind) {
         case QLXHistSeries::Kind::line: {
+            if (s.values.size() > kThinLinePoints) {
+                // Drawn from what shows of it: a series of days would
+                // otherwise be copied and walked whole at every drawing.
+                auto *thin = new QLXThinnedGraph(plot->xAxis, plot->yAxis);
+                qlxchart::styleLineSeries(thin, s.name, s.color);
+                thin->setPoints(s.keys, s.values);
+                thin->setAntialiased(false);
+                plot->setPlottingHint(QCP::phFastPolylines, true);
+                break;
+            }
             QCPGraph *g = qlxchart::addLineSeries(plot, s.name, s.color, s.keys, s.values);
             // Stroking a 2 px antialiased line through thousands of points
             // takes the raster engine some 50 ms per day-long curve; a curve

@@ -52,6 +52,9 @@ inline constexpr int kSettingWindowHeight = 420;
 inline constexpr int kSettingBodyHeight = 372;
 // Line series with more points than this are drawn without antialiasing.
 inline constexpr int kDenseLinePoints = 2000;
+// Line series with more points than this hand the plot only the points
+// each pixel column shows (QLXThinnedGraph).
+inline constexpr int kThinLinePoints = 20000;
 inline const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
 // A record time text as local time; nothing for a text off the pattern.

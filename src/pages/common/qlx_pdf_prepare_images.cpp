@@ -88,11 +88,15 @@ void QLXPdfPrepareImages::_startCharts()
         return;
     m_chartsStarted = true;
     m_cover->removeEventFilter(this);
-    for (int i = 0; i < m_keys.size(); ++i) {
-        const QString key = m_keys[i];
-        QWidget *layer = m_layers.value(key);
-        if (!layer)
-            continue;
+    _startChart(0);
+}
+
+void QLXPdfPrepareImages::_startChart(int i)
+{
+    if (i >= m_keys.size())
+        return;
+    const QString key = m_keys[i];
+    if (QWidget *layer = m_layers.value(key)) {
         if (QWidget *chart = _childPdfHistoryChart(i, key)) {
             layer->layout()->addWidget(chart);
             chart->show();
@@ -107,6 +111,9 @@ void QLXPdfPrepareImages::_startCharts()
             });
         }
     }
+    // One chart a turn of the event loop: the charts of a long record,
+    // drawn all in one step, would hold the window for their sum.
+    QTimer::singleShot(0, this, [this, i] { _startChart(i + 1); });
 }
 
 void QLXPdfPrepareImages::_createForm()

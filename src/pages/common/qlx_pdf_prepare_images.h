@@ -58,6 +58,7 @@ private:
     void _createForm();
     // Puts the print charts in their layers: after the panel's first frame.
     void _startCharts();
+    void _startChart(int index);
     QWidget *_childPdfHistoryChart(int index, const QString &captureKey);
 
     QWidget *m_box = nullptr;

@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QDataStream>
 #include <QFontMetricsF>
+#include <QMutex>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -11,6 +12,7 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <deque>
 
 namespace {
 double finiteOr(double v, double fallback)
@@ -436,7 +438,35 @@ QLXPdfImage::QLXPdfImage(const QByteArray &bytes)
         }
         return;
     }
-    m_image.loadFromData(bytes);
+    m_image = decodedPicture(bytes);
+}
+
+QImage QLXPdfImage::decodedPicture(const QByteArray &bytes)
+{
+    // The frame of every page draws the same background and logo: decoded
+    // once, and one image for the writer, which then embeds it once per
+    // document instead of decoding and compressing it again on every page.
+    // An entry holds its bytes, so a buffer it names is never another's.
+    struct Entry
+    {
+        QByteArray bytes;
+        QImage image;
+    };
+    static QMutex lock;
+    static std::deque<Entry> cache;
+    constexpr size_t kEntries = 4;
+    const QMutexLocker hold(&lock);
+    for (const Entry &e : cache)
+        if (e.bytes.constData() == bytes.constData() && e.bytes.size() == bytes.size())
+            return e.image;
+    QImage image;
+    image.loadFromData(bytes);
+    if (image.isNull())
+        return image;
+    cache.push_back({bytes, image});
+    if (cache.size() > kEntries)
+        cache.pop_front();
+    return image;
 }
 
 QLXPdfImage::~QLXPdfImage() = default;

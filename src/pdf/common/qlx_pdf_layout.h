@@ -260,6 +260,8 @@ public:
     QSizeF pictureSize() const;
 
 private:
+    // A raster picture decoded, the same image for the same bytes.
+    static QImage decodedPicture(const QByteArray &bytes);
     QImage m_image;
     std::unique_ptr<QPicture> m_vector;
     QSizeF m_vectorSize;

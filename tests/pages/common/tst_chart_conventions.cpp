@@ -5,6 +5,7 @@
 #include "pages/common/qlx_chart_conventions.h"
 #include "pages/common/qlx_chart_trackball.h"
 #include "pages/common/qlx_live_chart_tracker.h"
+#include "pages/common/qlx_thinned_graph.h"
 #include "platform/registry.h"
 #include "support/test_env.h"
 #include "utils/widgets/qlx_qcustomplot.h"
@@ -13,6 +14,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <cmath>
+#include <random>
 
 namespace {
 QVector<double> seq(int n, double from = 0)
@@ -122,6 +124,8 @@ private Q_SLOTS:
     void plotDeletedUnderThePointerIsNotRedrawn();
     void liveReShowOnlyWhilePointerOver();
     void subscriptionStartsAtFirstShowAndEndsWithView();
+    void thinnedLineDrawsAsEveryPoint_data();
+    void thinnedLineDrawsAsEveryPoint();
 
 private:
     std::unique_ptr<TestEnv> env;
@@ -487,6 +491,82 @@ void TstChartConventions::subscriptionStartsAtFirstShowAndEndsWithView()
     QVERIFY(tracker.isNull());
     hub->realDataEventBus.fire(0);
     QTest::qWait(30);
+}
+
+void TstChartConventions::thinnedLineDrawsAsEveryPoint_data()
+{
+    QTest::addColumn<bool>("noisy");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("points");
+    QTest::newRow("noisy levels, 900 px") << true << 900 << 300000;
+    QTest::newRow("noisy levels, odd width") << true << 613 << 250001;
+    QTest::newRow("random walk, wide") << false << 1800 << 300000;
+    QTest::newRow("few points a pixel") << true << 900 << 2100;
+}
+
+// A long level-time series, thinned to what each pixel column shows, draws
+// the very picture of every point: the same first, lowest, highest and last
+// level in every column, the same gaps; asked about its data, it answers of
+// every point.
+void TstChartConventions::thinnedLineDrawsAsEveryPoint()
+{
+    QFETCH(bool, noisy);
+    QFETCH(int, width);
+    QFETCH(int, points);
+    std::mt19937 gen(11);
+    std::uniform_real_distribution<double> level(40, 100);
+    std::normal_distribution<double> step(0, 1.5);
+    QVector<double> keys, values;
+    double v = 60;
+    for (int i = 0; i < points; ++i) {
+        keys << 1.7e9 + i;
+        v = noisy ? level(gen) : std::clamp(v + step(gen), 30.0, 110.0);
+        // Pauses drawn by their two NaN ends, and single NaN seconds.
+        const bool gap = i % 40000 < 300 || i % 977 == 5;
+        values << (gap ? std::nan("") : v);
+    }
+    int count = 0, found = -1;
+    QCPRange range;
+    bool ranged = false;
+    auto picture = [&](bool thin) -> QImage {
+        QCustomPlot plot;
+        plot.resize(width, 300);
+        qlxchart::styleChartArea(&plot);
+        QCPGraph *g = nullptr;
+        if (thin) {
+            auto *t = new QLXThinnedGraph(plot.xAxis, plot.yAxis);
+            qlxchart::styleLineSeries(t, QStringLiteral("LAF"), Qt::blue);
+            t->setPoints(keys, values);
+            g = t;
+        } else {
+            g = qlxchart::addLineSeries(&plot, QStringLiteral("LAF"), Qt::blue, keys, values);
+        }
+        g->setAntialiased(false);
+        plot.xAxis->setRange(keys.first(), keys.last());
+        plot.yAxis->setRange(20, 120);
+        QImage image = plot.toPixmap(width, 300).toImage();
+        if (thin) {
+            count = g->dataCount();
+            found = g->findBegin(keys[1234] + 0.5, true);
+            range = g->getValueRange(ranged);
+        }
+        return image;
+    };
+    const QImage all = picture(false);
+    const QImage thin = picture(true);
+    QVERIFY(!all.isNull());
+    QVERIFY(all == thin);
+    QCOMPARE(count, points);
+    QCOMPARE(found, 1234);
+    double lo = 1e9, hi = -1e9;
+    for (double x : values)
+        if (!std::isnan(x)) {
+            lo = std::min(lo, x);
+            hi = std::max(hi, x);
+        }
+    QVERIFY(ranged);
+    QCOMPARE(range.lower, lo);
+    QCOMPARE(range.upper, hi);
 }
 
 QTEST_MAIN(TstChartConventions)

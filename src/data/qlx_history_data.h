@@ -265,7 +265,7 @@ template <class T, class... Args>
 std::unique_ptr<T> newCurvesPiece(const QLXTimeCurveBuilder &curves, qint64 rowsHint, Args &&...args)
 {
     auto piece = std::make_unique<T>(std::forward<Args>(args)...);
-    piece->curves.beginLike(curves);
+    piece->curves.beginLike(curves, rowsHint);
     piece->rowsHint = rowsHint;
     return piece;
 }
@@ -386,7 +386,9 @@ public:
     {
         return curves.addValues(fastValues.data(), msecs, timeText, lineNo, error);
     }
-    void reserve(qint64 rows) override { curves.reserve(rows); }
+    // A guess short by a little would move every column once more.
+    void reserve(qint64 rows) override { curves.reserve(rows + rows / 16); }
+    void readDone() override { curves.pieceDone(); }
     QLXTimeCurveBuilder curves;
 };
 

@@ -386,6 +386,25 @@ std::optional<double> busyCores(int online)
 }
 } // namespace
 
+void QLXRecordLoader::startLookAtCores()
+{
+    const auto now = sampleCpu();
+    if (!now)
+        return;
+    t_lookedAtNs = now->wallNs;
+    t_lookedCpuNs = clockNs(CLOCK_THREAD_CPUTIME_ID);
+    std::lock_guard lock(g_sampleMutex);
+    if (!g_lastSample || now->wallNs - g_lastSample->wallNs >= kStaleNs)
+        g_lastSample = now;
+}
+
+bool QLXRecordLoader::lookAtCoresReady()
+{
+    const qint64 now = clockNs(CLOCK_MONOTONIC);
+    std::lock_guard lock(g_sampleMutex);
+    return !g_lastSample || now - g_lastSample->wallNs >= kWindowNs;
+}
+
 int QLXRecordLoader::idleCores()
 {
     const int cores = std::max(1, QThread::idealThreadCount());

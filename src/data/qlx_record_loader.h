@@ -73,6 +73,11 @@ public:
     // the user waits for, the start-up parse's threads count as idle: they
     // give way to it.
     static int idleCores();
+    // Starts the look idleCores() takes, so that it need not wait when
+    // called once lookAtCoresReady() (the calling thread meanwhile busy
+    // with work that is no busy core of another).
+    static void startLookAtCores();
+    static bool lookAtCoresReady();
     // The calling thread runs a parse the user waits for.
     static bool forUser();
 

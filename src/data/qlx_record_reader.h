@@ -483,6 +483,9 @@ public:
     // 31 days of seconds, far beyond any real pause.
     static constexpr qint64 kMaxPausePoints = QLXSlmHistCurveData::kMaxPausePoints;
     static constexpr qint64 kMaxFilledPoints = 3 * kMaxPausePoints;
+    // A piece of at least this many rows keeps columns of its own, which
+    // its join hands over whole; a smaller one's values are copied there.
+    static constexpr qint64 kColumnPieceRows = 4096;
 
     // Columns `first` to the header's second to last. `strict`: a cell that
     // is not a number fails the row; otherwise it reads as 0.
@@ -547,8 +550,6 @@ public:
 
 private:
     static constexpr size_t kBlockRows = 256;
-    // A piece of at least this many rows keeps columns of its own.
-    static constexpr qint64 kColumnPieceRows = 4096;
     // The room a piece's guess may leave in its columns: a little more than
     // it reserves beyond the guess.
     static constexpr double kPieceSlack = 0.1;

@@ -56,7 +56,7 @@ pass() {
     n=${entry%%:*} file=${entry#*:}
     kind=$(basename "$file" .tsv) && kind=${kind%_2}
     local out="$DIR/$tag.$n.$(basename "$file" .tsv)"
-    : >"$out.default" && : >"$out.one" && : >"$out.ratio"
+    : >"$out.default" && : >"$out.one" && : >"$out.ratio" && : >"$out.cpuratio"
     # In turn, one first every other run: a change of the machine's load
     # falls on both alike. The ratio is taken run by run.
     for i in $(seq "$RUNS"); do
@@ -69,6 +69,9 @@ pass() {
       fi
       a=$(tail -1 "$out.default" | awk '{ print $2 }') b=$(tail -1 "$out.one" | awk '{ print $2 }')
       awk -v a="$a" -v b="$b" 'BEGIN { print a / b }' >>"$out.ratio"
+      a=$(tail -1 "$out.default" | awk '{ gsub(/[();]/, " "); print $30 }')
+      b=$(tail -1 "$out.one" | awk '{ gsub(/[();]/, " "); print $30 }')
+      awk -v a="$a" -v b="$b" 'BEGIN { print a / b }' >>"$out.cpuratio"
     done
   done
   echo "$tag: load average $(loadavg) at the end" >>"$DIR/$tag.avg"
@@ -102,13 +105,14 @@ echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, medians of $RUNS fresh p
 cat "$DIR/quiet.avg" "$DIR/busy.avg" | sed 's/^/  /'
 echo "  busy: $BUSY loops of our own besides"
 # Fields of a load line: 2 ms, 5 file MB, 11 peak MB, 20 grown MB, 22 grown x file, 30 cpu ms, 33 threads.
-# "x one": the median of the runs' default / one-thread ratios; "thr": the
-# most threads a default load had (1: it read in one go).
+# "x one": the median of the runs' default / one-thread ratios of the load
+# time, "x cpu" the same of the CPU time; "thr": the most threads a default
+# load had (1: it read in one go).
 x() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 most() { awk -v f="$2" '{ gsub(/[();]/, " "); if ($f > m) m = $f } END { print m }' "$1"; }
-printf '%-12s %4s %6s | %8s %8s %5s %8s %8s %3s | %8s %8s %5s %8s %8s %3s | %6s %6s %6s | %7s | %8s %8s %5s\n' \
-  file days MB "ms" "one ms" "x one" "cpu ms" "one cpu" thr \
-  "busy ms" "busy one" "x one" "cpu ms" "one cpu" thr "peak" "grown" "x file" "check" "process" "pandas" "x pd"
+printf '%-12s %4s %6s | %8s %8s %5s %8s %8s %5s %3s | %8s %8s %5s %8s %8s %5s %3s | %6s %6s %6s | %7s | %8s %8s %5s\n' \
+  file days MB "ms" "one ms" "x one" "cpu ms" "one cpu" "x cpu" thr \
+  "busy ms" "busy one" "x one" "cpu ms" "one cpu" "x cpu" thr "peak" "grown" "x file" "check" "process" "pandas" "x pd"
 for entry in "${files[@]}"; do
   n=${entry%%:*} file=${entry#*:}
   base=$(basename "$file" .tsv)
@@ -119,11 +123,11 @@ for entry in "${files[@]}"; do
     pd=$(awk '{ print $1 * 1000 }' "$q.pandas" | median)
     ratio=$(x "$proc" "$pd")
   fi
-  printf '%-12s %4s %6.1f | %8.1f %8.1f %5.2f %8.1f %8.1f %3s | %8.1f %8.1f %5.2f %8.1f %8.1f %3s | %6.1f %6.1f %6.2f | %7.1f | %8s %8s %5s\n' \
+  printf '%-12s %4s %6.1f | %8.1f %8.1f %5.2f %8.1f %8.1f %5.2f %3s | %8.1f %8.1f %5.2f %8.1f %8.1f %5.2f %3s | %6.1f %6.1f %6.2f | %7.1f | %8s %8s %5s\n' \
     "$base" "$n" "$(field "$q.default" 5)" "$(field "$q.default" 2)" "$(field "$q.one" 2)" "$(median <"$q.ratio")" \
-    "$(field "$q.default" 30)" "$(field "$q.one" 30)" "$(most "$q.default" 33)" \
+    "$(field "$q.default" 30)" "$(field "$q.one" 30)" "$(median <"$q.cpuratio")" "$(most "$q.default" 33)" \
     "$(field "$b.default" 2)" "$(field "$b.one" 2)" "$(median <"$b.ratio")" \
-    "$(field "$b.default" 30)" "$(field "$b.one" 30)" "$(most "$b.default" 33)" \
+    "$(field "$b.default" 30)" "$(field "$b.one" 30)" "$(median <"$b.cpuratio")" "$(most "$b.default" 33)" \
     "$(field "$q.default" 11)" "$(field "$q.default" 20)" "$(field "$q.default" 22)" "$(field "$q.check" 2)" \
     "$proc" "$pd" "$ratio"
 done

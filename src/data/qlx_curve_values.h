@@ -99,12 +99,20 @@ public:
         return qsizetype(p.wide ? p.doubles.capacity() - p.doubles.size()
                                 : p.codes.capacity() - p.codes.size());
     }
-    // Gives back the room no value takes.
-    void shrinkToFit()
+    // Gives back the room no value takes, where it is more than `firstSlack`
+    // of the first part's values and `laterSlack` of a later part's (parts
+    // handed over whole): giving it back copies them.
+    void shrinkToFit(double firstSlack = 0.0, double laterSlack = 0.0)
     {
+        double slack = firstSlack;
+        const auto shrink = [&slack](auto &v) {
+            if (double(v.capacity() - v.size()) > slack * double(v.size()))
+                v.shrink_to_fit();
+        };
         for (Part &p : m_parts) {
-            p.codes.shrink_to_fit();
-            p.doubles.shrink_to_fit();
+            shrink(p.codes);
+            shrink(p.doubles);
+            slack = laterSlack;
         }
     }
     void clear() { *this = QLXCurveValues(); }

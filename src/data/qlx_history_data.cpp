@@ -698,12 +698,28 @@ std::vector<qint64> pieceStarts(const QString &path, qint64 from, qint64 size, i
 }
 } // namespace
 
-int QLXRecordSplit::piecesFor(qint64 fileBytes, int idleCores) const
+qint64 QLXRecordSplit::bytesOfPiece(qint64 rowBytes, qint64 rowValues) const
+{
+    qint64 bytes = std::max<qint64>(pieceBytes, 1);
+    if (!toIdleCores || rowBytes <= 0)
+        return bytes;
+    // A piece of many rows hands its columns over whole; one of few copies
+    // every value at the join, on the thread that waits for them all. That
+    // pays where a row's text is long for its values (a copied value costs
+    // about what parsing four of its bytes does); otherwise a piece takes
+    // rows enough to be handed over whole.
+    const qint64 wholeRows = QLXTimeCurveBuilder::kColumnPieceRows;
+    if (bytes / rowBytes < wholeRows && rowBytes < 4 * 2 * std::max<qint64>(rowValues, 1))
+        bytes = wholeRows * rowBytes;
+    return bytes;
+}
+
+int QLXRecordSplit::piecesFor(qint64 fileBytes, int idleCores, qint64 rowBytes, qint64 rowValues) const
 {
     if (fileBytes < minFileBytes || maxPieces < 2)
         return 1;
     const qint64 cap = toIdleCores ? std::clamp(idleCores, 1, maxPieces) : maxPieces;
-    const int pieces = int(std::clamp<qint64>(fileBytes / std::max<qint64>(pieceBytes, 1), 1, cap));
+    const int pieces = int(std::clamp<qint64>(fileBytes / bytesOfPiece(rowBytes, rowValues), 1, cap));
     return pieces >= minPieces ? pieces : 1;
 }
 
@@ -742,21 +758,31 @@ QLXHistoryData::LoadOutcome QLXHistoryData::loadRecord(const QString &filePath, 
     qint64 lineNo = 0;
     bool read = lines.forEach([&](std::string_view line, qint64 n) {
         if (n == 1) {
-            // Decided before the first row: the room the rows reserve depends on it.
-            const qint64 size = lines.fileSize();
-            if (!m_checkOnly && opts.piecesFor(size, opts.maxPieces) > 1)
-                pieces =
-                    opts.piecesFor(size, opts.toIdleCores ? QLXRecordLoader::idleCores() : opts.maxPieces);
-            inPieces = pieces > 1;
+            // Whether pieces may come is decided before the first row: the
+            // room the rows reserve depends on it. How many, once the rows
+            // tell what a piece of them saves and the cores have been looked at.
+            inPieces = !m_checkOnly && opts.piecesFor(lines.fileSize(), opts.maxPieces) > 1;
             if (inPieces) { // the pieces' rows are reserved when they are joined
                 scan.hintCap = 4096;
                 scan.hintCellCap = qint64(1) << 18;
+                if (opts.toIdleCores)
+                    QLXRecordLoader::startLookAtCores();
             }
         }
         lineNo = n;
         if (!scan.line(line, n))
             return false;
-        if (inPieces && scan.rowsFlow() && scan.valueRows > 0) {
+        // The rows read here while the look lasts are read in order anyway.
+        if (inPieces && scan.rowsFlow() && scan.valueRows > 0 &&
+            (!opts.toIdleCores || QLXRecordLoader::lookAtCoresReady())) {
+            const qint64 size = lines.fileSize();
+            const qint64 rowBytes = qint64(scan.firstRowBytes) + 1;
+            const qint64 values = qint64(parser.fastValues.size());
+            pieces = opts.piecesFor(size, opts.toIdleCores ? QLXRecordLoader::idleCores() : opts.maxPieces,
+                                    rowBytes, values);
+            inPieces = pieces > 1;
+            if (!inPieces)
+                return true; // in one go after all
             handover = lines.nextLineStart();
             return false;
         }
@@ -765,7 +791,9 @@ QLXHistoryData::LoadOutcome QLXHistoryData::loadRecord(const QString &filePath, 
     if (read && handover >= 0 && handover < lines.fileSize()) {
         const qint64 size = lines.fileSize();
         const int count =
-            int(std::clamp<qint64>((size - handover) / std::max<qint64>(opts.pieceBytes, 1), 1, pieces));
+            int(std::clamp<qint64>((size - handover) / opts.bytesOfPiece(qint64(scan.firstRowBytes) + 1,
+                                                                         qint64(parser.fastValues.size())),
+                                   1, pieces));
         const std::vector<qint64> starts = pieceStarts(filePath, handover, size, count);
         std::vector<PieceRead> runs(starts.size());
         const qint64 rowBytes = qint64(scan.firstRowBytes) + 1;

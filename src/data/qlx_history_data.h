@@ -44,9 +44,16 @@ struct QLXRecordSplit
     // these sizes the threads, the buffers each piece fills and the join
     // that copies them cost more than they save, and so they do in two
     // pieces, which take half as much CPU again as one thread.
-    static QLXRecordSplit wherePays() { return {qint64(32) << 20, qint64(8) << 20, 32, true, 3}; }
-    // The pieces of a file of `fileBytes` with `idleCores` idle; 1: in one go.
-    int piecesFor(qint64 fileBytes, int idleCores) const;
+    // Pieces of rows joined whole cost little more than their parse, so a
+    // record of a day pays from a few megabytes a piece; of rows too few for
+    // that, they pay only where a row's text is long for its values
+    // (bytesOfPiece).
+    static QLXRecordSplit wherePays() { return {qint64(12) << 20, qint64(4) << 20, 32, true, 3}; }
+    // The pieces of a file of `fileBytes` with `idleCores` idle, whose value
+    // rows take about `rowBytes` for `rowValues` values (0: not known yet); 1: in one go.
+    int piecesFor(qint64 fileBytes, int idleCores, qint64 rowBytes = 0, qint64 rowValues = 0) const;
+    // The bytes of a piece of such rows.
+    qint64 bytesOfPiece(qint64 rowBytes, qint64 rowValues) const;
 };
 
 class QLXHistoryData : public QLXBaseData
@@ -265,7 +272,7 @@ template <class T, class... Args>
 std::unique_ptr<T> newCurvesPiece(const QLXTimeCurveBuilder &curves, qint64 rowsHint, Args &&...args)
 {
     auto piece = std::make_unique<T>(std::forward<Args>(args)...);
-    piece->curves.beginLike(curves);
+    piece->curves.beginLike(curves, rowsHint);
     piece->rowsHint = rowsHint;
     return piece;
 }
@@ -386,7 +393,9 @@ public:
     {
         return curves.addValues(fastValues.data(), msecs, timeText, lineNo, error);
     }
-    void reserve(qint64 rows) override { curves.reserve(rows); }
+    // A guess short by a little would move every column once more.
+    void reserve(qint64 rows) override { curves.reserve(rows + rows / 16); }
+    void readDone() override { curves.pieceDone(); }
     QLXTimeCurveBuilder curves;
 };
 

@@ -8,9 +8,13 @@
 #include <QThread>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <optional>
+#include <thread>
+#include <time.h>
 #ifdef Q_OS_LINUX
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -299,31 +303,126 @@ bool QLXRecordLoader::forUser()
     return Job::t_forUser;
 }
 
+namespace {
+// The machine's idle time (of all its cores, from /proc/uptime, in 10 ms
+// steps) at one moment.
+struct CpuSample
+{
+    qint64 wallNs = 0;
+    qint64 idleCs = 0; // centiseconds
+};
+
+qint64 clockNs(clockid_t clock)
+{
+    timespec t{};
+    clock_gettime(clock, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+std::optional<CpuSample> sampleCpu()
+{
+#ifdef Q_OS_LINUX
+    const int fd = ::open("/proc/uptime", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    char text[96] = {};
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    long long upS = 0, idleS = 0;
+    int upCs = 0, idleCs = 0;
+    if (n <= 0 || std::sscanf(text, "%lld.%d %lld.%d", &upS, &upCs, &idleS, &idleCs) != 4)
+        return std::nullopt;
+    return CpuSample{clockNs(CLOCK_MONOTONIC), idleS * 100 + idleCs};
+#else
+    return std::nullopt;
+#endif
+}
+
+// The idle time steps by 10 ms of all cores together: a window of 10 ms
+// tells the busy cores to about one. Older than a few seconds, it tells
+// little of now.
+constexpr qint64 kWindowNs = 10'000'000;
+constexpr qint64 kStaleNs = 3'000'000'000;
+std::mutex g_sampleMutex;
+std::optional<CpuSample> g_lastSample;
+
+// The calling thread's CPU time at its last look, and when.
+thread_local qint64 t_lookedAtNs = 0;
+thread_local qint64 t_lookedCpuNs = 0;
+
+// The cores the machine kept busy lately, on average, the calling thread
+// aside: a burst of a browser's threads is not a busy core.
+std::optional<double> busyCores(int online)
+{
+    auto now = sampleCpu();
+    if (!now)
+        return std::nullopt;
+    std::optional<CpuSample> from;
+    {
+        std::lock_guard lock(g_sampleMutex);
+        if (g_lastSample && now->wallNs - g_lastSample->wallNs < kStaleNs)
+            from = g_lastSample;
+        if (!from || now->wallNs - from->wallNs >= kWindowNs)
+            g_lastSample = now;
+    }
+    if (!from || now->wallNs - from->wallNs < kWindowNs) {
+        // No window long enough: it ends after a wait on this thread (a
+        // parse's, never the window's), which is no busy core meanwhile.
+        if (!from)
+            from = now;
+        std::this_thread::sleep_for(std::chrono::nanoseconds(kWindowNs - (now->wallNs - from->wallNs)));
+        now = sampleCpu();
+        if (!now)
+            return std::nullopt;
+        std::lock_guard lock(g_sampleMutex);
+        g_lastSample = now;
+    }
+    const double wall = double(now->wallNs - from->wallNs);
+    if (wall <= 0)
+        return std::nullopt;
+    const double idle = double(now->idleCs - from->idleCs) * 1e7 / wall;
+    // What this thread ran of the window (a parse before this one) is its own core.
+    const qint64 cpu = clockNs(CLOCK_THREAD_CPUTIME_ID);
+    double self = 0;
+    if (t_lookedAtNs > 0 && now->wallNs > t_lookedAtNs)
+        self = std::min(1.0, double(cpu - t_lookedCpuNs) / double(now->wallNs - t_lookedAtNs));
+    t_lookedAtNs = now->wallNs;
+    t_lookedCpuNs = cpu;
+    return std::max(0.0, double(online) - idle - self);
+}
+} // namespace
+
+void QLXRecordLoader::startLookAtCores()
+{
+    const auto now = sampleCpu();
+    if (!now)
+        return;
+    t_lookedAtNs = now->wallNs;
+    t_lookedCpuNs = clockNs(CLOCK_THREAD_CPUTIME_ID);
+    std::lock_guard lock(g_sampleMutex);
+    if (!g_lastSample || now->wallNs - g_lastSample->wallNs >= kStaleNs)
+        g_lastSample = now;
+}
+
+bool QLXRecordLoader::lookAtCoresReady()
+{
+    const qint64 now = clockNs(CLOCK_MONOTONIC);
+    std::lock_guard lock(g_sampleMutex);
+    return !g_lastSample || now - g_lastSample->wallNs >= kWindowNs;
+}
+
 int QLXRecordLoader::idleCores()
 {
     const int cores = std::max(1, QThread::idealThreadCount());
     // Ours that give way to this parse.
     const int yielding = Job::t_givesWay ? 0 : g_givingWay.load();
 #ifdef Q_OS_LINUX
-    // The fourth field of /proc/loadavg: the threads of the whole machine
-    // that run or wait for a core at this moment, this one among them.
-    const int fd = ::open("/proc/loadavg", O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        char text[128] = {};
-        const ssize_t n = ::read(fd, text, sizeof text - 1);
-        ::close(fd);
-        double averages[3];
-        int running = 0, threads = 0;
-        if (n > 0 &&
-            std::sscanf(text, "%lf %lf %lf %d/%d", &averages[0], &averages[1], &averages[2], &running,
-                        &threads) == 5 &&
-            running > 0) {
-            // The machine's other cores run threads of their own: a share of
-            // the others falls on the cores this process may use.
-            const long online = std::max(long(cores), sysconf(_SC_NPROCESSORS_ONLN));
-            const double others = double(running - 1 - yielding) * double(cores) / double(online);
-            return std::clamp(cores - int(std::ceil(others)), 1, cores);
-        }
+    const long online = std::max(long(cores), sysconf(_SC_NPROCESSORS_ONLN));
+    if (const auto busy = busyCores(int(online))) {
+        // The machine's other cores run threads of their own: a share of
+        // the busy ones falls on the cores this process may use.
+        const double mine = *busy * double(cores) / double(online) - double(yielding);
+        return std::clamp(cores - int(std::lround(std::max(0.0, mine))), 1, cores);
     }
 #endif
     // Elsewhere only this process's own parses are seen, this one among them.

@@ -70,11 +70,18 @@ public:
                           const std::function<bool(int)> &inOrder = {});
     // The threads besides the caller that runPieces may use.
     static int pieceThreads();
-    // The cores that run nothing else right now, the calling thread's own
-    // among them: the other processes' threads that run or wait for a core
-    // take theirs. For a parse the user waits for, the start-up parse's
-    // threads count as idle: they give way to it.
+    // The cores that ran nothing else lately, the calling thread's own
+    // among them: the machine's idle time over the last moments (at least
+    // 10 ms, waited for on the calling thread when no look was that
+    // recent), not the threads that happen to be runnable now. For a parse
+    // the user waits for, the start-up parse's threads count as idle: they
+    // give way to it.
     static int idleCores();
+    // Starts the look idleCores() takes, so that it need not wait when
+    // called once lookAtCoresReady() (the calling thread meanwhile busy
+    // with work that is no busy core of another).
+    static void startLookAtCores();
+    static bool lookAtCoresReady();
     // The calling thread runs a parse the user waits for.
     static bool forUser();
 

@@ -589,14 +589,33 @@ void QLXTimeCurveBuilder::appendRow(const double *values, size_t columns)
     m_rowDoubles.insert(m_rowDoubles.end(), values, values + columns);
 }
 
-void QLXTimeCurveBuilder::beginLike(const QLXTimeCurveBuilder &other)
+void QLXTimeCurveBuilder::beginLike(const QLXTimeCurveBuilder &other, qint64 rows)
 {
     reset();
     // No names: a piece reads no row that could fail, and its rows go
     // into the columns that have them.
     m_index = other.m_index;
     m_strict = other.m_strict;
-    m_rowMajor = true; // no columns: the rows go into them at the join
+    // Many rows: columns of its own, which the join hands over whole, so
+    // that no value is copied on the joining thread. Few (a very wide
+    // file): no columns, the rows go into them at the join.
+    m_rowMajor = rows < kColumnPieceRows;
+    if (!m_rowMajor)
+        m_columns.resize(index().size());
+}
+
+void QLXTimeCurveBuilder::pieceDone()
+{
+    if (m_rowMajor)
+        return;
+    // On the piece's thread, not in the join: the room its guess left, where
+    // that is much (giving it back copies the values).
+    flush();
+    if (m_axis && double(m_axis->stored.capacity() - m_axis->stored.size()) >
+                      kPieceSlack * double(m_axis->stored.size()))
+        m_axis->stored.shrink_to_fit();
+    for (auto &col : m_columns)
+        col.shrinkToFit(kPieceSlack, kPieceSlack);
 }
 
 void QLXTimeCurveBuilder::reservePieces(qint64 rows)
@@ -615,6 +634,8 @@ void QLXTimeCurveBuilder::reservePieces(qint64 rows)
 
 bool QLXTimeCurveBuilder::appendPiece(QLXTimeCurveBuilder &piece, qint64 lineOffset)
 {
+    if (!piece.m_rowMajor)
+        return appendColumnPiece(piece, lineOffset);
     if (!piece.m_axis || piece.m_rowTimes.empty())
         return true;
     const QLXTimeAxis::Storage &more = *piece.m_axis;
@@ -680,6 +701,50 @@ bool QLXTimeCurveBuilder::appendPiece(QLXTimeCurveBuilder &piece, qint64 lineOff
     return true;
 }
 
+bool QLXTimeCurveBuilder::appendColumnPiece(QLXTimeCurveBuilder &piece, qint64 lineOffset)
+{
+    if (!piece.m_axis || piece.m_axis->stored.empty())
+        return true;
+    QLXTimeAxis::Storage &more = *piece.m_axis;
+    const qint64 firstLine = piece.m_firstLine + lineOffset;
+    const bool joined = m_axis && !m_axis->stored.empty();
+    // As for a piece of rows (below).
+    const qint64 fill = joined ? pauseBefore(more.stored.front(), firstLine, m_filled, false) : 0;
+    if (m_filled + fill + piece.m_filled > kMaxFilledPoints)
+        return false;
+    piece.flush();
+    flush();
+    if (!m_axis)
+        m_axis = std::make_shared<QLXTimeAxis::Storage>();
+    QLXTimeAxis::Storage &axis = *m_axis;
+    if (joined) {
+        pauseBefore(more.stored.front(), firstLine, m_filled, true); // notes a jump
+    } else {
+        m_firstTime = piece.m_firstTime;
+        m_firstLine = firstLine;
+    }
+    if (fill > 0) {
+        axis.gaps.append(qsizetype(axis.stored.size()), fill);
+        for (auto &col : m_columns)
+            col.appendGap(fill);
+    }
+    const qsizetype base = qsizetype(axis.stored.size());
+    axis.stored.insert(axis.stored.end(), more.stored.begin(), more.stored.end());
+    axis.gaps.appendRuns(more.gaps, base);
+    // Each column takes the piece's values as they are; its pauses come with them.
+    for (size_t c = 0; c < m_columns.size(); ++c)
+        m_columns[c].appendValues(std::move(piece.m_columns[c]));
+    m_piecesAhead = std::max<qint64>(0, m_piecesAhead - qint64(more.stored.size()));
+    m_filled += fill + piece.m_filled;
+    m_lastTime = piece.m_lastTime;
+    for (QLXClockJump j : piece.m_jumps) {
+        j.line += lineOffset;
+        m_jumps.push_back(j);
+    }
+    piece.reset();
+    return true;
+}
+
 void QLXTimeCurveBuilder::flush()
 {
     // Nothing buffered: the block may not even exist yet.
@@ -734,7 +799,7 @@ std::vector<QLXSlmHistCurveData> QLXTimeCurveBuilder::take(QString *firstTime, Q
         if (m_fromPieces) { // the room the pieces' rows were guessed to need
             m_axis->stored.shrink_to_fit();
             for (auto &col : m_columns)
-                col.shrinkToFit();
+                col.shrinkToFit(0.0, kPieceSlack);
         }
         curves.reserve(m_names.size());
         for (size_t c = 0; c < m_names.size(); ++c) {

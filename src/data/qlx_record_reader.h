@@ -483,14 +483,20 @@ public:
     // 31 days of seconds, far beyond any real pause.
     static constexpr qint64 kMaxPausePoints = QLXSlmHistCurveData::kMaxPausePoints;
     static constexpr qint64 kMaxFilledPoints = 3 * kMaxPausePoints;
+    // A piece of at least this many rows keeps columns of its own, which
+    // its join hands over whole; a smaller one's values are copied there.
+    static constexpr qint64 kColumnPieceRows = 4096;
 
     // Columns `first` to the header's second to last. `strict`: a cell that
     // is not a number fails the row; otherwise it reads as 0.
     void begin(const QLXCells &header, size_t first, bool strict);
     // The given header columns, in that order.
     void begin(const QLXCells &header, std::vector<size_t> columns, bool strict);
-    // The same columns as `other`, with no rows, for a piece of the file.
-    void beginLike(const QLXTimeCurveBuilder &other);
+    // The same columns as `other`, with no rows, for a piece of the file
+    // of about `rows` rows.
+    void beginLike(const QLXTimeCurveBuilder &other, qint64 rows = 0);
+    // On a piece's thread, once it has read all its rows.
+    void pieceDone();
     // Room for about `rows` rows.
     void reserve(qint64 rows);
     size_t columnCount() const { return m_index ? m_index->size() : 0; }
@@ -544,6 +550,10 @@ public:
 
 private:
     static constexpr size_t kBlockRows = 256;
+    // The room a piece's guess may leave in its columns: a little more than
+    // it reserves beyond the guess.
+    static constexpr double kPieceSlack = 0.1;
+    bool appendColumnPiece(QLXTimeCurveBuilder &piece, qint64 lineOffset);
     // At most this many values wait in the block: a wide row fills it alone.
     static constexpr size_t kBlockValues = size_t(1) << 14;
     // A column that the pieces still to come make at least this big

@@ -186,6 +186,14 @@ void TstRecordSplit::bigFilesSplitByDefault_data()
         big.decimals = app == QLXAppType::oct3 ? 2 : 1;
         QTest::newRow(qPrintable(qlxapp::cfgKey(app))) << big;
     }
+    // Pieces whose columns are handed over whole, with NaN cells among
+    // their values and pauses in them.
+    RecordSpec nan;
+    nan.seed = 5;
+    nan.rows = 40000;
+    nan.nanEvery = 7;
+    nan.pauses = {{9000, 300}, {20000, 1}};
+    QTest::newRow("slm with NaN cells") << nan;
     RecordSpec wide;
     wide.rows = 70; // a few rows a piece
     wide.extraColumns = 20000;

@@ -36,7 +36,11 @@ public:
         QLXCurvesRecordPiece::reserve(rows);
         table.reserve(size_t(std::max<qint64>(rows, 0)) * groups->size());
     }
-    void readDone() override { table.trim(); }
+    void readDone() override
+    {
+        QLXCurvesRecordPiece::readDone();
+        table.trim();
+    }
 
     QLXSpectrumTable table;
     const std::vector<OctGroup> *groups = nullptr;

@@ -69,7 +69,11 @@ public:
         return true;
     }
 
-    void readDone() override { distributions.trim(); }
+    void readDone() override
+    {
+        QLXCurvesRecordPiece::readDone();
+        distributions.trim();
+    }
 
     const QLXLnType lnType;
     QLXSpectrumTable distributions;

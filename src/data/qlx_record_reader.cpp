@@ -632,6 +632,40 @@ void QLXTimeCurveBuilder::reservePieces(qint64 rows)
         stored.reserve(std::max(stored.size() + more + more / 8, stored.capacity() + stored.capacity() / 4));
 }
 
+QLXTimeAxis::Storage &QLXTimeCurveBuilder::startJoin(QLXTimeCurveBuilder &piece, qint64 firstTime,
+                                                     qint64 firstLine, bool joined, qint64 fill)
+{
+    piece.flush();
+    flush();
+    if (!m_axis)
+        m_axis = std::make_shared<QLXTimeAxis::Storage>();
+    QLXTimeAxis::Storage &axis = *m_axis;
+    if (joined) {
+        pauseBefore(firstTime, firstLine, m_filled, true); // notes a jump
+    } else {
+        m_firstTime = piece.m_firstTime;
+        m_firstLine = firstLine;
+    }
+    if (fill > 0) {
+        axis.gaps.append(qsizetype(axis.stored.size()), fill);
+        for (auto &col : m_columns)
+            col.appendGap(fill);
+    }
+    return axis;
+}
+
+bool QLXTimeCurveBuilder::endJoin(QLXTimeCurveBuilder &piece, qint64 fill, qint64 lineOffset)
+{
+    m_filled += fill + piece.m_filled;
+    m_lastTime = piece.m_lastTime;
+    for (QLXClockJump j : piece.m_jumps) {
+        j.line += lineOffset;
+        m_jumps.push_back(j);
+    }
+    piece.reset();
+    return true;
+}
+
 bool QLXTimeCurveBuilder::appendPiece(QLXTimeCurveBuilder &piece, qint64 lineOffset)
 {
     if (!piece.m_rowMajor)
@@ -649,24 +683,7 @@ bool QLXTimeCurveBuilder::appendPiece(QLXTimeCurveBuilder &piece, qint64 lineOff
     const qint64 fill = joined ? pauseBefore(times.front(), firstLine, m_filled, false) : 0;
     if (m_filled + fill + piece.m_filled > kMaxFilledPoints)
         return false;
-    if (piece.m_blockRows > 0)
-        piece.flush();
-    if (m_blockRows > 0)
-        flush();
-    if (!m_axis)
-        m_axis = std::make_shared<QLXTimeAxis::Storage>();
-    QLXTimeAxis::Storage &axis = *m_axis;
-    if (joined) {
-        pauseBefore(times.front(), firstLine, m_filled, true); // notes a jump
-    } else {
-        m_firstTime = piece.m_firstTime;
-        m_firstLine = firstLine;
-    }
-    if (fill > 0) {
-        axis.gaps.append(qsizetype(axis.stored.size()), fill);
-        for (auto &col : m_columns)
-            col.appendGap(fill);
-    }
+    QLXTimeAxis::Storage &axis = startJoin(piece, times.front(), firstLine, joined, fill);
     const qsizetype base = qsizetype(axis.stored.size());
     const size_t rows = times.size();
     axis.stored.insert(axis.stored.end(), times.begin(), times.end());
@@ -691,14 +708,7 @@ bool QLXTimeCurveBuilder::appendPiece(QLXTimeCurveBuilder &piece, qint64 lineOff
         col.appendGapRuns(more.gaps, base);
     }
     m_piecesAhead -= qint64(rows);
-    m_filled += fill + piece.m_filled;
-    m_lastTime = piece.m_lastTime;
-    for (QLXClockJump j : piece.m_jumps) {
-        j.line += lineOffset;
-        m_jumps.push_back(j);
-    }
-    piece.reset();
-    return true;
+    return endJoin(piece, fill, lineOffset);
 }
 
 bool QLXTimeCurveBuilder::appendColumnPiece(QLXTimeCurveBuilder &piece, qint64 lineOffset)
@@ -712,22 +722,7 @@ bool QLXTimeCurveBuilder::appendColumnPiece(QLXTimeCurveBuilder &piece, qint64 l
     const qint64 fill = joined ? pauseBefore(more.stored.front(), firstLine, m_filled, false) : 0;
     if (m_filled + fill + piece.m_filled > kMaxFilledPoints)
         return false;
-    piece.flush();
-    flush();
-    if (!m_axis)
-        m_axis = std::make_shared<QLXTimeAxis::Storage>();
-    QLXTimeAxis::Storage &axis = *m_axis;
-    if (joined) {
-        pauseBefore(more.stored.front(), firstLine, m_filled, true); // notes a jump
-    } else {
-        m_firstTime = piece.m_firstTime;
-        m_firstLine = firstLine;
-    }
-    if (fill > 0) {
-        axis.gaps.append(qsizetype(axis.stored.size()), fill);
-        for (auto &col : m_columns)
-            col.appendGap(fill);
-    }
+    QLXTimeAxis::Storage &axis = startJoin(piece, more.stored.front(), firstLine, joined, fill);
     const qsizetype base = qsizetype(axis.stored.size());
     axis.stored.insert(axis.stored.end(), more.stored.begin(), more.stored.end());
     axis.gaps.appendRuns(more.gaps, base);
@@ -735,14 +730,7 @@ bool QLXTimeCurveBuilder::appendColumnPiece(QLXTimeCurveBuilder &piece, qint64 l
     for (size_t c = 0; c < m_columns.size(); ++c)
         m_columns[c].appendValues(std::move(piece.m_columns[c]));
     m_piecesAhead = std::max<qint64>(0, m_piecesAhead - qint64(more.stored.size()));
-    m_filled += fill + piece.m_filled;
-    m_lastTime = piece.m_lastTime;
-    for (QLXClockJump j : piece.m_jumps) {
-        j.line += lineOffset;
-        m_jumps.push_back(j);
-    }
-    piece.reset();
-    return true;
+    return endJoin(piece, fill, lineOffset);
 }
 
 void QLXTimeCurveBuilder::flush()

@@ -554,6 +554,11 @@ private:
     // it reserves beyond the guess.
     static constexpr double kPieceSlack = 0.1;
     bool appendColumnPiece(QLXTimeCurveBuilder &piece, qint64 lineOffset);
+    // What joining either kind of piece begins and ends with: the pause
+    // before it, its first time or its jump, and its count, times and jumps.
+    QLXTimeAxis::Storage &startJoin(QLXTimeCurveBuilder &piece, qint64 firstTime, qint64 firstLine,
+                                    bool joined, qint64 fill);
+    bool endJoin(QLXTimeCurveBuilder &piece, qint64 fill, qint64 lineOffset);
     // At most this many values wait in the block: a wide row fills it alone.
     static constexpr size_t kBlockValues = size_t(1) << 14;
     // A column that the pieces still to come make at least this big

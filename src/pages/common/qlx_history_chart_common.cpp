@@ -12,11 +12,15 @@
 #include "utils/widgets/qlx_modal_win_widget.h"
 #include "utils/widgets/qlx_qcustomplot.h"
 
+#include <QCoreApplication>
 #include <QHash>
 
 #include <algorithm>
 #include <cmath>
+#include <atomic>
 #include <limits>
+#include <thread>
+#include <vector>
 
 namespace qlxhistchart {
 
@@ -89,13 +93,35 @@ WindowPoints calData(const RowWindow &window, const QLXCurveValues &values)
 QLXHistSeriesList levelTimeSeries(const QStringList &keys, const std::vector<QLXSlmHistCurveData> &curves,
                                   const RowWindow &window)
 {
-    QLXHistSeriesList out;
+    std::vector<std::pair<int, const QLXSlmHistCurveData *>> shown;
     for (int i = 0; i < keys.size(); ++i) {
         const auto it = std::find_if(curves.begin(), curves.end(),
                                      [&](const QLXSlmHistCurveData &c) { return c.name == keys[i]; });
-        if (it == curves.end())
-            continue;
-        WindowPoints pts = calData(window, it->values);
+        if (it != curves.end())
+            shown.emplace_back(i, &*it);
+    }
+    std::vector<WindowPoints> points(shown.size());
+    const qint64 rows = window.isValid() ? *window.stopRow - *window.startRow + 1 : 0;
+    // Most of a copy of many rows is the fresh memory it fills, which the
+    // window's thread fills slowly: the curves are copied side by side.
+    constexpr qint64 kSideBySideRows = 50000;
+    constexpr size_t kMostThreads = 4;
+    std::atomic<size_t> next = 0;
+    auto copyCurves = [&] {
+        for (size_t k = next++; k < shown.size(); k = next++)
+            points[k] = calData(window, shown[k].second->values);
+    };
+    std::vector<std::thread> others;
+    if (rows >= kSideBySideRows)
+        for (size_t t = 1; t < std::min(shown.size(), kMostThreads); ++t)
+            others.emplace_back(copyCurves);
+    copyCurves();
+    for (std::thread &t : others)
+        t.join();
+    QLXHistSeriesList out;
+    for (size_t k = 0; k < shown.size(); ++k) {
+        const int i = shown[k].first;
+        WindowPoints &pts = points[k];
         QLXHistSeries s;
         s.kind = QLXHistSeries::Kind::line;
         s.name = keys[i];
@@ -183,6 +209,10 @@ void styleLevelTimeAxes(QCustomPlot *plot, const RowWindow &window)
 QCustomPlot *levelTimeChart(const QLXHistSeriesList &series, const RowWindow &window, QWidget *parent)
 {
     auto *plot = new QCustomPlot(parent);
+    // A new plot queues a drawing of itself; its first show draws it anyway
+    // (as a copy's picture does), and a second drawing of a record of days
+    // costs the window as much again.
+    QCoreApplication::removePostedEvents(plot, QEvent::MetaCall);
     plot->setObjectName(QStringLiteral("historyLevelTimeChart"));
     qlxchart::styleChartArea(plot);
     addSeries(plot, series);

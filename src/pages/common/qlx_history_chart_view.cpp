@@ -7,6 +7,7 @@
 #include "platform/observable.h"
 #include "utils/widgets/qlx_qcustomplot.h"
 
+#include <QApplication>
 #include <QTimer>
 
 QLXHistoryChartView::QLXHistoryChartView(std::shared_ptr<QLXHistoryData> data,
@@ -26,7 +27,16 @@ void QLXHistoryChartView::start(std::initializer_list<ObservableNotifier *> read
     // The trackball lives as long as the view; each drawing hands it the new plot.
     m_trackball = new QLXChartTrackball(nullptr, this);
     m_trackball->setSecondSteps(true); // level-time series draw a pause by its two ends
-    rebuild();
+    // A window of many rows draws in a step of its own once the page is up:
+    // drawn with the page, the charts of a record of days would hold the
+    // window for the sum of all of them. A copy (the report's picture) never
+    // waits for it; it collects what it draws itself.
+    if (windowRows() >= kOwnStepRows) {
+        m_dirty = true;
+        m_ownStep = true;
+    } else {
+        rebuild();
+    }
     for (ObservableNotifier *n : reads)
         if (n)
             connect(n, &ObservableNotifier::changed, this, [this] { requestRebuild(); });
@@ -43,6 +53,11 @@ void QLXHistoryChartView::requestRebuild()
     if (m_rebuildQueued)
         return;
     m_rebuildQueued = true;
+    if (m_ownStep) {
+        ownSteps().push_back(this);
+        runOwnStepSoon();
+        return;
+    }
     QTimer::singleShot(0, this, [this] {
         m_rebuildQueued = false;
         if (m_dirty && isVisible())
@@ -50,17 +65,63 @@ void QLXHistoryChartView::requestRebuild()
     });
 }
 
+std::deque<QPointer<QLXHistoryChartView>> &QLXHistoryChartView::ownSteps()
+{
+    static std::deque<QPointer<QLXHistoryChartView>> views;
+    return views;
+}
+
+void QLXHistoryChartView::runOwnStepSoon()
+{
+    // One view a step, each on a timer of its own, so the window's other
+    // events (its paint, input, timers) come in between; posted calls would
+    // all run in one pass.
+    static bool armed = false;
+    if (armed || ownSteps().empty())
+        return;
+    armed = true;
+    QTimer::singleShot(1, qApp, [] {
+        armed = false;
+        while (!ownSteps().empty()) {
+            QPointer<QLXHistoryChartView> view = ownSteps().front();
+            ownSteps().pop_front();
+            if (!view)
+                continue;
+            view->m_rebuildQueued = false;
+            if (view->m_dirty && view->isVisible()) {
+                view->rebuild();
+                break;
+            }
+        }
+        runOwnStepSoon();
+    });
+}
+
 void QLXHistoryChartView::showEvent(QShowEvent *e)
 {
     QWidget::showEvent(e);
-    if (m_dirty)
+    if (!m_dirty)
+        return;
+    if (m_ownStep)
+        requestRebuild();
+    else
         rebuild();
+}
+
+qint64 QLXHistoryChartView::windowRows() const
+{
+    if (!m_data)
+        return 0;
+    const auto start = m_data->rangeStartRow.value();
+    const auto stop = m_data->rangeStopRow.value();
+    return start && stop ? std::max<qint64>(0, *stop - *start + 1) : 0;
 }
 
 void QLXHistoryChartView::rebuild()
 {
     ++m_builds;
     m_dirty = false;
+    m_ownStep = windowRows() >= kOwnStepRows;
     // The frame may be the one whose button runs this (a delete, a chooser
     // confirm): the old one goes away after the handler has returned.
     if (m_content) {
@@ -121,8 +182,12 @@ void QLXHistoryChartView::resizeEvent(QResizeEvent *e)
         m_content->setGeometry(rect());
 }
 
-QCustomPlot *QLXHistoryChartView::buildChartCopy() const
+QCustomPlot *QLXHistoryChartView::buildChartCopy()
 {
+    // Not drawn yet (a copy made before its step, or a view never shown):
+    // the copy shows the window as it stands.
+    if (m_builds == 0 && m_dirty && hasChartCfg())
+        collectSeries();
     return buildChart(nullptr);
 }
 

@@ -13,6 +13,8 @@
 
 #include <QPointer>
 #include <QWidget>
+
+#include <deque>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -41,7 +43,7 @@ public:
     int builds() const { return m_builds; }
 
     // The chart built again without trackball, for the saved picture.
-    QCustomPlot *buildChartCopy() const;
+    QCustomPlot *buildChartCopy();
     // Writes the chart's data to `path`; nothing without series.
     void _onSaveCsv(const QString &path);
     // Removes this entry from the chart list and saves the local files tree.
@@ -102,7 +104,16 @@ private:
     QPointer<QLXChartStyle> m_frame;
     QPointer<QCustomPlot> m_chart;
     QPointer<QWidget> m_content;
+    // The views waiting for a step of their own, first come first.
+    static std::deque<QPointer<QLXHistoryChartView>> &ownSteps();
+    static void runOwnStepSoon();
+    // The rows of the record's window as it stands.
+    qint64 windowRows() const;
+    // Windows of this many rows and more draw in a step of their own.
+    static constexpr qint64 kOwnStepRows = 20000;
+
     bool m_dirty = false;
+    bool m_ownStep = false;
     bool m_rebuildQueued = false;
     int m_builds = 0;
 };

@@ -22,8 +22,11 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QCoroFuture>
 #include <QPdfWriter>
 #include <QPointer>
+#include <QPromise>
+#include <QThreadPool>
 #include <exception>
 #include <utility>
 
@@ -50,6 +53,12 @@ struct PageMeasure
         return node->layout(ctx(), QLXPdfReportStyle::contentWidth(), kPdfInf).height();
     }
 };
+
+QCoro::Task<void> closeAfter(QCoro::Task<void> task, std::function<void()> close)
+{
+    co_await std::move(task);
+    close();
+}
 
 // The user is told, in the UI language, which file was not written and why.
 QLXReportWriteError pathError(const QString &path, const FileIo::SaveError &error)
@@ -146,13 +155,9 @@ QCoro::Task<void> QLXHistoryReportExport::_prepareCreatePdf(QString path)
             return;
         }
         *settled = true;
-        // The report is made in one step on this thread, and the screen
-        // keeps showing the panel meanwhile: it stays open until the file
-        // is written, and the clicks and keys queued while the window could
-        // not answer reach the panel, not the page beneath it.
-        self->createPdf(path);
-        QCoreApplication::processEvents();
-        close();
+        // The panel stays open until the file is written, so nothing
+        // beneath it is used meanwhile; the window keeps answering.
+        closeAfter(self->createPdf(path), close);
     };
     QLXOverlay::PanelOptions options;
     // Drawing and capturing a long record's charts keeps the window from
@@ -482,24 +487,43 @@ void QLXHistoryReportExport::addPage(QLXPdfDocument &document, std::vector<QLXPd
 
 QCoro::Task<void> QLXHistoryReportExport::writeDocument(QString path, const QLXPdfDocument &document)
 {
-    // Laying out and drawing the pages is one step: the record and its chart
-    // list cannot change while the document is made.
-    QString error;
-    const QByteArray bytes = document.save(&error);
-    FileIo::SaveError saveError;
-    if (bytes.isEmpty()) {
-        saveError.text = error;
+    // What reads the record, its chart list or the program's resources is
+    // built here, so the record cannot change under it; laying out, drawing
+    // and writing the pages of a long record take a while and go to a worker,
+    // and the window keeps answering meanwhile.
+    document.buildAll();
+    struct Written
+    {
+        QByteArray bytes;
+        QString error;
+        bool saved = false;
+        FileIo::SaveError saveError;
+    };
+    auto promise = std::make_shared<QPromise<Written>>();
+    QFuture<Written> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, document, path] {
+        Written w;
+        w.bytes = document.save(&w.error);
+        if (!w.bytes.isEmpty())
+            w.saved = FileIo::saveToFile(path, w.bytes, &w.saveError);
+        promise->addResult(std::move(w));
+        promise->finish();
+    });
+    const Written w = co_await future;
+    if (w.bytes.isEmpty()) {
+        FileIo::SaveError saveError;
+        saveError.text = w.error;
         _showExportError(QLXReportWriteError{QLXFunctions::saveErrorText(path, saveError), false, 0});
         co_return;
     }
-    if (!FileIo::saveToFile(path, bytes, &saveError)) {
-        _showExportError(pathError(path, saveError));
+    if (!w.saved) {
+        _showExportError(pathError(path, w.saveError));
         co_return;
     }
     // Whether every chart was captured or the panel was closed first, the
     // user learns that the file is there.
     QLXFunctions::showToast(QStringLiteral("报告已导出"));
-    co_return;
 }
 
 void QLXHistoryReportExport::_showExportError(const QLXReportWriteError &error)

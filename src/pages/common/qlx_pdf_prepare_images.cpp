@@ -30,6 +30,9 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Qt::white); }
 };
+// The next step is a timer's: the window's own events and timers come in
+// first, which a posted call, run in the same pass, would keep waiting.
+constexpr int kStepMs = 1;
 } // namespace
 
 QLXPdfPrepareImages::QLXPdfPrepareImages(QLXAppType appType, std::shared_ptr<QLXHistoryCfg> historyCfg,
@@ -77,7 +80,7 @@ bool QLXPdfPrepareImages::eventFilter(QObject *watched, QEvent *event)
     // The frame is on screen once the event loop runs again after its paint.
     if (watched == m_cover && event->type() == QEvent::Paint && !m_chartsQueued) {
         m_chartsQueued = true;
-        QTimer::singleShot(0, this, &QLXPdfPrepareImages::_startCharts);
+        QTimer::singleShot(kStepMs, this, &QLXPdfPrepareImages::_startCharts);
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -111,9 +114,9 @@ void QLXPdfPrepareImages::_startChart(int i)
             });
         }
     }
-    // One chart a turn of the event loop: the charts of a long record,
-    // drawn all in one step, would hold the window for their sum.
-    QTimer::singleShot(0, this, [this, i] { _startChart(i + 1); });
+    // One chart a step: the charts of a long record, drawn all in one step,
+    // would hold the window for their sum.
+    QTimer::singleShot(kStepMs, this, [this, i] { _startChart(i + 1); });
 }
 
 void QLXPdfPrepareImages::_createForm()

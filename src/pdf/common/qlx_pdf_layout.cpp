@@ -750,6 +750,27 @@ void QLXPdfTable::paint(QPainter &p, QPointF at) const
 
 // ---- document
 
+namespace {
+void buildAllIn(const QLXPdfNode &node)
+{
+    if (!node)
+        return;
+    if (auto *composite = dynamic_cast<QLXPdfComposite *>(node.get()))
+        composite->buildTree();
+    if (auto *table = dynamic_cast<QLXPdfTable *>(node.get()))
+        for (const auto &row : table->sizingRows)
+            for (const QLXPdfNode &cell : row)
+                buildAllIn(cell);
+    node->forEachChild([](const QLXPdfNode &child) { buildAllIn(child); });
+}
+} // namespace
+
+void QLXPdfDocument::buildAll() const
+{
+    for (const QLXPdfNode &page : m_pages)
+        buildAllIn(page);
+}
+
 QByteArray QLXPdfDocument::save(QString *error) const
 {
     QByteArray bytes;

@@ -79,6 +79,12 @@ public:
             fn(m_root);
     }
     const QLXPdfNode &root() const { return m_root; }
+    // Builds the tree now rather than at the first layout.
+    void buildTree()
+    {
+        if (!m_root)
+            m_root = build();
+    }
 
 protected:
     virtual QLXPdfNode build() = 0;
@@ -326,6 +332,10 @@ public:
     void addPage(QLXPdfNode content) { m_pages.push_back(std::move(content)); }
     int pageCount() const { return int(m_pages.size()); }
     const std::vector<QLXPdfNode> &pages() const { return m_pages; }
+    // Builds every element that builds itself from the record, the chart
+    // list or the program's resources. After it, save() reads nothing but
+    // the document, and may run on another thread.
+    void buildAll() const;
     // Lays out and draws every page; empty with `error` set on failure.
     QByteArray save(QString *error = nullptr) const;
 

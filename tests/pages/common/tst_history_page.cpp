@@ -463,8 +463,8 @@ void TstHistoryPage::labelsPastMidnightCarryTheDate()
     QCOMPARE(label("tickerEndTime"), last);
 
     // The chart's time axis: each label of its form, no two alike.
-    auto *plot = page->findChild<QCustomPlot *>();
-    QVERIFY(plot);
+    QCustomPlot *plot = nullptr;
+    QTRY_VERIFY((plot = page->findChild<QCustomPlot *>()));
     QTRY_VERIFY(plot->width() > 300);
     plot->replot();
     QStringList shown;

@@ -198,7 +198,7 @@ void TstLevelTexts::reportNoiseDataTable()
     rec->historyCfg->list.clear(); // the cover alone
     QLXHistoryReportExport exporter(rec, rec->historyCfg, QLXAppType::slm);
     const QString path = env->dataFile(QStringLiteral("report.pdf"));
-    exporter.createPdf(path);
+    QCoro::waitFor(exporter.createPdf(path));
     QVERIFY(readTestFile(path).startsWith("%PDF"));
     const QString text = pdfText(path, 1);
     QVERIFY2(text.contains(QStringLiteral("LAeq")), qPrintable(text));

@@ -32,6 +32,7 @@
 #include "utils/widgets/qlx_modal_win_widget.h"
 #include "utils/widgets/qlx_text.h"
 
+#include <QCoroTask>
 #include <QBuffer>
 #include <QPainter>
 #include <QPdfWriter>
@@ -326,7 +327,7 @@ void TstReportExport::writesEveryKind()
     QCOMPARE(exporter.buildDocument().pageCount(), pages);
 
     const QString path = m_dir.filePath(QStringLiteral("out/report.pdf"));
-    exporter.createPdf(path);
+    QCoro::waitFor(exporter.createPdf(path));
     const QByteArray bytes = readTestFile(path);
     QVERIFY(bytes.startsWith("%PDF"));
     QCOMPARE(m_toasts, QStringList{kWritten});
@@ -479,14 +480,17 @@ void TstReportExport::exportFlow()
     QLXModalWinWidget *window = panelWindow(win.overlay);
     QVERIFY(window);
     clickOn(window->closeButton());
-    QVERIFY(QFile::exists(path));
+    QTRY_VERIFY(QFile::exists(path));
     QTRY_VERIFY(!win.overlay->isPanelOpen(QStringLiteral("prepare_create_pdf")));
     QCOMPARE(m_toasts, QStringList{kWritten});
     // The next export is whole again.
     QFile::remove(path);
     qlxPdfHistoryChartFactory() = nullptr;
+    m_toasts.clear();
     exporter.onExportReport();
     QTRY_VERIFY(QFile::exists(path));
+    QTRY_VERIFY(!win.overlay->isPanelOpen(QStringLiteral("prepare_create_pdf")));
+    QCOMPARE(m_toasts, QStringList{kWritten});
 }
 
 void TstReportExport::exportPanelBlocksThePage()
@@ -601,7 +605,7 @@ void TstReportExport::exportPanelIsOnScreenBeforeTheChartsAreDrawn()
     QTRY_VERIFY(QFile::exists(m_dir.filePath(QStringLiteral("shown.pdf"))));
     QCOMPARE(paintsAtCharts->size(), 2);
     QVERIFY2(paintsAtCharts->first() > 0, "the first chart was made before the panel was painted");
-    QCOMPARE(m_toasts, QStringList{kWritten});
+    QTRY_COMPARE(m_toasts, QStringList{kWritten});
 }
 
 void TstReportExport::closeButtonWritesWhatWasCaptured()
@@ -683,13 +687,13 @@ void TstReportExport::exportErrors()
     QLXHistoryReportExport exporter(r, r->historyCfg, QLXAppType::slm);
     // A folder that cannot be made: the toast names the file and why, in the UI language.
     writeTestFile(m_dir.filePath(QStringLiteral("plain")), "x");
-    exporter.createPdf(m_dir.filePath(QStringLiteral("plain/report.pdf")));
+    QCoro::waitFor(exporter.createPdf(m_dir.filePath(QStringLiteral("plain/report.pdf"))));
     QCOMPARE(m_toasts, QStringList{QStringLiteral("无法保存文件 report.pdf: 文件夹不存在")});
     // It stays long enough to be read after a long export.
     QCOMPARE(m_toastMs.first(), QLXFunctions::lastingToastMs());
     QVERIFY(QLXFunctions::lastingToastMs() >= 8000);
     QLXConfig::to()->usrConfig->language.set(1);
-    exporter.createPdf(m_dir.filePath(QStringLiteral("plain/report.pdf")));
+    QCoro::waitFor(exporter.createPdf(m_dir.filePath(QStringLiteral("plain/report.pdf"))));
     QCOMPARE(m_toasts.last(), QStringLiteral("Could not save file report.pdf: the folder does not exist"));
     QLXConfig::to()->usrConfig->language.set(0);
     // A full disk: the report that was there before stays whole.
@@ -698,7 +702,7 @@ void TstReportExport::exportErrors()
         const QString path = fs.filePath(QStringLiteral("report.pdf"));
         QVERIFY(writeTestFile(path, "%PDF-1.4 an older report"));
         QVERIFY(fs.fill());
-        exporter.createPdf(path);
+        QCoro::waitFor(exporter.createPdf(path));
         QCOMPARE(m_toasts.last(), QStringLiteral("无法保存文件 report.pdf: 磁盘空间不足"));
         QCOMPARE(readTestFile(path), QByteArray("%PDF-1.4 an older report"));
     }
@@ -734,7 +738,7 @@ void TstReportExport::oneFontForBothScripts()
     setCharts(*r->historyCfg, app, {first, QLXChartType::line});
     QLXHistoryReportExport exporter(r, r->historyCfg, app);
     const QString path = m_dir.filePath(QStringLiteral("fonts.pdf"));
-    exporter.createPdf(path);
+    QCoro::waitFor(exporter.createPdf(path));
     const QString pdf = QString::fromLatin1(readTestFile(path));
     // Chinese, Latin letters and digits on every page come from one embedded font.
     QCOMPARE(pdf.count(QRegularExpression(QStringLiteral("/Type\\s*/FontDescriptor"))), 1);
@@ -769,7 +773,7 @@ void TstReportExport::chartPicturesAreLossless()
     r->historyCfg->list.at(0)->imageBytes = png;
     QLXHistoryReportExport exporter(r, r->historyCfg, QLXAppType::slm);
     const QString path = m_dir.filePath(QStringLiteral("pictures.pdf"));
-    exporter.createPdf(path);
+    QCoro::waitFor(exporter.createPdf(path));
     const QByteArray pdf = readTestFile(path);
     QVERIFY(pdf.contains("/Subtype /Image"));
     QVERIFY(!pdf.contains("/DCTDecode"));

@@ -5,6 +5,7 @@
 
 #include "data/cfg/qlx_oct_history_cfg.h"
 #include "data/octave/qlx_oct_history_data.h"
+#include "pages/common/qlx_chart_conventions.h"
 #include "pages/common/qlx_chart_setting.h"
 #include "pages/common/qlx_chart_style.h"
 #include "pages/common/qlx_oct_history_table_view.h"
@@ -36,6 +37,7 @@ private Q_SLOTS:
     void tableAreaWidth();
     void bandCsvAndPictureCopy();
     void levelTimeKind();
+    void longWindowDrawsInAStepOfItsOwn();
     void settingsAndDelete();
 
 private:
@@ -292,6 +294,62 @@ void TstOctHistoryChart::levelTimeKind()
     QCOMPARE(lines[0], QStringLiteral("Time,LAF,LAS"));
     QVERIFY(lines[1].startsWith(rec->startTime + QStringLiteral(",")));
     QVERIFY(lines[6].startsWith(start->addSecs(6).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+}
+
+void TstOctHistoryChart::longWindowDrawsInAStepOfItsOwn()
+{
+    // A window of many rows, with a pause in it: the curves are copied side
+    // by side, each as one curve alone gives it.
+    RecordSpec spec;
+    spec.app = QLXAppType::oct1;
+    spec.rows = 60000;
+    spec.pauses = {{30000, 90}};
+    auto rec = load(spec);
+    QVERIFY(rec);
+    auto cfg = std::make_shared<QLXOctHistoryCfg>();
+    const QStringList keys{QStringLiteral("LAF"), QStringLiteral("LXX"), QStringLiteral("LAS"),
+                           QStringLiteral("LCF")};
+    cfg->getChartCfg(0)->listContent = keys;
+    cfg->addChart(QLXChartType::bar)->listContent = {QStringLiteral("LAeq")};
+
+    auto *line = new QLXOctHistoryChartView(rec, cfg, 0, kw->window.get());
+    auto *bars = new QLXOctHistoryChartView(rec, cfg, 1, kw->window.get());
+    for (auto *v : {line, bars}) {
+        v->setFixedHeight(318);
+        kw->window->layout()->addWidget(v);
+        v->show();
+        // Nothing drawn with the page.
+        QVERIFY(!v->chart());
+    }
+    QTRY_VERIFY(line->chart() && bars->chart());
+    QCOMPARE(line->builds(), 1);
+    QCOMPARE(bars->builds(), 1);
+
+    const qlxhistchart::RowWindow window = qlxhistchart::rowWindow(*rec);
+    QCOMPARE(*window.stopRow - *window.startRow + 1, qint64(60000 + 90));
+    const auto &curves = rec->curveList.timeCurves;
+    const QLXHistSeriesList &series = line->series();
+    QCOMPARE(series.size(), qsizetype(3));
+    for (int i = 0, k = 0; i < keys.size(); ++i) {
+        const auto curve = std::find_if(curves.begin(), curves.end(),
+                                        [&](const QLXSlmHistCurveData &c) { return c.name == keys[i]; });
+        if (curve == curves.end())
+            continue; // its colour slot stays empty
+        const auto alone = qlxhistchart::calData(window, curve->values);
+        QCOMPARE(series[k].name, keys[i]);
+        QCOMPARE(series[k].color, qlxchart::seriesColor(i));
+        QCOMPARE(series[k].keys, alone.keys);
+        QVERIFY(std::equal(series[k].values.begin(), series[k].values.end(), alone.values.begin(),
+                           alone.values.end(), [](double a, double b) { return a == b || (a != a && b != b); }));
+        ++k;
+    }
+    QCOMPARE(series[0].values.size(), qsizetype(60000 + 2)); // the pause by its two ends
+
+    // A copy of a view never drawn (the report's) draws the same lines.
+    std::unique_ptr<QCustomPlot> copy(QLXOctHistoryChartView(rec, cfg, 0).buildChartCopy());
+    QVERIFY(copy);
+    QCOMPARE(copy->plottableCount(), 3);
+    QCOMPARE(copy->plottable(2)->interface1D()->dataCount(), int(series[2].values.size()));
 }
 
 void TstOctHistoryChart::settingsAndDelete()

@@ -17,7 +17,7 @@ QLXFFTPdfHistoryChart::QLXFFTPdfHistoryChart(std::shared_ptr<QLXFFTHistoryData> 
     : QLXRecordPdfHistoryChart(std::move(data), std::move(historyCfg), index, std::move(captureKey),
                                std::move(onCapture), parent)
 {
-    const QLXFFTHistoryChartView view(this->data, this->historyCfg, index);
+    QLXFFTHistoryChartView view(this->data, this->historyCfg, index);
     QCustomPlot *chart = view.buildChartCopy();
     if (chart && view.isSpectrum()) {
         // Unlike the page's spectrum chart, whose level axis follows the data,

@@ -781,8 +781,13 @@ QLXHistoryData::LoadOutcome QLXHistoryData::loadRecord(const QString &filePath, 
             pieces = opts.piecesFor(size, opts.toIdleCores ? QLXRecordLoader::idleCores() : opts.maxPieces,
                                     rowBytes, values);
             inPieces = pieces > 1;
-            if (!inPieces)
-                return true; // in one go after all
+            if (!inPieces) {
+                // In one go after all: the rows get the room that the hint,
+                // kept small for the pieces, did not give them.
+                const qint64 cells = std::max<qint64>(1, qint64(scan.head.cells.size()));
+                parser.reserveInOneGo(std::min(size / rowBytes, size / (2 * cells)) + 1);
+                return true;
+            }
             handover = lines.nextLineStart();
             return false;
         }

@@ -358,6 +358,10 @@ public:
     }
     // Room for `rows` more rows.
     virtual void reserveRows(qint64 rows) { Q_UNUSED(rows); }
+    // Room for about `rowsHint` rows in all, read here: what beginRows would
+    // have reserved, had its hint not been kept small for pieces that did
+    // not come.
+    virtual void reserveInOneGo(qint64 rowsHint) { Q_UNUSED(rowsHint); }
     // The short way's settings for a new piece.
     void preparePiece(QLXRecordPiece &piece) const
     {
@@ -410,6 +414,7 @@ public:
     }
     void resetRows() override { m_curves.reset(); }
     void reserveRows(qint64 rows) override { m_curves.reservePieces(rows); }
+    void reserveInOneGo(qint64 rowsHint) override { m_curves.reserve(rowsHint); }
     void setCheckOnly() override
     {
         QLXRecordParser::setCheckOnly();

@@ -97,13 +97,21 @@ public:
                 fastSlots[j] = slot++;
         fastValues.resize(size_t(slot));
         m_curves.begin(header, std::move(ordinary), false);
+        m_bands = bands;
+        reserveInOneGo(rowsHint);
+        return true;
+    }
+
+    void reserveInOneGo(qint64 rowsHint) override
+    {
         m_curves.reserve(rowsHint);
         if (!m_groups.empty() && !checkOnly) {
             // Each band cell takes at least two bytes, which bounds the rows.
-            const qint64 rows = std::min(rowsHint, fileSize / qint64(2 * bands + 8) + 1);
-            m_table.reserve(size_t(std::max<qint64>(rows, 0)) * m_groups.size());
+            const qint64 rows = std::min(rowsHint, fileSize / qint64(2 * m_bands + 8) + 1);
+            const size_t cells = size_t(std::max<qint64>(rows, 0)) * m_groups.size();
+            if (m_table.capacity() < cells)
+                m_table.reserve(cells);
         }
-        return true;
     }
 
     bool row(const QLXCells &cells, qint64 lineNo, QString *error) override
@@ -186,6 +194,7 @@ public:
     }
 
     qint64 fileSize = 0;
+    size_t m_bands = 0;
 
 private:
     QLXOctHistoryData &m_record;

@@ -166,12 +166,16 @@ public:
         return ms && addCurvesRow(cells, *ms, cell, lineNo, error);
     }
 
-    std::unique_ptr<QLXRecordPiece> makePiece(qint64) override
+    std::unique_ptr<QLXRecordPiece> makePiece(qint64 rowsHint) override
     {
         if (!m_lnType)
             return nullptr;
-        // As here: the curves grow as they go.
-        return newCurvesPiece<StatisticsPiece>(m_curves, 0, *m_lnType);
+        // As here: the curves grow as they go, no room is guessed for them.
+        auto piece = newCurvesPiece<StatisticsPiece>(m_curves, 0, *m_lnType);
+        // But a piece of many rows fills columns of its own, which the join
+        // hands over whole instead of copying every value on its thread.
+        piece->curves.beginLike(m_curves, rowsHint);
+        return piece;
     }
 
     bool joinPiece(QLXRecordPiece &piece, qint64 lineOffset) override

@@ -48,7 +48,7 @@ struct QLXRecordSplit
     // record of a day pays from a few megabytes a piece; of rows too few for
     // that, they pay only where a row's text is long for its values
     // (bytesOfPiece).
-    static QLXRecordSplit wherePays() { return {qint64(12) << 20, qint64(4) << 20, 32, true, 3}; }
+    static QLXRecordSplit wherePays() { return {qint64(12) << 20, qint64(3) << 20, 32, true, 3}; }
     // The pieces of a file of `fileBytes` with `idleCores` idle, whose value
     // rows take about `rowBytes` for `rowValues` values (0: not known yet); 1: in one go.
     int piecesFor(qint64 fileBytes, int idleCores, qint64 rowBytes = 0, qint64 rowValues = 0) const;

@@ -12,7 +12,6 @@
 #include "utils/widgets/qlx_modal_win_widget.h"
 #include "utils/widgets/qlx_qcustomplot.h"
 
-#include <QCoreApplication>
 #include <QHash>
 
 #include <algorithm>
@@ -209,10 +208,6 @@ void styleLevelTimeAxes(QCustomPlot *plot, const RowWindow &window)
 QCustomPlot *levelTimeChart(const QLXHistSeriesList &series, const RowWindow &window, QWidget *parent)
 {
     auto *plot = new QCustomPlot(parent);
-    // A new plot queues a drawing of itself; its first show draws it anyway
-    // (as a copy's picture does), and a second drawing of a record of days
-    // costs the window as much again.
-    QCoreApplication::removePostedEvents(plot, QEvent::MetaCall);
     plot->setObjectName(QStringLiteral("historyLevelTimeChart"));
     qlxchart::styleChartArea(plot);
     addSeries(plot, series);

@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <utility>
+
 QLXHistoryChartView::QLXHistoryChartView(std::shared_ptr<QLXHistoryData> data,
                                          std::shared_ptr<QLXHistoryCfg> historyCfg, int index,
                                          QWidget *parent)
@@ -50,6 +52,7 @@ void QLXHistoryChartView::requestRebuild()
     // both. A hidden view (a page in the background, or a grid on its way out
     // after a list change) draws when it is shown again.
     m_dirty = true;
+    m_collected = false; // what was collected is not what is to be drawn
     if (m_rebuildQueued)
         return;
     m_rebuildQueued = true;
@@ -75,7 +78,7 @@ void QLXHistoryChartView::runOwnStepSoon()
 {
     // One view a step, each on a timer of its own, so the window's other
     // events (its paint, input, timers) come in between; posted calls would
-    // all run in one pass.
+    // all run in one pass. A view takes two: its series, then its drawing.
     static bool armed = false;
     if (armed || ownSteps().empty())
         return;
@@ -87,11 +90,19 @@ void QLXHistoryChartView::runOwnStepSoon()
             ownSteps().pop_front();
             if (!view)
                 continue;
-            view->m_rebuildQueued = false;
-            if (view->m_dirty && view->isVisible()) {
-                view->rebuild();
+            if (!view->m_dirty || !view->isVisible()) {
+                view->m_rebuildQueued = false;
+                continue;
+            }
+            if (!view->m_collected && view->hasChartCfg()) {
+                view->collectSeries();
+                view->m_collected = true;
+                ownSteps().push_front(view);
                 break;
             }
+            view->m_rebuildQueued = false;
+            view->rebuild();
+            break;
         }
         runOwnStepSoon();
     });
@@ -130,9 +141,12 @@ void QLXHistoryChartView::rebuild()
     }
     m_frame = nullptr;
     m_chart = nullptr;
-    seriesList.clear();
-
+    // Collected in a step before (and nothing changed since), or now.
     const bool has = hasChartCfg();
+    const bool collected = std::exchange(m_collected, false) && has;
+    if (!collected)
+        seriesList.clear();
+
     if (!has && !frameWhenMissing()) {
         m_trackball->setPlot(nullptr);
         auto *empty = new QWidget(this);
@@ -140,7 +154,7 @@ void QLXHistoryChartView::rebuild()
         place(empty);
         return;
     }
-    if (has)
+    if (has && !collected)
         collectSeries();
     QCustomPlot *plot = buildChart(m_trackball);
     m_trackball->setPlot(plot);
@@ -186,7 +200,7 @@ QCustomPlot *QLXHistoryChartView::buildChartCopy()
 {
     // Not drawn yet (a copy made before its step, or a view never shown):
     // the copy shows the window as it stands.
-    if (m_builds == 0 && m_dirty && hasChartCfg())
+    if (m_builds == 0 && m_dirty && !m_collected && hasChartCfg())
         collectSeries();
     return buildChart(nullptr);
 }

@@ -114,6 +114,7 @@ private:
 
     bool m_dirty = false;
     bool m_ownStep = false;
+    bool m_collected = false; // seriesList holds what the coming drawing shows
     bool m_rebuildQueued = false;
     int m_builds = 0;
 };

@@ -150,10 +150,14 @@ QCoro::Task<void> QLXHistoryReportExport::_prepareCreatePdf(QString path)
             if (*closePanel)
                 std::exchange(*closePanel, nullptr)();
         };
-        if (*settled || !self) {
+        if (!self) {
             close();
             return;
         }
+        // A second tap, or a capture that ends while the file is written:
+        // the write under way closes the panel when the file is there.
+        if (*settled)
+            return;
         *settled = true;
         // The panel stays open until the file is written, so nothing
         // beneath it is used meanwhile; the window keeps answering.

@@ -194,11 +194,11 @@ public:
     }
 
     qint64 fileSize = 0;
-    size_t m_bands = 0;
 
 private:
     QLXOctHistoryData &m_record;
     std::vector<OctGroup> m_groups;
+    size_t m_bands = 0; // band columns of the header
     QLXSpectrumTable m_table;
     std::vector<double> m_levels;
 };

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The installed program: installs the build folder into a temporary prefix,
-# checks the desktop entry, icons, metainfo and font licences there, then
+# checks the desktop entry (also for a prefix of odd characters), icons,
+# metainfo, manual page and font links there, then
 # starts the installed binary offscreen with a fresh HOME. It must draw its
 # window with the pictures and fonts of the prefix (never those of the build
 # folder), write its settings, and end cleanly on SIGTERM.
@@ -29,35 +30,89 @@ for f in bin/tarvik \
   share/icons/hicolor/scalable/apps/$id.svg share/icons/hicolor/256x256/apps/$id.png \
   share/tarvik/icons/tarvik.svg share/tarvik/images/pdf_logo.png \
   share/tarvik/fonts/ui_latin.ttf share/tarvik/fonts/msyh.ttf \
-  share/tarvik/fonts/fonts-wqy-microhei.copyright share/tarvik/fonts/fonts-dejavu-core.copyright \
-  share/doc/tarvik/copyright share/doc/tarvik/changelog.gz; do
+  share/doc/tarvik/copyright share/doc/tarvik/changelog.gz share/man/man1/tarvik.1.gz; do
   [ -s "$prefix/$f" ] || fail "not installed: $f"
 done
 # A PNG's IHDR holds its width and height as big-endian words at byte 16.
 size=$(od -An -tu1 -j16 -N8 "$prefix/share/icons/hicolor/256x256/apps/$id.png" | tr -s ' ')
 [ "$size" = " 0 0 1 0 0 0 1 0" ] || fail "the bitmap icon is not 256 x 256 ($size)"
 
+# The fonts are links to Debian's files, not copies.
+for pair in msyh.ttf:/usr/share/fonts/truetype/wqy/wqy-microhei.ttc \
+  ui_latin.ttf:/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf; do
+  link=$prefix/share/tarvik/fonts/${pair%%:*}
+  [ -L "$link" ] && [ "$(readlink -f "$link")" = "$(readlink -f "${pair#*:}")" ] ||
+    fail "${pair%%:*} is not a link to ${pair#*:}"
+done
+gzip -t "$prefix/share/man/man1/tarvik.1.gz" 2>/dev/null || fail "no readable manual page"
+if command -v man >/dev/null; then
+  man --warnings -l "$prefix/share/man/man1/tarvik.1.gz" 2>"$tmp/man" >/dev/null || fail "man cannot show the page"
+  [ ! -s "$tmp/man" ] || { cat "$tmp/man" >&2; fail "the manual page has warnings"; }
+fi
+
+# What the desktop entry's Exec runs: its string escapes undone, then the
+# quoting of its one argument and the doubled percent signs.
+exec_of() {
+  python3 - "$1" <<'PY'
+import sys
+value = next(l for l in open(sys.argv[1], encoding="utf-8").read().split("\n") if l.startswith("Exec="))[5:]
+plain, i = "", 0
+escapes = {"s": " ", "n": "\n", "t": "\t", "r": "\r", "\\": "\\"}
+while i < len(value):
+    if value[i] == "\\" and value[i + 1:i + 2] in escapes:
+        plain += escapes[value[i + 1]]
+        i += 2
+    else:
+        plain += value[i]
+        i += 1
+reserved = " \t\n\"'\\><~|&;$*?#()`"
+if plain.startswith('"'):
+    if len(plain) < 2 or not plain.endswith('"'):
+        sys.exit("unclosed quote")
+    body, arg, i = plain[1:-1], "", 0
+    while i < len(body):
+        if body[i] == "\\" and body[i + 1:i + 2] in '"`$\\':
+            arg += body[i + 1]
+            i += 2
+        elif body[i] in '"`$\\':
+            sys.exit("unescaped %r inside quotes" % body[i])
+        else:
+            arg += body[i]
+            i += 1
+elif any(c in plain for c in reserved):
+    sys.exit("a reserved character outside quotes")
+else:
+    arg = plain
+out, i = "", 0
+while i < len(arg):
+    if arg[i] == "%":
+        if arg[i + 1:i + 2] != "%":
+            sys.exit("a field code in the path")
+        i += 1
+    out += arg[i]
+    i += 1
+sys.stdout.write(out)
+PY
+}
 desktop-file-validate "$prefix/share/applications/$id.desktop" || fail "desktop-file-validate"
 # The menu entry must start the installed binary, the prefix being off the PATH.
-exec_line=$(sed -n 's/^Exec=//p' "$prefix/share/applications/$id.desktop")
-[ "$exec_line" = "$prefix/bin/tarvik" ] || fail "the desktop entry starts '$exec_line', not $prefix/bin/tarvik"
+exec_path=$(exec_of "$prefix/share/applications/$id.desktop") || fail "the desktop entry's Exec does not read"
+[ "$exec_path" = "$prefix/bin/tarvik" ] || fail "the desktop entry starts '$exec_path', not $prefix/bin/tarvik"
+# Any prefix: one that holds the characters the entry's rules treat apart
+# (all but the backslash, which CMake's install takes for a separator).
+odd="$tmp/odd pre%fix \$HOME \"q\" 'a' \`b\` ;&|<>~*?#()"
+cmake --install "$build" --prefix "$odd" >/dev/null || fail "cmake --install into '$odd'"
+desktop-file-validate "$odd/share/applications/$id.desktop" || fail "desktop-file-validate with the prefix '$odd'"
+exec_path=$(exec_of "$odd/share/applications/$id.desktop") || fail "the desktop entry's Exec does not read for '$odd'"
+[ "$exec_path" = "$odd/bin/tarvik" ] || fail "the desktop entry starts '$exec_path', not $odd/bin/tarvik"
+[ -x "$exec_path" ] || fail "no program at '$exec_path'"
+rm -rf "$odd"
 # Every shipped file once: no asset is a byte copy of another.
 dups=$(find "$prefix/share/tarvik" -type f -size +64k -exec md5sum {} + | sort | uniq -w32 -D)
 [ -z "$dups" ] || fail "files shipped twice: $dups"
-copyright=$prefix/share/doc/tarvik/copyright
-for f in fonts/msyh.ttf fonts/ui_latin.ttf; do
-  grep -qF "Files: usr/share/tarvik/$f" "$copyright" || fail "copyright does not cover $f"
-done
-# The GPL is named by Debian's own copy of its text, and every licence
-# paragraph is there whole, each name once.
-grep -qF "/usr/share/common-licenses/GPL-3" "$copyright" || fail "copyright does not point to common-licenses/GPL-3"
-paragraph() { awk -v name="License: $2" '$0 == name {on = 1} on && $0 == "" {exit} on' "$1"; }
-for licence in "GPL-3+ with Font exception" "Apache-2.0"; do
-  [ "$(paragraph "$copyright" "$licence")" = "$(paragraph /usr/share/doc/fonts-wqy-microhei/copyright "$licence")" ] ||
-    fail "the licence paragraph '$licence' is not the font's own"
-done
-names=$(awk 'prev == "" && /^License: / {print} {prev = $0}' "$copyright" | sort | uniq -d)
-[ -z "$names" ] || fail "licence paragraphs given twice: $names"
+# The program's own licence is named by Debian's own copy of its text.
+grep -qF "/usr/share/common-licenses/GPL-3" "$prefix/share/doc/tarvik/copyright" ||
+  fail "copyright does not point to common-licenses/GPL-3"
 # The changelog of a native package, its newest entry the version built.
 changelog=$prefix/share/doc/tarvik/changelog.gz
 gzip -t "$changelog" 2>/dev/null || fail "no readable changelog.gz"
@@ -99,4 +154,26 @@ if grep -qF "$(cd "$build" && pwd -P)" "$tmp/log"; then fail "the build folder i
 data=$home/.local/share/MORVANE/Tarvik
 [ -s "$data/usrConfig.cfg" ] || fail "no settings file in $data"
 [ -s "$data/realCfg.json" ] || fail "no live view configurations in $data"
+
+# The menu entry's StartupWMClass is the class of the window the program
+# shows, so a desktop ties the window to its entry.
+wmclass=$(sed -n 's/^StartupWMClass=//p' "$prefix/share/applications/$id.desktop")
+[ -n "$wmclass" ] || fail "the desktop entry has no StartupWMClass"
+if command -v xvfb-run >/dev/null && command -v xprop >/dev/null && command -v xwininfo >/dev/null; then
+  env -i PATH="$PATH" HOME="$home" XDG_RUNTIME_DIR="$tmp/run" TZ=UTC LOG="$tmp/x11.log" \
+    QT_LOGGING_RULES="tarvik.*.info=true" ${ASAN_OPTIONS:+ASAN_OPTIONS="$ASAN_OPTIONS"} \
+    xvfb-run -a sh -c '
+      "$0" >"$LOG" 2>&1 &
+      pid=$!
+      for _ in $(seq 1 600); do grep -q "window shown" "$LOG" && break; sleep 0.1; done
+      for w in $(xwininfo -root -children | sed -n "s/^ *\(0x[0-9a-f]*\) .*/\1/p"); do
+        xprop -id "$w" WM_CLASS
+      done
+      kill -TERM "$pid"; wait "$pid"' "$prefix/bin/tarvik" >"$tmp/wmclass" 2>&1 || true
+  if grep -q "window shown" "$tmp/x11.log" 2>/dev/null; then
+    grep -qF ", \"$wmclass\"" "$tmp/wmclass" || { cat "$tmp/wmclass" >&2; fail "no window of class $wmclass"; }
+  else
+    echo "note: no X server could be started; the window's class was not checked"
+  fi
+fi
 echo "PASS: installed into $prefix, $pictures pictures drawn"

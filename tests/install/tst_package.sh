@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Debian package as lintian sees it: made from the build folder with
-# cpack into a temporary folder, it must pass without an error. Skipped
+# cpack into a temporary folder, it must pass without an error or a warning. Skipped
 # where lintian is not installed (the README's commands do not install it),
 # and in builds that are not Release builds.
 # Usage: tst_package.sh BUILD_DIR
@@ -23,10 +23,10 @@ trap 'rm -rf "$tmp"' EXIT
   exit 1
 }
 deb=$(ls "$tmp"/out/*.deb)
-if ! lintian --fail-on error --tag-display-limit 0 "$deb" >"$tmp/lintian" 2>&1; then
+if ! lintian --fail-on error,warning --tag-display-limit 0 "$deb" >"$tmp/lintian" 2>&1; then
   cat "$tmp/lintian" >&2
   echo "FAIL: lintian reports errors on $(basename "$deb")" >&2
   exit 1
 fi
 cat "$tmp/lintian"
-echo "PASS: $(basename "$deb"), no lintian error"
+echo "PASS: $(basename "$deb"), no lintian error or warning"

@@ -36,6 +36,12 @@ const QColor &DeviceTreeTile::disconnectedColor()
     return c;
 }
 
+const QColor &DeviceTreeTile::staleColor()
+{
+    static const QColor c = QColor::fromRgba(0xFFF0A030);
+    return c;
+}
+
 DeviceTreeTile::DeviceTreeTile(QLXDeviceTreeEntry entry, std::function<void()> onOpen,
                                std::function<void()> onExpand,
                                Observable<std::shared_ptr<QLXDeviceNode>> *selectedNode, QWidget *parent)
@@ -68,7 +74,7 @@ DeviceTreeTile::DeviceTreeTile(QLXDeviceTreeEntry entry, std::function<void()> o
         row->addWidget(text, 0, Qt::AlignVCenter);
         refreshDot();
         if (m_device)
-            ever(m_device->connectStatus, this, [this] { refreshDot(); });
+            everAll({m_device->connectStatus.notifier(), m_device->realStale.notifier()}, this, [this] { refreshDot(); });
     } else {
         if (!node.image.isEmpty()) {
             row->addWidget(iconLabel(node.image, QSize(16, 16), Qt::white, this), 0, Qt::AlignVCenter);
@@ -152,7 +158,7 @@ void DeviceTreeTile::refreshDot()
     if (!m_dot)
         return;
     const bool on = m_device && m_device->connectStatus.value() == QLXDeviceConnectStatus::connected;
-    m_dotColor = on ? connectedColor() : disconnectedColor();
+    m_dotColor = !on ? disconnectedColor() : m_device->realStale.value() ? staleColor() : connectedColor();
     m_dot->setPixmap(QLXAssets::pixmap(QStringLiteral("images/connected_icon.png"), QSize(8, 8), m_dotColor,
                                        devicePixelRatioF()));
 }

@@ -25,6 +25,8 @@ public:
     static constexpr int kIndent = 40;
     static const QColor &connectedColor();
     static const QColor &disconnectedColor();
+    // Connected, but no live values for a while.
+    static const QColor &staleColor();
 
     DeviceTreeTile(QLXDeviceTreeEntry entry, std::function<void()> onOpen, std::function<void()> onExpand,
                    Observable<std::shared_ptr<QLXDeviceNode>> *selectedNode, QWidget *parent = nullptr);

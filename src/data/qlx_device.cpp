@@ -42,6 +42,8 @@ QLXDevice::~QLXDevice()
         reconnectTimer->stop();
     if (heartbeatTimer)
         heartbeatTimer->stop();
+    if (m_staleTimer)
+        m_staleTimer->stop();
     if (m_pendingSocket)
         releaseSocket(m_pendingSocket);
     if (socket)
@@ -172,6 +174,8 @@ void QLXDevice::onSocketEnded(QTcpSocket *s)
 void QLXDevice::endConnection()
 {
     stopHeartBeat();
+    if (m_staleTimer)
+        m_staleTimer->stop();
     if (socket)
         releaseSocket(socket);
     socket = nullptr;
@@ -532,6 +536,7 @@ void QLXDevice::dispatchLiveValues(const ojson &payload)
     const QLXAppType before = appType.value();
     const QString app = requireText(payload, "app").toUpper();
     const QLXDeviceStatus status = deviceStatus.value();
+    liveFrameBegins();
     if (app == QLatin1String("SLM")) {
         enterApp(QLXAppType::slm);
         slmData->updateCurves(status, requireObject(payload, "data"));
@@ -572,9 +577,67 @@ void QLXDevice::dispatchLiveValues(const ojson &payload)
             h->querySDData(this, 0, unread); // not waited for
         }
     }
+    liveFrameEnded();
     realDataTick.set(!realDataTick.value());
     if (auto *host = QLXDeviceHost::current())
         host->realDataArrived(this);
+}
+
+int QLXDevice::staleAfterMs() const
+{
+    // The median of the recent gaps between frames that came in time.
+    std::array<qint64, 8> gaps = m_liveGaps;
+    const int n = m_liveGapCount;
+    qint64 usual = 0;
+    if (n > 0) {
+        std::nth_element(gaps.begin(), gaps.begin() + n / 2, gaps.begin() + n);
+        usual = gaps[n / 2];
+    }
+    return int(std::max<qint64>(timing().staleMs, 3 * usual));
+}
+
+void QLXDevice::liveFrameBegins()
+{
+    if (!m_sinceLive.isValid()) {
+        m_sinceLive.start();
+        return;
+    }
+    const qint64 gap = m_sinceLive.restart();
+    // Once the stream's pace is known, the level curves are not joined
+    // across a silence longer than it allows.
+    if (m_liveGapCount >= 2 && gap > staleAfterMs())
+        slmData->breakLines();
+    // Every gap counts: a slow stream's pace is learned, and one silence
+    // does not move the median.
+    if (m_liveGapCount < int(m_liveGaps.size())) {
+        m_liveGaps[m_liveGapCount++] = gap;
+    } else {
+        std::move(m_liveGaps.begin() + 1, m_liveGaps.end(), m_liveGaps.begin());
+        m_liveGaps.back() = gap;
+    }
+}
+
+void QLXDevice::liveFrameEnded()
+{
+    if (!m_staleTimer) {
+        m_staleTimer = new QTimer(this);
+        m_staleTimer->setSingleShot(true);
+        connect(m_staleTimer, &QTimer::timeout, this, &QLXDevice::markStale);
+    }
+    m_staleTimer->start(staleAfterMs());
+    slmData->stale = false;
+    realStale.set(false);
+}
+
+void QLXDevice::markStale()
+{
+    if (connectStatus.value() != QLXDeviceConnectStatus::connected)
+        return;
+    qlxlog::info(QStringLiteral("meter %1: no live values for %2 ms").arg(sn).arg(staleAfterMs()));
+    slmData->stale = true;
+    realStale.set(true);
+    // The views read the live values again, and show them as old.
+    realDataTick.set(!realDataTick.value());
 }
 
 void QLXDevice::dispatchFft(QByteArrayView frame)

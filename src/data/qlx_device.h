@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QElapsedTimer>
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QObject>
@@ -17,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -63,6 +65,9 @@ public:
         int reconnectMs = 8000;
         int heartbeatMs = 10000;
         quint16 streamPort = 9050;
+        // Live values older than this (or three usual frame gaps, if longer)
+        // are shown as stale.
+        int staleMs = 3000;
     };
     static Timing &timing();
 
@@ -72,6 +77,9 @@ public:
 
     Observable<std::shared_ptr<QLXBaseData>> historyData; // the record the tree shows
     Observable<bool> realDataTick{false};
+    // No live-values frame for longer than the stream usually leaves
+    // between two: the shown values are old. Cleared by the next frame.
+    Observable<bool> realStale{false};
     QTimer *reconnectTimer = nullptr;
     QTimer *heartbeatTimer = nullptr;
     QPointer<QTcpSocket> socket;
@@ -165,7 +173,17 @@ private:
     static QLXHttpDevice *http();
     void updateConnectedStatus();
 
+    // Live-values frames: the gap since the last, the usual gap, staleness.
+    void liveFrameBegins();
+    void liveFrameEnded();
+    void markStale();
+    int staleAfterMs() const;
+
     QLXFrameSplitter m_receiveBuffer;
+    QTimer *m_staleTimer = nullptr;
+    QElapsedTimer m_sinceLive;
+    std::array<qint64, 8> m_liveGaps{};
+    int m_liveGapCount = 0;
     QPointer<QTcpSocket> m_pendingSocket; // an attempt not yet connected
     int m_connectAttempts = 0;
     bool m_chainRunning = false;

@@ -232,8 +232,15 @@ void TstDeviceTree::rowsOfAMeterAndItsStatusDot()
     meter->connectStatus.set(QLXDeviceConnectStatus::connected);
     QCOMPARE(rootTile->dotColor(), DeviceTreeTile::connectedColor());
     QCOMPARE(page->tiles(), before);
+    // A silent stream on a link still up: a third colour, until values come.
+    meter->realStale.set(true);
+    QCOMPARE(rootTile->dotColor(), DeviceTreeTile::staleColor());
+    meter->realStale.set(false);
+    QCOMPARE(rootTile->dotColor(), DeviceTreeTile::connectedColor());
+    meter->realStale.set(true);
     meter->connectStatus.set(QLXDeviceConnectStatus::disconnect);
     QCOMPARE(rootTile->dotColor(), DeviceTreeTile::disconnectedColor());
+    meter->realStale.set(false);
 
     // A long name is cut, the tooltip keeps all of it.
     meter->name.set(QStringLiteral("A very long meter name on the roof of the east wing"));

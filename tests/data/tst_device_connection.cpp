@@ -13,6 +13,7 @@
 #include "support/test_meter_stream.h"
 
 #include <QElapsedTimer>
+#include <cmath>
 #include <QSignalSpy>
 #include <QtTest>
 #include <memory>
@@ -78,6 +79,8 @@ private Q_SLOTS:
     void deletingAConnectedMeter();
     void meterDeletedWhileItsQueriesWait();
     void frozenMeterGetsNoPileOfQueries();
+    void silentStreamMarksItsValuesStale_data();
+    void silentStreamMarksItsValuesStale();
 
 private:
     std::unique_ptr<QLXDevice> makeDevice(bool enable = false)
@@ -357,6 +360,57 @@ void TstDeviceConnection::frozenMeterGetsNoPileOfQueries()
     QCOMPARE(mostOpen, 1);
     d.reset();
     QLXHttpDevice::timing() = QLXHttpDevice::Timing();
+}
+
+
+void TstDeviceConnection::silentStreamMarksItsValuesStale_data()
+{
+    QTest::addColumn<int>("intervalMs");
+    QTest::addColumn<int>("staleAfterMs");
+    // The fixed limit, and three usual gaps of a slow stream, which is longer.
+    QTest::newRow("frequent frames") << 50 << 400;
+    QTest::newRow("slow frames") << 500 << 1500;
+}
+
+void TstDeviceConnection::silentStreamMarksItsValuesStale()
+{
+    QFETCH(int, intervalMs);
+    QFETCH(int, staleAfterMs);
+    QLXDevice::timing().heartbeatMs = 60000;
+    QLXDevice::timing().staleMs = 400;
+    auto d = makeDevice(true);
+    d->startTcpSocket();
+    QTRY_VERIFY_WITH_TIMEOUT(isConnected(*d), kWaitMs);
+    m_meter->startStreaming(slm(1), intervalMs);
+    const auto laf = [&d] {
+        const QLXTimeSeriesCurve *c = d->slmData->getSeries(QStringLiteral("LAF"));
+        return c ? c->values : QList<double>();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(laf().size() >= 6, 6 * kWaitMs);
+    QVERIFY(!d->realStale.value());
+
+    QElapsedTimer silent;
+    m_meter->stall();
+    silent.start();
+    const qsizetype before = laf().size();
+    QTRY_VERIFY_WITH_TIMEOUT(d->realStale.value(), staleAfterMs + kWaitMs);
+    // Not before the limit; a frame in flight at the stall may come late.
+    QVERIFY2(silent.elapsed() >= staleAfterMs - 60, qPrintable(QString::number(silent.elapsed())));
+    QVERIFY(d->slmData->stale);
+    QVERIFY(isConnected(*d));
+    QVERIFY(laf().size() - before <= 1);
+
+    m_meter->startStreaming(slm(2), intervalMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!d->realStale.value(), kWaitMs);
+    QVERIFY(!d->slmData->stale);
+    // The line is broken across the silence: a point without a value between
+    // the last level before it and the first after.
+    const QList<double> values = laf();
+    const qsizetype firstAfter = values.indexOf(2.0);
+    QVERIFY(firstAfter > 0);
+    QVERIFY(std::isnan(values[firstAfter - 1]));
+    QCOMPARE(values[firstAfter - 2], 1.0);
+    QCOMPARE(d->connectAttempts(), 1);
 }
 
 QTEST_GUILESS_MAIN(TstDeviceConnection)

@@ -51,6 +51,13 @@ void QLXSLMData::updateCurves(QLXDeviceStatus status, const ojson &values)
     }
 }
 
+void QLXSLMData::breakLines()
+{
+    for (const auto &c : curves)
+        if (!c->values.isEmpty() && !c->times.isEmpty() && !std::isnan(c->values.last()))
+            c->addData(c->times.last().addMSecs(1), std::numeric_limits<double>::quiet_NaN());
+}
+
 QString QLXSLMData::getLatestRealData(QLXDeviceStatus status, const QString &key) const
 {
     const QString none = QStringLiteral("-");

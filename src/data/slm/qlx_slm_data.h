@@ -20,12 +20,17 @@ public:
 
     PaginatedList<QLXSlmRealSdData> sdList;
     std::vector<std::unique_ptr<QLXTimeSeriesCurve>> curves; // in order of first arrival
+    // The newest values are old: the stream has been silent for a while.
+    bool stale = false;
 
     // One live-values payload (quantity key -> number). Running keys get NaN
     // while the meter is not running. Throws std::invalid_argument when the
     // payload is not an object or a value is not a number; the entries before
     // it stay applied.
     void updateCurves(QLXDeviceStatus status, const ojson &values);
+    // Ends every curve with a point without a value, so the next one is not
+    // joined to the last.
+    void breakLines();
     // False for the nine time-weighted levels, which mean something at any time.
     static bool isRunningKey(const QString &key);
     QLXTimeSeriesCurve *getSeries(const QString &key) const;

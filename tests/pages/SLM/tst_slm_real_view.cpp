@@ -74,6 +74,7 @@ private Q_SLOTS:
     void tilesShowTheLatestLevels();
     void emptiedTileListShowsLaf();
     void chartSeriesKeepTheirColourSlots();
+    void staleValuesAreShownAsOld();
     void addAndDeleteCharts();
     void tileSettingsButtonShowsOnThePage_data();
     void tileSettingsButtonShowsOnThePage();
@@ -187,6 +188,37 @@ void TstSlmRealView::chartSeriesKeepTheirColourSlots()
     // A position outside the chart list draws nothing.
     auto *stray = show(new QLXSlmRealChartView(meter.get(), 5));
     QCOMPARE(stray->plot()->plottableCount(), 0);
+}
+
+void TstSlmRealView::staleValuesAreShownAsOld()
+{
+    slm()->charts.clear();
+    slm()->add()->listContent = {QStringLiteral("LAF")};
+    setCurve(meter.get(), QStringLiteral("LAF"), {40, 41});
+    auto cfg = std::make_shared<QLXSLMChartCfg>(QStringList{QStringLiteral("LAF")});
+    auto *tiles = show(new QLXSlmRealDigitalView(meter.get(), cfg));
+    auto *chart = show(new QLXSlmRealChartView(meter.get(), 0));
+    auto *value = tiles->findChild<QLXText *>(QStringLiteral("realDigitalValue"));
+    QVERIFY(value);
+    const QColor fresh = chart->plot()->graph(0)->pen().color();
+    QCOMPARE(value->style().color, QColor(Qt::black));
+
+    // What the meter object does when its stream goes silent.
+    const auto setStale = [this](bool stale) {
+        meter->slmData->stale = stale;
+        meter->realStale.set(stale);
+        tick(meter.get());
+    };
+    setStale(true);
+    QCOMPARE(tiles->tileValues(), QStringList{QStringLiteral("41.0")});
+    QCOMPARE(value->style().color, qlxreal::staleColor());
+    QTRY_COMPARE(chart->plot()->graph(0)->pen().color(), qlxreal::staleColor());
+    QCOMPARE(chart->plot()->graph(0)->pen().style(), Qt::DashLine);
+
+    setStale(false);
+    QCOMPARE(value->style().color, QColor(Qt::black));
+    QTRY_COMPARE(chart->plot()->graph(0)->pen().color(), fresh);
+    QCOMPARE(chart->plot()->graph(0)->pen().style(), Qt::SolidLine);
 }
 
 void TstSlmRealView::addAndDeleteCharts()

@@ -75,6 +75,12 @@ void rangeToData(QCustomPlot *plot)
 }
 } // namespace
 
+const QColor &staleColor()
+{
+    static const QColor c = QColor::fromRgba(0xFFA8ADB3);
+    return c;
+}
+
 void fillLevelPlot(QCustomPlot *plot, const QLXSLMData *data, const QStringList &keys, LevelLegend legend)
 {
     if (!plot)
@@ -100,9 +106,18 @@ void fillLevelPlot(QCustomPlot *plot, const QLXSLMData *data, const QStringList 
                                        }
                                        return std::nullopt;
                                    });
-    for (int i = 0; i < plot->plottableCount(); ++i)
-        if (hidden.contains(plot->plottable(i)->name()))
-            plot->plottable(i)->setVisible(false);
+    for (int i = 0; i < plot->plottableCount(); ++i) {
+        QCPAbstractPlottable *series = plot->plottable(i);
+        if (hidden.contains(series->name()))
+            series->setVisible(false);
+        if (data && data->stale) {
+            // Faded: these levels are no longer current.
+            QPen pen = series->pen();
+            pen.setColor(staleColor());
+            pen.setStyle(Qt::DashLine);
+            series->setPen(pen);
+        }
+    }
     if (legend == LevelLegend::kit)
         qlxchart::kitLegend(plot);
     else

@@ -5,6 +5,7 @@
 // position. And the pointer region a live chart sits in, with the trackball
 // and its re-show while live data arrives.
 
+#include <QColor>
 #include <QStringList>
 #include <QWidget>
 
@@ -30,6 +31,9 @@ void setUpLivePainting(QCustomPlot *plot);
 // nothing and keeps its colour slot), ranges the axes to the data and
 // replots. Series that the legend hid stay hidden when their key remains.
 void fillLevelPlot(QCustomPlot *plot, const QLXSLMData *data, const QStringList &keys, LevelLegend legend);
+// Live values that are old (the stream went silent) are drawn in this colour,
+// or their series faded to it.
+const QColor &staleColor();
 // The names of the shown series, in order (tests and the trackball).
 QStringList seriesNames(QCustomPlot *plot);
 // Keeps the legend items wrapped and centred for the plot's width.

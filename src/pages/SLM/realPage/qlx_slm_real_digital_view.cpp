@@ -2,6 +2,7 @@
 
 #include "data/cfg/qlx_slm_chart_cfg.h"
 #include "data/qlx_device.h"
+#include "pages/SLM/realPage/qlx_real_level_chart.h"
 #include "pages/SLM/realPage/qlx_real_section_header.h"
 #include "pages/SLM/realPage/qlx_real_view_actions.h"
 #include "pages/qlx_meter_app_scope.h"
@@ -165,6 +166,8 @@ void QLXSlmRealDigitalView::updateValues()
     for (int i = 0; i < m_values.size(); ++i) {
         const QString key = static_cast<Tile *>(m_tiles[i])->key;
         m_values[i]->setKey(m_device ? m_device->getLatestRealData(key) : QStringLiteral("-"));
+        m_values[i]->setTextColor(m_device && m_device->realStale.value() ? qlxreal::staleColor()
+                                                                           : QColor(Qt::black));
     }
 }
 

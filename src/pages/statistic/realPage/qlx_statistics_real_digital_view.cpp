@@ -4,6 +4,7 @@
 #include "cfg/qlx_real_global_setup.h"
 #include "data/cfg/qlx_statistics_chart_cfg.h"
 #include "data/qlx_device.h"
+#include "pages/SLM/realPage/qlx_real_level_chart.h"
 #include "pages/device/qlx_flow_layout.h"
 #include "pages/statistic/qlx_statistics_dialogs.h"
 #include "utils/button/qlx_icon_button.h"
@@ -153,8 +154,11 @@ void QLXStatisticsRealDigitalView::rebuildTiles()
 
 void QLXStatisticsRealDigitalView::updateValues()
 {
-    for (int i = 0; i < m_values.size(); ++i)
+    const bool stale = m_device && m_device->realStale.value();
+    for (int i = 0; i < m_values.size(); ++i) {
         m_values[i]->setKey(m_device ? m_device->getLatestRealData(m_keys[i]) : QStringLiteral("-"));
+        m_values[i]->setTextColor(stale ? qlxreal::staleColor() : QColor(Qt::black));
+    }
 }
 
 QString QLXStatisticsRealDigitalView::tileKey(int i) const

@@ -142,7 +142,9 @@ QString QLXFunctions::formatFixed1(double v)
     if (q < 9007199254740992.0 && q == std::trunc(q) && std::fmod(q, 2.0) == 1.0)
         return tenthsText(v < 0, (long long)q * 10 / 4 + 1);
     auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 1);
-    return QString::fromLatin1(buf, int(r.ptr - buf));
+    const QString text = QString::fromLatin1(buf, int(r.ptr - buf));
+    // A level that rounds to zero reads "0.0", whatever side it came from.
+    return text == QLatin1String("-0.0") ? QStringLiteral("0.0") : text;
 }
 
 QString QLXFunctions::stringAsFixed(const QString &text)

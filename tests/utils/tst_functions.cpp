@@ -141,6 +141,8 @@ void TstFunctions::stringAsFixed_data()
     QTest::newRow("49.87") << QStringLiteral("49.87") << QStringLiteral("49.9");
     QTest::newRow("integer") << QStringLiteral("100") << QStringLiteral("100.0");
     QTest::newRow("zero") << QStringLiteral("0") << QStringLiteral("0.0");
+    QTest::newRow("negative rounding to zero") << QStringLiteral("-0.04") << QStringLiteral("0.0");
+    QTest::newRow("negative zero") << QStringLiteral("-0.0") << QStringLiteral("0.0");
     QTest::newRow("NaN") << QStringLiteral("NaN") << QStringLiteral("NaN");
     QTest::newRow("large") << QStringLiteral("1e21") << QStringLiteral("1e+21");
     QTest::newRow("below large") << QStringLiteral("123456789.96") << QStringLiteral("123456790.0");
@@ -165,7 +167,7 @@ void TstFunctions::everyHundredthRoundsAsWritten()
     for (int n = -32767; n <= 32767; ++n) {
         const int tenths = (std::abs(n) + 5) / 10;
         const QString expected =
-            QStringLiteral("%1%2.%3").arg(n < 0 ? "-" : "").arg(tenths / 10).arg(tenths % 10);
+            QStringLiteral("%1%2.%3").arg(n < 0 && tenths > 0 ? "-" : "").arg(tenths / 10).arg(tenths % 10);
         const QString got = QLXFunctions::formatFixed1(double(n) / 100.0);
         if (got != expected)
             QFAIL(qPrintable(QStringLiteral("%1 hundredths: %2, not %3").arg(n).arg(got, expected)));

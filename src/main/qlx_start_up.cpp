@@ -305,6 +305,9 @@ std::unique_ptr<QMessageBox> alreadyRunningBox(const QString &localeName)
     auto box = std::make_unique<QMessageBox>(QMessageBox::Information, QStringLiteral("Tarvik"),
                                              localeText(localeName, QStringLiteral("程序已在运行")));
     box->setTextFormat(Qt::PlainText);
+    // The start waits behind the box; it says so, and that OK ends the wait.
+    box->setInformativeText(
+        localeText(localeName, QStringLiteral("它结束后，本次启动会自动打开窗口。点击“确定”则不再等待。")));
     box->addButton(localeText(localeName, QStringLiteral("确定")), QMessageBox::AcceptRole);
     return box;
 }

@@ -610,17 +610,25 @@ private Q_SLOTS:
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("button");
-        QTest::newRow("Chinese") << "zh_CN" << QStringLiteral("程序已在运行") << QStringLiteral("确定");
+        QTest::addColumn<QString>("more");
+        QTest::newRow("Chinese") << "zh_CN" << QStringLiteral("程序已在运行") << QStringLiteral("确定")
+                                 << QStringLiteral("它结束后，本次启动会自动打开窗口。点击“确定”则不再等待。");
         QTest::newRow("English") << "en_US" << QStringLiteral("The program is already running")
-                                 << QStringLiteral("OK");
+                                 << QStringLiteral("OK")
+                                 << QStringLiteral(
+                                        "This start opens its window by itself once that one has ended. "
+                                        "OK stops waiting for it.");
     }
     void alreadyRunningBoxSpeaksTheLanguage()
     {
         QFETCH(QString, locale);
         QFETCH(QString, text);
         QFETCH(QString, button);
+        QFETCH(QString, more);
         const auto box = alreadyRunningBox(locale);
         QCOMPARE(box->text(), text);
+        // What the wait behind the box does, and what its one button does.
+        QCOMPARE(box->informativeText(), more);
         QCOMPARE(box->buttons().size(), 1);
         QCOMPARE(box->buttons().at(0)->text(), button);
     }

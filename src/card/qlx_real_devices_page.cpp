@@ -108,6 +108,7 @@ QLXRealDevicesPage::QLXRealDevicesPage(QWidget *parent) : QWidget(parent)
     m_scroll->viewport()->installEventFilter(this);
     m_body->installEventFilter(this);
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeTiles(); });
+    qlxtreepanel::scrollToTopOnSearch(m_scroll);
 
     if (auto *hub = QLXData::to()) {
         ever(hub->treeChanged, this, [this] { repaintTree(); });

@@ -1,5 +1,6 @@
 #include "card/qlx_tree_panel.h"
 
+#include "data/qlx_data.h"
 #include "platform/ui/qlx_assets.h"
 #include "utils/button/qlx_icon_button.h"
 #include "utils/qlx_functions.h"
@@ -9,7 +10,10 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace qlxtreepanel {
@@ -47,6 +51,23 @@ QWidget *rule(QWidget *parent)
     lp.setColor(QPalette::Window, QColor::fromRgba(0x33FFFFFF));
     line->setPalette(lp);
     return line;
+}
+
+void scrollToTopOnSearch(QScrollArea *scroll)
+{
+    auto *hub = QLXData::to();
+    if (!hub || !scroll)
+        return;
+    QPointer<QScrollArea> guard(scroll);
+    const auto toTop = [guard] {
+        if (guard)
+            guard->verticalScrollBar()->setValue(0);
+    };
+    // Now, and after the rows the search gives have been laid out.
+    ever(hub->searchText, scroll, [toTop] {
+        toTop();
+        QTimer::singleShot(0, toTop);
+    });
 }
 
 Scroller scroller(QWidget *parent, const QPalette &bodyPalette, const QString &bodyName,

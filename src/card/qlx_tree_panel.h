@@ -39,6 +39,10 @@ struct Scroller
 Scroller scroller(QWidget *parent, const QPalette &bodyPalette, const QString &bodyName,
                   Qt::ScrollBarPolicy vertical);
 
+// A new search shows its rows from the first: the old scroll position would
+// put other rows under the pointer.
+void scrollToTopOnSearch(QScrollArea *scroll);
+
 // Takes the tiles out of the column. A tile may be the one whose tap got us
 // here: it is deleted once that tap has finished.
 void dropTiles(QVBoxLayout *rows, const std::vector<QWidget *> &tiles);

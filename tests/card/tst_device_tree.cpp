@@ -68,6 +68,7 @@ private Q_SLOTS:
     void highlightStaysOnItsNodeThroughRebuilds();
     void burstOfChangesIsOneUpdate();
     void longTreeHasRowWidgetsOnlyAroundTheView();
+    void searchShowsItsFirstRow();
     void render();
 
 private:
@@ -566,6 +567,29 @@ void TstDeviceTree::longTreeHasRowWidgetsOnlyAroundTheView()
     const QRect inView(tile->mapTo(page->scrollArea()->viewport(), QPoint(0, 0)), tile->size());
     QVERIFY(page->scrollArea()->viewport()->rect().contains(inView));
     QVERIFY(viewCovered());
+}
+
+void TstDeviceTree::searchShowsItsFirstRow()
+{
+    for (int i = 0; i < 60; ++i)
+        addMeter(QStringLiteral("M%1").arg(i), QStringLiteral("SN%1").arg(100 + i));
+    hub->updateDeviceNodes();
+    settle();
+    QScrollBar *bar = page->scrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QVERIFY(bar->value() > 0);
+    // Found rows from the first, not what stands where the old rows stood.
+    for (const QString &text : {QStringLiteral("M4"), QString()}) {
+        bar->setValue(bar->maximum());
+        hub->searchText.set(text);
+        hub->updateSearch();
+        settle();
+        QTRY_COMPARE(bar->value(), 0);
+        DeviceTreeTile *first = page->tileOf(page->rows().front().node.get());
+        QVERIFY(first);
+        QCOMPARE(first->mapTo(page->scrollArea()->viewport(), QPoint(0, 0)).y(), 0);
+        QVERIFY(viewCovered());
+    }
 }
 
 void TstDeviceTree::render()

@@ -94,6 +94,7 @@ QLXLocalFilePage::QLXLocalFilePage(QWidget *parent) : QWidget(parent)
     m_body = scroller.body;
     m_rows = scroller.rows;
     col->addWidget(m_scroll, 1);
+    qlxtreepanel::scrollToTopOnSearch(m_scroll);
 
     m_autoScroll.setInterval(30);
     connect(&m_autoScroll, &QTimer::timeout, this, [this] {

@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QScrollBar>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QSignalSpy>
@@ -60,6 +61,7 @@ private Q_SLOTS:
     void cleanup();
 
     void rowsOpenSelectAndSurviveSearch();
+    void searchShowsItsFirstRow();
     void rowsShowTheRecordKindOnceParsed();
     void missingGroupAndUnreadableFileAreGreyedWithWhy();
     void unparsedRecordKeepsItsRowUnderThePointer();
@@ -230,6 +232,26 @@ void TstLocalFilePage::rowsOpenSelectAndSurviveSearch()
     // The rows are new copies; the open record's row keeps its highlight.
     QVERIFY(row(QStringLiteral("a"))->isSelected());
     QVERIFY(hub->selectedLocalNode.value()->data);
+}
+
+void TstLocalFilePage::searchShowsItsFirstRow()
+{
+    for (int i = 0; i < 30; ++i)
+        record(QStringLiteral("Site A/r%1").arg(i, 2, 10, QLatin1Char('0')));
+    loadSample();
+    makePage();
+    page->setGeometry(0, 0, 360, 200);
+    QCoreApplication::processEvents();
+    QScrollBar *bar = page->scrollArea()->verticalScrollBar();
+    for (const QString &text : {QStringLiteral("r1"), QString()}) {
+        QTRY_VERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum());
+        hub->searchText.set(text);
+        hub->updateSearch();
+        QTRY_COMPARE(bar->value(), 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(bar->value(), 0);
+    }
 }
 
 // The rows come before the records; a row learns its record's kind (its

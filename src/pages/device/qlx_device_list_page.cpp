@@ -19,10 +19,13 @@
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPointer>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace {
 constexpr int kColumns = 9;
@@ -76,6 +79,61 @@ QHBoxLayout *centredRow(QWidget *c, int spacing = 0)
     l->setSpacing(spacing);
     return l;
 }
+
+// The columns' widths at a table width of `total`: each its least width,
+// then what is left goes first to the columns whose texts are cut (by what
+// they lack), then to all by what their texts need whole.
+QList<int> shareOut(const QList<int> &least, const QList<int> &whole, int total)
+{
+    QList<int> w = least;
+    int extra = total;
+    for (int v : least)
+        extra -= v;
+    if (extra <= 0)
+        return w;
+    qint64 lack = 0;
+    for (int i = 0; i < w.size(); ++i)
+        lack += std::max(0, whole[i] - least[i]);
+    if (lack > 0) {
+        const qint64 give = std::min<qint64>(extra, lack);
+        for (int i = 0; i < w.size(); ++i) {
+            const int add = int(std::max(0, whole[i] - least[i]) * give / lack);
+            w[i] += add;
+            extra -= add;
+        }
+    }
+    qint64 need = 0;
+    for (int v : whole)
+        need += v;
+    if (extra > 0 && need > 0) {
+        const int rest = extra;
+        for (int i = 0; i < w.size(); ++i) {
+            const int add = int(whole[i] * qint64(rest) / need);
+            w[i] += add;
+            extra -= add;
+        }
+    }
+    if (!w.isEmpty())
+        w.last() += std::max(0, extra);
+    return w;
+}
+
+// The table: its rows' columns are shared out again at each new width.
+class Table : public QWidget
+{
+public:
+    Table(std::function<void(int)> onWidth) : m_onWidth(std::move(onWidth)) {}
+
+protected:
+    void resizeEvent(QResizeEvent *e) override
+    {
+        QWidget::resizeEvent(e);
+        m_onWidth(width());
+    }
+
+private:
+    std::function<void(int)> m_onWidth;
+};
 
 class HeaderCell : public QWidget
 {
@@ -179,13 +237,13 @@ QLXDeviceListPage::QLXDeviceListPage(QWidget *parent) : QWidget(parent)
     build();
 }
 
-QList<int> QLXDeviceListPage::leastColumnWidths() const
+QList<int> QLXDeviceListPage::leastColumnWidths(bool whole) const
 {
     const QFontMetrics fm(QLXText::textStyle14w400(Qt::black).font());
     auto tr = [](const QString &key) { return QLXSettingsLanguage::translate(key); };
     // A label asks a pixel or two more than the advance of its text.
     auto text = [&fm](const QString &t) { return fm.horizontalAdvance(t) + 2; };
-    auto value = [&text](const QString &t) { return std::min(kValueRoom, text(t)); };
+    auto value = [&text, whole](const QString &t) { return whole ? text(t) : std::min(kValueRoom, text(t)); };
     QList<int> w(kColumns, 0);
     for (int i = 0; i < titles().size(); ++i)
         w[i + 1] = text(tr(titles()[i]));
@@ -262,7 +320,12 @@ void QLXDeviceListPage::build()
 {
     _checkAllDeviceSelected();
     m_widths = leastColumnWidths();
-    auto *content = new QWidget();
+    m_shares = leastColumnWidths(true);
+    QPointer<QLXDeviceListPage> self(this);
+    auto *content = new Table([self](int width) {
+        if (self)
+            self->shareColumns(width);
+    });
     content->setObjectName(QStringLiteral("deviceTable"));
     QPalette white = content->palette();
     white.setColor(QPalette::Window, Qt::white);
@@ -287,11 +350,27 @@ void QLXDeviceListPage::build()
         old->deleteLater();
     }
     m_scroll->setWidget(content);
+    shareColumns(content->width());
     QPointer<QScrollArea> scroll(m_scroll);
     QTimer::singleShot(0, m_scroll, [scroll, scrolled] {
         if (scroll)
             scroll->verticalScrollBar()->setValue(scrolled);
     });
+}
+
+void QLXDeviceListPage::shareColumns(int width)
+{
+    QWidget *content = m_scroll->widget();
+    if (!content || m_widths.size() != m_shares.size())
+        return;
+    const QList<int> w = shareOut(m_widths, m_shares, width);
+    for (QWidget *row : content->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        auto *l = qobject_cast<QHBoxLayout *>(row->layout());
+        if (!l || l->count() != w.size())
+            continue;
+        for (int i = 0; i < w.size(); ++i)
+            l->setStretch(i, std::max(1, w[i]));
+    }
 }
 
 QWidget *QLXDeviceListPage::headerRow(QWidget *parent)
@@ -314,11 +393,12 @@ QWidget *QLXDeviceListPage::headerRow(QWidget *parent)
         checkCell);
     m_headerCheck->setObjectName(QStringLiteral("headerCheck"));
     cl->addWidget(m_headerCheck, 0, Qt::AlignCenter);
-    l->addWidget(checkCell, m_widths[0]);
+    l->addWidget(checkCell, m_shares[0]);
 
     int column = 0;
     for (const QString &title : titles()) {
         const int least = m_widths[++column];
+        const int share = m_shares[column];
         auto *c = new HeaderCell(row);
         c->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         c->setFixedHeight(kCellHeight);
@@ -332,7 +412,7 @@ QWidget *QLXDeviceListPage::headerRow(QWidget *parent)
         auto *t = new QLXText(title, QLXText::textStyle14w400(Qt::black), Qt::AlignCenter, c);
         t->setElide(true);
         tl->addWidget(t);
-        l->addWidget(c, least);
+        l->addWidget(c, share);
     }
     return row;
 }
@@ -352,7 +432,7 @@ QWidget *QLXDeviceListPage::deviceRow(const std::shared_ptr<QLXDevice> &device, 
 
     // 1: the selection for the batch delete.
     int column = 0;
-    auto next = [&] { return m_widths[column++]; };
+    auto next = [&] { return column++; };
     QWidget *c1 = cell(row, m_widths[0]);
     auto *check = new RowCheck(
         std::make_unique<Observable<TriState>>(triOf(d->isSelected.value())),
@@ -364,12 +444,12 @@ QWidget *QLXDeviceListPage::deviceRow(const std::shared_ptr<QLXDevice> &device, 
         c1);
     check->setObjectName(QStringLiteral("rowCheck"));
     centredRow(c1)->addWidget(check, 0, Qt::AlignCenter);
-    l->addWidget(c1, next());
+    l->addWidget(c1, m_shares[next()]);
 
     auto addCell = [&] {
-        const int least = next();
-        QWidget *c = cell(row, least);
-        l->addWidget(c, least);
+        const int i = next();
+        QWidget *c = cell(row, m_widths[i]);
+        l->addWidget(c, m_shares[i]);
         return c;
     };
     auto valueCell = [&](const QString &name, const QString &text) {

@@ -39,11 +39,17 @@ private:
     bool _isAllUnSelected() const;
     QWidget *headerRow(QWidget *parent);
     QWidget *deviceRow(const std::shared_ptr<QLXDevice> &device, int position, QWidget *parent);
-    // What each column needs to show its header and texts whole.
-    QList<int> leastColumnWidths() const;
+    // What each column needs to show its header and its texts, long values
+    // cut at a common room; `whole`: with every text whole.
+    QList<int> leastColumnWidths(bool whole = false) const;
+    // Sets the rows' column stretches for a table `width` wide.
+    void shareColumns(int width);
 
     QScrollArea *m_scroll = nullptr;
     TriStateCheckbox *m_headerCheck = nullptr;
     bool m_buildQueued = false;
     QList<int> m_widths;
+    // What each column's texts need whole: the room beyond the least widths
+    // goes to cut texts first, so an empty column does not keep room a long one lacks.
+    QList<int> m_shares;
 };

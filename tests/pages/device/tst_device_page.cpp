@@ -130,6 +130,7 @@ private Q_SLOTS:
     void deleteAfterConfirmationDropsTheMeter();
     void batchDeleteTakesHiddenSelectedMeters();
     void meterOwnSnReachesTableTreeAndFile();
+    void columnsShareTheWidthByTheirTexts();
     void renderPage_data();
     void renderPage();
 
@@ -635,6 +636,28 @@ void TstDevicePage::meterOwnSnReachesTableTreeAndFile()
     QVERIFY(QCoro::waitFor(http.querySysInfo(meter.get())));
     settle();
     QCOMPARE(manage()->writeCount(), writes + 1);
+}
+
+void TstDevicePage::columnsShareTheWidthByTheirTexts()
+{
+    config->usrConfig->language.set(1);
+    Registry::locale().set(QStringLiteral("en_US"));
+    addMeter(QStringLiteral("QLX74A0001"), QStringLiteral("192.168.100.200"), true, QStringLiteral("North"));
+    addMeter(QStringLiteral("QLX74A0002"), QStringLiteral("192.168.100.201"), true, QStringLiteral("South"));
+    showPage();
+    // The page as the smallest window leaves it beside the menu.
+    page->setGeometry(0, 0, 1040, 800);
+    settle();
+    // An empty notes column gives its room to the addresses, which show whole.
+    for (const QString &sn : {QStringLiteral("QLX74A0001"), QStringLiteral("QLX74A0002")}) {
+        QWidget *row = rowOf(page->listPage(), sn);
+        QVERIFY(row);
+        for (const char *name : {"ipText", "nameText", "snText", "modelText"}) {
+            auto *v = child<QLXValueText>(row, name);
+            QVERIFY(v);
+            QVERIFY2(v->shownText() == v->text(), qPrintable(sn + QLatin1Char(' ') + v->shownText() + QStringLiteral(" %1 %2 %3").arg(v->width()).arg(v->sizeHint().width()).arg(row->width())));
+        }
+    }
 }
 
 void TstDevicePage::renderPage_data()

@@ -310,6 +310,8 @@ QLXRealPage::QLXRealPage(QLXDevice *device, QWidget *parent) : QWidget(parent), 
     if (!m_device)
         return;
     ever(m_device->appType, this, [this] {
+        // A new selector under the pointer, as new run buttons are.
+        m_device->commandsOut.touch();
         rebuildSelector();
         rebuildStatus();
         rebuildRealDataView();

@@ -29,6 +29,8 @@ class QLXCommandsOut
         int settleMs = 0;
         State()
         {
+            // Runs where the notifier does: the UI thread.
+            settle.moveToThread(notifier.thread());
             settle.setSingleShot(true);
             QObject::connect(&settle, &QTimer::timeout, &notifier, &ObservableNotifier::notify);
         }

@@ -1032,11 +1032,9 @@ QCoro::Task<bool> QLXHttpDevice::downLoadSDFile(QLXDeviceState *device, QLXAppTy
     co_return download->committed;
 }
 
-QCoro::Task<bool> QLXHttpDevice::deleteHistory(QLXDeviceState *device, QString app, QList<int> ids,
-                                               QStringList names, QLXNoAnswer noAnswer, QLXErrorText refusal)
+QCoro::Task<QLXHttpReply> QLXHttpDevice::postDeleteHistory(QLXDeviceState *device, QString app, QList<int> ids,
+                                                           QStringList names)
 {
-    if (!device)
-        co_return false;
     ojson body = ojson::object();
     body["ids"] = intArray(ids);
     ojson nameList = ojson::array();
@@ -1046,8 +1044,25 @@ QCoro::Task<bool> QLXHttpDevice::deleteHistory(QLXDeviceState *device, QString a
     body["app"] = qlxjson::toStd(app);
     const QString url = getUrlStr(QStringLiteral("Q7400/api/data/v1/deletehistoryitem?"), deviceIp(device));
     const QByteArray payload = dump(body);
-    const QLXHttpReply reply = co_await sendPost(url, payload, device);
+    co_return co_await sendPost(url, payload, device);
+}
+
+QCoro::Task<bool> QLXHttpDevice::deleteHistory(QLXDeviceState *device, QString app, QList<int> ids,
+                                               QStringList names, QLXNoAnswer noAnswer, QLXErrorText refusal)
+{
+    if (!device)
+        co_return false;
+    const QLXHttpReply reply = co_await postDeleteHistory(device, app, ids, names);
     co_return resultOnly("deletehistoryitem", reply, noAnswer, refusal);
+}
+
+QCoro::Task<QLXHttpReply> QLXHttpDevice::postState(QLXDeviceState *device, QLXDeviceStatus status)
+{
+    const std::vector<std::pair<QString, QString>> params = {
+        {QStringLiteral("state"), QString::number(int(status))}};
+    const QString url =
+        getUrlStr(QStringLiteral("Q7400/api/data/v1/state?"), deviceIp(device)) + trimGetParams(params);
+    co_return co_await sendPost(url, QByteArray(), device);
 }
 
 QCoro::Task<bool> QLXHttpDevice::setState(QLXDeviceState *device, QLXDeviceStatus status,
@@ -1056,12 +1071,7 @@ QCoro::Task<bool> QLXHttpDevice::setState(QLXDeviceState *device, QLXDeviceStatu
     if (!device)
         co_return false;
     QPointer<QLXDeviceState> guard(device);
-    const std::vector<std::pair<QString, QString>> params = {
-        {QStringLiteral("state"), QString::number(int(status))}};
-    const QString url =
-        getUrlStr(QStringLiteral("Q7400/api/data/v1/state?"), deviceIp(device)) + trimGetParams(params);
-    const QByteArray empty;
-    const QLXHttpReply reply = co_await sendPost(url, empty, device);
+    const QLXHttpReply reply = co_await postState(device, status);
     if (!guard)
         co_return false;
     noteNoAnswer(noAnswer, reply);
@@ -1089,16 +1099,20 @@ QCoro::Task<bool> QLXHttpDevice::setState(QLXDeviceState *device, QLXDeviceStatu
     co_return false;
 }
 
-QCoro::Task<bool> QLXHttpDevice::switchApp(QLXDeviceState *device, QLXAppType app, QLXNoAnswer noAnswer)
+QCoro::Task<QLXHttpReply> QLXHttpDevice::postChangeApp(QLXDeviceState *device, QLXAppType app)
 {
-    if (!device)
-        co_return false;
     const std::vector<std::pair<QString, QString>> params = {
         {QStringLiteral("app"), qlxapp::deviceName(app)}};
     const QString url =
         getUrlStr(QStringLiteral("Q7400/api/app/v1/changeApp?"), deviceIp(device)) + trimGetParams(params);
-    const QByteArray empty;
-    const QLXHttpReply reply = co_await sendPost(url, empty, device);
+    co_return co_await sendPost(url, QByteArray(), device);
+}
+
+QCoro::Task<bool> QLXHttpDevice::switchApp(QLXDeviceState *device, QLXAppType app, QLXNoAnswer noAnswer)
+{
+    if (!device)
+        co_return false;
+    const QLXHttpReply reply = co_await postChangeApp(device, app);
     noteNoAnswer(noAnswer, reply);
     // The meter tells its new app in the next live-values frame.
     if (reply.status != 0 && reply.status != 200)
@@ -1139,11 +1153,8 @@ QCoro::Task<bool> QLXHttpDevice::queryTestMode(QLXDeviceState *device)
     }
     co_return false;
 }
-QCoro::Task<bool> QLXHttpDevice::updateTestModeCfg(QLXDeviceState *device, QLXAppType app, TestModeCfg cfg,
-                                                   QLXNoAnswer noAnswer, QLXErrorText refusal)
+QCoro::Task<QLXHttpReply> QLXHttpDevice::postTestModeCfg(QLXDeviceState *device, QLXAppType app, TestModeCfg cfg)
 {
-    if (!device)
-        co_return false;
     ojson body = ojson::object();
     body["app"] = qlxjson::toStd(qlxapp::deviceName(app));
     body["TestTime"] = qlxjson::toStd(cfg.testTime);
@@ -1154,8 +1165,25 @@ QCoro::Task<bool> QLXHttpDevice::updateTestModeCfg(QLXDeviceState *device, QLXAp
     body["StartTime"] = qlxjson::toStd(cfg.startTime);
     const QString url = getUrlStr(QStringLiteral("Q7400/api/app/v1/settestcfg?"), deviceIp(device));
     const QByteArray payload = dump(body);
-    const QLXHttpReply reply = co_await sendPost(url, payload, device);
+    co_return co_await sendPost(url, payload, device);
+}
+
+QCoro::Task<bool> QLXHttpDevice::updateTestModeCfg(QLXDeviceState *device, QLXAppType app, TestModeCfg cfg,
+                                                   QLXNoAnswer noAnswer, QLXErrorText refusal)
+{
+    if (!device)
+        co_return false;
+    const QLXHttpReply reply = co_await postTestModeCfg(device, app, std::move(cfg));
     co_return resultOnly("settestcfg", reply, noAnswer, refusal);
+}
+
+QCoro::Task<QLXHttpReply> QLXHttpDevice::postChangeTestMode(QLXDeviceState *device, QLXTestMode mode)
+{
+    const std::vector<std::pair<QString, QString>> params = {
+        {QStringLiteral("testmode"), QString::number(int(mode))}};
+    const QString url = getUrlStr(QStringLiteral("Q7400/api/app/v1/changetestmode?"), deviceIp(device)) +
+                        trimGetParams(params);
+    co_return co_await sendPost(url, QByteArray(), device);
 }
 
 QCoro::Task<bool> QLXHttpDevice::changeTestMode(QLXDeviceState *device, QLXTestMode mode,
@@ -1163,12 +1191,7 @@ QCoro::Task<bool> QLXHttpDevice::changeTestMode(QLXDeviceState *device, QLXTestM
 {
     if (!device)
         co_return false;
-    const std::vector<std::pair<QString, QString>> params = {
-        {QStringLiteral("testmode"), QString::number(int(mode))}};
-    const QString url = getUrlStr(QStringLiteral("Q7400/api/app/v1/changetestmode?"), deviceIp(device)) +
-                        trimGetParams(params);
-    const QByteArray empty;
-    const QLXHttpReply reply = co_await sendPost(url, empty, device);
+    const QLXHttpReply reply = co_await postChangeTestMode(device, mode);
     co_return resultOnly("changetestmode", reply, noAnswer, refusal);
 }
 
@@ -1210,17 +1233,22 @@ QCoro::Task<bool> QLXHttpDevice::queryCalibrationRecords(QLXDeviceState *device)
     co_return false;
 }
 
-QCoro::Task<bool> QLXHttpDevice::deleteCalibrationRecords(QLXDeviceState *device, QList<int> ids,
-                                                          QLXNoAnswer noAnswer)
+QCoro::Task<QLXHttpReply> QLXHttpDevice::postDeleteCalibration(QLXDeviceState *device, QList<int> ids)
 {
-    if (!device)
-        co_return false;
     ojson body = ojson::object();
     body["ids"] = intArray(ids);
     const QString url =
         getUrlStr(QStringLiteral("Q7400/api/app/v1/deletecalibrationitem?"), deviceIp(device));
     const QByteArray payload = dump(body);
-    const QLXHttpReply reply = co_await sendPost(url, payload, device);
+    co_return co_await sendPost(url, payload, device);
+}
+
+QCoro::Task<bool> QLXHttpDevice::deleteCalibrationRecords(QLXDeviceState *device, QList<int> ids,
+                                                          QLXNoAnswer noAnswer)
+{
+    if (!device)
+        co_return false;
+    const QLXHttpReply reply = co_await postDeleteCalibration(device, ids);
     co_return resultOnly("deletecalibrationitem", reply, noAnswer);
 }
 

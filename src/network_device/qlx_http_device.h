@@ -138,6 +138,16 @@ public:
     QCoro::Task<bool> changeTestMode(QLXDeviceState *device, QLXTestMode mode, QLXNoAnswer noAnswer = {},
                                      QLXErrorText refusal = {});
     QCoro::Task<bool> queryCalibrationRecords(QLXDeviceState *device);
+
+    // The state-changing requests as they go, their replies unread: the
+    // meter's command path (qlx_meter_command.h) reads them. `device` must be given.
+    QCoro::Task<QLXHttpReply> postState(QLXDeviceState *device, QLXDeviceStatus status);
+    QCoro::Task<QLXHttpReply> postChangeApp(QLXDeviceState *device, QLXAppType app);
+    QCoro::Task<QLXHttpReply> postChangeTestMode(QLXDeviceState *device, QLXTestMode mode);
+    QCoro::Task<QLXHttpReply> postTestModeCfg(QLXDeviceState *device, QLXAppType app, TestModeCfg cfg);
+    QCoro::Task<QLXHttpReply> postDeleteHistory(QLXDeviceState *device, QString app, QList<int> ids,
+                                                QStringList names);
+    QCoro::Task<QLXHttpReply> postDeleteCalibration(QLXDeviceState *device, QList<int> ids);
     QCoro::Task<bool> deleteCalibrationRecords(QLXDeviceState *device, QList<int> ids,
                                                QLXNoAnswer noAnswer = {});
 

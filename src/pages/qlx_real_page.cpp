@@ -1,6 +1,7 @@
 #include "pages/qlx_real_page.h"
 
 #include "data/qlx_device.h"
+#include "network_device/qlx_meter_command.h"
 #include "network_device/qlx_network_controller.h"
 #include "pages/qlx_busy_control.h"
 #include "pages/qlx_meter_app_scope.h"
@@ -216,49 +217,55 @@ struct Answer
     }
 };
 
-// A refused run control: the meter's text when it gave one.
-void toastControlFailure(const QString &text, bool isStart)
+// A run command: the outcome of the meter's reply or, when that cannot be
+// trusted, of its status read again.
+QLXCommandRequest runRequest(QPointer<QLXDevice> device, QLXDeviceStatus target)
 {
-    if (text.isEmpty())
-        QLXFunctions::showToast(QStringLiteral("控制App失败"));
-    else if (isStart)
-        QLXFunctions::showToast(QLXReportData::getTranslateStr(QStringLiteral("控制App失败")) +
-                                QStringLiteral(":") + text);
-    else
-        QLXFunctions::showToast(text);
+    QLXCommandRequest r;
+    r.operation = "state";
+    r.send = [device, target](QLXHttpDevice &http) { return http.postState(device, target); };
+    r.readBack = [device, target](QLXHttpDevice &http) -> QCoro::Task<bool> {
+        if (!device || !co_await http.queryDeviceStatus(device) || !device)
+            co_return false;
+        const QLXDeviceStatus now = device->deviceStatus.value();
+        // A resumed test runs again.
+        co_return now == target || (target == QLXDeviceStatus::resume && now == QLXDeviceStatus::running);
+    };
+    return r;
 }
 
-// A run command that got no answer may have been carried out: the meter's
-// status is read again, which the buttons follow; the caller's hold keeps
-// the run controls from a second tap meanwhile, so a start is not sent twice.
-QCoro::Task<void> rereadStatus(QPointer<QLXDevice> device)
+// Nothing when it was done: the buttons follow the status the stream reports.
+QLXCommandTexts runTexts(bool isStart)
 {
-    QLXFunctions::showToast(QStringLiteral("控制结果未知，请检查设备"));
-    if (auto *http = httpClient(); http && device)
-        co_await http->queryDeviceStatus(device);
+    QLXCommandTexts t;
+    t.unknown = QStringLiteral("控制结果未知，请检查设备");
+    t.failed = [isStart](const QLXCommandResult &r) {
+        // A refusal gives the meter's text, a time-out its own.
+        const QString why = r.refusal.isEmpty() ? r.failure : QLXHttpDevice::getError(r.refusal);
+        if (why.isEmpty())
+            return QStringLiteral("控制App失败");
+        if (isStart)
+            return QLXReportData::getTranslateStr(QStringLiteral("控制App失败")) + QStringLiteral(":") + why;
+        return why;
+    };
+    return t;
 }
 
 // "确定" of the switch dialog: stop the test, then close and accept. A test
 // that did not stop must not lose its app under it: a refused stop is shown
-// like the stop button's and refuses the switch, and so does one without an
-// answer. A meter that left the app meanwhile is not switched either: the
-// dialog went with that app. Nor is one that started a new test while the
-// stop was on its way: the stop may have ended that test instead, which the
-// user is told, with the status read again.
+// like the stop button's and refuses the switch, and so does one whose
+// outcome stays unknown. A meter that left the app meanwhile is not switched
+// either: the dialog went with that app. Nor is one that started a new test
+// while the stop was on its way: the stop may have ended that test instead,
+// which the user is told, with the status read again. The switch's lock,
+// taken at the pick, covers all of it.
 QCoro::Task<void> stopThenAccept(QLXMeterAppScope scope, QLXToastUtil::Close close,
                                  std::function<void(bool)> give, std::function<bool()> newTestSeen)
 {
-    const QLXErrorText error = makeErrorText();
-    const QLXNoAnswer noAnswer = makeNoAnswer();
-    // A run command and the first step of the switch: both controls wait.
-    QLXCommandsOut::Hold running, switching;
-    if (QLXDevice *device = scope.device()) {
-        running = device->commandsOut.hold(QLXCommand::runControl);
-        switching = device->commandsOut.hold(QLXCommand::appSwitch);
-    }
-    bool stopped = false;
-    if (auto *http = httpClient(); http && scope.device())
-        stopped = co_await http->setState(scope.device(), QLXDeviceStatus::idle, error, noAnswer);
+    QLXCommandResult stop;
+    if (QPointer<QLXDevice> device = scope.device())
+        stop = co_await qlxcommand::send(device, runRequest(device, QLXDeviceStatus::idle));
+    const bool stopped = stop.done();
     if (stopped && newTestSeen()) {
         give(false);
         close();
@@ -267,14 +274,29 @@ QCoro::Task<void> stopThenAccept(QLXMeterAppScope scope, QLXToastUtil::Close clo
             co_await http->queryDeviceStatus(scope.device());
         co_return;
     }
-    if (!stopped && !*noAnswer)
-        toastControlFailure(error->value(), false);
-    // The switch that follows an accepted stop holds the selector itself.
-    switching.release();
+    if (!stopped)
+        qlxcommand::tell(stop, runTexts(false));
     give(stopped && scope.holds());
     close();
-    if (!stopped && *noAnswer)
-        co_await rereadStatus(scope.device());
+}
+
+// The app switch; the selector shows the meter's app all along and follows
+// the stream (or the read-back) when the meter switched.
+QCoro::Task<void> switchTo(QPointer<QLXDevice> device, QLXAppType app, QLXCommandsOut::Hold hold)
+{
+    QLXCommandRequest r;
+    r.operation = "changeApp";
+    r.send = [device, app](QLXHttpDevice &http) { return http.postChangeApp(device, app); };
+    r.statusSays = true;
+    r.unknownBeforeReadBack = QStringLiteral("切换结果未知，请检查设备");
+    r.readBack = [device, app](QLXHttpDevice &http) -> QCoro::Task<bool> {
+        co_return device && co_await http.queryDeviceStatus(device) && device && device->appType.value() == app;
+    };
+    const QLXCommandResult result = co_await qlxcommand::send(device, std::move(r));
+    QLXCommandTexts t;
+    t.failed = [](const QLXCommandResult &) { return QStringLiteral("切换App失败"); };
+    qlxcommand::tell(result, t);
+    Q_UNUSED(hold); // held until the outcome was told
 }
 } // namespace
 
@@ -288,6 +310,8 @@ QLXRealPage::QLXRealPage(QLXDevice *device, QWidget *parent) : QWidget(parent), 
     if (!m_device)
         return;
     ever(m_device->appType, this, [this] {
+        // A new selector under the pointer, as new run buttons are.
+        m_device->commandsOut.touch();
         rebuildSelector();
         rebuildStatus();
         rebuildRealDataView();
@@ -406,7 +430,6 @@ void QLXRealPage::rebuildSelector()
     o.enabled = true;
     o.fitItems = true; // "1/1Octave" whole in English
     o.onWillChange = [this](int index, QString) { return willChangeApp(index); };
-    o.onChanged = [this](int index, const QString &) { changeApp(index); };
     m_appSelect = new QLXSelectBox(o, m_titleWidget);
     m_appSelect->setObjectName(QStringLiteral("appSelectBox"));
     m_selectorSlot->addWidget(m_appSelect);
@@ -431,6 +454,10 @@ void QLXRealPage::rebuildStatus()
     m_deviceStatusWidget->setKey(statusText(status, mode));
 
     const QList<RunButton> wanted = runButtons(status, mode);
+    // New buttons under the pointer: a double-click's second tap on them is
+    // still the first tap's.
+    if (wanted != m_shownRunButtons)
+        m_device->commandsOut.touch();
     const bool paused = status == QLXDeviceStatus::pause;
     auto *row = static_cast<QHBoxLayout *>(m_runControlWidget->layout());
     for (QLXIconButton *b : m_runButtons) {
@@ -513,26 +540,18 @@ void QLXRealPage::rebuildRealDataView()
 QCoro::Task<void> QLXRealPage::sendState(QLXDeviceStatus target, bool isStart)
 {
     QPointer<QLXDevice> device = m_device;
-    if (!device || device->commandsOut.busy(QLXCommand::runControl))
+    // Until its outcome is told, and a double-click's second tap after it.
+    const QLXCommandsOut::Hold hold =
+        qlxcommand::begin(device, QLXCommand::runControl, {}, qlxDoubleClickMs());
+    if (hold.isEmpty())
         co_return;
-    // Until the meter answered, or its status was read again.
-    const QLXCommandsOut::Hold hold = device->commandsOut.hold(QLXCommand::runControl);
-    const QLXErrorText error = makeErrorText();
-    const QLXNoAnswer noAnswer = makeNoAnswer();
-    bool ok = false;
-    if (auto *http = httpClient(); http && device)
-        ok = co_await http->setState(device, target, error, noAnswer);
-    if (ok)
-        co_return; // the buttons follow the status the stream reports
-    if (*noAnswer)
-        co_await rereadStatus(device);
-    else
-        toastControlFailure(error->value(), isStart);
+    const QLXCommandResult result = co_await qlxcommand::send(device, runRequest(device, target));
+    qlxcommand::tell(result, runTexts(isStart));
 }
 
 QCoro::Task<bool> QLXRealPage::willChangeApp(int index)
 {
-    QLXDevice *device = m_device;
+    QPointer<QLXDevice> device = m_device;
     if (!device)
         co_return false;
     if (device->connectStatus.value() != QLXDeviceConnectStatus::connected) {
@@ -542,9 +561,20 @@ QCoro::Task<bool> QLXRealPage::willChangeApp(int index)
     if (index < 0 || index >= int(kAllAppTypes.size()) ||
         kAllAppTypes[size_t(index)] == device->appType.value())
         co_return false;
-    if (device->deviceStatus.value() == QLXDeviceStatus::idle)
-        co_return true;
-    co_return co_await confirmStopAndSwitch();
+    const QLXAppType app = kAllAppTypes[size_t(index)];
+    // From the pick (the stop of a running test included) until the
+    // meter's app is known, the meter's other commands wait.
+    QLXCommandsOut::Hold hold = qlxcommand::begin(device, QLXCommand::appSwitch, {}, qlxDoubleClickMs());
+    if (hold.isEmpty())
+        co_return false;
+    if (device->deviceStatus.value() != QLXDeviceStatus::idle && !co_await confirmStopAndSwitch()) {
+        hold.cancel();
+        co_return false;
+    }
+    if (device)
+        switchTo(device, app, std::move(hold));
+    // The box keeps showing the meter's app until the meter switched.
+    co_return false;
 }
 
 QCoro::Task<bool> QLXRealPage::confirmStopAndSwitch()
@@ -614,33 +644,3 @@ QCoro::Task<bool> QLXRealPage::confirmStopAndSwitch()
     co_return answer->value;
 }
 
-QCoro::Task<void> QLXRealPage::changeApp(int index)
-{
-    if (index < 0 || index >= int(kAllAppTypes.size()))
-        co_return;
-    QPointer<QLXRealPage> self(this);
-    QPointer<QLXDevice> device = m_device;
-    if (!device || device->commandsOut.busy(QLXCommand::appSwitch))
-        co_return;
-    // Until the meter answered, or what it runs was read again.
-    const QLXCommandsOut::Hold hold = device->commandsOut.hold(QLXCommand::appSwitch);
-    const QLXAppType app = kAllAppTypes[size_t(index)];
-    const QLXNoAnswer noAnswer = makeNoAnswer();
-    bool ok = false;
-    if (auto *http = httpClient(); http && device)
-        ok = co_await http->switchApp(device, app, noAnswer);
-    if (ok)
-        co_return; // the selector and the view follow the app the stream reports
-    if (*noAnswer) {
-        // The meter may have switched: what it runs is read again, and the
-        // selector and the view follow that.
-        QLXFunctions::showToast(QStringLiteral("切换结果未知，请检查设备"));
-        if (auto *http = httpClient(); http && device)
-            co_await http->queryDeviceStatus(device);
-    } else {
-        QLXFunctions::showToast(QStringLiteral("切换App失败"));
-    }
-    // The box took the pick; show the app the meter runs.
-    if (self)
-        self->rebuildSelector();
-}

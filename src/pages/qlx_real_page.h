@@ -60,7 +60,6 @@ private:
     QCoro::Task<void> sendState(QLXDeviceStatus target, bool isStart);
     QCoro::Task<bool> willChangeApp(int index);
     QCoro::Task<bool> confirmStopAndSwitch();
-    QCoro::Task<void> changeApp(int index);
 
     QPointer<QLXDevice> m_device;
     QVBoxLayout *m_column = nullptr;

@@ -26,6 +26,7 @@
 #include "utils/widgets/qlx_text.h"
 #include "utils/widgets/qlx_tooltip.h"
 
+#include <QTimer>
 #include <QVBoxLayout>
 
 using RB = QLXRealPage::RunButton;
@@ -64,12 +65,25 @@ private Q_SLOTS:
     void unansweredSwitchIsReadBack();
     void lateTestModeReplyOpensNoPanelOverAnotherState_data();
     void lateTestModeReplyOpensNoPanelOverAnotherState();
+    void doubleClickIsOneCommand_data();
+    void doubleClickIsOneCommand();
+    void controlsOfOneMeterWaitForEachOther_data();
+    void controlsOfOneMeterWaitForEachOther();
+    void lateTestModeReplyOpensNoPanelOverADialog();
+    void brokenReplyIsReadBack_data();
+    void brokenReplyIsReadBack();
+    void slowCommandShowsItWaits_data();
+    void slowCommandShowsItWaits();
 
 private:
     QLXRealPage *showPage();
     void pick(QLXSelectBox *box, int row);
     QList<QByteArray> targets() const;
     QLXModalWinWidget *confirmDialog() const;
+    // A meter that answers its commands `delayMs` late, carries them out and
+    // tells the new status or app on its stream just after the answer.
+    void meterThatActs(int delayMs, QByteArray reply = R"({"result":0})", int httpStatus = 200);
+    int sent(const QByteArray &path) const;
 
     std::unique_ptr<KitWindow> kw;
 };
@@ -139,6 +153,42 @@ QList<QByteArray> TstRealPage::targets() const
 QLXModalWinWidget *TstRealPage::confirmDialog() const
 {
     return qobject_cast<QLXModalWinWidget *>(kw->overlay->panelContent(QLXToastUtil::confirmKey()));
+}
+
+void TstRealPage::meterThatActs(int delayMs, QByteArray reply, int httpStatus)
+{
+    server->setHandler([this, delayMs, reply, httpStatus](const TestHttpRequest &r)
+                           -> std::optional<TestHttpResponse> {
+        const QString value = r.queryItems().isEmpty() ? QString() : r.queryItems().first().second;
+        std::function<void()> act;
+        if (r.path == "Q7400/api/data/v1/state") {
+            const int to = value.toInt();
+            act = [this, to] {
+                meter->deviceStatus.set(to == 3 ? QLXDeviceStatus::running : QLXDeviceStatus(to));
+            };
+        } else if (r.path == "Q7400/api/app/v1/changeApp") {
+            act = [this, value] {
+                for (QLXAppType app : kAllAppTypes)
+                    if (qlxapp::deviceName(app) == value)
+                        meter->appType.set(app);
+            };
+        } else if (r.path != "Q7400/api/app/v1/changetestmode") {
+            return std::nullopt;
+        }
+        if (act)
+            QTimer::singleShot(delayMs + 10, meter.get(), act);
+        TestHttpResponse answer = TestHttpResponse::json(reply, httpStatus);
+        answer.delayMs = delayMs;
+        return answer;
+    });
+}
+
+int TstRealPage::sent(const QByteArray &path) const
+{
+    int n = 0;
+    for (const TestHttpRequest &r : server->requests())
+        n += r.path == path;
+    return n;
 }
 
 void TstRealPage::titleSensitivityAndSelectorFollowTheMeter()
@@ -244,7 +294,7 @@ void TstRealPage::runControlRequestsAndFailures_data()
     const QByteArray busy = R"({"result":1,"msg":"testing"})";
     QTest::newRow("start ok") << S::idle << 1 << 1 << 200 << ok << "";
     QTest::newRow("start refused") << S::idle << 1 << 1 << 200 << busy << "控制App失败:测试中，列表刷新失败";
-    QTest::newRow("start http error") << S::idle << 1 << 1 << 500 << ok << "控制App失败";
+    QTest::newRow("start http error") << S::idle << 1 << 1 << 400 << ok << "控制App失败";
     QTest::newRow("pause refused") << S::running << 0 << 2 << 200 << busy << "测试中，列表刷新失败";
     QTest::newRow("stop http error") << S::running << 1 << 0 << 404 << ok << "控制App失败";
     QTest::newRow("resume ok") << S::pause << 0 << 3 << 200 << ok << "";
@@ -309,8 +359,8 @@ void TstRealPage::runControlWithoutAnAnswerReadsTheStatus()
     meter->deviceStatus.set(status);
     QLXRealPage *page = showPage();
     const QByteArray command = page->runControlButtons()[button]->objectName().toLatin1();
+    const ToastRecorder toasts;
     clickOn(page->runControlButtons()[button]);
-    QTRY_COMPARE(kw->overlay->currentToastText(), QStringLiteral("控制结果未知，请检查设备"));
     QVERIFY(server->waitForRequests(2));
     // Until the status is known the controls take no tap: no second command.
     QVERIFY(!page->runControlWidget()->isEnabled());
@@ -322,12 +372,15 @@ void TstRealPage::runControlWithoutAnAnswerReadsTheStatus()
     QCOMPARE(page->shownRunButtons(),
              QLXRealPage::runButtons(QLXDeviceStatus(statusAfter), QLXTestMode::manual));
     QTest::qWait(50);
+    // Nothing to tell when the meter stands as asked.
+    const int target = status == QLXDeviceStatus::idle ? 1 : 0;
+    QCOMPARE(toasts.texts, statusAfter == target ? QStringList()
+                                                 : QStringList{QStringLiteral("控制结果未知，请检查设备")});
     QList<QByteArray> sent;
     for (const QByteArray &t : targets())
         if (t.contains("/state?") || t.contains("/status?"))
             sent << t;
-    const QByteArray target = QByteArray::number(status == QLXDeviceStatus::idle ? 1 : 0);
-    QCOMPARE(sent, (QList<QByteArray>{"POST /Q7400/api/data/v1/state?state=" + target,
+    QCOMPARE(sent, (QList<QByteArray>{"POST /Q7400/api/data/v1/state?state=" + QByteArray::number(target),
                                       "GET /Q7400/api/device/v1/status?"}));
 }
 
@@ -360,7 +413,7 @@ void TstRealPage::selectorGuards()
 
 void TstRealPage::switchFailureShowsTheRunningApp()
 {
-    server->setRoute("POST", "Q7400/api/app/v1/changeApp", TestHttpResponse::json("{}", 500));
+    server->setRoute("POST", "Q7400/api/app/v1/changeApp", TestHttpResponse::json("{}", 404));
     QLXRealPage *page = showPage();
     pick(page->appSelectBox(), 1);
     QTRY_COMPARE(kw->overlay->currentToastText(), QStringLiteral("切换App失败"));
@@ -374,8 +427,8 @@ void TstRealPage::switchWhileTestingStopsFirst_data()
     QTest::newRow("stop accepted") << TestHttpResponse::json(R"({"result":0})") << QString();
     QTest::newRow("stop refused busy")
         << TestHttpResponse::json(R"({"result":1,"msg":"busy"})") << QStringLiteral("busy");
-    QTest::newRow("stop failed HTTP 500")
-        << TestHttpResponse::json(R"({"result":0})", 500) << QStringLiteral("控制App失败");
+    QTest::newRow("stop failed HTTP 404")
+        << TestHttpResponse::json(R"({"result":0})", 404) << QStringLiteral("控制App失败");
 }
 
 void TstRealPage::switchWhileTestingStopsFirst()
@@ -679,7 +732,7 @@ void TstRealPage::unansweredSwitchIsReadBack_data()
         << TestHttpResponse::dropped() << QByteArray("FFT") << unknown << QStringLiteral("频谱分析");
     QTest::newRow("dropped before switching")
         << TestHttpResponse::dropped() << QByteArray("SLM") << unknown << QStringLiteral("声级计");
-    QTest::newRow("refused") << TestHttpResponse::json("{}", 500) << QByteArray()
+    QTest::newRow("refused") << TestHttpResponse::json("{}", 404) << QByteArray()
                              << QStringLiteral("切换App失败") << QStringLiteral("声级计");
 }
 
@@ -702,7 +755,7 @@ void TstRealPage::unansweredSwitchIsReadBack()
         QTRY_COMPARE(page->appSelectBox()->shownChoice(), shown);
         QTest::qWait(50);
         QCOMPARE(targets(), QList<QByteArray>{"POST /Q7400/api/app/v1/changeApp?app=FFT"});
-        QVERIFY(page->appSelectBox()->isEnabled());
+        QTRY_VERIFY(page->appSelectBox()->isEnabled());
         return;
     }
     // Until the meter told what it runs, no second switch.
@@ -763,6 +816,227 @@ void TstRealPage::lateTestModeReplyOpensNoPanelOverAnotherState()
     } else {
         QCOMPARE(page->appSelectBox()->shownChoice(), QStringLiteral("声级计"));
         QCOMPARE(page->deviceStatusWidget()->text(), QStringLiteral("未测试(手动测试)"));
+    }
+}
+
+void TstRealPage::doubleClickIsOneCommand_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("delayMs");
+    for (const char *control : {"start", "stop", "pause", "resume", "selector", "ok"})
+        for (int delay : {0, 100, 300})
+            QTest::newRow(qPrintable(QStringLiteral("%1, answered in %2 ms").arg(QLatin1String(control)).arg(delay)))
+                << QString::fromLatin1(control) << delay;
+}
+
+void TstRealPage::doubleClickIsOneCommand()
+{
+    QFETCH(QString, control);
+    QFETCH(int, delayMs);
+    server->setRoute("GET", "Q7400/api/app/v1/gettestmode",
+                     TestHttpResponse::json(R"({"result":0,"SLM":{"TestMode":"0","IntervalTime":"00:10:00",)"
+                                            R"("LAFLimit":70.0,"StartTime":"08:00:00","TestRepeatCount":1,)"
+                                            R"("TestRepeatForeverMode":false,"TestTime":"00:01:00"}})"));
+    meterThatActs(delayMs);
+    const QMap<QString, QPair<QLXDeviceStatus, int>> run = {{"start", {QLXDeviceStatus::idle, 1}},
+                                                           {"stop", {QLXDeviceStatus::running, 1}},
+                                                           {"pause", {QLXDeviceStatus::running, 0}},
+                                                           {"resume", {QLXDeviceStatus::pause, 0}}};
+    if (run.contains(control))
+        meter->deviceStatus.set(run[control].first);
+    QLXRealPage *page = showPage();
+    QWidget *win = kw->window.get();
+    QByteArray path;
+    QWidget *target = nullptr;
+    if (control == QLatin1String("ok")) {
+        clickOn(page->runControlButtons()[0]);
+        QTRY_VERIFY(kw->overlay->isPanelOpen(QLXTestModeSetting::panelKey()));
+        auto *body = kw->overlay->panelContent(QLXTestModeSetting::panelKey())->findChild<QLXTestModeSetting *>();
+        QVERIFY(body);
+        target = body->okButton();
+        QTRY_VERIFY(target->isVisible() && target->isEnabled());
+        path = "Q7400/api/app/v1/changetestmode";
+    } else if (control == QLatin1String("selector")) {
+        clickOn(page->appSelectBox()->frame());
+        QTRY_VERIFY(page->appSelectBox()->popupList() && page->appSelectBox()->popupList()->isVisible());
+        const auto rows = page->appSelectBox()->popupList()->findChildren<QLXElevatedButton *>();
+        QTRY_VERIFY(rows[4]->isVisible() && rows[4]->y() > rows[3]->y());
+        target = rows[4];
+        path = "Q7400/api/app/v1/changeApp";
+    } else {
+        target = page->runControlButtons()[run[control].second];
+        path = "Q7400/api/data/v1/state";
+    }
+    server->clearRequests();
+    const ToastRecorder toasts;
+    // Two clicks 150 ms apart at one place: the second lands on what the
+    // first's answer put there (or, for the selector, on the box again).
+    const QPoint at = target->mapTo(win, target->rect().center());
+    clickAt(win, at);
+    QTest::qWait(150);
+    if (control == QLatin1String("selector"))
+        clickOn(page->appSelectBox()->frame());
+    else
+        clickAt(win, at);
+    QTest::qWait(delayMs + 600);
+    QCOMPARE(sent(path), 1);
+    QCOMPARE(toasts.texts, control == QLatin1String("ok") ? QStringList{"设置成功"} : QStringList());
+    if (control == QLatin1String("selector"))
+        QVERIFY(!page->appSelectBox()->popupList());
+    // Usable again once the double-click interval has passed.
+    QWidget *again = control == QLatin1String("selector") ? static_cast<QWidget *>(page->appSelectBox())
+                                                          : page->runControlWidget();
+    QTRY_VERIFY(again->isEnabled());
+    QVERIFY(!meter->commandsOut.locked());
+}
+
+void TstRealPage::controlsOfOneMeterWaitForEachOther_data()
+{
+    QTest::addColumn<bool>("switchFirst"); // else the start goes first
+    QTest::newRow("a start while a switch is out") << true;
+    QTest::newRow("a switch while a start is out") << false;
+}
+
+void TstRealPage::controlsOfOneMeterWaitForEachOther()
+{
+    QFETCH(bool, switchFirst);
+    meterThatActs(800);
+    QLXRealPage *page = showPage();
+    if (switchFirst) {
+        pick(page->appSelectBox(), 2);
+        QVERIFY(server->waitForRequests(1));
+        QTest::qWait(200);
+        clickOn(page->runControlButtons()[1]);
+    } else {
+        clickOn(page->runControlButtons()[1]);
+        QVERIFY(server->waitForRequests(1));
+        QTest::qWait(200);
+        clickOn(page->appSelectBox()->frame());
+        QTest::qWait(50);
+        QVERIFY(!page->appSelectBox()->popupList());
+    }
+    QVERIFY(!page->runControlWidget()->isEnabled());
+    QVERIFY(!page->appSelectBox()->isEnabled());
+    // The first ends; the other control is free again, nothing else went.
+    QTRY_VERIFY(page->runControlWidget()->isEnabled() && page->appSelectBox()->isEnabled());
+    QCOMPARE(sent("Q7400/api/data/v1/state") + sent("Q7400/api/app/v1/changeApp"), 1);
+    if (switchFirst) {
+        QCOMPARE(meter->appType.value(), QLXAppType::oct1);
+        QCOMPARE(meter->deviceStatus.value(), QLXDeviceStatus::idle);
+    } else {
+        QCOMPARE(meter->appType.value(), QLXAppType::slm);
+        QCOMPARE(meter->deviceStatus.value(), QLXDeviceStatus::running);
+    }
+}
+
+void TstRealPage::lateTestModeReplyOpensNoPanelOverADialog()
+{
+    TestHttpResponse modes =
+        TestHttpResponse::json(R"({"result":0,"SLM":{"TestMode":"0","IntervalTime":"00:10:00",)"
+                               R"("LAFLimit":70.0,"StartTime":"08:00:00","TestRepeatCount":1,)"
+                               R"("TestRepeatForeverMode":false,"TestTime":"00:01:00"}})");
+    modes.delayMs = 400;
+    server->setRoute("GET", "Q7400/api/app/v1/gettestmode", modes);
+    QLXRealPage *page = showPage();
+    clickOn(page->runControlButtons()[0]);
+    QVERIFY(server->waitForRequests(1));
+    // Another dialog (a tile's settings) opened meanwhile.
+    kw->overlay->openPanel(QStringLiteral("tileSettings"),
+                           [](QLXOverlay::Closer) -> QWidget * { return new QWidget(); });
+    QTRY_COMPARE(meter->slmData->testModeCfg.testTime, QStringLiteral("00:01:00"));
+    QTest::qWait(100);
+    QCOMPARE(kw->overlay->openPanelKeys(), QStringList{"tileSettings"});
+}
+
+void TstRealPage::brokenReplyIsReadBack_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<int>("httpStatus");
+    QTest::addColumn<bool>("carriedOut");
+    QTest::addColumn<QString>("toast");
+    const QString unknownRun = QStringLiteral("控制结果未知，请检查设备");
+    const QString unknownSwitch = QStringLiteral("切换结果未知，请检查设备");
+    QTest::newRow("start, cut-off JSON") << "start" << QByteArray(R"({"result":)") << 200 << true << QString();
+    QTest::newRow("start, HTTP 500") << "start" << QByteArray(R"({"result":0})") << 500 << true << QString();
+    QTest::newRow("start, HTTP 500, not started")
+        << "start" << QByteArray(R"({"result":0})") << 500 << false << unknownRun;
+    QTest::newRow("start, cut-off JSON, not started")
+        << "start" << QByteArray(R"({"result":)") << 200 << false << unknownRun;
+    QTest::newRow("switch, HTTP 500") << "switch" << QByteArray("{}") << 500 << true << unknownSwitch;
+    QTest::newRow("switch, HTTP 500, not switched")
+        << "switch" << QByteArray("{}") << 500 << false << unknownSwitch;
+}
+
+void TstRealPage::brokenReplyIsReadBack()
+{
+    QFETCH(QString, control);
+    QFETCH(QByteArray, reply);
+    QFETCH(int, httpStatus);
+    QFETCH(bool, carriedOut);
+    QFETCH(QString, toast);
+    const bool start = control == QLatin1String("start");
+    server->setRoute("POST", "Q7400/api/data/v1/state", TestHttpResponse::json(reply, httpStatus));
+    server->setRoute("POST", "Q7400/api/app/v1/changeApp", TestHttpResponse::json(reply, httpStatus));
+    // The meter as it stands after the command, read back.
+    const QByteArray status = start && carriedOut ? "1" : "0";
+    const QByteArray app = !start && carriedOut ? "FFT" : "SLM";
+    server->setRoute("GET", "Q7400/api/device/v1/status",
+                     TestHttpResponse::json(R"({"result":0,"status":)" + status + R"(,"app":")" + app + R"("})"));
+    QLXRealPage *page = showPage();
+    const ToastRecorder toasts;
+    if (start)
+        clickOn(page->runControlButtons()[1]);
+    else
+        pick(page->appSelectBox(), 4);
+    QVERIFY(server->waitForRequests(2));
+    QTRY_VERIFY(!meter->commandsOut.locked());
+    QCOMPARE(toasts.texts, toast.isEmpty() ? QStringList() : QStringList{toast});
+    // The page as the meter stands.
+    if (start) {
+        QCOMPARE(page->shownRunButtons(), QLXRealPage::runButtons(QLXDeviceStatus(status.toInt()),
+                                                                  QLXTestMode::manual));
+    } else {
+        QTRY_COMPARE(page->appSelectBox()->shownChoice(),
+                     carriedOut ? QStringLiteral("频谱分析") : QStringLiteral("声级计"));
+    }
+}
+
+void TstRealPage::slowCommandShowsItWaits_data()
+{
+    QTest::addColumn<bool>("start"); // else a switch
+    QTest::newRow("start") << true;
+    QTest::newRow("switch") << false;
+}
+
+void TstRealPage::slowCommandShowsItWaits()
+{
+    QFETCH(bool, start);
+    meterThatActs(1500);
+    QLXRealPage *page = showPage();
+    QWidget *control = start ? page->runControlWidget() : static_cast<QWidget *>(page->appSelectBox());
+    auto *sign = control->findChild<QWidget *>(QStringLiteral("busySign"));
+    QVERIFY(sign);
+    QVERIFY(!sign->isVisible());
+    if (start)
+        clickOn(page->runControlButtons()[1]);
+    else
+        pick(page->appSelectBox(), 4);
+    QVERIFY(server->waitForRequests(1));
+    // Shown, without hovering, while the meter has not answered.
+    QTRY_VERIFY(sign->isVisible());
+    QVERIFY(meter->commandsOut.anyOut());
+    if (!start)
+        QCOMPARE(page->appSelectBox()->shownChoice(), QStringLiteral("声级计"));
+    QTRY_VERIFY(!meter->commandsOut.anyOut());
+    if (start) {
+        QVERIFY(!sign->isVisible());
+        QTRY_COMPARE(page->shownRunButtons(), (QList<RB>{RB::pause, RB::stop}));
+    } else {
+        // The meter switched: the selector follows.
+        QTRY_COMPARE(page->appSelectBox()->shownChoice(), QStringLiteral("频谱分析"));
+        auto *now = page->appSelectBox()->findChild<QWidget *>(QStringLiteral("busySign"));
+        QVERIFY(now && !now->isVisible());
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "data/qlx_data.h"
 #include "data/qlx_device.h"
+#include "network_device/qlx_meter_command.h"
 #include "network_device/qlx_network_controller.h"
 #include "pages/qlx_busy_control.h"
 #include "utils/button/qlx_elevated_button.h"
@@ -233,7 +234,7 @@ QLXCalibrationPage::QLXCalibrationPage(QLXDevice *device, QWidget *parent) : QWi
 
 bool QLXCalibrationPage::isDeleting() const
 {
-    return m_device && m_device->commandsOut.busy(QLXCommand::deleteCalibration);
+    return m_device && m_device->commandsOut.locked();
 }
 
 QLXCalibrationPage::~QLXCalibrationPage()
@@ -387,33 +388,35 @@ QCoro::Task<void> QLXCalibrationPage::confirmAndDelete(QList<int> ids, QString t
         QLXFunctions::showToast(QStringLiteral("设备未连接"));
         co_return;
     }
-    // A second dialog confirmed while the first delete is out sends nothing.
-    if (device->commandsOut.busy(QLXCommand::deleteCalibration))
+    // A second dialog confirmed while a command of the meter is out sends nothing.
+    const QLXCommandsOut::Hold hold =
+        qlxcommand::begin(device, QLXCommand::deleteCalibration);
+    if (hold.isEmpty())
         co_return;
-    // Until the delete and the list read after it ended.
-    const QLXCommandsOut::Hold hold = device->commandsOut.hold(QLXCommand::deleteCalibration);
-    bool ok = false;
-    bool read = false;
-    const QLXNoAnswer noAnswer = makeNoAnswer();
-    if (auto *client = http()) {
-        ok = co_await client->deleteCalibrationRecords(device, ids, noAnswer);
-        // Read again whatever the delete gave, so the table shows what the meter holds.
-        if (auto *again = http(); again && device)
-            read = co_await again->queryCalibrationRecords(device);
-    }
+    auto gone = [device, ids] {
+        auto *hub = QLXData::to();
+        return hub && device && hub->calibrationDevice.data() == device.data() &&
+               std::none_of(hub->calibrationRecords.begin(), hub->calibrationRecords.end(),
+                            [&ids](const RecordPtr &r) { return r && ids.contains(r->id); });
+    };
+    QLXCommandRequest request;
+    request.operation = "deletecalibrationitem";
+    request.send = [device, ids](QLXHttpDevice &client) { return client.postDeleteCalibration(device, ids); };
+    // The meter may have deleted them: the list read again tells.
+    request.readBack = [device, gone](QLXHttpDevice &client) -> QCoro::Task<bool> {
+        co_return device && co_await client.queryCalibrationRecords(device) && gone();
+    };
+    const QLXCommandResult result = co_await qlxcommand::send(device, request);
+    // Read again whatever the delete gave, so the table shows what the meter holds.
+    if (auto *client = http(); client && device && !result.readBack)
+        co_await client->queryCalibrationRecords(device);
     if (self) {
         self->recomputeSelectAll();
         self->update();
     }
-    if (!ok && *noAnswer) {
-        // The meter may have deleted them: the list read since tells.
-        auto *hub = QLXData::to();
-        const bool gone = read && hub && device && hub->calibrationDevice.data() == device.data() &&
-                          std::none_of(hub->calibrationRecords.begin(), hub->calibrationRecords.end(),
-                                       [&ids](const RecordPtr &r) { return r && ids.contains(r->id); });
-        QLXFunctions::showToast(gone ? QStringLiteral("删除成功")
-                                     : QStringLiteral("删除结果未知，请检查设备"));
-        co_return;
-    }
-    QLXFunctions::showToast(ok ? QStringLiteral("删除成功") : QStringLiteral("删除失败"));
+    QLXCommandTexts texts;
+    texts.done = QStringLiteral("删除成功");
+    texts.unknown = QStringLiteral("删除结果未知，请检查设备");
+    texts.failed = [](const QLXCommandResult &) { return QStringLiteral("删除失败"); };
+    qlxcommand::tell(result, texts);
 }

@@ -6,6 +6,7 @@
 #include "data/qlx_history_data.h"
 #include "data/qlx_sd_data.h"
 #include "network_device/qlx_http_device.h"
+#include "network_device/qlx_meter_command.h"
 #include "network_device/qlx_network_controller.h"
 #include "pages/common/qlx_history_data_view.h"
 #include "pages/qlx_busy_control.h"
@@ -62,6 +63,29 @@ QLXHttpDevice *http()
 QString deleteTarget(const QLXDeviceNode &node, QLXAppType app)
 {
     return node.sdData ? qlxapp::deviceName(app) + QLatin1Char('/') + node.sdData->name : QString();
+}
+
+// The record the tree shows now for `node` (the same meter, app folder and
+// name), or none: a list read since may have rebuilt the tree.
+std::shared_ptr<QLXDeviceNode> recordInTree(const QLXData &hub, const QLXDeviceNode &node)
+{
+    for (const auto &root : hub.deviceNodes.items()) {
+        if (!root)
+            continue;
+        for (const auto &branch : root->children)
+            if (branch->viewType == QLXRealViewType::history)
+                for (const auto &folder : branch->children)
+                    for (const auto &record : folder->children)
+                        if (record->isSameNode(node))
+                            return record;
+    }
+    return nullptr;
+}
+
+bool listed(const QLXDevice &device, QLXAppType app, const QString &name)
+{
+    const auto &records = device.getAppSdData(app);
+    return std::any_of(records.begin(), records.end(), [&name](const auto &r) { return r && r->name == name; });
 }
 
 QWidget *confirmMessage()
@@ -166,8 +190,7 @@ void QLXHistoryPage::confirmDelete()
 {
     auto node = m_deviceNode;
     const QLXAppType app = m_appType;
-    if (node && node->device &&
-        node->device->commandsOut.busy(QLXCommand::deleteRecord, deleteTarget(*node, app)))
+    if (node && node->device && node->device->commandsOut.locked())
         return;
     QLXToastUtil::smallConfirmCancelWidget([](QLXToastUtil::Close close) { close(); }, confirmMessage(),
                                            [node, app](QLXToastUtil::Close close) {
@@ -182,51 +205,59 @@ QCoro::Task<> QLXHistoryPage::deleteRecord(std::shared_ptr<QLXDeviceNode> node, 
     if (!node || !node->sdData)
         co_return;
     const QList<int> ids{node->sdData->id};
-    const QStringList names{node->sdData->name};
+    const QString name = node->sdData->name;
     const QString appName = qlxapp::deviceName(app);
-    const auto next = node->nextBrotherNode();
-    const QString nextName = next ? next->text : QString();
     QPointer<QLXDevice> device = node->device;
     if (!device)
         co_return;
-    // One delete of a record at a time: a second would be refused for a
-    // record the first deleted.
-    const QString target = deleteTarget(*node, app);
-    if (device->commandsOut.busy(QLXCommand::deleteRecord, target))
+    // One command of the meter at a time: a second delete would be refused
+    // for a record the first deleted. Its confirmation takes the second tap
+    // of a double-click, so it needs no settle time.
+    const QLXCommandsOut::Hold hold = qlxcommand::begin(device, QLXCommand::deleteRecord, deleteTarget(*node, app));
+    if (hold.isEmpty())
         co_return;
-    const QLXCommandsOut::Hold hold = device->commandsOut.hold(QLXCommand::deleteRecord, target);
-
-    bool ok = false;
-    const QLXNoAnswer noAnswer = makeNoAnswer();
-    const QLXErrorText refusal = makeErrorText();
-    if (auto *client = http(); client && device)
-        ok = co_await client->deleteHistory(device, appName, ids, names, noAnswer, refusal);
+    QLXCommandRequest request;
+    request.operation = "deletehistoryitem";
+    request.send = [device, appName, ids, name](QLXHttpDevice &client) {
+        return client.postDeleteHistory(device, appName, ids, {name});
+    };
+    // The list read again tells: a record still listed (or a list that did
+    // not come) keeps its node, one gone is deleted.
+    request.readBack = [device, app, name](QLXHttpDevice &client) -> QCoro::Task<bool> {
+        if (device)
+            co_await client.queryAppSDData(device, app);
+        co_return device && !listed(*device, app, name);
+    };
+    QLXCommandResult result = co_await qlxcommand::send(device, request);
     // A record the meter no longer has may be one that an earlier delete of
     // ours removed without an answer: the list tells, as after no answer.
-    const bool gone = refusal->value() == QLatin1String("file not exist");
-    if (!ok && !*noAnswer && !gone) {
+    if (result.outcome == QLXCommandOutcome::refused && result.refusal == QLatin1String("file not exist")) {
+        result.outcome = QLXCommandOutcome::unknown;
+        result.readBack = true;
+        if (auto *client = http(); client && co_await request.readBack(*client))
+            result.outcome = QLXCommandOutcome::done;
+    }
+    const bool deleted = result.done();
+    if (!deleted && result.outcome != QLXCommandOutcome::unknown) {
         QLXFunctions::showToast(QStringLiteral("删除失败"));
         co_return;
     }
-    if (auto *client = http(); client && device)
+    if (auto *client = http(); client && device && !result.readBack)
         co_await client->queryAppSDData(device, app);
-    // Without an answer the reloaded list tells: a record still listed (or a
-    // list that did not come) keeps its node, one gone is deleted.
-    bool deleted = ok;
-    if (!ok && device) {
-        const auto &listed = device->getAppSdData(app);
-        deleted = std::none_of(listed.begin(), listed.end(),
-                               [&names](const auto &r) { return r && r->name == names.first(); });
-    }
     // The hub opens the following record, which replaces this page, while
-    // the user is still on the deleted one; once elsewhere, the answer only
-    // rebuilds the folder and takes them nowhere.
+    // the user is still on the deleted one (in whichever rebuild of the tree);
+    // once elsewhere, the answer only rebuilds the folder and takes them
+    // nowhere. The following record is the one after it in the tree as it
+    // stands now.
     if (auto *hub = QLXData::to(); hub && device) {
-        if (hub->selectedNode.value() == node)
-            hub->updateDeviceAppHistoryNodes(device, app, deleted ? nextName : names.first());
-        else
+        const auto selected = hub->selectedNode.value();
+        if (selected && selected->isSameNode(*node)) {
+            const auto now = recordInTree(*hub, *node);
+            const auto next = (now ? now : node)->nextBrotherNode();
+            hub->updateDeviceAppHistoryNodes(device, app, deleted ? (next ? next->text : QString()) : name);
+        } else {
             hub->updateDeviceAppHistoryNodesWithNoSelected(device, app);
+        }
     }
-    QLXFunctions::showToast(deleted ? QStringLiteral("删除成功")
-                                    : QStringLiteral("删除结果未知，请检查设备"));
+    QLXFunctions::showToast(deleted ? QStringLiteral("删除成功") : QStringLiteral("删除结果未知，请检查设备"));
 }

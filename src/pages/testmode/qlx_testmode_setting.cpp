@@ -1,6 +1,7 @@
 #include "pages/testmode/qlx_testmode_setting.h"
 
 #include "data/qlx_device.h"
+#include "network_device/qlx_meter_command.h"
 #include "network_device/qlx_network_controller.h"
 #include "pages/qlx_asked_from.h"
 #include "pages/qlx_busy_control.h"
@@ -62,6 +63,44 @@ QString refusalText(const QString &msg)
         msg == QLatin1String("testing") ? QStringLiteral("设备正在测试") : QLXHttpDevice::getError(msg);
     return QLXSettingsLanguage::translate(QStringLiteral("设置失败")) + QStringLiteral(": ") +
            QLXSettingsLanguage::translate(why);
+}
+
+// Whether the meter holds `mode` for `app` (and, when given, the settings),
+// read again.
+QCoro::Task<bool> holdsMode(QLXHttpDevice &http, QPointer<QLXDevice> device, QLXAppType app, QLXTestMode mode,
+                            std::optional<TestModeCfg> cfg)
+{
+    if (!device || !co_await http.queryTestMode(device) || !device)
+        co_return false;
+    const QLXBaseData *data = device->dataOf(app);
+    if (data->testMode.value() != mode)
+        co_return false;
+    if (!cfg)
+        co_return true;
+    const TestModeCfg &now = data->testModeCfg;
+    co_return now.intervalTime == cfg->intervalTime && now.lafLimit == cfg->lafLimit &&
+        now.startTime == cfg->startTime && now.testRepeatCount == cfg->testRepeatCount &&
+        now.testRepeatForeverMode == cfg->testRepeatForeverMode && now.testTime == cfg->testTime;
+}
+
+QLXCommandRequest modeRequest(QPointer<QLXDevice> device, QLXAppType app, QLXTestMode mode)
+{
+    QLXCommandRequest r;
+    r.operation = "changetestmode";
+    r.send = [device, mode](QLXHttpDevice &http) { return http.postChangeTestMode(device, mode); };
+    r.readBack = [device, app, mode](QLXHttpDevice &http) {
+        return holdsMode(http, device, app, mode, std::nullopt);
+    };
+    return r;
+}
+
+QLXCommandRequest cfgRequest(QPointer<QLXDevice> device, QLXAppType app, QLXTestMode mode, TestModeCfg cfg)
+{
+    QLXCommandRequest r;
+    r.operation = "settestcfg";
+    r.send = [device, app, cfg](QLXHttpDevice &http) { return http.postTestModeCfg(device, app, cfg); };
+    r.readBack = [device, app, mode, cfg](QLXHttpDevice &http) { return holdsMode(http, device, app, mode, cfg); };
+    return r;
 }
 
 // Reads the meter again and tells which app now has which mode.
@@ -340,9 +379,6 @@ QCoro::Task<bool> QLXTestModeSetting::confirm()
     }
     QPointer<QLXTestModeSetting> self(this);
     QPointer<QLXDevice> device = m_device;
-    // One setting at a time: a second 确定 would send the mode again.
-    if (device && device->commandsOut.busy(QLXCommand::testMode))
-        co_return false;
     const TestModeCfg cfg = buildCfg();
     const QLXAppType app = m_app;
     // The mode change names no app: it lands on whichever the meter runs, so
@@ -353,40 +389,33 @@ QCoro::Task<bool> QLXTestModeSetting::confirm()
             onClose();
         co_return false;
     }
-    // Until the settings were sent and read back, whatever the outcome.
-    const QLXCommandsOut::Hold hold = device->commandsOut.hold(QLXCommand::testMode);
-    bool ok = false;
-    bool modeMaybeTaken = false;
-    const QLXNoAnswer noAnswer = makeNoAnswer();
-    const QLXErrorText refusal = makeErrorText();
-    if (auto *http = httpClient(); http && device) {
-        ok = co_await http->changeTestMode(device, mode, noAnswer, refusal);
-        modeMaybeTaken = ok || *noAnswer;
-        if (ok && mode != QLXTestMode::manual) {
-            ok = false;
-            if (auto *again = httpClient(); again && scope.holds())
-                ok = co_await again->updateTestModeCfg(device, app, cfg, noAnswer, refusal);
-        }
+    // Until the settings were sent and read back, whatever the outcome: one
+    // command of the meter at a time, a double-click on 确定 is one.
+    const QLXCommandsOut::Hold hold = qlxcommand::begin(device, QLXCommand::testMode, {}, qlxDoubleClickMs());
+    if (hold.isEmpty())
+        co_return false;
+    QLXCommandResult result = co_await qlxcommand::send(device, modeRequest(device, app, mode));
+    const bool modeMaybeTaken = result.done() || result.outcome == QLXCommandOutcome::unknown;
+    if (result.done() && mode != QLXTestMode::manual) {
+        result = QLXCommandResult{};
+        if (scope.holds())
+            result = co_await qlxcommand::send(device, cfgRequest(device, app, mode, cfg));
     }
     if (modeMaybeTaken && device && !scope.inApp()) {
         // The meter changed app meanwhile, so the mode may be on either app.
         co_await tellModesAfterAppChange(device, app);
         co_return false;
     }
-    if (!ok && *noAnswer) {
-        // The meter may have taken the mode, or the settings: what it runs
-        // now is read back, so the live workspace shows it.
-        QLXFunctions::showToast(QStringLiteral("设置结果未知，请检查设备"));
-        if (auto *http = httpClient(); http && device)
-            co_await http->queryTestMode(device);
+    QLXCommandTexts texts;
+    texts.done = QStringLiteral("设置成功");
+    // The meter may have taken the mode, or the settings: what it runs was
+    // read back, so the live workspace shows it.
+    texts.unknown = QStringLiteral("设置结果未知，请检查设备");
+    texts.failed = [](const QLXCommandResult &r) { return refusalText(r.refusal); };
+    qlxcommand::tell(result, texts);
+    if (!result.done())
         co_return false;
-    }
-    if (!ok) {
-        QLXFunctions::showToast(refusalText(refusal->value()));
-        co_return false;
-    }
-    QLXFunctions::showToast(QStringLiteral("设置成功"));
-    if (auto *http = httpClient(); http && device)
+    if (auto *http = httpClient(); http && device && !result.readBack)
         co_await http->queryTestMode(device);
     if (self) {
         auto onConfirm = self->m_onConfirm;
@@ -434,8 +463,8 @@ QCoro::Task<bool> openTestModeSetting(QLXDevice *device, QWidget *from)
                 *moved = QStringLiteral("the meter switched from %1 meanwhile").arg(qlxapp::deviceName(app));
         });
         ever(device->commandsOut, &watch, [guard, moved] {
-            if (guard && guard->commandsOut.busy(QLXCommand::runControl) && !*moved)
-                *moved = QStringLiteral("a run command was sent meanwhile");
+            if (guard && guard->commandsOut.anyOut() && !*moved)
+                *moved = QStringLiteral("a command was sent meanwhile");
         });
         bool read = false;
         if (auto *http = httpClient())
@@ -465,6 +494,11 @@ QCoro::Task<bool> openTestModeSetting(QLXDevice *device, QWidget *from)
     // with what was entered in it, instead of a second one over it.
     if (overlay->isPanelOpen(QLXTestModeSetting::panelKey()))
         co_return true;
+    // Opened meanwhile by the user: it stays on top, alone.
+    if (!overlay->openPanelKeys().isEmpty()) {
+        qlxlog::info(QStringLiteral("test mode settings not opened: another dialog is open"));
+        co_return false;
+    }
     const TestModeCfg cfg = device->dataOf(app)->testModeCfg;
     QLXOverlay::PanelOptions opt;
     opt.animationMs = 200;

@@ -451,6 +451,13 @@ void TstCalibrationPage::unansweredDeleteIsReadBack_data()
         << TestHttpResponse::dropped() << true << QStringLiteral("删除成功");
     QTest::newRow("dropped before deleting")
         << TestHttpResponse::dropped() << false << QStringLiteral("删除结果未知，请检查设备");
+    // A reply that cannot be trusted counts as none.
+    const TestHttpResponse cut = TestHttpResponse::json(R"({"result":)");
+    const TestHttpResponse failed = TestHttpResponse::json(R"({"result":0})", 500);
+    QTest::newRow("deleted, cut-off JSON") << cut << true << QStringLiteral("删除成功");
+    QTest::newRow("deleted, HTTP 500") << failed << true << QStringLiteral("删除成功");
+    QTest::newRow("kept, cut-off JSON") << cut << false << QStringLiteral("删除结果未知，请检查设备");
+    QTest::newRow("kept, HTTP 500") << failed << false << QStringLiteral("删除结果未知，请检查设备");
 }
 
 void TstCalibrationPage::unansweredDeleteIsReadBack()

@@ -129,6 +129,8 @@ private Q_SLOTS:
     void deleteWithoutAnAnswerReloadsTheList();
     void deleteAnsweredAfterTheUserLeftTakesThemNowhere();
     void deleteTakesOneTapWhileItIsOut();
+    void deleteAfterTheTreeWasRebuiltOpensTheNext_data();
+    void deleteAfterTheTreeWasRebuiltOpensTheNext();
     void cancelSendsNothing();
     void followsALanguageSwitch_data();
     void followsALanguageSwitch();
@@ -951,6 +953,15 @@ void TstHistoryPage::deleteWithoutAnAnswerReloadsTheList_data()
         << notThere << true << true << QStringLiteral("r3") << QStringLiteral("删除成功") << 2;
     QTest::newRow("refused as gone, yet listed")
         << notThere << false << true << QStringLiteral("r2") << unknown << 3;
+    // A reply that cannot be trusted counts as none.
+    const TestHttpResponse cut = TestHttpResponse::json(R"({"result":)");
+    const TestHttpResponse failed = TestHttpResponse::json(R"({"result":0})", 500);
+    QTest::newRow("deleted, cut-off JSON")
+        << cut << true << true << QStringLiteral("r3") << QStringLiteral("删除成功") << 2;
+    QTest::newRow("deleted, HTTP 500")
+        << failed << true << true << QStringLiteral("r3") << QStringLiteral("删除成功") << 2;
+    QTest::newRow("kept, cut-off JSON") << cut << false << true << QStringLiteral("r2") << unknown << 3;
+    QTest::newRow("kept, HTTP 500") << failed << false << true << QStringLiteral("r2") << unknown << 3;
 }
 
 void TstHistoryPage::deleteWithoutAnAnswerReloadsTheList()
@@ -1051,6 +1062,59 @@ void TstHistoryPage::deleteTakesOneTapWhileItIsOut()
     QTRY_VERIFY(!kw->overlay->isLoading());
     clickOn(button);
     QVERIFY(kw->overlay->isPanelOpen(QLXToastUtil::confirmKey()));
+}
+
+void TstHistoryPage::deleteAfterTheTreeWasRebuiltOpensTheNext_data()
+{
+    QTest::addColumn<bool>("newRecord"); // the meter announced one before the tree was read again
+    QTest::addColumn<QString>("userOn");  // the record the user is on when the delete ends
+    QTest::addColumn<QString>("selected");
+    QTest::newRow("the list read again") << false << QStringLiteral("r2") << QStringLiteral("r3");
+    QTest::newRow("a new record announced") << true << QStringLiteral("r2") << QStringLiteral("r3");
+    QTest::newRow("the user left for another record") << false << QStringLiteral("r1") << QStringLiteral("r1");
+}
+
+void TstHistoryPage::deleteAfterTheTreeWasRebuiltOpensTheNext()
+{
+    QFETCH(bool, newRecord);
+    QFETCH(QString, userOn);
+    TestHttpResponse slow = TestHttpResponse::json(R"({"result":0})");
+    slow.delayMs = 300;
+    fake.deleteAnswer = slow;
+    const QLXDeviceNodePtr node = selectMeterRecord(2);
+    QVERIFY(node && node->sdData);
+    QLXHistoryPage *page = showRecordPage(node);
+    QVERIFY(page);
+    clickOn(page->findChild<QLXElevatedButton *>(QStringLiteral("deleteRecordButton")));
+    QVERIFY(confirmDialog());
+    clickOn(confirmDialog()->findChild<QLXElevatedButton *>(QStringLiteral("confirmButton")));
+    QVERIFY(server->waitForRequests(1));
+    // While the delete is out the meter's lists are read again (its
+    // list-changed frame), and the tree is built anew.
+    if (newRecord) {
+        auto sd = std::make_shared<QLXSlmRealSdData>();
+        sd->id = 4;
+        sd->name = QStringLiteral("r4");
+        auto sds = meter->slmData->appSdData.items();
+        sds.insert(sds.begin(), sd);
+        meter->slmData->appSdData.assign(sds);
+        fake.records.prepend({4, QStringLiteral("r4")});
+    }
+    hub->updateDeviceHistoryNodes(meter.get());
+    // The selection as the tree view keeps it: the same record, a new node.
+    QLXDeviceNodePtr now;
+    for (const auto &c : hub->deviceNodes.at(0)->children)
+        if (c->viewType == QLXRealViewType::history)
+            for (const auto &r : c->children.front()->children)
+                if (r->text == userOn)
+                    now = r;
+    QVERIFY(now && now != node);
+    hub->selectedNode.set(now);
+    QTRY_VERIFY(!toasts.isEmpty());
+    QCOMPARE(toasts.first(), QStringLiteral("删除成功"));
+    QTRY_VERIFY(!meter->commandsOut.locked());
+    const auto sel = hub->selectedNode.value();
+    QTEST(sel ? sel->text : QString(), "selected");
 }
 
 QLXDeviceNodePtr TstHistoryPage::selectMeterRecord(int deleted)

@@ -490,6 +490,7 @@ void TstTestModeSetting::refusedModeSendsNoParameters()
     fake.cfgResult = 2;
     server->clearRequests();
     kw->overlay->showToast(QString(), 10);
+    QTRY_VERIFY(dialog->okButton()->isEnabled()); // past the double-click interval
     clickOn(dialog->okButton());
     QTRY_COMPARE(kw->overlay->currentToastText(), QStringLiteral("设置失败"));
     QCOMPARE(paths(), (QList<QByteArray>{"POST /Q7400/api/app/v1/changetestmode?testmode=2",
@@ -504,23 +505,39 @@ void TstTestModeSetting::noAnswerIsUnknownAndReadBack_data()
     QTest::addColumn<bool>("acts");
     QTest::addColumn<QList<QByteArray>>("sent");
     QTest::addColumn<QString>("cfgTestTime");
+    QTest::addColumn<QString>("toast");
     const QByteArray mode = "Q7400/api/app/v1/changetestmode";
     const QByteArray cfg = "Q7400/api/app/v1/settestcfg";
     const QList<QByteArray> modeOnly{"POST /Q7400/api/app/v1/changetestmode?testmode=2",
                                      "GET /Q7400/api/app/v1/gettestmode"};
     const QList<QByteArray> both{"POST /Q7400/api/app/v1/changetestmode?testmode=2",
                                  "POST /Q7400/api/app/v1/settestcfg?", "GET /Q7400/api/app/v1/gettestmode"};
+    // The mode read back as taken: the settings follow.
+    const QList<QByteArray> modeReadThenBoth{
+        "POST /Q7400/api/app/v1/changetestmode?testmode=2", "GET /Q7400/api/app/v1/gettestmode",
+        "POST /Q7400/api/app/v1/settestcfg?", "GET /Q7400/api/app/v1/gettestmode"};
+    const QString done = QStringLiteral("设置成功");
+    const QString unknown = QStringLiteral("设置结果未知，请检查设备");
     // The timed mode with a new duration: what the meter then runs is read back.
     QTest::newRow("mode answered too late")
-        << mode << TestHttpResponse::silent() << true << modeOnly << "00:10:00";
+        << mode << TestHttpResponse::silent() << true << modeReadThenBoth << "01:00:00" << done;
     QTest::newRow("mode taken, then dropped")
-        << mode << TestHttpResponse::dropped() << true << modeOnly << "00:10:00";
+        << mode << TestHttpResponse::dropped() << true << modeReadThenBoth << "01:00:00" << done;
     QTest::newRow("dropped before the mode was taken")
-        << mode << TestHttpResponse::dropped() << false << modeOnly << "00:10:00";
+        << mode << TestHttpResponse::dropped() << false << modeOnly << "00:10:00" << unknown;
     QTest::newRow("settings answered too late")
-        << cfg << TestHttpResponse::silent() << true << both << "01:00:00";
+        << cfg << TestHttpResponse::silent() << true << both << "01:00:00" << done;
     QTest::newRow("dropped before the settings were taken")
-        << cfg << TestHttpResponse::dropped() << false << both << "00:10:00";
+        << cfg << TestHttpResponse::dropped() << false << both << "00:10:00" << unknown;
+    // A reply that cannot be trusted counts as none.
+    const TestHttpResponse cut = TestHttpResponse::json(R"({"result":)");
+    const TestHttpResponse failed = TestHttpResponse::json(R"({"result":0})", 500);
+    QTest::newRow("mode taken, cut-off JSON") << mode << cut << true << modeReadThenBoth << "01:00:00" << done;
+    QTest::newRow("mode taken, HTTP 500") << mode << failed << true << modeReadThenBoth << "01:00:00" << done;
+    QTest::newRow("mode not taken, HTTP 500") << mode << failed << false << modeOnly << "00:10:00" << unknown;
+    QTest::newRow("settings taken, cut-off JSON") << cfg << cut << true << both << "01:00:00" << done;
+    QTest::newRow("settings taken, HTTP 500") << cfg << failed << true << both << "01:00:00" << done;
+    QTest::newRow("settings not taken, cut-off JSON") << cfg << cut << false << both << "00:10:00" << unknown;
 }
 
 void TstTestModeSetting::noAnswerIsUnknownAndReadBack()
@@ -536,16 +553,24 @@ void TstTestModeSetting::noAnswerIsUnknownAndReadBack()
     QVERIFY(dialog);
     chooseMode(dialog, QLXTestMode::timing);
     dialog->dtTestTime.set(QLXTestModeSetting::readTime(QStringLiteral("01:00:00")));
+    QPointer<QLXTestModeSetting> shown(dialog);
     clickOn(dialog->okButton());
-    QTRY_COMPARE(kw->overlay->currentToastText(), QStringLiteral("设置结果未知，请检查设备"));
+    QFETCH(QString, toast);
+    QTRY_COMPARE(kw->overlay->currentToastText(), toast);
     QFETCH(QList<QByteArray>, sent);
     QTRY_COMPARE(paths(), sent);
     // What the meter runs now, whichever way it went.
     const bool modeTaken = acts || !unanswered.endsWith("changetestmode");
     QTRY_COMPARE(meter->slmData->testMode.value(), modeTaken ? QLXTestMode::timing : QLXTestMode::manual);
     QTEST(meter->slmData->testModeCfg.testTime, "cfgTestTime");
+    if (toast == QStringLiteral("设置成功")) {
+        // Taken, as a reply would have said: the dialog closes.
+        QTRY_VERIFY(!kw->overlay->isPanelOpen(QLXTestModeSetting::panelKey()));
+        return;
+    }
     // Open with the values entered, to be sent again or cancelled.
     QVERIFY(kw->overlay->isPanelOpen(QLXTestModeSetting::panelKey()));
+    QVERIFY(shown);
     QCOMPARE(dialog->chosenMode.value(), QLXTestMode::timing);
 }
 

@@ -296,11 +296,16 @@ void QLXData::updateSearch()
 bool QLXData::hitTestLocalFileSelectedData()
 {
     ++m_opens; // a meter's record still on its way is no longer wanted on screen
-    // A record that could not be read is tried again at every open.
+    // A record that could not be read is tried again at every open, and
+    // one whose file changed on disk is read again.
     auto *config = QLXConfig::to();
     const LocalNodePtr node = selectedLocalNode.value();
-    if (node && !node->master()->unreadable.isEmpty() && config && config->qlxLocalManage)
-        config->qlxLocalManage->reparse(node.get());
+    if (node && config && config->qlxLocalManage) {
+        if (!node->master()->unreadable.isEmpty())
+            config->qlxLocalManage->reparse(node.get());
+        else if (config->qlxLocalManage->rereadIfChanged(node.get()))
+            selectedLocalNode.refresh(); // the page waits for the new data
+    }
     workSpaceViewType.set(QLXWorkSpaceViewType::local);
     selectedNode.set(nullptr);
     if (config && config->usrConfig)

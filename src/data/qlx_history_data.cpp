@@ -326,7 +326,7 @@ void QLXHistoryData::releaseData()
     m_released = true;
 }
 
-bool QLXHistoryData::adoptData(QLXHistoryData &fresh)
+bool QLXHistoryData::adoptData(QLXHistoryData &fresh, bool keepWindow)
 {
     if (!adoptKindData(fresh))
         return false;
@@ -353,7 +353,7 @@ bool QLXHistoryData::adoptData(QLXHistoryData &fresh)
     m_loadError.clear();
     m_released = false;
     // The window the user chose stays while the file spans the same times.
-    if (!sameSpan)
+    if (!sameSpan || !keepWindow)
         applyWindow(fresh.rangeStartMs.value(), fresh.rangeStartRow.value(), fresh.rangeStopMs.value(),
                     fresh.rangeStopRow.value());
     return true;

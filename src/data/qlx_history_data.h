@@ -153,8 +153,9 @@ public:
     void releaseData();
     bool isReleased() const { return m_released; }
     // Takes the load of `fresh`, a record of the same file parsed anew, and
-    // keeps its own chart list and window; false when `fresh` is of another kind.
-    bool adoptData(QLXHistoryData &fresh);
+    // keeps its own chart list, and its window unless `keepWindow` is false
+    // (the window of `fresh` then); false when `fresh` is of another kind.
+    bool adoptData(QLXHistoryData &fresh, bool keepWindow = true);
 
     // One text per key: the value of the key's curve at exactly that time,
     // with one decimal ("NaN" for a gap); "" when the key, the time or the

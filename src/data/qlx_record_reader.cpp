@@ -788,6 +788,15 @@ std::vector<QLXSlmHistCurveData> QLXTimeCurveBuilder::take(QString *firstTime, Q
             m_axis->stored.shrink_to_fit();
             for (auto &col : m_columns)
                 col.shrinkToFit(0.0, kPieceSlack);
+        } else {
+            // Read in one go, the rows were guessed from the file's size,
+            // which lines of other kinds make many times too high: the room
+            // they left is given back where it is more than a little.
+            auto &stored = m_axis->stored;
+            if (double(stored.capacity() - stored.size()) > kPieceSlack * double(stored.size()))
+                stored.shrink_to_fit();
+            for (auto &col : m_columns)
+                col.shrinkToFit(kPieceSlack, kPieceSlack);
         }
         curves.reserve(m_names.size());
         for (size_t c = 0; c < m_names.size(); ++c) {

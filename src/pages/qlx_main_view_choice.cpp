@@ -40,14 +40,17 @@ QLXMainPageChoice chooseMainPage(int mainViewIndex, ObservableNotifier *mainView
         const auto &node = hub.selectedLocalNode.value();
         if (!node || node->type != QLXLocalNodeType::file)
             return c;
-        // The master's: a copy made before its record came has none.
+        // The master's: a copy made before its record came has none. One
+        // read again (its file changed) or whose file no longer reads waits
+        // or says why, not with the data of the file it was.
         const auto &record = node->master()->data;
-        if (!record || isReleased(record)) {
+        auto *config = QLXConfig::to();
+        QLXLocalManage *tree = config ? config->qlxLocalManage.get() : nullptr;
+        if (!record || isReleased(record) || !node->master()->unreadable.isEmpty() ||
+            (tree && tree->isParsing(node.get()))) {
             // The record, once parsed (again, after its data left memory),
             // refreshes the selection. One that could not be read is tried
             // again by an open, not by every rebuild.
-            auto *config = QLXConfig::to();
-            QLXLocalManage *tree = config ? config->qlxLocalManage.get() : nullptr;
             if (tree && tree->isParsing(node.get()))
                 c.parsingNode = node;
             else if (!node->master()->unreadable.isEmpty())

@@ -851,6 +851,8 @@ void TstLocalManage::importFiles()
     QCOMPARE(childNames(m->localNodes.at(0)), (QStringList{"Day 1", "fresh"}));
     QVERIFY(QFileInfo::exists(QDir(store).filePath(QStringLiteral("Site A/fresh.tsv"))));
     QVERIFY(QFileInfo::exists(outside + "/fresh.tsv"));
+    // What the import read is what the group's copy holds: an open reads nothing again.
+    QVERIFY(!m->rereadIfChanged(m->localNodes.at(0)->children.at(1).get()));
 
     import = QCoro::waitFor(m->addFileNodes(QStringLiteral("Site B"), {outside + "/junk.tsv"}));
     QVERIFY(import.groupFound);

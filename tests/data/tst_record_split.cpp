@@ -16,6 +16,10 @@
 
 #include <QDirIterator>
 #include <QtTest>
+#ifdef Q_OS_LINUX
+#include <malloc.h>
+#include <unistd.h>
+#endif
 
 Q_DECLARE_METATYPE(RecordSpec)
 
@@ -46,6 +50,21 @@ bool sameInPieces(QLXAppType app, const QString &path)
     }
     return true;
 }
+
+#ifdef Q_OS_LINUX
+// The memory the process holds now, with what the heap keeps free given back.
+qint64 residentBytes()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : -1;
+}
+#endif
 } // namespace
 
 class TstRecordSplit : public QObject
@@ -66,6 +85,8 @@ private Q_SLOTS:
     void autumnEdgesGiveTheTrueInstants();
     void checkGivesTheAnswerOfALoad_data();
     void checkGivesTheAnswerOfALoad();
+    void shortRecordsCountWhatTheyHold_data();
+    void shortRecordsCountWhatTheyHold();
 };
 
 void TstRecordSplit::piecesGiveTheOneThreadRecord_data()
@@ -515,6 +536,42 @@ void TstRecordSplit::checkGivesTheAnswerOfALoad()
     QVERIFY(fresh->loadFile(path));
     QVERIFY(checked->adoptData(*fresh));
     QCOMPARE(recordFingerprint(*checked, true), recordFingerprint(*loaded, true));
+}
+
+void TstRecordSplit::shortRecordsCountWhatTheyHold_data()
+{
+    QTest::addColumn<RecordSpec>("spec");
+    for (QLXAppType app : kAllAppTypes) {
+        RecordSpec spec;
+        spec.app = app;
+        spec.rows = 5;
+        QTest::newRow(qlxapp::cfgKey(app).toLatin1()) << spec;
+    }
+}
+
+void TstRecordSplit::shortRecordsCountWhatTheyHold()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("reads the process's memory from /proc");
+#else
+    QFETCH(RecordSpec, spec);
+    const QString path = m_dir.filePath(QStringLiteral("short_") + qlxapp::cfgKey(spec.app));
+    QVERIFY(RecordGenerator::write(path, spec));
+    std::vector<std::shared_ptr<QLXHistoryData>> records;
+    const qint64 before = residentBytes();
+    QVERIFY(before > 0);
+    qint64 counted = 0;
+    for (int i = 0; i < 300; ++i) {
+        records.push_back(qlxCreateHistoryData(spec.app, QStringLiteral("rec"), QStringLiteral("S0"), path));
+        QVERIFY(records.back()->loadFile(path));
+        counted += qint64(records.back()->dataBytes());
+    }
+    const qint64 grown = residentBytes() - before;
+    QVERIFY2(counted <= 2 * std::max<qint64>(grown, 0),
+             qPrintable(QStringLiteral("300 records count %1 bytes; the process grew by %2")
+                            .arg(counted)
+                            .arg(grown)));
+#endif
 }
 
 QTEST_GUILESS_MAIN(TstRecordSplit)

@@ -155,6 +155,17 @@ struct SiteRecords
         tree().load();
         QTRY_VERIFY_WITH_TIMEOUT(tree().isLoaded(), 20000);
     }
+    // Counts the reads that fail from now on; told as before.
+    int &countFailedReads()
+    {
+        auto &hooks = QLXLocalManage::viewHooks();
+        hooks.recordDropped = [this, told = hooks.recordDropped](LocalNode *m) {
+            ++failedReads;
+            told(m);
+        };
+        return failedReads;
+    }
+    int failedReads = 0;
     LocalNodePtr node(const QString &name) { return tree().getVisibleFileNode(QStringLiteral("Site"), name); }
     QLXHistoryData *record(const QString &name) { return node(name)->master()->historyData(); }
     void open(const QString &name)
@@ -477,12 +488,7 @@ private Q_SLOTS:
     void recordThatCannotBeReadAgainKeepsItsRowAndChartList()
     {
         SiteRecords t({QStringLiteral("a"), QStringLiteral("b")});
-        int failed = 0;
-        auto &hooks = QLXLocalManage::viewHooks();
-        hooks.recordDropped = [&failed, told = hooks.recordDropped](LocalNode *m) {
-            ++failed;
-            told(m);
-        };
+        int &failed = t.countFailedReads();
         t.load();
         t.memory.setBudget(0);
         QVERIFY(t.record(QStringLiteral("a"))->isReleased());
@@ -515,6 +521,62 @@ private Q_SLOTS:
         QVERIFY(!t.record(QStringLiteral("a"))->isReleased());
         QVERIFY(t.node(QStringLiteral("a"))->unreadable.isEmpty());
         QCOMPARE(t.tree().getConfig(), entries);
+    }
+
+    // A record whose file changed on disk since it was read (a new download
+    // copied over it) opens with the file's values, its chart list kept and
+    // its window on the whole record; a file gone greys the row.
+    void recordWhoseFileChangedIsReadAgainWhenOpened()
+    {
+        SiteRecords t({QStringLiteral("a"), QStringLiteral("b")});
+        int &failed = t.countFailedReads();
+        t.load();
+        const QString a = QStringLiteral("a");
+        t.open(a);
+        QTRY_VERIFY_WITH_TIMEOUT(t.shows(a), 20000);
+        const std::shared_ptr<QLXBaseData> held = t.node(a)->master()->data;
+        static_cast<QLXSLMHistoryCfg *>(t.record(a)->historyCfg.get())->add();
+        const auto chartList = t.record(a)->historyCfg;
+        const QString chartText = t.record(a)->toString();
+        t.record(a)->setWindowRows(10, 20);
+        // Opened again unchanged: nothing is read, the window stays.
+        t.open(a);
+        QVERIFY(!t.tree().isParsing(t.node(a).get()));
+        QCOMPARE(t.record(a)->rangeStartRow.value(), std::optional<qint64>(10));
+
+        // Of the same size and times, one level other, written a minute later.
+        QByteArray bytes = readTestFile(t.file(a));
+        const qsizetype row = bytes.indexOf("\nValue\t") + 7;
+        bytes[row] = bytes[row] == '9' ? '8' : '9';
+        QVERIFY(writeTestFile(t.file(a), bytes));
+        QFile file(t.file(a));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+        file.close();
+        const qsizetype pages = t.parts.historyArgs.size();
+        t.open(a);
+        QVERIFY(t.tree().isParsing(t.node(a).get()));
+        QTRY_VERIFY_WITH_TIMEOUT(t.parts.historyArgs.size() > pages && t.shows(a) &&
+                                     !t.tree().isParsing(t.node(a).get()),
+                                 20000);
+        QCOMPARE(t.parts.historyArgs.last().data, held);
+        QCOMPARE(t.record(a)->historyCfg, chartList);
+        QCOMPARE(t.record(a)->toString(), chartText);
+        auto fresh = qlxCreateHistoryData(QLXAppType::slm, a, QString(), t.record(a)->path);
+        QVERIFY(fresh->loadFile(fresh->path));
+        QCOMPARE(recordFingerprint(*t.record(a), true), recordFingerprint(*fresh, true)); // window whole
+        QCOMPARE(failed, 0);
+
+        // Gone: the row greys with the reason, the page says why.
+        QVERIFY(QFile::remove(t.file(a)));
+        t.open(a);
+        QTRY_COMPARE_WITH_TIMEOUT(failed, 1, 20000);
+        const QString why = QStringLiteral("系统找不到指定的文件");
+        QCOMPARE(t.node(a)->unreadable, why);
+        QTRY_VERIFY(qobject_cast<QLXBlankPage *>(t.view->currentPage()) &&
+                    qobject_cast<QLXBlankPage *>(t.view->currentPage())->fileName());
+        QCOMPARE(qobject_cast<QLXBlankPage *>(t.view->currentPage())->caption()->shownText(), why);
+        QCOMPARE(t.record(a)->historyCfg, chartList);
     }
 
     // The start-up parse fills the budget: the records kept are the first

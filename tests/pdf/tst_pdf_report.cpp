@@ -69,8 +69,13 @@ class TstPdfReport : public QObject
     template <class T>
     std::shared_ptr<T> record(const RecordSpec &spec, const QString &name = QStringLiteral("rec"))
     {
+        return recordOf<T>(spec, RecordGenerator::generate(spec), name);
+    }
+    template <class T>
+    std::shared_ptr<T> recordOf(const RecordSpec &spec, const QByteArray &bytes, const QString &name)
+    {
         const QString path = m_dir.filePath(name + QStringLiteral(".tsv"));
-        if (!RecordGenerator::write(path, spec))
+        if (!writeTestFile(path, bytes))
             return nullptr;
         auto r = std::dynamic_pointer_cast<T>(qlxCreateHistoryData(spec.app, name, spec.sn, path));
         if (!r || !r->loadFile(path))
@@ -251,21 +256,35 @@ void TstPdfReport::fftTableEdges()
 {
     RecordSpec spec;
     spec.app = QLXAppType::fft;
-    spec.fftBins = 500; // shorter than the report's frequencies
-    auto fft = record<QLXFFTHistoryData>(spec);
+    spec.fftBins = 2400; // shorter than the report's frequencies
+    // The Lp line with a NaN level at 1 kHz.
+    QList<QByteArray> lines = RecordGenerator::generate(spec).split('\n');
+    for (QByteArray &line : lines)
+        if (line.startsWith("Lp\t")) {
+            QList<QByteArray> cells = line.split('\t');
+            cells[1000] = "NaN";
+            line = cells.join('\t');
+        }
+    auto fft = recordOf<QLXFFTHistoryData>(spec, lines.join('\n'), QStringLiteral("gap"));
     QVERIFY(fft);
     auto shortSpectrum = tableRows(laidOut(std::make_shared<QLXFFTPdfTablePage>(
         fft, std::make_shared<QLXFFTChartCfg>(QStringList{"Lp"}), 3, 19)));
-    QVERIFY(!shortSpectrum[4][3].isEmpty());                   // 500 Hz
-    QCOMPARE(shortSpectrum[5][3], qlxpdfcells::kMissingValue); // 600 Hz lies beyond the last bin
-    QCOMPARE(shortSpectrum[5][2], QStringLiteral("600"));
+    QCOMPARE(shortSpectrum[10][3], QLXFunctions::formatFixed1(RecordGenerator::binValue(spec, 0, 2000)));
+    QCOMPARE(shortSpectrum[9][3], qlxpdfcells::kMissingValue); // the NaN at 1k keeps its mark
+    // 3k to 20k lie beyond the last bin: labels with empty levels.
+    for (int r = 1; r < 9; ++r) {
+        QCOMPARE(shortSpectrum[r][4], qlxpdfcells::frequencyLabel(QLXFFTPdfTablePage::reportFrequencies()[r + 19]));
+        QCOMPARE(shortSpectrum[r][5], QString());
+    }
+    for (const QStringList &row : shortSpectrum)
+        QVERIFY(!row.contains(QStringLiteral("NaN")));
     // A key that names no spectrum: labels with every level missing.
     auto none = tableRows(laidOut(std::make_shared<QLXFFTPdfTablePage>(
         fft, std::make_shared<QLXFFTChartCfg>(QStringList{"LAF"}), 3, 19)));
     QCOMPARE(none.size(), 11);
     for (int r = 1; r < 11; ++r)
-        QCOMPARE(none[r][1] + none[r][3], qlxpdfcells::kMissingValue.repeated(2));
-    QCOMPARE(none[10][5], QString()); // no frequency there, so nothing is missing
+        QCOMPARE(none[r][1] + none[r][3] + none[r][5], QString());
+    QCOMPARE(none[10][2], QStringLiteral("2k"));
     // No key at all: the head row alone.
     QCOMPARE(tableRows(laidOut(std::make_shared<QLXFFTPdfTablePage>(fft, std::make_shared<QLXFFTChartCfg>(),
                                                                     3, 19)))
@@ -302,7 +321,7 @@ void TstPdfReport::octTable()
     for (int b = 0; b < bands.size(); ++b) {
         QCOMPARE(rows[b + 1][0], qlxpdfcells::frequencyLabel(bands[b]));
         QCOMPARE(rows[b + 1][1], QLXFunctions::formatFixed1(laeq->curve.yValues[b]));
-        QCOMPARE(rows[b + 1][2], qlxpdfcells::kMissingValue); // no spectrum of that key
+        QCOMPARE(rows[b + 1][2], QString()); // no spectrum of that key
         QCOMPARE(rows[b + 1][3], QLXFunctions::formatFixed1(lafmin->curve.yValues[b]));
     }
 }

@@ -820,6 +820,7 @@ void QLXLocalManage::importOne(const QString &groupPath, Chosen file, bool repla
         return;
     }
     auto node = std::make_shared<LocalNode>(name, QLXLocalNodeType::file);
+    node->readStamp = LocalNode::stampOf(target);
     QLXRecordMemory::instance().loaded(record);
     node->data = std::move(record);
     group->insertChild(int(group->children.size()), node);
@@ -853,6 +854,7 @@ QString QLXLocalManage::replaceRecordFile(LocalNode *node, const QString &from,
         return fsMessage(ec);
     }
     syncFoldersOf({target});
+    node->readStamp = LocalNode::stampOf(target);
     qlxlog::info(QStringLiteral("local files: %1 replaced by %2").arg(target, from));
     // A record read before keeps its chart list and window; one never read
     // takes the chart lists stored for it.
@@ -1072,6 +1074,7 @@ void QLXLocalManage::startParse(const LocalNodePtr &node, const QString &path, c
     auto budget = std::make_shared<Budget>();
     // Written by the parse, read by its done step after it.
     auto why = std::make_shared<QString>();
+    auto stamp = std::make_shared<LocalNode::FileStamp>();
     QLXRecordLoader::Admit admit;
     if (!again)
         admit = [this, budget, path] {
@@ -1082,13 +1085,15 @@ void QLXLocalManage::startParse(const LocalNodePtr &node, const QString &path, c
             m_budgetFull = !budget->whole;
         };
     parsing.ticket = loader().start(
-        [name, path, budget, again, why] {
+        [name, path, budget, again, why, stamp] {
+            // Before the read: a file changed while it is read is read again at its next open.
+            *stamp = LocalNode::stampOf(path);
             return again || budget->whole || QLXRecordLoader::forUser()
                        ? LocalNode::parseRecord(name, path, why.get())
                        : LocalNode::checkRecord(name, path, why.get());
         },
-        [this, master, budget, why](std::shared_ptr<QLXHistoryData> record) {
-            recordParsed(master, std::move(record), *why);
+        [this, master, budget, why, stamp](std::shared_ptr<QLXHistoryData> record) {
+            recordParsed(master, std::move(record), *why, *stamp);
             budget->room.release(); // counted in memory by now, or it failed
         },
         again ? QLXRecordLoader::For::user : QLXRecordLoader::For::background, std::move(admit));
@@ -1096,7 +1101,7 @@ void QLXLocalManage::startParse(const LocalNodePtr &node, const QString &path, c
 }
 
 void QLXLocalManage::recordParsed(LocalNode *master, std::shared_ptr<QLXHistoryData> record,
-                                  const QString &why)
+                                  const QString &why, const LocalNode::FileStamp &stamp)
 {
     const auto it = m_parsing.find(master);
     if (it == m_parsing.end())
@@ -1111,12 +1116,16 @@ void QLXLocalManage::recordParsed(LocalNode *master, std::shared_ptr<QLXHistoryD
     }
     if (record) {
         // Parsed again: the record the tree holds takes the data, its chart
-        // list and window as the user left them.
+        // list and window as the user left them; a file that changed since
+        // it was read opens on its whole record.
         auto *held = parsing.again ? master->historyData() : nullptr;
-        if (!held || !held->adoptData(*record)) {
-            if (held)
+        const bool changed = held && master->readStamp != stamp;
+        master->readStamp = stamp;
+        if (!held || !held->adoptData(*record, !changed)) {
+            // A record of another kind in its place starts on its own chart list.
+            if (held && !changed)
                 record->historyCfg = held->historyCfg;
-            else
+            else if (!held)
                 applyStoredCfg(*record, storedCfgOf(*master, parsing.cfgKey));
             master->data = std::move(record);
         }
@@ -1236,6 +1245,24 @@ bool QLXLocalManage::reparse(LocalNode *node)
         return false;
     // A record never read has no data to take back: it is read as new.
     startParse(shared, getLocalPath(m), getLocalPath(m), record != nullptr);
+    hurry(m);
+    return true;
+}
+
+bool QLXLocalManage::rereadIfChanged(LocalNode *node)
+{
+    LocalNode *m = node ? node->master() : nullptr;
+    if (!m || !m->isFile() || m_parsing.contains(m) || !m->historyData() || !m->unreadable.isEmpty())
+        return false;
+    const QString path = getLocalPath(m);
+    if (LocalNode::stampOf(path) == m->readStamp)
+        return false;
+    const LocalNodePtr shared = sharedOf(m);
+    if (!shared)
+        return false;
+    // Gone or no longer a record: the parse greys the row with the reason.
+    qlxlog::info(QStringLiteral("local files: %1 changed on disk, read again").arg(path));
+    startParse(shared, path, path, true);
     hurry(m);
     return true;
 }

@@ -74,6 +74,10 @@ public:
     // Parses again the record of a file node whose data left memory
     // (QLXRecordMemory) or that could not be read; true while it is on its way.
     bool reparse(LocalNode *node);
+    // Reads again the record of a file node whose file changed on disk
+    // (size or modification time) since it was read, keeping its chart list;
+    // true while it is on its way.
+    bool rereadIfChanged(LocalNode *node);
     int writeCount() const { return m_writeCount; }
 
     static QCoro::Task<QString> getRootFileName();
@@ -149,7 +153,8 @@ private:
     // The folder of the group that files are imported into, or empty.
     QString importFolder(const QString &groupPath) const;
     QLXRecordLoader &loader();
-    void recordParsed(LocalNode *master, std::shared_ptr<QLXHistoryData> record, const QString &why);
+    void recordParsed(LocalNode *master, std::shared_ptr<QLXHistoryData> record, const QString &why,
+                      const LocalNode::FileStamp &stamp);
     // The file node's place among the tree's files, top to bottom.
     int treeRank(const LocalNode *master) const;
     // The stored entries of a file node: its own, kept while it has not

@@ -3,6 +3,8 @@
 #include "data/qlx_history_data.h"
 #include "data/qlx_history_factory.h"
 
+#include <QDateTime>
+#include <QFileInfo>
 #include <algorithm>
 
 LocalNode::LocalNode(QString name, QLXLocalNodeType type) : name(std::move(name)), type(type) {}
@@ -95,6 +97,14 @@ std::shared_ptr<QLXHistoryData> readRecord(const QString &name, const QString &p
     return record;
 }
 } // namespace
+
+LocalNode::FileStamp LocalNode::stampOf(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return {};
+    return {info.size(), info.fileTime(QFileDevice::FileModificationTime).toMSecsSinceEpoch()};
+}
 
 std::shared_ptr<QLXHistoryData> LocalNode::parseRecord(const QString &name, const QString &path, QString *why)
 {

@@ -45,6 +45,17 @@ public:
     // With `unreadable`: the reader's own words for what is wrong in the
     // file ("line 30: not a time: ..."), when it read the file at all.
     QString unreadableWhy;
+    // Files only: the size and modification time the record file had when
+    // its record was read. An open reads a file that changed since again.
+    struct FileStamp
+    {
+        qint64 size = -1; // -1: no file, or not known
+        qint64 modified = 0;
+        bool operator==(const FileStamp &) const = default;
+    };
+    FileStamp readStamp;
+    // The stamp of the file at `path` now. Touches nothing shared.
+    static FileStamp stampOf(const QString &path);
     std::shared_ptr<LocalNode> source; // on a copy: the node it was copied from
     std::vector<std::shared_ptr<LocalNode>> children;
     // Weak, so a copy or a detached node kept elsewhere never points at a freed parent.

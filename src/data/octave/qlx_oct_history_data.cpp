@@ -186,8 +186,7 @@ public:
 
     bool finishRows(QString *) override
     {
-        if (m_curves.fromPieces())
-            m_table.trim();
+        m_table.trim();
         m_record.curveList.timeCurves = takeCurves();
         m_record.curveList.spectrumTable = std::move(m_table);
         return true;

@@ -206,8 +206,7 @@ public:
             m_distributions.setName(m_name, m_dataType.value_or(QString()));
         checkedSpan = m_curves.checkedSpan();
         m_record.curveList.timeCurves = m_curves.take(&firstRowTime, &lastRowTime);
-        if (m_curves.fromPieces())
-            m_distributions.trim();
+        m_distributions.trim();
         m_record.curveList.spectrumTable = std::move(m_distributions);
         return true;
     }

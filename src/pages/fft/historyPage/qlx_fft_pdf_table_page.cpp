@@ -20,15 +20,17 @@ const QList<double> &QLXFFTPdfTablePage::reportFrequencies()
 
 QString QLXFFTPdfTablePage::findFFTValue(const QLXSeriesCurve *spectrum, double hz)
 {
+    // No spectrum, or no bin at exactly that frequency: the record does not
+    // hold the level, so the cell stays empty; a NaN level gets the mark.
     if (!spectrum)
-        return qlxpdfcells::kMissingValue;
+        return QString();
     const auto &points = spectrum->points;
     for (qsizetype i = 0; i < points.size(); ++i) {
         const QPointF p = points.at(i);
         if (p.x() == hz)
             return qlxpdfcells::levelText(p.y());
     }
-    return qlxpdfcells::kMissingValue;
+    return QString();
 }
 
 const QLXHistoryData *QLXFFTPdfTablePage::record() const

@@ -18,8 +18,8 @@ public:
                        int number, double rowHeight);
 
     static const QList<double> &reportFrequencies();
-    // The level at exactly `hz` with one decimal; the missing mark for a gap,
-    // for no bin at that frequency and for no spectrum.
+    // The level at exactly `hz` with one decimal, the missing mark for a NaN;
+    // empty for no bin at that frequency and for no spectrum.
     static QString findFFTValue(const QLXSeriesCurve *spectrum, double hz);
 
     std::shared_ptr<QLXFFTHistoryData> data;

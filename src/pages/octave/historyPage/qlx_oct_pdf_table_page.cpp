@@ -71,8 +71,8 @@ std::vector<std::vector<QLXPdfNode>> QLXOctPdfTablePage::_dataWidgetList(int fir
         std::vector<QLXPdfNode> row{qlxpdfcells::valueCell(qlxpdfcells::frequencyLabel(bands[b]), rowHeight)};
         for (const auto *s : spectra) {
             // A spectrum with fewer bands than the first is read by position; a
-            // band it lacks, like a key without a spectrum, is missing.
-            QString text = qlxpdfcells::kMissingValue;
+            // band it lacks, like a key without a spectrum, stays empty.
+            QString text;
             if (s && b < s->curve.yValues.size())
                 text = qlxpdfcells::levelText(s->curve.yValues[b]);
             row.push_back(qlxpdfcells::valueCell(text, rowHeight));

@@ -5,7 +5,9 @@
 #include "main/qlx_shell_wiring.h"
 #include "main/qlx_start_up.h"
 #include "network_device/qlx_network_controller.h"
+#include "pages/common/qlx_history_report_export.h"
 #include "pages/qlx_home_page.h"
+#include "platform/background_writer.h"
 #include "platform/registry.h"
 #include "platform/ui/qlx_assets.h"
 #include "platform/ui/qlx_overlay.h"
@@ -62,6 +64,11 @@ bool QLXAppWindow::event(QEvent *e)
 
 void QLXAppWindow::closeEvent(QCloseEvent *e)
 {
+    // A report, picture or chart data being written is waited for, and an
+    // export whose panel is open writes what it captured: the program does
+    // not end with a file half-way or a report dropped.
+    QLXHistoryReportExport::finishOpenExports();
+    BackgroundWriter::instance().waitForAll();
     auto *config = QLXConfig::to();
     const auto failures =
         config && !m_leaveUnsaved ? config->saveBeforeExit() : std::vector<QLXSaveFailure>();

@@ -62,13 +62,25 @@ bool QLXAppWindow::event(QEvent *e)
     return r;
 }
 
-void QLXAppWindow::closeEvent(QCloseEvent *e)
+QLXAppWindow::~QLXAppWindow()
+{
+    // An end without a close (a second stop): the pages still hold their
+    // exports here, and the program is still there to write them.
+    finishWrites();
+}
+
+void QLXAppWindow::finishWrites()
 {
     // A report, picture or chart data being written is waited for, and an
     // export whose panel is open writes what it captured: the program does
     // not end with a file half-way or a report dropped.
     QLXHistoryReportExport::finishOpenExports();
     BackgroundWriter::instance().waitForAll();
+}
+
+void QLXAppWindow::closeEvent(QCloseEvent *e)
+{
+    finishWrites();
     auto *config = QLXConfig::to();
     const auto failures =
         config && !m_leaveUnsaved ? config->saveBeforeExit() : std::vector<QLXSaveFailure>();

@@ -340,10 +340,17 @@ private Q_SLOTS:
         QVERIFY(readTestFile(dir.filePath(QStringLiteral("report.pdf"))).startsWith("%PDF"));
     }
 
+    void closeWhileTheExportPanelIsOpenWritesTheReport_data()
+    {
+        QTest::addColumn<bool>("closed"); // else the window goes without a close (a second stop)
+        QTest::newRow("closed") << true;
+        QTest::newRow("gone without a close") << false;
+    }
     void closeWhileTheExportPanelIsOpenWritesTheReport()
     {
         // A close (the window's, or a quit's) 0.1 s into the export, before
         // any chart was captured: the report is there once the close ends.
+        QFETCH(bool, closed);
         Shell sh;
         QTemporaryDir dir;
         auto r = slmRecord(dir);
@@ -358,7 +365,10 @@ private Q_SLOTS:
         exporter._prepareCreatePdf(path);
         QVERIFY(sh.window->findChild<QLXOverlay *>()->isPanelOpen(QStringLiteral("prepare_create_pdf")));
         QTest::qWait(100);
-        QVERIFY(sh.window->close());
+        if (closed)
+            QVERIFY(sh.window->close());
+        else
+            sh.window.reset();
         QVERIFY(readTestFile(path).startsWith("%PDF"));
     }
 

@@ -4,8 +4,9 @@
 // long after its start the window answers a request posted with its first
 // frame ("answer", the manual time), the longest the UI thread was away until
 // every record was in, and the UI thread's CPU time by then. Each start is
-// paired with one of a plain Qt window of the same size in the same binary; a
-// first frame over twice that one's fails the run.
+// paired with one of a plain Qt window of the same size in the same binary,
+// the two alternated over 15 pairs; a median first frame over twice that
+// one's (the median of the pairs' ratios) fails the run.
 
 #include "app_child.h"
 #include "cfg/local_files/qlx_local_manage.h"
@@ -14,8 +15,10 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -123,18 +126,27 @@ appchild::Home &homeWith(int records)
     return *home;
 }
 
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
 void BM_StartupAnswer(benchmark::State &state)
 {
     const appchild::Home &home = homeWith(int(state.range(0)));
-    double frame = 0, afterFrame = 0, recordsIn = 0, stall = 0, cpu = 0, plainFrame = 0;
-    int runs = 0;
+    std::vector<double> frame, afterFrame, recordsIn, stall, cpu, plainFrame, ratio;
     for (auto _ : state) {
+        // Alternated, so a busy spell of the machine costs both of a pair.
         const auto plain = home.run(appchild::self(), {QStringLiteral("--plain-child")});
         if (!plain.contains(QStringLiteral("first_frame"))) {
             state.SkipWithError("the plain window did not report");
             return;
         }
-        plainFrame += plain[QStringLiteral("first_frame")] - plain[QStringLiteral("spawn")];
+        const double plainMs = plain[QStringLiteral("first_frame")] - plain[QStringLiteral("spawn")];
         const auto f = home.run(appchild::self(), {QStringLiteral("--child")});
         if (!f.contains(QStringLiteral("answer")) || !f.contains(QStringLiteral("records_in"))) {
             state.SkipWithError("the child did not report");
@@ -142,22 +154,26 @@ void BM_StartupAnswer(benchmark::State &state)
         }
         const double spawn = f[QStringLiteral("spawn")];
         state.SetIterationTime((f[QStringLiteral("answer")] - spawn) / 1e3);
-        frame += f[QStringLiteral("first_frame")] - spawn;
-        afterFrame += f[QStringLiteral("answer")] - f[QStringLiteral("first_frame")];
-        recordsIn += f[QStringLiteral("records_in")] - spawn;
-        stall += f[QStringLiteral("max_stall")];
-        cpu += f[QStringLiteral("ui_cpu")];
-        ++runs;
+        const double frameMs = f[QStringLiteral("first_frame")] - spawn;
+        plainFrame.push_back(plainMs);
+        frame.push_back(frameMs);
+        ratio.push_back(plainMs > 0 ? frameMs / plainMs : 0);
+        afterFrame.push_back(f[QStringLiteral("answer")] - f[QStringLiteral("first_frame")]);
+        recordsIn.push_back(f[QStringLiteral("records_in")] - spawn);
+        stall.push_back(f[QStringLiteral("max_stall")]);
+        cpu.push_back(f[QStringLiteral("ui_cpu")]);
     }
-    state.counters["first_frame_ms"] = frame / runs;
-    state.counters["answer_after_frame_ms"] = afterFrame / runs;
-    state.counters["records_in_ms"] = recordsIn / runs;
-    state.counters["max_ui_stall_ms"] = stall / runs;
-    state.counters["ui_cpu_ms"] = cpu / runs;
-    state.counters["plain_window_first_frame_ms"] = plainFrame / runs;
-    const double ratio = frame / plainFrame;
-    state.counters["first_frame_vs_plain_window"] = ratio;
-    if (ratio > 2.0) {
+    // Medians: one start slowed by the machine's other work says nothing
+    // of the program.
+    state.counters["first_frame_ms"] = median(frame);
+    state.counters["answer_after_frame_ms"] = median(afterFrame);
+    state.counters["records_in_ms"] = median(recordsIn);
+    state.counters["max_ui_stall_ms"] = median(stall);
+    state.counters["ui_cpu_ms"] = median(cpu);
+    state.counters["plain_window_first_frame_ms"] = median(plainFrame);
+    const double r = median(ratio);
+    state.counters["first_frame_vs_plain_window"] = r;
+    if (r > 2.0) {
         g_tooSlow = true;
         state.SkipWithError("the first frame comes more than twice as late as a plain Qt window's");
     }
@@ -169,7 +185,7 @@ BENCHMARK(BM_StartupAnswer)
     ->Arg(0)
     ->Arg(4)
     ->UseManualTime()
-    ->Iterations(5)
+    ->Iterations(15)
     ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)

@@ -24,7 +24,15 @@ QLXUsrConfig::QLXUsrConfig(int logLevelValue, int languageValue, int themeValue)
         QLXSettingsLanguage::publish(this, language.value());
         Registry::locale().set(qlxLanguageLocaleName(qlxLanguageFromIndex(language.value())));
     });
-    m_debounce = debounce(m_counter, timing().debounceMs, this, [this] { _syncToLocal(); });
+    // The timer only wakes the check; whether the requests have been quiet
+    // long enough is the clock's to say.
+    m_debounce = new QTimer(this);
+    m_debounce->setSingleShot(true);
+    connect(m_counter.notifier(), &ObservableNotifier::changed, this, [this] {
+        m_lastRequestMs = timing().elapsedMs();
+        m_debounce->start(timing().debounceMs);
+    });
+    connect(m_debounce, &QTimer::timeout, this, &QLXUsrConfig::onQuietCheck);
     startAutoSync();
 }
 
@@ -97,6 +105,17 @@ void QLXUsrConfig::rewriteLater()
 {
     m_store.markDue();
     m_counter.set(m_counter.value() + 1);
+}
+
+void QLXUsrConfig::onQuietCheck()
+{
+    const qint64 quiet = timing().elapsedMs() - m_lastRequestMs;
+    const int wanted = timing().debounceMs;
+    if (quiet >= 0 && quiet < wanted) {
+        m_debounce->start(int(wanted - quiet));
+        return;
+    }
+    _syncToLocal();
 }
 
 QCoro::Task<void> QLXUsrConfig::_syncToLocal()

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -28,6 +29,12 @@ public:
         int autoSyncMs = 60000;
         int autoSyncMinAgeSec = 60;
         std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+        // Measures the quiet period: a clock that never steps back.
+        std::function<qint64()> elapsedMs = [] {
+            return qint64(std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now().time_since_epoch())
+                              .count());
+        };
     };
     static Timing &timing();
     static QString fileName() { return QStringLiteral("usrConfig.cfg"); }
@@ -84,12 +91,14 @@ public:
 
 private:
     void onAutoSyncTick();
+    void onQuietCheck();
     QDateTime lastSyncTime(const QDateTime &now);
     bool writeNow(QLXSaveKind kind);
 
     Observable<int> m_counter{0};
     QTimer *m_debounce = nullptr;
     QTimer *m_autoTimer = nullptr;
+    qint64 m_lastRequestMs = 0; // on the quiet period's clock
     std::optional<QDateTime> m_lastSyncTime;
     QDateTime m_autoStart;
     bool m_writing = false;

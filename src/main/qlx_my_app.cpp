@@ -5,7 +5,9 @@
 #include "main/qlx_shell_wiring.h"
 #include "main/qlx_start_up.h"
 #include "network_device/qlx_network_controller.h"
+#include "pages/common/qlx_history_report_export.h"
 #include "pages/qlx_home_page.h"
+#include "platform/background_writer.h"
 #include "platform/registry.h"
 #include "platform/ui/qlx_assets.h"
 #include "platform/ui/qlx_overlay.h"
@@ -60,8 +62,25 @@ bool QLXAppWindow::event(QEvent *e)
     return r;
 }
 
+QLXAppWindow::~QLXAppWindow()
+{
+    // An end without a close (a second stop): the pages still hold their
+    // exports here, and the program is still there to write them.
+    finishWrites();
+}
+
+void QLXAppWindow::finishWrites()
+{
+    // A report, picture or chart data being written is waited for, and an
+    // export whose panel is open writes what it captured: the program does
+    // not end with a file half-way or a report dropped.
+    QLXHistoryReportExport::finishOpenExports();
+    BackgroundWriter::instance().waitForAll();
+}
+
 void QLXAppWindow::closeEvent(QCloseEvent *e)
 {
+    finishWrites();
     auto *config = QLXConfig::to();
     const auto failures =
         config && !m_leaveUnsaved ? config->saveBeforeExit() : std::vector<QLXSaveFailure>();

@@ -29,6 +29,7 @@ class QLXAppWindow : public QWidget
     Q_OBJECT
 public:
     explicit QLXAppWindow(QWidget *parent = nullptr);
+    ~QLXAppWindow() override;
     QLXHomePage *homePage() const { return m_home; }
     // The user chose to close without saving what could not be saved.
     bool leavesUnsaved() const { return m_leaveUnsaved; }
@@ -44,6 +45,7 @@ protected:
     void closeEvent(QCloseEvent *e) override;
 
 private:
+    static void finishWrites();
     QCoro::Task<void> askAboutUnsaved(std::vector<QLXSaveFailure> failures);
 
     bool m_painted = false;

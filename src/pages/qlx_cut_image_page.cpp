@@ -1,5 +1,6 @@
 #include "pages/qlx_cut_image_page.h"
 
+#include "platform/background_writer.h"
 #include "platform/file_io.h"
 #include "utils/qlx_functions.h"
 #include "utils/qlx_logger.h"
@@ -161,15 +162,34 @@ void QLXCutImagePage::onSaveToImage()
         return;
     }
     const QImage image = capture();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    FileIo::SaveError error;
-    if (image.isNull() || !image.save(&buffer, "PNG")) {
-        error.text = QStringLiteral("capture or PNG encoding failed");
+    if (image.isNull()) {
+        FileIo::SaveError error;
+        error.text = QStringLiteral("capture failed");
         QLXFunctions::showSaveError(m_path, error);
-    } else if (!FileIo::saveToFile(m_path, bytes, &error)) {
-        QLXFunctions::showSaveError(m_path, error);
+    } else {
+        // Encoded, written and synced on the writer: the dialog goes now and
+        // the window stays free; a failure is told once the writer is done.
+        struct Saved
+        {
+            bool ok = false;
+            FileIo::SaveError error;
+        };
+        auto saved = std::make_shared<Saved>();
+        const QString path = m_path;
+        BackgroundWriter::instance().run(
+            [image, path, saved] {
+                QByteArray bytes;
+                QBuffer buffer(&bytes);
+                buffer.open(QIODevice::WriteOnly);
+                if (!image.save(&buffer, "PNG"))
+                    saved->error.text = QStringLiteral("PNG encoding failed");
+                else
+                    saved->ok = FileIo::saveToFile(path, bytes, &saved->error);
+            },
+            [saved, path] {
+                if (!saved->ok)
+                    QLXFunctions::showSaveError(path, saved->error);
+            });
     }
     // Closed either way: a failure is told by its toast, never by a dialog
     // that stays on "saving". onDone may close the dialog that owns this page.

@@ -1,5 +1,6 @@
 #include "utils/qlx_functions.h"
 
+#include "platform/background_writer.h"
 #include "platform/file_io.h"
 #include "platform/ui_hooks.h"
 #include "utils/qlx_languages.h"
@@ -486,10 +487,26 @@ QCoro::Task<bool> QLXFunctions::saveToString(QString path, QString firstTitle, Q
 {
     FileIo::SaveError failure;
     const auto text = csvText(firstTitle, rowLabels, titles, columns);
-    if (!text)
+    if (!text) {
         failure.text = QStringLiteral("a column is shorter than the row labels");
-    else if (FileIo::saveToFile(path, *text, &failure))
-        co_return true;
+    } else {
+        // Written and synced on the writer, the window free meanwhile.
+        struct Saved
+        {
+            bool ok = false;
+            FileIo::SaveError failure;
+        };
+        // Named, not a temporary of the awaiting expression.
+        std::function<Saved()> work = [path, bytes = *text] {
+            Saved out;
+            out.ok = FileIo::saveToFile(path, bytes, &out.failure);
+            return out;
+        };
+        const Saved saved = co_await BackgroundWriter::instance().result<Saved>(std::move(work));
+        if (saved.ok)
+            co_return true;
+        failure = saved.failure;
+    }
     if (error)
         *error = saveErrorText(path, failure);
     co_return false;

@@ -243,6 +243,7 @@ const Entry kEntries[] = {
     {"文件被占用,无法导出报告", "文件被占用,无法导出报告",
      "The file is already opened, unable to export the report"},
     {"报告已导出", "报告已导出", "Report exported"},
+    {"报告仍在保存中,请稍后", "报告仍在保存中,请稍后", "The report is still being saved, please wait"},
     {"切换App失败", "切换App失败", "Switch App failed"},
     {"控制App失败", "控制App失败", "Control App failed"},
     {"恢复", "恢复", "Resume"},

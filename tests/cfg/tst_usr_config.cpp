@@ -139,21 +139,30 @@ void TstUsrConfig::defaultsAreWrittenAboutOnceAfterStart()
 
 void TstUsrConfig::burstOfChangesGivesOneWriteWithTheLastValues()
 {
-    // The program's own quiet period: the pauses between the changes must
-    // stay inside it even on a loaded machine.
-    QLXUsrConfig::timing().debounceMs = 1000;
+    // The quiet period is measured by the test's clock, so however late the
+    // timers come on a loaded machine, nothing is written before it is over
+    // and one write follows. The periodic save, which also writes, stays
+    // out of it.
+    qint64 clock = 0;
+    auto &t = QLXUsrConfig::timing();
+    t.debounceMs = 50;
+    t.autoSyncMs = 3600 * 1000;
+    t.elapsedMs = [&clock] { return clock; };
     QVERIFY(writeTestFile(env->dataFile(QStringLiteral("usrConfig.cfg")), R"({"language":0})"));
     QLXConfig *config = env->startConfig();
     auto &u = *config->usrConfig;
     u.language.set(1);
-    QTest::qWait(20);
+    clock += 40;
     u.theme.set(3);
-    QTest::qWait(20);
+    clock += 40;
     u.language.set(0);
     u.language.set(1);
+    clock += 49;
+    QTest::qWait(200);
     QCOMPARE(u.writeCount(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(u.writeCount(), 1, 5000);
-    QTest::qWait(120);
+    clock += 1;
+    QTRY_COMPARE(u.writeCount(), 1);
+    QTest::qWait(200);
     QCOMPARE(u.writeCount(), 1);
     QCOMPARE(readTestFile(env->dataFile(QStringLiteral("usrConfig.cfg"))),
              QByteArray(R"({"logLevel":0,"language":1,"theme":3})"));

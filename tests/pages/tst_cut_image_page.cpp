@@ -2,6 +2,7 @@
 #include "pages/common/qlx_chart_conventions.h"
 #include "pages/qlx_cut_image_page.h"
 #include "platform/ui/qlx_overlay.h"
+#include "support/held_sync.h"
 #include "support/small_fs.h"
 #include "support/test_env.h"
 #include "utils/kit_test_util.h"
@@ -64,7 +65,7 @@ private Q_SLOTS:
         page->show();
         QVERIFY(QTest::qWaitFor([&] { return done == 1; }, 2000));
         QImage img;
-        QVERIFY(img.load(path));
+        QTRY_VERIFY(img.load(path));
         // One pixel per logical pixel even on a scaled screen.
         QCOMPARE(img.size(), QSize(650, 300));
         QCOMPARE(page->titleLine()->text(), QStringLiteral("实时声压级"));
@@ -120,7 +121,7 @@ private Q_SLOTS:
         page->show();
         QVERIFY(QTest::qWaitFor([&] { return done == 1; }, 2000));
         QImage img;
-        QVERIFY(img.load(path));
+        QTRY_VERIFY(img.load(path));
         // The legend, in picture rows, lies below the 50-row caption and is drawn.
         const QRect legend = plot->legend->outerRect().translated(plot->mapTo(page->pictureArea(), QPoint()));
         QVERIFY2(legend.top() >= 50 && legend.height() >= 10,
@@ -146,9 +147,32 @@ private Q_SLOTS:
         page->show();
         QVERIFY(QTest::qWaitFor([&] { return done == 1; }, 2000));
         QCOMPARE(page->snLine()->text(), QStringLiteral("SN9 : "));
+        QTRY_VERIFY(readTestFile(path).startsWith("\x89PNG"));
         const QByteArray bytes = readTestFile(path);
-        QVERIFY(bytes.startsWith("\x89PNG"));
         QCOMPARE(QImage::fromData(bytes).size(), QSize(650, 300));
+    }
+
+    void slowSyncClosesTheDialogFirst()
+    {
+        // The picture is handed to the writer and the dialog goes; its sync
+        // waits for the disk off the window's thread.
+        TestEnv env;
+        env.startTranslations();
+        KitWindow w;
+        const QString path = env.docsDir() + QStringLiteral("/slow.png");
+        HeldSync held(env.docsDir());
+        int done = 0;
+        auto *page =
+            new QLXCutImagePage([&] { ++done; }, 300, 650, path, new SolidChart(), QStringLiteral("SPL"),
+                                QStringLiteral("SN9"), QStringLiteral("r"), w.window.get());
+        page->resize(650, 300);
+        page->show();
+        QTRY_COMPARE(held.held(), 1);
+        QCOMPARE(done, 1);
+        QCOMPARE(held.ended(), 0);
+        held.release();
+        QTRY_COMPARE(held.ended(), 1);
+        QVERIFY(readTestFile(path).startsWith("\x89PNG"));
     }
 
     void closedBeforeTheWaitWritesNothing()
@@ -211,7 +235,7 @@ private Q_SLOTS:
         page->show();
         // Never left on "saving": the dialog closes and a toast tells why.
         QTRY_COMPARE(done, 1);
-        QCOMPARE(w.overlay->currentToastText(), message);
+        QTRY_COMPARE(w.overlay->currentToastText(), message);
         QCOMPARE(w.overlay->currentToastDuration(), 5000);
         QVERIFY(!QFile::exists(folder + QStringLiteral("/c.png")));
     }

@@ -8,14 +8,20 @@
 #include "card/qlx_split_datalist_widget.h"
 #include "data/cfg/qlx_slm_cfg.h"
 #include "data/cfg/qlx_slm_history_cfg.h"
+#include "data/qlx_history_data.h"
+#include "data/qlx_history_factory.h"
 #include "main/qlx_my_app.h"
 #include "main/qlx_start_up.h"
+#include "pages/common/qlx_history_report_export.h"
+#include "pages/common/qlx_pdf_history_charts.h"
 #include "pages/qlx_blank_page.h"
 #include "pages/qlx_home_page.h"
 #include "pages/qlx_main_frame.h"
 #include "pages/qlx_main_view.h"
 #include "pages/qlx_work_page.h"
 #include "platform/app_paths.h"
+#include "support/held_sync.h"
+#include "support/record_generator.h"
 #include "support/small_fs.h"
 #include "support/started_task.h"
 #include "utils/button/qlx_elevated_button.h"
@@ -29,7 +35,11 @@
 #include "utils/widgets/qlx_ui_hooks_install.h"
 
 #include <QCloseEvent>
+#include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 struct Shell
@@ -52,6 +62,42 @@ struct Shell
     {
         s.config->qlxRealGlobalSetup->slmCfg->slmHistoryCfg->add()->listContent = {"LCpeak"};
     }
+};
+
+// A short SLM record.
+std::shared_ptr<QLXHistoryData> slmRecord(const QTemporaryDir &dir)
+{
+    RecordSpec spec;
+    spec.app = QLXAppType::slm;
+    spec.rows = 4;
+    const QString path = dir.filePath(QStringLiteral("rec.tsv"));
+    if (!RecordGenerator::write(path, spec))
+        return nullptr;
+    auto r = qlxCreateHistoryData(QLXAppType::slm, QStringLiteral("rec"), spec.sn, path);
+    return r && r->loadFile(path) ? r : nullptr;
+}
+
+// Notes when the window's close began, and how many held syncs had ended
+// when it was hidden.
+class CloseWatch : public QObject
+{
+public:
+    CloseWatch(QWidget *window, HeldSync *held) : m_held(held) { window->installEventFilter(this); }
+    std::atomic<bool> closing{false};
+    int endedAtHide = -1;
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Close)
+            closing = true;
+        else if (e->type() == QEvent::Hide && endedAtHide < 0)
+            endedAtHide = m_held->ended();
+        return false;
+    }
+
+private:
+    HeldSync *m_held;
 };
 
 void dragDivider(QLXSplitDatalistWidget *split, double dy)
@@ -265,6 +311,65 @@ private Q_SLOTS:
             QVERIFY(QMetaObject::invokeMethod(qApp, "aboutToQuit", Qt::DirectConnection));
             QVERIFY(!QFile::exists(realCfg));
         }
+    }
+
+    void closeDuringAReportWriteEndsOnceItIsWritten()
+    {
+        // One tap on the close button while the report's sync waits for the
+        // disk: the window stays until the sync ended, then closes.
+        Shell sh;
+        QTemporaryDir dir;
+        auto r = slmRecord(dir);
+        QVERIFY(r);
+        r->historyCfg->list.clear(); // no panel: the report goes to the writer at once
+        HeldSync held(dir.path());
+        QLXHistoryReportExport exporter(r, r->historyCfg, QLXAppType::slm);
+        exporter._prepareCreatePdf(dir.filePath(QStringLiteral("report.pdf")));
+        QTRY_COMPARE(held.held(), 1);
+        CloseWatch watch(sh.window.get(), &held);
+        std::thread release([&] {
+            while (!watch.closing)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            held.release();
+        });
+        clickOn(sh.frame()->closeButton());
+        QTRY_VERIFY(!sh.window->isVisible());
+        release.join();
+        QCOMPARE(watch.endedAtHide, 1);
+        QVERIFY(readTestFile(dir.filePath(QStringLiteral("report.pdf"))).startsWith("%PDF"));
+    }
+
+    void closeWhileTheExportPanelIsOpenWritesTheReport_data()
+    {
+        QTest::addColumn<bool>("closed"); // else the window goes without a close (a second stop)
+        QTest::newRow("closed") << true;
+        QTest::newRow("gone without a close") << false;
+    }
+    void closeWhileTheExportPanelIsOpenWritesTheReport()
+    {
+        // A close (the window's, or a quit's) 0.1 s into the export, before
+        // any chart was captured: the report is there once the close ends.
+        QFETCH(bool, closed);
+        Shell sh;
+        QTemporaryDir dir;
+        auto r = slmRecord(dir);
+        QVERIFY(r);
+        static_cast<QLXSLMHistoryCfg &>(*r->historyCfg).add();
+        qlxPdfHistoryChartFactory() = [](const QLXPdfHistoryChartArgs &) {
+            return new QWidget;
+        }; // never asks
+        const auto noFactory = qScopeGuard([] { qlxPdfHistoryChartFactory() = nullptr; });
+        QLXHistoryReportExport exporter(r, r->historyCfg, QLXAppType::slm);
+        const QString path = dir.filePath(QStringLiteral("report.pdf"));
+        exporter._prepareCreatePdf(path);
+        QVERIFY(sh.window->findChild<QLXOverlay *>()->isPanelOpen(QStringLiteral("prepare_create_pdf")));
+        QTest::qWait(100);
+        if (closed)
+            QVERIFY(sh.window->close());
+        else
+            sh.window.reset();
+        QVERIFY(readTestFile(path).startsWith("%PDF"));
     }
 
     void collapseAndExpandKeepSearchAndTreeHeight()

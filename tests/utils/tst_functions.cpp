@@ -1,5 +1,6 @@
 // The shared number, label, name and file helpers.
 #include "platform/ui_hooks.h"
+#include "support/held_sync.h"
 #include "support/started_task.h"
 #include "support/test_env.h"
 #include "utils/qlx_functions.h"
@@ -568,13 +569,18 @@ void TstFunctions::csvFile()
     const QString path = env.dataFile(QStringLiteral("chart.csv"));
     const QStringList labels{QStringLiteral("10:00:00"), QStringLiteral("10:00:01")};
     const std::vector<std::vector<double>> columns{{45.25, NAN}}, emptyColumn{{}};
+    // Written and synced off the window's thread, which goes on meanwhile.
+    HeldSync held(env.dataDir());
     auto ok = startTask(
         QLXFunctions::saveToString(path, QStringLiteral("Time"), labels, {QStringLiteral("LAF")}, columns));
-    QVERIFY(ok->value_or(false));
+    QTRY_COMPARE(held.held(), 1);
+    QVERIFY(!ok->has_value());
+    held.release();
+    QTRY_VERIFY(ok->value_or(false));
     QCOMPARE(readTestFile(path), QByteArray("Time,LAF\n10:00:00,45.3\n10:00:01,NaN"));
     ok = startTask(QLXFunctions::saveToString(path, QStringLiteral("Frequency(Hz)"), {},
                                               {QStringLiteral("a,b")}, emptyColumn));
-    QVERIFY(ok->value_or(false));
+    QTRY_VERIFY(ok->value_or(false));
     QCOMPARE(readTestFile(path), QByteArray("Frequency(Hz),a,b"));
 }
 

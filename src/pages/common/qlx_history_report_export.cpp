@@ -13,6 +13,7 @@
 #include "pages/fft/historyPage/qlx_fft_pdf_table_page.h"
 #include "pages/octave/historyPage/qlx_oct_pdf_table_page.h"
 #include "pdf/common/qlx_pdf_report_style.h"
+#include "platform/background_writer.h"
 #include "platform/file_io.h"
 #include "platform/ui/qlx_overlay.h"
 #include "report/qlx_report_data.h"
@@ -22,11 +23,9 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QCoroFuture>
 #include <QPdfWriter>
 #include <QPointer>
-#include <QPromise>
-#include <QThreadPool>
+#include <QTimer>
 #include <exception>
 #include <utility>
 
@@ -54,10 +53,17 @@ struct PageMeasure
     }
 };
 
-QCoro::Task<void> closeAfter(QCoro::Task<void> task, std::function<void()> close)
+// After the events queued meanwhile: a panel closed in the same pass would
+// let them reach the page beneath it.
+constexpr int kCloseStepMs = 1;
+
+int g_writesUnderWay = 0;
+
+// Exports whose panel is open: a quit writes their reports.
+QList<QLXHistoryReportExport *> &openExports()
 {
-    co_await std::move(task);
-    close();
+    static QList<QLXHistoryReportExport *> exports;
+    return exports;
 }
 
 // The user is told, in the UI language, which file was not written and why.
@@ -80,6 +86,29 @@ QLXHistoryReportExport::QLXHistoryReportExport(std::shared_ptr<QLXBaseData> data
     : QObject(parent), data(std::dynamic_pointer_cast<QLXHistoryData>(data)),
       historyCfg(std::move(historyCfg)), appType(appType)
 {
+}
+
+QLXHistoryReportExport::~QLXHistoryReportExport()
+{
+    // The page goes (rebuilt, or the program closes) while the panel is
+    // open: the report is written with what was captured, as the panel's
+    // close button does.
+    if (auto finish = std::exchange(m_finishOpen, nullptr))
+        finish();
+    openExports().removeAll(this);
+}
+
+void QLXHistoryReportExport::finishOpenExports()
+{
+    const QList<QLXHistoryReportExport *> open = openExports();
+    for (QLXHistoryReportExport *e : open)
+        if (auto finish = std::exchange(e->m_finishOpen, nullptr))
+            finish();
+}
+
+bool QLXHistoryReportExport::writingReport()
+{
+    return g_writesUnderWay > 0;
 }
 
 int QLXHistoryReportExport::tableCost(QLXAppType app)
@@ -106,6 +135,10 @@ QCoro::Task<void> QLXHistoryReportExport::onExportReport()
     try {
         if (!data)
             co_return;
+        if (writingReport()) {
+            QLXFunctions::showToast(QStringLiteral("报告仍在保存中,请稍后"), kToastMs);
+            co_return;
+        }
         if (data->holdsNoData()) {
             QLXFunctions::showToast(QStringLiteral("该记录没有数据"), kToastMs);
             co_return;
@@ -142,27 +175,28 @@ QCoro::Task<void> QLXHistoryReportExport::_prepareCreatePdf(QString path)
     // One report per export, however often completion comes: the last
     // capture, the close button (a capture that never ends must not cost the
     // report; the charts not captured yet show their headings only), a
-    // second tap on it, a capture that ends while the file is written.
+    // second tap on it, a capture that ends while the file is written, the
+    // page rebuilt or the program closed while the panel is open.
     auto settled = std::make_shared<bool>(false);
     auto closePanel = std::make_shared<QLXOverlay::Closer>();
     auto finish = [self, path, settled, closePanel] {
-        auto close = [closePanel] {
-            if (*closePanel)
-                std::exchange(*closePanel, nullptr)();
-        };
-        if (!self) {
-            close();
-            return;
-        }
-        // A second tap, or a capture that ends while the file is written:
-        // the write under way closes the panel when the file is there.
-        if (*settled)
+        if (*settled || !self)
             return;
         *settled = true;
-        // The panel stays open until the file is written, so nothing
-        // beneath it is used meanwhile; the window keeps answering.
-        closeAfter(self->createPdf(path), close);
+        self->m_finishOpen = nullptr;
+        openExports().removeAll(self.data());
+        // Built here, then handed to the writer: the panel goes and the page
+        // is used again while the file is written and synced. Clicks queued
+        // while the report was built were made on the panel: they reach it
+        // before it goes.
+        self->createPdf(path);
+        QTimer::singleShot(kCloseStepMs, qApp, [closePanel] {
+            if (*closePanel)
+                std::exchange(*closePanel, nullptr)();
+        });
     };
+    m_finishOpen = finish;
+    openExports().append(this);
     QLXOverlay::PanelOptions options;
     // Drawing and capturing a long record's charts keeps the window from
     // painting again: the first frame must already show the backdrop.
@@ -489,12 +523,13 @@ void QLXHistoryReportExport::addPage(QLXPdfDocument &document, std::vector<QLXPd
     document.addPage(std::make_shared<QLXPdfReportStyle>(column));
 }
 
-QCoro::Task<void> QLXHistoryReportExport::writeDocument(QString path, const QLXPdfDocument &document)
+QCoro::Task<void> QLXHistoryReportExport::writeDocument(QString path, QLXPdfDocument document)
 {
     // What reads the record, its chart list or the program's resources is
-    // built here, so the record cannot change under it; laying out, drawing
-    // and writing the pages of a long record take a while and go to a worker,
-    // and the window keeps answering meanwhile.
+    // built here, so the record cannot change under it; laying out, drawing,
+    // writing and syncing the pages of a long record take a while and go to
+    // the writer, and the window keeps answering meanwhile. Nothing of the
+    // exporter is used once the report is handed over: the page may go.
     document.buildAll();
     struct Written
     {
@@ -503,31 +538,31 @@ QCoro::Task<void> QLXHistoryReportExport::writeDocument(QString path, const QLXP
         bool saved = false;
         FileIo::SaveError saveError;
     };
-    auto promise = std::make_shared<QPromise<Written>>();
-    QFuture<Written> future = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, document, path] {
-        Written w;
-        w.bytes = document.save(&w.error);
-        if (!w.bytes.isEmpty())
-            w.saved = FileIo::saveToFile(path, w.bytes, &w.saveError);
-        promise->addResult(std::move(w));
-        promise->finish();
-    });
-    const Written w = co_await future;
-    if (w.bytes.isEmpty()) {
-        FileIo::SaveError saveError;
-        saveError.text = w.error;
-        _showExportError(QLXReportWriteError{QLXFunctions::saveErrorText(path, saveError), false, 0});
-        co_return;
-    }
-    if (!w.saved) {
-        _showExportError(pathError(path, w.saveError));
-        co_return;
-    }
-    // Whether every chart was captured or the panel was closed first, the
-    // user learns that the file is there.
-    QLXFunctions::showToast(QStringLiteral("报告已导出"));
+    ++g_writesUnderWay;
+    // Named, not temporaries of the awaiting expression.
+    std::function<Written()> work = [document, path] {
+        Written out;
+        out.bytes = document.save(&out.error);
+        if (!out.bytes.isEmpty())
+            out.saved = FileIo::saveToFile(path, out.bytes, &out.saveError);
+        return out;
+    };
+    // Told as soon as the writer is done, also when a close waits for it.
+    std::function<void(const Written &)> tell = [path](const Written &w) {
+        --g_writesUnderWay;
+        if (w.bytes.isEmpty()) {
+            FileIo::SaveError saveError;
+            saveError.text = w.error;
+            _showExportError(QLXReportWriteError{QLXFunctions::saveErrorText(path, saveError), false, 0});
+        } else if (!w.saved) {
+            _showExportError(pathError(path, w.saveError));
+        } else {
+            // Whether every chart was captured or the panel was closed
+            // first, the user learns that the file is there, once synced.
+            QLXFunctions::showToast(QStringLiteral("报告已导出"));
+        }
+    };
+    co_await BackgroundWriter::instance().result<Written>(std::move(work), std::move(tell));
 }
 
 void QLXHistoryReportExport::_showExportError(const QLXReportWriteError &error)

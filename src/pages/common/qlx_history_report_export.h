@@ -9,6 +9,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -41,6 +42,13 @@ class QLXHistoryReportExport : public QObject
 public:
     QLXHistoryReportExport(std::shared_ptr<QLXBaseData> data, std::shared_ptr<QLXHistoryCfg> historyCfg,
                            QLXAppType appType, QObject *parent = nullptr);
+    ~QLXHistoryReportExport() override;
+
+    // The program closes: every export whose panel is open writes its
+    // report with the pictures captured so far, as the panel's close does.
+    static void finishOpenExports();
+    // A report is being written or synced: no second export starts meanwhile.
+    static bool writingReport();
 
     std::shared_ptr<QLXHistoryData> data;
     std::shared_ptr<QLXHistoryCfg> historyCfg;
@@ -91,7 +99,8 @@ private:
     std::vector<std::vector<QLXPdfNode>> chartPages() const;
     std::vector<std::vector<QLXPdfNode>> spectrumPages() const;
     bool isSpectrumChart(int index) const;
-    QCoro::Task<void> writeDocument(QString path, const QLXPdfDocument &document);
+    static QCoro::Task<void> writeDocument(QString path, QLXPdfDocument document);
 
-    QLXRecordMemory::Pin m_exporting; // the record stays in memory once an export began
+    QLXRecordMemory::Pin m_exporting;   // the record stays in memory once an export began
+    std::function<void()> m_finishOpen; // while the panel is open: writes the report
 };

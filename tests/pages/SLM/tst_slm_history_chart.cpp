@@ -13,6 +13,7 @@
 #include "pages/common/qlx_history_info_view.h"
 #include "pages/common/qlx_history_page.h"
 #include "pages/qlx_item_selected.h"
+#include "platform/background_writer.h"
 #include "platform/registry.h"
 #include "support/chart_window_fixture.h"
 #include "support/record_generator.h"
@@ -125,6 +126,7 @@ private:
         const QString path = QDir(env->dataDir()).filePath(QStringLiteral("out.csv"));
         QFile::remove(path);
         v->_onSaveCsv(path);
+        BackgroundWriter::instance().waitForAll(); // written off the window's thread
         QFile f(path);
         if (written)
             *written = f.exists();

@@ -257,7 +257,7 @@ private Q_SLOTS:
         QCOMPARE(fx.copies, 1);
         QTRY_VERIFY(!fx.w->overlay->isPanelOpen(QLXChartStyle::savingDialogKey()));
         QImage img;
-        QVERIFY(img.load(path + QStringLiteral(".png")));
+        QTRY_VERIFY(img.load(path + QStringLiteral(".png")));
         QCOMPARE(img.size(), QSize(650, 300));
         QCOMPARE(QColor(img.pixel(2, 2)), QColor(Qt::white));
         // The plot's axes and curve are drawn below the caption.

@@ -23,6 +23,7 @@
 #include "pdf/pdf_test_util.h"
 #include "platform/ui_hooks.h"
 #include "report/qlx_report_data.h"
+#include "support/held_sync.h"
 #include "support/record_generator.h"
 #include "support/small_fs.h"
 #include "support/test_env.h"
@@ -32,8 +33,8 @@
 #include "utils/widgets/qlx_modal_win_widget.h"
 #include "utils/widgets/qlx_text.h"
 
-#include <QCoroTask>
 #include <QBuffer>
+#include <QCoroTask>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPushButton>
@@ -217,9 +218,11 @@ private Q_SLOTS:
     void exportFlow();
     void exportErrors();
     void exportPanelBlocksThePage();
-    void exportPanelBlocksThePageUntilWritten();
+    void exportPanelTakesTheClicksQueuedWhileTheReportIsBuilt();
     void exportPanelIsOnScreenBeforeTheChartsAreDrawn();
     void closeButtonWritesWhatWasCaptured();
+    void slowSyncLeavesTheWindowFree();
+    void pageRebuiltWhileThePanelIsOpenWritesTheReport();
     void oneFontForBothScripts_data();
     void oneFontForBothScripts();
     void chartPicturesAreLossless();
@@ -462,7 +465,7 @@ void TstReportExport::exportFlow()
     QCOMPARE(body->box()->size(), QSize(650, 200));
     QTRY_VERIFY(QFile::exists(path));
     QTRY_VERIFY(!win.overlay->isPanelOpen(QStringLiteral("prepare_create_pdf")));
-    QCOMPARE(m_toasts, QStringList{kWritten});
+    QTRY_COMPARE(m_toasts, QStringList{kWritten});
     if (havePoppler())
         QCOMPARE(pdfPageCount(path), 2);
 
@@ -482,7 +485,7 @@ void TstReportExport::exportFlow()
     clickOn(window->closeButton());
     QTRY_VERIFY(QFile::exists(path));
     QTRY_VERIFY(!win.overlay->isPanelOpen(QStringLiteral("prepare_create_pdf")));
-    QCOMPARE(m_toasts, QStringList{kWritten});
+    QTRY_COMPARE(m_toasts, QStringList{kWritten});
     // The next export is whole again.
     QFile::remove(path);
     qlxPdfHistoryChartFactory() = nullptr;
@@ -490,7 +493,7 @@ void TstReportExport::exportFlow()
     exporter.onExportReport();
     QTRY_VERIFY(QFile::exists(path));
     QTRY_VERIFY(!win.overlay->isPanelOpen(QStringLiteral("prepare_create_pdf")));
-    QCOMPARE(m_toasts, QStringList{kWritten});
+    QTRY_COMPARE(m_toasts, QStringList{kWritten});
 }
 
 void TstReportExport::exportPanelBlocksThePage()
@@ -523,9 +526,9 @@ void TstReportExport::exportPanelBlocksThePage()
     QCOMPARE(clicks, 1);
 }
 
-void TstReportExport::exportPanelBlocksThePageUntilWritten()
+void TstReportExport::exportPanelTakesTheClicksQueuedWhileTheReportIsBuilt()
 {
-    // The report is written without the window answering; a click made on
+    // The report is built without the window answering; a click made on
     // the panel meanwhile is the panel's, not the page's, whenever the
     // window gets to it.
     KitWindow win;
@@ -653,6 +656,7 @@ void TstReportExport::closeButtonWritesWhatWasCaptured()
     queueClick(win.window.get(), at);
     body->onSaveToImage(2, body->captureKeys().at(2)); // ends while the file is written
     QTRY_VERIFY(!win.overlay->isPanelOpen(QStringLiteral("prepare_create_pdf")));
+    QTRY_COMPARE(m_toasts, QStringList{kWritten});
     QTest::qWait(50);
     const QByteArray pdf = readTestFile(path);
     QVERIFY(pdf.startsWith("%PDF"));
@@ -676,8 +680,79 @@ void TstReportExport::closeButtonWritesWhatWasCaptured()
     QVERIFY(window);
     clickOn(window->closeButton());
     QTRY_VERIFY(!win.overlay->isPanelOpen(QStringLiteral("prepare_create_pdf")));
-    QCOMPARE(m_toasts, QStringList{QStringLiteral("无法保存文件 partial.pdf: 文件夹不存在")});
+    QTRY_COMPARE(m_toasts, QStringList{QStringLiteral("无法保存文件 partial.pdf: 文件夹不存在")});
     QCOMPARE(m_toastMs, QList<int>{QLXFunctions::lastingToastMs()});
+}
+
+void TstReportExport::slowSyncLeavesTheWindowFree()
+{
+    // The file is whole while its sync waits for the disk: the panel is
+    // gone, the page answers, no second export starts, and the toast comes
+    // once the sync ended.
+    KitWindow win;
+    recordToasts();
+    int clicks = 0;
+    addPageBeneath(win.window.get(), &clicks);
+    auto dialogs = std::make_unique<FakeDialogs>();
+    FakeDialogs *fake = dialogs.get();
+    FileDialogs::install(std::move(dialogs));
+    const QString path = m_dir.filePath(QStringLiteral("slow.pdf"));
+    fake->chosen = path;
+    auto r = record(QLXAppType::slm);
+    QVERIFY(r);
+    setCharts(*r->historyCfg, QLXAppType::slm, {QLXChartType::line, QLXChartType::line});
+    qlxPdfHistoryChartFactory() = [](const QLXPdfHistoryChartArgs &a) { return new FakePrintChart(a); };
+    HeldSync held(m_dir.path());
+    QLXHistoryReportExport exporter(r, r->historyCfg, QLXAppType::slm);
+    exporter.onExportReport();
+    QVERIFY(win.overlay->isPanelOpen(QStringLiteral("prepare_create_pdf")));
+    QTRY_COMPARE(held.held(), 1);
+    QTRY_VERIFY(!win.overlay->isPanelOpen(QStringLiteral("prepare_create_pdf")));
+    QVERIFY(readTestFile(path).startsWith("%PDF"));
+    QVERIFY(m_toasts.isEmpty());
+    QTest::qWait(10);
+    clickAt(win.window.get(), QPoint(5, 5));
+    QCOMPARE(clicks, 1);
+    // Another page's export too: nothing asked, no panel, the user told.
+    fake->seenName.clear();
+    QLXHistoryReportExport other(r, r->historyCfg, QLXAppType::slm);
+    other.onExportReport();
+    QVERIFY(fake->seenName.isEmpty());
+    QVERIFY(!win.overlay->isPanelOpen(QStringLiteral("prepare_create_pdf")));
+    QCOMPARE(m_toasts, QStringList{QStringLiteral("报告仍在保存中,请稍后")});
+    held.release();
+    QTRY_COMPARE(m_toasts.last(), kWritten);
+    QCOMPARE(held.ended(), 1);
+}
+
+void TstReportExport::pageRebuiltWhileThePanelIsOpenWritesTheReport()
+{
+    // The page, and its exporter, go while the second chart is not captured:
+    // the report is written with the first one's picture, and said.
+    KitWindow win;
+    recordToasts();
+    auto dialogs = std::make_unique<FakeDialogs>();
+    const QString path = m_dir.filePath(QStringLiteral("rebuilt.pdf"));
+    dialogs->chosen = path;
+    FileDialogs::install(std::move(dialogs));
+    auto r = record(QLXAppType::slm);
+    QVERIFY(r);
+    setCharts(*r->historyCfg, QLXAppType::slm, QList<QLXChartType>(2, QLXChartType::line));
+    auto pictures = [](const QByteArray &pdf) { return int(pdf.count("/Subtype /Image")); };
+    const int framePictures =
+        pictures(QLXHistoryReportExport(r, r->historyCfg, QLXAppType::slm).buildDocument().save());
+    qlxPdfHistoryChartFactory() = [](const QLXPdfHistoryChartArgs &a) -> QWidget * {
+        return a.index == 0 ? new FakePrintChart(a) : new QWidget;
+    };
+    auto *page = new QObject;
+    auto *exporter = new QLXHistoryReportExport(r, r->historyCfg, QLXAppType::slm, page);
+    exporter->onExportReport();
+    QVERIFY(win.overlay->isPanelOpen(QStringLiteral("prepare_create_pdf")));
+    QTRY_VERIFY(!r->historyCfg->list.at(0)->imageBytes.isEmpty());
+    delete page;
+    QTRY_VERIFY(!win.overlay->isPanelOpen(QStringLiteral("prepare_create_pdf")));
+    QTRY_COMPARE(m_toasts, QStringList{kWritten});
+    QCOMPARE(pictures(readTestFile(path)), framePictures + 1);
 }
 
 void TstReportExport::exportErrors()

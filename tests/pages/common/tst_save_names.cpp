@@ -9,6 +9,7 @@
 #include "pages/common/qlx_chart_style.h"
 #include "pages/common/qlx_history_report_export.h"
 #include "pages/qlx_cut_image_page.h"
+#include "platform/background_writer.h"
 #include "platform/ui_hooks.h"
 #include "report/qlx_report_data.h"
 #include "support/record_generator.h"
@@ -128,6 +129,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        BackgroundWriter::instance().waitForAll(); // a row's report ends with it
         FileDialogs::install(nullptr);
         m_record.reset();
         m_window.reset();

@@ -8,6 +8,7 @@
 #include "pages/fft/historyPage/qlx_fft_history_chart_view.h"
 #include "pages/fft/qlx_fft_chart_setting.h"
 #include "pages/qlx_item_selected.h"
+#include "platform/background_writer.h"
 #include "platform/registry.h"
 #include "support/chart_window_fixture.h"
 #include "support/record_generator.h"
@@ -77,6 +78,7 @@ private:
         const QString path = QDir(env->dataDir()).filePath(QStringLiteral("out.csv"));
         QFile::remove(path);
         v->_onSaveCsv(path);
+        BackgroundWriter::instance().waitForAll(); // written off the window's thread
         QFile f(path);
         *written = f.exists();
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();

@@ -249,6 +249,12 @@ QLXRecordTimeParser::Pass QLXRecordTimeParser::passAfter(qint64 first, qint64 se
     constexpr qint64 kMinute = 60000;
     if (!last)
         return Pass::open;
+    // Rows further apart than the change: the pass that keeps the record's
+    // step is the row's, when only one of them does.
+    if (first - *last == step)
+        return Pass::first;
+    if (second - *last == step)
+        return Pass::second;
     if (first <= *last) {
         // Well past the first pass, the clock went back; a step back of a few
         // seconds, or a row written twice, stays in its pass, unless one step

@@ -229,7 +229,9 @@ public:
 // offset is computed once per hour of wall-clock time and reused, so DST
 // days come out right without asking the time zone for every row.
 // A time the autumn change repeats is read from the rows around it, in file
-// order. It is the second pass when the time before lies well past its first
+// order. It is the pass that lies exactly one step of the record after the
+// time before, when only one does (rows further apart than the change).
+// Else it is the second pass when the time before lies well past its first
 // (the clock went back), or when one step of the record reaches the second
 // (hourly rows); a small step back stays in its pass. A time that opens a run
 // of repeated times (the record starts or resumes there) is the second pass

@@ -15,6 +15,7 @@
 #include "utils/qlx_functions.h"
 
 #include <QDirIterator>
+#include <QTimeZone>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(RecordSpec)
@@ -371,6 +372,43 @@ void TstRecordSplit::autumnEdgesGiveTheTrueInstants_data()
             row(kind + " from the second pass on", second, 0, 5 * n.step + 1);
         }
     }
+    // Rows as far apart as the change or further, one of them in the second
+    // pass: each row `step` seconds after the one before, as the zone wrote them.
+    struct Far
+    {
+        const char *zone;
+        const char *firstUtc;
+        int step;
+        int summerMinutes;
+        const char *name;
+    };
+    for (const Far &f : {Far{"Europe/Berlin", "2024-10-26T19:00:00Z", 7200, 120, "2-hour rows"},
+                         Far{"Europe/Berlin", "2024-10-26T21:00:00Z", 5400, 120, "90-minute rows"},
+                         Far{"Europe/Berlin", "2024-10-25T01:30:00Z", 86400, 120, "daily rows"},
+                         Far{"America/New_York", "2024-11-03T00:00:00Z", 7200, -240, "2-hour rows"},
+                         Far{"America/New_York", "2024-11-03T03:00:00Z", 5400, -240, "90-minute rows"},
+                         Far{"Australia/Lord_Howe", "2024-04-06T12:10:00Z", 3600, 660, "hourly rows"}}) {
+        const QTimeZone tz(f.zone);
+        const qint64 t0 = QDateTime::fromString(QLatin1String(f.firstUtc), Qt::ISODate).toMSecsSinceEpoch();
+        const auto wall = [&](int i) { return QDateTime::fromMSecsSinceEpoch(t0 + i * f.step * 1000LL, tz); };
+        for (QLXAppType app : {QLXAppType::slm, QLXAppType::statistic}) {
+            RecordSpec spec;
+            spec.app = app;
+            spec.rows = 5;
+            spec.start = wall(0).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            int secondFrom = -1;
+            for (int i = 0; i < spec.rows; ++i) {
+                if (i > 0)
+                    spec.pauses[i] = f.step + wall(i).offsetFromUtc() - wall(i - 1).offsetFromUtc() - 1;
+                if (secondFrom < 0 && wall(i).offsetFromUtc() < f.summerMinutes * 60)
+                    secondFrom = i;
+            }
+            const int shift = f.summerMinutes - wall(spec.rows - 1).offsetFromUtc() / 60;
+            QTest::newRow(QByteArray(f.zone) + ' ' + (app == QLXAppType::slm ? "" : "statistics, ") + f.name)
+                << QByteArray(f.zone) << spec << f.summerMinutes << shift << secondFrom
+                << (spec.rows - 1) * f.step + 1;
+        }
+    }
 }
 
 void TstRecordSplit::autumnEdgesGiveTheTrueInstants()
@@ -425,6 +463,13 @@ void TstRecordSplit::autumnEdgesGiveTheTrueInstants()
             QCOMPARE(found->curve.yValues.first(), first);
         }
     }
+
+    // A check tells the same span.
+    auto checked = qlxCreateHistoryData(spec.app, QStringLiteral("rec"), QStringLiteral("S0"), path);
+    QVERIFY(checked->checkFile(path));
+    QCOMPARE(checked->startMs, std::optional<qint64>(truth(0)));
+    QCOMPARE(checked->stopMs, std::optional<qint64>(truth(spec.rows - 1)));
+    QCOMPARE(checked->rowCount(), qint64(points));
 
     // The same in pieces of every size, some starting inside the repeated hour.
     const QByteArray whole = recordFingerprint(*record, true);

@@ -65,6 +65,8 @@ private Q_SLOTS:
     void autumnNightGivesOnePointPerRow();
     void autumnEdgesGiveTheTrueInstants_data();
     void autumnEdgesGiveTheTrueInstants();
+    void changeNightGivesTheWrittenSteps_data();
+    void changeNightGivesTheWrittenSteps();
     void checkGivesTheAnswerOfALoad_data();
     void checkGivesTheAnswerOfALoad();
 };
@@ -477,6 +479,65 @@ void TstRecordSplit::autumnEdgesGiveTheTrueInstants()
     for (qint64 bytes : {qint64(50), qint64(4096), qint64(100000)})
         if (size / bytes < 2000)
             QCOMPARE(loadWith(spec.app, path, everyFew(bytes)), whole);
+}
+
+void TstRecordSplit::changeNightGivesTheWrittenSteps_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<RecordSpec>("spec");
+    QTest::addColumn<bool>("ownClock");
+    for (QLXAppType app : {QLXAppType::slm, QLXAppType::statistic})
+        for (const auto &n : RecordGenerator::changeNights(app))
+            QTest::newRow((app == QLXAppType::slm ? "" : "statistics, ") + n.name)
+                << n.zone << n.spec << n.ownClock;
+}
+
+void TstRecordSplit::changeNightGivesTheWrittenSteps()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(RecordSpec, spec);
+    QFETCH(bool, ownClock);
+    ZoneScope scope(zone.constData());
+    const QString path = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()).replace('/', '_'));
+    QVERIFY(RecordGenerator::write(path, spec));
+    const qint64 first =
+        QDateTime::fromString(spec.start, QStringLiteral("yyyy-MM-dd HH:mm:ss")).toMSecsSinceEpoch();
+    const auto check = [&](const QLXRecordSplit &split) {
+        auto record = qlxCreateHistoryData(spec.app, QStringLiteral("rec"), QStringLiteral("S0"), path);
+        record->split = split;
+        if (!record->loadFile(path))
+            return record->loadError();
+        if (record->ownClock.has_value() != ownClock)
+            return QStringLiteral("own clock: %1").arg(record->ownClock.has_value());
+        const QLXTimeAxis &times = record->recordTimeCurves().front().times;
+        if (times.size() != spec.rows)
+            return QStringLiteral("%1 points").arg(times.size());
+        for (int i = 0; i < spec.rows; ++i)
+            if (times.msecsAt(i) != first + i * 1000LL)
+                return QStringLiteral("row %1 (%2) is not its own second")
+                    .arg(i)
+                    .arg(RecordGenerator::rowTimeText(spec, i));
+        if (spec.app == QLXAppType::statistic) {
+            const QLXSpectrumTable &table =
+                static_cast<const QLXStatisticsHistoryData &>(*record).curveList.spectrumTable;
+            for (int i = 0; i < spec.rows; ++i)
+                if (table.at(size_t(i)).time.toMSecsSinceEpoch() != first + i * 1000LL)
+                    return QStringLiteral("the distribution of row %1 is not at its second").arg(i);
+        }
+        // The ends as written, and a check that tells the same.
+        if (record->startTime != RecordGenerator::rowTimeText(spec, 0) ||
+            record->stopTime != RecordGenerator::rowTimeText(spec, spec.rows - 1))
+            return QStringLiteral("ends %1 to %2").arg(record->startTime, record->stopTime);
+        auto checked = qlxCreateHistoryData(spec.app, QStringLiteral("rec"), QStringLiteral("S0"), path);
+        if (!checked->checkFile(path) || checked->startMs != record->startMs ||
+            checked->stopMs != record->stopMs || checked->rowCount() != record->rowCount() ||
+            checked->ownClock != record->ownClock)
+            return QStringLiteral("the check differs");
+        return QString();
+    };
+    QCOMPARE(check(QLXRecordSplit::never()), QString());
+    for (qint64 bytes : {qint64(4096), qint64(100000), qint64(700000)})
+        QCOMPARE(check(everyFew(bytes)), QString());
 }
 
 void TstRecordSplit::checkGivesTheAnswerOfALoad_data()

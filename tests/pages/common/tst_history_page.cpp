@@ -1230,6 +1230,11 @@ void TstHistoryPage::aMeterOnStandardTimeKeepsItsWrittenTimes()
         ticks << l;
     }
     QVERIFY(ticks.size() >= 2);
+    // The trackball in the changed hour and after it.
+    for (int row : {3059, spec.rows - 541}) {
+        QVERIFY(view->trackballBehavior()->showAtIndex(row));
+        QVERIFY(shows(view->trackballBehavior()->tooltipLines().value(0), clock(row)));
+    }
 
     // The CSV: a line per row, with the time the row was written.
     const QString path = env->dataDir() + QStringLiteral("/change.csv");

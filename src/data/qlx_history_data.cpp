@@ -108,7 +108,7 @@ void QLXHistoryData::applyWindow(std::optional<qint64> startAt, std::optional<qi
             return startTime;
         if (at == stopMs)
             return stopTime;
-        return at ? qlxrecord::formatTime(*at) : QString();
+        return at ? qlxrecord::formatTime(*at, ownClock) : QString();
     };
     // The texts first, the rows last: whoever follows a row finds its
     // instant and text set.
@@ -190,12 +190,12 @@ std::optional<QLXRowTime> QLXHistoryData::rowTime(std::optional<qint64> row) con
     if (!t) {
         // No points to tell passes apart: the time the row counts to.
         const auto at = rowInstant(row);
-        return at ? std::optional<QLXRowTime>(QLXRowTime{QDateTime::fromMSecsSinceEpoch(*at), 0})
+        return at ? std::optional<QLXRowTime>(QLXRowTime{qlxrecord::recordDateTime(*at, ownClock), 0})
                   : std::nullopt;
     }
     if (*row < 0 || *row >= t->size())
         return std::nullopt;
-    return QLXRowTime{QDateTime::fromMSecsSinceEpoch(t->msecsAt(*row)), int(t->repeatsBefore(*row))};
+    return QLXRowTime{qlxrecord::recordDateTime(t->msecsAt(*row), ownClock), int(t->repeatsBefore(*row))};
 }
 
 QStringList QLXHistoryData::getRowValues(const QStringList &keys, std::optional<qint64> row) const
@@ -224,6 +224,7 @@ QList<std::optional<double>> QLXHistoryData::getLastNumbers(const QStringList &k
                                                             const QString &timeText) const
 {
     QLXRecordTimeParser parser;
+    parser.setClock(ownClock);
     return getLastNumbers(keys, parser.parse(timeText));
 }
 
@@ -342,6 +343,7 @@ bool QLXHistoryData::adoptData(QLXHistoryData &fresh, bool keepWindow)
     stopTime = std::move(fresh.stopTime);
     startMs = fresh.startMs;
     stopMs = fresh.stopMs;
+    ownClock = fresh.ownClock;
     m_rowCount = fresh.m_rowCount;
     appType = fresh.appType;
     sensitivity = std::move(fresh.sensitivity);
@@ -368,6 +370,7 @@ void QLXHistoryData::resetLoadState()
     testStopTime.clear();
     startTime.clear();
     stopTime.clear();
+    ownClock.reset();
     startMs.reset();
     stopMs.reset();
     sensitivity.clear();
@@ -819,7 +822,7 @@ QLXHistoryData::LoadOutcome QLXHistoryData::loadRecord(const QString &filePath, 
             PieceRead &r = runs[k];
             // A piece that met a repeated time read it without the rows
             // before: its lines are read here, where they are known.
-            if (!r.valid || !r.piece || !scan.rowsFlow() || !r.piece->times.agreesAfter())
+            if (!r.valid || !r.piece || !scan.rowsFlow() || !r.piece->times.agreesAfter(parser.times))
                 return false;
             // Room for the rows to come, as many a byte as in the pieces so far.
             qint64 rows = 0, bytes = 0;
@@ -952,6 +955,7 @@ QLXHistoryData::LoadOutcome QLXHistoryData::loadRecord(const QString &filePath, 
         if (!parser.finishRows(&error))
             return failed(error);
         clockJumps = std::move(parser.clockJumps);
+        ownClock = parser.times.ownClock();
     }
 
     if (info.contains(QStringLiteral("DeviceName")))
@@ -999,8 +1003,10 @@ QLXHistoryData::LoadOutcome QLXHistoryData::loadRecord(const QString &filePath, 
         startMs = t.msecsAt(0);
         stopMs = t.msecsAt(t.size() - 1);
         m_rowCount = t.size();
-        startTime = parser.firstRowTime.isEmpty() ? qlxrecord::formatTime(*startMs) : parser.firstRowTime;
-        stopTime = parser.lastRowTime.isEmpty() ? qlxrecord::formatTime(*stopMs) : parser.lastRowTime;
+        startTime =
+            parser.firstRowTime.isEmpty() ? qlxrecord::formatTime(*startMs, ownClock) : parser.firstRowTime;
+        stopTime =
+            parser.lastRowTime.isEmpty() ? qlxrecord::formatTime(*stopMs, ownClock) : parser.lastRowTime;
     } else {
         startTime = testStartTime;
         stopTime = testStopTime;
@@ -1023,7 +1029,7 @@ QLXHistoryData::LoadOutcome QLXHistoryData::loadRecord(const QString &filePath, 
                 .arg(filePath)
                 .arg(clockJumps.size())
                 .arg(j.line)
-                .arg(qlxrecord::formatTime(j.fromMs), qlxrecord::formatTime(j.toMs)));
+                .arg(qlxrecord::formatTime(j.fromMs, ownClock), qlxrecord::formatTime(j.toMs, ownClock)));
     }
     if (!m_checkOnly)
         noteKept(dataBytes(), lines.fileSize());

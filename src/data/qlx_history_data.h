@@ -74,6 +74,10 @@ public:
     // night, these say which pass. Nothing for a text that is no time.
     std::optional<qint64> startMs;
     std::optional<qint64> stopMs;
+    // The meter's own clock (wall-clock ms minus epoch ms) of a record whose
+    // rows ignore the zone's change of summer time: its times are read and
+    // shown on that clock. None: the record follows the zone.
+    std::optional<qint64> ownClock;
     QLXAppType appType;
     QString sensitivity; // "Sensity" with one decimal
     QString deviceName;

@@ -73,9 +73,15 @@ bool isValidUtf8(const char *s, size_t n)
     return true;
 }
 
-QString formatTime(qint64 msecs)
+QDateTime recordDateTime(qint64 msecs, std::optional<qint64> clock)
 {
-    return QDateTime::fromMSecsSinceEpoch(msecs).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return clock ? QDateTime::fromMSecsSinceEpoch(msecs, Qt::OffsetFromUTC, int(*clock / 1000))
+                 : QDateTime::fromMSecsSinceEpoch(msecs);
+}
+
+QString formatTime(qint64 msecs, std::optional<qint64> clock)
+{
+    return recordDateTime(msecs, clock).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 } // namespace qlxrecord
@@ -143,8 +149,10 @@ WallOffsets wallOffsets(qint64 wallMs)
 
 namespace qlxrecord {
 
-bool isRepeatedLocalTime(qint64 msecs)
+bool isRepeatedLocalTime(qint64 msecs, std::optional<qint64> clock)
 {
+    if (clock)
+        return false;
     const WallOffsets o = wallOffsets(msecs + offsetAt(msecs));
     return o.first != o.second;
 }
@@ -185,21 +193,48 @@ std::optional<qint64> QLXRecordTimeParser::read(std::string_view t, bool alongsi
         if (s1 >= 0 && s0 >= 0 && s1 * 10 + s0 <= 59)
             return *m_minuteMs + (s1 * 10 + s0) * 1000LL;
     }
-    qint64 first, second;
-    if (!candidates(t, &first, &second))
+    qint64 first, second, wall;
+    if (!candidates(t, &first, &second, &wall))
         return std::nullopt;
     if (first == second)
-        return first;
+        return onOwnClock(wall, first);
     m_metRepeated = true;
     // The time just read, by the row this one goes with: its instant (an
     // instant has one wall-clock time, so that was this very text). The
     // rule below would take one step of an hourly record to the other pass.
     if (alongside && m_last && (*m_last == first || *m_last == second))
         return *m_last;
-    return secondPass(first, second) ? second : first;
+    return onOwnClock(wall, secondPass(first, second) ? second : first);
 }
 
-bool QLXRecordTimeParser::candidates(std::string_view t, qint64 *first, qint64 *second)
+qint64 QLXRecordTimeParser::onOwnClock(qint64 wallMs, qint64 ms)
+{
+    const qint64 offset = wallMs - ms;
+    if (m_last && offset != m_lastOffset) {
+        // The written step kept across a change of the zone's offset: the
+        // meter's clock ignores the change (a meter kept on standard time).
+        // The record is read on that clock from here on.
+        const qint64 shift = offset > m_lastOffset ? offset - m_lastOffset : m_lastOffset - offset;
+        m_offsetChanged = true;
+        if (!m_clock && m_step > 0 && m_step < shift && wallMs - (*m_last + m_lastOffset) == m_step) {
+            setClock(m_lastOffset);
+            return wallMs - m_lastOffset;
+        }
+    }
+    m_lastOffset = offset;
+    if (!m_firstOffset)
+        m_firstOffset = offset;
+    return ms;
+}
+
+bool QLXRecordTimeParser::agreesAfter(const QLXRecordTimeParser &before) const
+{
+    if (m_metRepeated || m_offsetChanged)
+        return false;
+    return !before.m_last || !m_firstOffset || *m_firstOffset == before.m_lastOffset;
+}
+
+bool QLXRecordTimeParser::candidates(std::string_view t, qint64 *first, qint64 *second, qint64 *wall)
 {
     if (t.size() != 19 || t[4] != '-' || t[7] != '-' || t[10] != ' ' || t[13] != ':' || t[16] != ':')
         return false;
@@ -221,7 +256,13 @@ bool QLXRecordTimeParser::candidates(std::string_view t, qint64 *first, qint64 *
 
     const qint64 hourKey = daysFromCivil(y, unsigned(mo), unsigned(d)) * 24 + h;
     const qint64 wallMs = hourKey * 3600000LL + (mi * 60 + s) * 1000LL;
-    if (hourKey != m_hourKey) {
+    if (wall)
+        *wall = wallMs;
+    if (hourKey != m_hourKey && m_clock) {
+        m_hourKey = hourKey;
+        m_hourOffset = *m_clock;
+        m_hourUniform = true;
+    } else if (hourKey != m_hourKey) {
         // The offsets at both ends of the hour; one and the same means none changes inside.
         const qint64 hourMs = hourKey * 3600000LL;
         const WallOffsets start = wallOffsets(hourMs);
@@ -249,6 +290,12 @@ QLXRecordTimeParser::Pass QLXRecordTimeParser::passAfter(qint64 first, qint64 se
     constexpr qint64 kMinute = 60000;
     if (!last)
         return Pass::open;
+    // Rows further apart than the change: the pass that keeps the record's
+    // step is the row's, when only one of them does.
+    if (first - *last == step)
+        return Pass::first;
+    if (second - *last == step)
+        return Pass::second;
     if (first <= *last) {
         // Well past the first pass, the clock went back; a step back of a few
         // seconds, or a row written twice, stays in its pass, unless one step
@@ -294,7 +341,7 @@ bool QLXRecordTimeParser::runIsSecondPass(qint64 first, qint64 second)
     QLXRecordTimeParser probe;
     m_ahead->forEachTimeAfter([&](std::string_view cell, qint64 at, bool alongside) {
         qint64 f, s;
-        if (!probe.candidates(cell, &f, &s))
+        if (!probe.candidates(cell, &f, &s, nullptr))
             return true;
         // A row that goes with the one before, at its time, is no row of its own.
         const bool same = f == before;

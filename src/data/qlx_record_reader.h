@@ -8,6 +8,7 @@
 #include "data/qlx_slm_hist_curve_data.h"
 #include "data/qlx_time_axis.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QList>
 #include <QString>
@@ -201,12 +202,16 @@ inline bool readLineCell(std::string_view cell, double *out)
     return true;
 }
 
-// "yyyy-MM-dd HH:mm:ss" of a local time.
-QString formatTime(qint64 msecs);
+// An instant as a record shows it: in local time, or on the record's own
+// clock (wall-clock ms minus epoch ms, QLXHistoryData::ownClock) when it has one.
+QDateTime recordDateTime(qint64 msecs, std::optional<qint64> clock = std::nullopt);
+// "yyyy-MM-dd HH:mm:ss" of that time.
+QString formatTime(qint64 msecs, std::optional<qint64> clock = std::nullopt);
 
 // Whether the local time of an instant is one the autumn change repeats,
 // and the zone's offset then ("+01:00"), which tells its two passes apart.
-bool isRepeatedLocalTime(qint64 msecs);
+// A record on its own clock repeats none.
+bool isRepeatedLocalTime(qint64 msecs, std::optional<qint64> clock = std::nullopt);
 QString utcOffsetText(qint64 msecs);
 
 } // namespace qlxrecord
@@ -229,7 +234,9 @@ public:
 // offset is computed once per hour of wall-clock time and reused, so DST
 // days come out right without asking the time zone for every row.
 // A time the autumn change repeats is read from the rows around it, in file
-// order. It is the second pass when the time before lies well past its first
+// order. It is the pass that lies exactly one step of the record after the
+// time before, when only one does (rows further apart than the change).
+// Else it is the second pass when the time before lies well past its first
 // (the clock went back), or when one step of the record reaches the second
 // (hourly rows); a small step back stays in its pass. A time that opens a run
 // of repeated times (the record starts or resumes there) is the second pass
@@ -237,7 +244,10 @@ public:
 // and at most a step after the run's first pass; else the first pass. A row
 // that goes with the one before it (a distribution after its value row)
 // and repeats its time is at its instant, and the step is learned from rows
-// of different times only.
+// of different times only. Rows whose written step, shorter than the change,
+// stays the same where the zone's offset changes come from a meter that
+// ignores the change: from there on every time is read on the offset the
+// record had before (ownClock), so its rows keep the times written.
 class QLXRecordTimeParser
 {
 public:
@@ -253,17 +263,32 @@ public:
     // The rows before were read by another parser (an earlier stretch of
     // the file): false when this one, knowing nothing of them, met a time
     // that they could make it read otherwise.
-    bool agreesAfter() const { return !m_metRepeated; }
+    // A change of the zone's offset inside, or at the start after `before`,
+    // could be one that the meter's clock ignores: false too.
+    bool agreesAfter(const QLXRecordTimeParser &before) const;
     // Goes on after `other` read the rows up to here.
     void continueFrom(const QLXRecordTimeParser &other)
     {
         if (other.m_first && m_last)
             noteStep(*other.m_first - *m_last);
         noteStep(other.m_step);
-        if (other.m_last)
+        if (other.m_last) {
             m_last = other.m_last;
+            m_lastOffset = other.m_lastOffset;
+        }
         if (!m_first)
             m_first = other.m_first;
+    }
+
+    // The meter's own clock (wall-clock ms minus epoch ms), once the record
+    // showed that it ignores the zone's change; none while it follows the zone.
+    std::optional<qint64> ownClock() const { return m_clock; }
+    // Reads every time on that clock (a record's own texts after its load).
+    void setClock(std::optional<qint64> clock)
+    {
+        m_clock = clock;
+        m_hourKey = -1;
+        m_minuteMs.reset();
     }
 
 private:
@@ -272,7 +297,10 @@ private:
     std::optional<qint64> read(std::string_view text, bool alongside);
     // The instants a time text stands for, the same two unless the autumn
     // change repeats it; false when it is no time.
-    bool candidates(std::string_view text, qint64 *first, qint64 *second);
+    bool candidates(std::string_view text, qint64 *first, qint64 *second, qint64 *wall);
+    // The instant `ms` read for wall-clock `wallMs`, or the one on the
+    // meter's own clock once the rows show it ignores the zone's change.
+    qint64 onOwnClock(qint64 wallMs, qint64 ms);
     // A repeated time at `first` or `second`, after `last` in a record of `step`.
     static Pass passAfter(qint64 first, qint64 second, std::optional<qint64> last, qint64 step);
     bool secondPass(qint64 first, qint64 second);
@@ -293,6 +321,10 @@ private:
     std::optional<qint64> m_first;    // the time read first
     qint64 m_step = 0;                // 0 until two times a step apart were read
     bool m_metRepeated = false;
+    qint64 m_lastOffset = 0;             // wall-clock ms minus epoch ms of the time read last
+    std::optional<qint64> m_firstOffset; // and of the time read first
+    bool m_offsetChanged = false;        // between two times read
+    std::optional<qint64> m_clock;       // the meter's own clock, see ownClock()
     const QLXRecordAhead *m_ahead = nullptr;
     // What the rows ahead told, up to the row at this position.
     qint64 m_aheadUntil = -1;

@@ -15,6 +15,7 @@
 #include "utils/qlx_functions.h"
 
 #include <QDirIterator>
+#include <QTimeZone>
 #include <QtTest>
 #ifdef Q_OS_LINUX
 #include <malloc.h>
@@ -83,6 +84,8 @@ private Q_SLOTS:
     void autumnNightGivesOnePointPerRow();
     void autumnEdgesGiveTheTrueInstants_data();
     void autumnEdgesGiveTheTrueInstants();
+    void changeNightGivesTheWrittenSteps_data();
+    void changeNightGivesTheWrittenSteps();
     void checkGivesTheAnswerOfALoad_data();
     void checkGivesTheAnswerOfALoad();
     void shortRecordsCountWhatTheyHold_data();
@@ -392,6 +395,43 @@ void TstRecordSplit::autumnEdgesGiveTheTrueInstants_data()
             row(kind + " from the second pass on", second, 0, 5 * n.step + 1);
         }
     }
+    // Rows as far apart as the change or further, one of them in the second
+    // pass: each row `step` seconds after the one before, as the zone wrote them.
+    struct Far
+    {
+        const char *zone;
+        const char *firstUtc;
+        int step;
+        int summerMinutes;
+        const char *name;
+    };
+    for (const Far &f : {Far{"Europe/Berlin", "2024-10-26T19:00:00Z", 7200, 120, "2-hour rows"},
+                         Far{"Europe/Berlin", "2024-10-26T21:00:00Z", 5400, 120, "90-minute rows"},
+                         Far{"Europe/Berlin", "2024-10-25T01:30:00Z", 86400, 120, "daily rows"},
+                         Far{"America/New_York", "2024-11-03T00:00:00Z", 7200, -240, "2-hour rows"},
+                         Far{"America/New_York", "2024-11-03T03:00:00Z", 5400, -240, "90-minute rows"},
+                         Far{"Australia/Lord_Howe", "2024-04-06T12:10:00Z", 3600, 660, "hourly rows"}}) {
+        const QTimeZone tz(f.zone);
+        const qint64 t0 = QDateTime::fromString(QLatin1String(f.firstUtc), Qt::ISODate).toMSecsSinceEpoch();
+        const auto wall = [&](int i) { return QDateTime::fromMSecsSinceEpoch(t0 + i * f.step * 1000LL, tz); };
+        for (QLXAppType app : {QLXAppType::slm, QLXAppType::statistic}) {
+            RecordSpec spec;
+            spec.app = app;
+            spec.rows = 5;
+            spec.start = wall(0).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            int secondFrom = -1;
+            for (int i = 0; i < spec.rows; ++i) {
+                if (i > 0)
+                    spec.pauses[i] = f.step + wall(i).offsetFromUtc() - wall(i - 1).offsetFromUtc() - 1;
+                if (secondFrom < 0 && wall(i).offsetFromUtc() < f.summerMinutes * 60)
+                    secondFrom = i;
+            }
+            const int shift = f.summerMinutes - wall(spec.rows - 1).offsetFromUtc() / 60;
+            QTest::newRow(QByteArray(f.zone) + ' ' + (app == QLXAppType::slm ? "" : "statistics, ") + f.name)
+                << QByteArray(f.zone) << spec << f.summerMinutes << shift << secondFrom
+                << (spec.rows - 1) * f.step + 1;
+        }
+    }
 }
 
 void TstRecordSplit::autumnEdgesGiveTheTrueInstants()
@@ -447,12 +487,78 @@ void TstRecordSplit::autumnEdgesGiveTheTrueInstants()
         }
     }
 
+    // A check tells the same span.
+    auto checked = qlxCreateHistoryData(spec.app, QStringLiteral("rec"), QStringLiteral("S0"), path);
+    QVERIFY(checked->checkFile(path));
+    QCOMPARE(checked->startMs, std::optional<qint64>(truth(0)));
+    QCOMPARE(checked->stopMs, std::optional<qint64>(truth(spec.rows - 1)));
+    QCOMPARE(checked->rowCount(), qint64(points));
+
     // The same in pieces of every size, some starting inside the repeated hour.
     const QByteArray whole = recordFingerprint(*record, true);
     const qint64 size = QFileInfo(path).size();
     for (qint64 bytes : {qint64(50), qint64(4096), qint64(100000)})
         if (size / bytes < 2000)
             QCOMPARE(loadWith(spec.app, path, everyFew(bytes)), whole);
+}
+
+void TstRecordSplit::changeNightGivesTheWrittenSteps_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<RecordSpec>("spec");
+    QTest::addColumn<bool>("ownClock");
+    for (QLXAppType app : {QLXAppType::slm, QLXAppType::statistic})
+        for (const auto &n : RecordGenerator::changeNights(app))
+            QTest::newRow((app == QLXAppType::slm ? "" : "statistics, ") + n.name)
+                << n.zone << n.spec << n.ownClock;
+}
+
+void TstRecordSplit::changeNightGivesTheWrittenSteps()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(RecordSpec, spec);
+    QFETCH(bool, ownClock);
+    ZoneScope scope(zone.constData());
+    const QString path = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()).replace('/', '_'));
+    QVERIFY(RecordGenerator::write(path, spec));
+    const qint64 first =
+        QDateTime::fromString(spec.start, QStringLiteral("yyyy-MM-dd HH:mm:ss")).toMSecsSinceEpoch();
+    const auto check = [&](const QLXRecordSplit &split) {
+        auto record = qlxCreateHistoryData(spec.app, QStringLiteral("rec"), QStringLiteral("S0"), path);
+        record->split = split;
+        if (!record->loadFile(path))
+            return record->loadError();
+        if (record->ownClock.has_value() != ownClock)
+            return QStringLiteral("own clock: %1").arg(record->ownClock.has_value());
+        const QLXTimeAxis &times = record->recordTimeCurves().front().times;
+        if (times.size() != spec.rows)
+            return QStringLiteral("%1 points").arg(times.size());
+        for (int i = 0; i < spec.rows; ++i)
+            if (times.msecsAt(i) != first + i * 1000LL)
+                return QStringLiteral("row %1 (%2) is not its own second")
+                    .arg(i)
+                    .arg(RecordGenerator::rowTimeText(spec, i));
+        if (spec.app == QLXAppType::statistic) {
+            const QLXSpectrumTable &table =
+                static_cast<const QLXStatisticsHistoryData &>(*record).curveList.spectrumTable;
+            for (int i = 0; i < spec.rows; ++i)
+                if (table.at(size_t(i)).time.toMSecsSinceEpoch() != first + i * 1000LL)
+                    return QStringLiteral("the distribution of row %1 is not at its second").arg(i);
+        }
+        // The ends as written, and a check that tells the same.
+        if (record->startTime != RecordGenerator::rowTimeText(spec, 0) ||
+            record->stopTime != RecordGenerator::rowTimeText(spec, spec.rows - 1))
+            return QStringLiteral("ends %1 to %2").arg(record->startTime, record->stopTime);
+        auto checked = qlxCreateHistoryData(spec.app, QStringLiteral("rec"), QStringLiteral("S0"), path);
+        if (!checked->checkFile(path) || checked->startMs != record->startMs ||
+            checked->stopMs != record->stopMs || checked->rowCount() != record->rowCount() ||
+            checked->ownClock != record->ownClock)
+            return QStringLiteral("the check differs");
+        return QString();
+    };
+    QCOMPARE(check(QLXRecordSplit::never()), QString());
+    for (qint64 bytes : {qint64(4096), qint64(100000), qint64(700000)})
+        QCOMPARE(check(everyFew(bytes)), QString());
 }
 
 void TstRecordSplit::checkGivesTheAnswerOfALoad_data()

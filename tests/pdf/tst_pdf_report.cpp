@@ -32,6 +32,8 @@
 #include <cmath>
 #include <optional>
 
+Q_DECLARE_METATYPE(RecordSpec)
+
 namespace {
 // Remembers the room its parent gave it.
 class Probe : public QLXPdfWidget
@@ -113,6 +115,8 @@ private Q_SLOTS:
     void noiseDataRows_data();
     void noiseDataRows();
     void noiseDataReadsTheWindowEndsPass();
+    void noiseDataKeepsTheWrittenTimesOfTheChangeNight_data();
+    void noiseDataKeepsTheWrittenTimesOfTheChangeNight();
     void tablesReadTheWindowEndsRowWhereTheClockWentBack();
     void infoTableAndTitle();
     void chartBlocks();
@@ -422,6 +426,35 @@ void TstPdfReport::noiseDataReadsTheWindowEndsPass()
     };
     QVERIFY(text(3660) != text(60));
     QCOMPARE(table[1][1], text(3660));
+}
+
+void TstPdfReport::noiseDataKeepsTheWrittenTimesOfTheChangeNight_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<RecordSpec>("spec");
+    for (const auto &n : RecordGenerator::changeNights())
+        QTest::newRow(n.name) << n.zone << n.spec;
+}
+
+void TstPdfReport::noiseDataKeepsTheWrittenTimesOfTheChangeNight()
+{
+    // The rows lie truly a second apart: the window ends at the instant the
+    // row was written at, on the row's values and written time.
+    QFETCH(QByteArray, zone);
+    QFETCH(RecordSpec, spec);
+    ZoneScope inZone(zone.constData());
+    auto r = record<QLXHistoryData>(spec);
+    QVERIFY(r);
+    const int laeq = int(RecordGenerator::header(spec).indexOf(QStringLiteral("LAeq")));
+    for (int row : {3059, spec.rows - 541}) {
+        r->setWindow(r->startMs, *r->startMs + row * 1000LL);
+        QCOMPARE(r->rangeStopRow.value(), std::optional<qint64>(row));
+        QCOMPARE(r->rangeStopText.value(), RecordGenerator::rowTimeText(spec, row));
+        const auto table = tableRows(laidOut(std::make_shared<QLXPdfNoiseDataPage>(r, 19)));
+        QCOMPARE(table[1][0], QStringLiteral("LAeq"));
+        QCOMPARE(table[1][1], QLXPdfNoiseDataPage::valueText(QStringLiteral("LAeq"),
+                                                             RecordGenerator::cellValue(spec, row, laeq)));
+    }
 }
 
 void TstPdfReport::tablesReadTheWindowEndsRowWhereTheClockWentBack()

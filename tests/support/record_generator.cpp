@@ -290,3 +290,30 @@ bool RecordGenerator::write(const QString &path, const RecordSpec &spec)
 {
     return writeTestFile(path, generate(spec));
 }
+
+std::vector<RecordGenerator::ChangeNight> RecordGenerator::changeNights(QLXAppType app)
+{
+    struct Night
+    {
+        const char *zone;
+        const char *start; // half an hour before the change
+        bool spring;
+    };
+    std::vector<ChangeNight> out;
+    for (const Night &n : {Night{"Europe/Berlin", "2026-03-29 01:30:00", true},
+                           Night{"Europe/Berlin", "2026-10-25 01:30:00", false},
+                           Night{"America/New_York", "2026-03-08 01:30:00", true},
+                           Night{"America/New_York", "2026-11-01 00:30:00", false}}) {
+        const QByteArray name = QByteArray(n.zone) + (n.spring ? " spring" : " autumn");
+        RecordSpec standard;
+        standard.app = app;
+        standard.start = QString::fromLatin1(n.start);
+        standard.rows = 7200;
+        out.push_back({name + ", meter on standard time", n.zone, standard, true});
+        RecordSpec follows = standard;
+        follows.rows = n.spring ? 5400 : 10800;
+        follows.pauses = {{n.spring ? 1800 : 5400, n.spring ? 3600 : -3600}};
+        out.push_back({name + ", meter following the zone", n.zone, follows, false});
+    }
+    return out;
+}

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QtGlobal>
 #include <set>
+#include <vector>
 
 struct RecordSpec
 {
@@ -62,4 +63,18 @@ public:
     static double distributionValue(const RecordSpec &spec, int row, QLXLnType type, int index);
     // Bin `bin` (from 1) of FFT spectrum `spectrum` (0 Lp, 1 Leq, 2 LMax, 3 LMin).
     static double binValue(const RecordSpec &spec, int spectrum, int bin);
+
+    // A row a second through the night of a change of summer time (Berlin
+    // and New York, spring and autumn), the rows truly a second apart: from
+    // a meter kept on standard time, whose written times run on through the
+    // change (`ownClock`), or from one that follows the zone (a jump ahead in
+    // spring, the hour again in autumn).
+    struct ChangeNight
+    {
+        QByteArray name;
+        QByteArray zone;
+        RecordSpec spec;
+        bool ownClock;
+    };
+    static std::vector<ChangeNight> changeNights(QLXAppType app = QLXAppType::slm);
 };

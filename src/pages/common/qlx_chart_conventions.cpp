@@ -51,7 +51,12 @@ public:
     }
 
     // Time axes: the instant a key stands for (see qlxchart::setKeyInstants).
-    void setInstantOf(std::function<qint64(double)> fn) { m_instantOf = std::move(fn); }
+    void setInstantOf(std::function<qint64(double)> fn, std::optional<qint64> clock)
+    {
+        m_instantOf = std::move(fn);
+        m_clock = clock;
+    }
+    std::optional<qint64> clock() const { return m_clock; }
     qint64 instantOf(double key) const { return m_instantOf ? m_instantOf(key) : std::llround(key * 1000); }
 
     void generate(const QCPRange &range, const QLocale &locale, QChar formatChar, int precision,
@@ -74,18 +79,18 @@ public:
                 return std::max(1, std::min(maxCount, fitting));
             };
             // Hours and days count from local midnight.
-            const QDateTime origin =
-                QDateTime::fromMSecsSinceEpoch(qint64(range.lower * 1000), Qt::LocalTime);
+            const QDateTime origin = qlxrecord::recordDateTime(qint64(range.lower * 1000), m_clock);
             this->setTickOrigin(-double(origin.offsetFromUtc()));
             // What the labels say are the times at the ends.
             const qint64 atMs = instantOf(range.lower);
             const qint64 endMs = instantOf(range.upper);
-            const QDateTime at = QDateTime::fromMSecsSinceEpoch(atMs, Qt::LocalTime);
-            const QDateTime end = QDateTime::fromMSecsSinceEpoch(endMs, Qt::LocalTime);
+            const QDateTime at = qlxrecord::recordDateTime(atMs, m_clock);
+            const QDateTime end = qlxrecord::recordDateTime(endMs, m_clock);
             // Ticks in a repeated autumn hour carry their UTC offset: two
             // read 02:00:00 otherwise.
-            m_passLabels = end.offsetFromUtc() < at.offsetFromUtc() || qlxrecord::isRepeatedLocalTime(atMs) ||
-                           qlxrecord::isRepeatedLocalTime(endMs);
+            m_passLabels = end.offsetFromUtc() < at.offsetFromUtc() ||
+                           qlxrecord::isRepeatedLocalTime(atMs, m_clock) ||
+                           qlxrecord::isRepeatedLocalTime(endMs, m_clock);
             const QString pass = m_passLabels ? QStringLiteral(" +88:88") : QString();
             if (!crossesMidnight(at, end)) {
                 m_timeLabels = fit(QStringLiteral("88:88:88") + pass);
@@ -143,10 +148,10 @@ protected:
     {
         if constexpr (isTime) {
             const qint64 ms = instantOf(tick);
-            QString label = m_instantOf ? locale.toString(QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime),
-                                                          this->dateTimeFormat())
-                                        : Base::getTickLabel(tick, locale, formatChar, precision);
-            if (m_passLabels && qlxrecord::isRepeatedLocalTime(ms))
+            QString label =
+                m_instantOf ? locale.toString(qlxrecord::recordDateTime(ms, m_clock), this->dateTimeFormat())
+                            : Base::getTickLabel(tick, locale, formatChar, precision);
+            if (m_passLabels && qlxrecord::isRepeatedLocalTime(ms, m_clock))
                 label += QLatin1Char(' ') + qlxrecord::utcOffsetText(ms);
             return label;
         } else
@@ -222,6 +227,7 @@ private:
     QPointer<QCPAxis> m_axis;
     double m_maxLabels;
     std::function<qint64(double)> m_instantOf;
+    std::optional<qint64> m_clock;
     double m_step = 0; // a step of our own for the next generate, or 0
     int m_timeLabels = 1;
     double m_labelRoom = 0;    // a label and its gap, as a share of the axis length
@@ -394,10 +400,17 @@ void styleLog10Axis(QCPAxis *axis, const QString &title, bool valueAxis, double 
     styleNumericLabels(axis, title);
 }
 
-void setKeyInstants(QCPAxis *axis, std::function<qint64(double key)> instantOf)
+void setKeyInstants(QCPAxis *axis, std::function<qint64(double key)> instantOf, std::optional<qint64> clock)
 {
     if (auto t = axis ? axis->ticker().dynamicCast<TimeTicker>() : nullptr)
-        t->setInstantOf(std::move(instantOf));
+        t->setInstantOf(std::move(instantOf), clock);
+}
+
+std::optional<qint64> keyClock(const QCPAxis *axis)
+{
+    if (auto t = axis ? axis->ticker().dynamicCast<TimeTicker>() : nullptr)
+        return t->clock();
+    return std::nullopt;
 }
 
 qint64 keyInstant(const QCPAxis *axis, double key)

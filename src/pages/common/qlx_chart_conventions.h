@@ -69,8 +69,12 @@ void styleDateTimeAxis(QCPAxis *axis, double maxLabelsPer100Px = kDefaultMaxLabe
 // trackball show: the key's own unless the chart says otherwise. A record
 // chart draws its rows a second apart in file order, and where the record's
 // clock stepped back a key is not its row's time.
-void setKeyInstants(QCPAxis *axis, std::function<qint64(double key)> instantOf);
+// `clock`: the record's own clock, on which the instants are shown (see
+// QLXHistoryData::ownClock); none, local time.
+void setKeyInstants(QCPAxis *axis, std::function<qint64(double key)> instantOf,
+                    std::optional<qint64> clock = std::nullopt);
 qint64 keyInstant(const QCPAxis *axis, double key);
+std::optional<qint64> keyClock(const QCPAxis *axis);
 
 // Whether two local times lie on different days: their labels then carry the date.
 bool crossesMidnight(const QDateTime &from, const QDateTime &to);

@@ -249,12 +249,15 @@ void QLXChartTrackball::place(double key, int index)
     if (auto dt = x ? x->ticker().dynamicCast<QCPAxisTickerDateTime>() : nullptr) {
         // The time of the point's row, as the axis labels say; with the
         // date when the chart spans midnight.
-        auto local = [x](double k) { return QDateTime::fromMSecsSinceEpoch(qlxchart::keyInstant(x, k)); };
+        const std::optional<qint64> clock = qlxchart::keyClock(x);
+        auto local = [x, clock](double k) {
+            return qlxrecord::recordDateTime(qlxchart::keyInstant(x, k), clock);
+        };
         const bool withDate = qlxchart::crossesMidnight(local(x->range().lower), local(x->range().upper));
         header = local(key).toString(qlxchart::timeTextFormat(withDate));
         // Which pass of a repeated autumn hour, as the axis labels say.
         const qint64 ms = qlxchart::keyInstant(x, key);
-        if (qlxrecord::isRepeatedLocalTime(ms))
+        if (qlxrecord::isRepeatedLocalTime(ms, clock))
             header += QLatin1Char(' ') + qlxrecord::utcOffsetText(ms);
     } else {
         header = qlxchart::formatValue(key);

@@ -44,6 +44,7 @@ RowWindow rowWindow(const QLXHistoryData &data)
     w.startRow = data.rangeStartRow.value();
     w.stopRow = data.rangeStopRow.value();
     w.startMs = data.rangeStartMs.value();
+    w.clock = data.ownClock;
     const auto &curves = data.recordTimeCurves();
     if (!curves.empty())
         w.times = curves.front().times;
@@ -176,7 +177,8 @@ void styleLevelTimeAxes(QCustomPlot *plot, const RowWindow &window)
 {
     qlxchart::styleDateTimeAxis(plot->xAxis);
     // The labels say the times of the rows, which need not be the keys.
-    qlxchart::setKeyInstants(plot->xAxis, [window](double key) { return window.instantAt(key); });
+    qlxchart::setKeyInstants(
+        plot->xAxis, [window](double key) { return window.instantAt(key); }, window.clock);
     if (window.isValid()) {
         double lo = window.startKey();
         double hi = window.stopKey();
@@ -216,10 +218,10 @@ QCustomPlot *levelTimeChart(const QLXHistSeriesList &series, const RowWindow &wi
     return plot;
 }
 
-QString timeLabel(qint64 msecs)
+QString timeLabel(qint64 msecs, std::optional<qint64> clock)
 {
-    QString text = qlxrecord::formatTime(msecs);
-    if (qlxrecord::isRepeatedLocalTime(msecs))
+    QString text = qlxrecord::formatTime(msecs, clock);
+    if (qlxrecord::isRepeatedLocalTime(msecs, clock))
         text += QLatin1Char(' ') + qlxrecord::utcOffsetText(msecs);
     return text;
 }
@@ -281,7 +283,7 @@ std::optional<QLXHistCsv> levelTimeCsv(const QLXHistSeriesList &series, const Ro
             continue;
         rowKeys.append(first.keys[j]);
         // The time its row was written at, not the one its key counts to.
-        csv.rowLabels << timeLabel(window.instantAt(first.keys[j]));
+        csv.rowLabels << timeLabel(window.instantAt(first.keys[j]), window.clock);
     }
     for (const QLXHistSeries &ser : series) {
         csv.titles << ser.name;

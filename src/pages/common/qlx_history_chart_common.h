@@ -73,6 +73,7 @@ struct RowWindow
     std::optional<qint64> stopRow;
     std::optional<qint64> startMs; // the start row's instant
     QLXTimeAxis times;             // the instants of the rows, empty when unknown
+    std::optional<qint64> clock;   // the record's own clock, QLXHistoryData::ownClock
 
     bool isValid() const { return startRow && stopRow && startMs; }
     double startKey() const { return double(*startMs) / 1000.0; }
@@ -120,7 +121,7 @@ void styleLevelTimeAxes(QCustomPlot *plot, const RowWindow &window);
 
 // A row time of a chart's data: "yyyy-MM-dd HH:mm:ss", with the UTC offset
 // where the autumn change repeats the time, so the two passes stay apart.
-QString timeLabel(qint64 msecs);
+QString timeLabel(qint64 msecs, std::optional<qint64> clock = std::nullopt);
 
 // The CSV of a level-time chart: one row per point of the first series that
 // holds a value, labelled with the time of its row (timeLabel); each column

@@ -214,10 +214,11 @@ QString QLXHistoryInfoView::trimShortTime(const QString &text, bool withDate)
     return withDate ? text.mid(5, 14) : text.mid(11, 8);
 }
 
-QString QLXHistoryInfoView::windowLabel(const QString &text, std::optional<qint64> at, bool withDate)
+QString QLXHistoryInfoView::windowLabel(const QString &text, std::optional<qint64> at, bool withDate,
+                                        std::optional<qint64> clock)
 {
     QString label = trimShortTime(text, withDate);
-    if (!label.isEmpty() && at && qlxrecord::isRepeatedLocalTime(*at))
+    if (!label.isEmpty() && at && qlxrecord::isRepeatedLocalTime(*at, clock))
         label += QLatin1Char(' ') + qlxrecord::utcOffsetText(*at);
     return label;
 }
@@ -227,8 +228,8 @@ bool QLXHistoryInfoView::labelsWithDate() const
     // A record that runs past midnight has times of day that repeat.
     if (!m_data->startMs || !m_data->stopMs)
         return false;
-    return qlxchart::crossesMidnight(QDateTime::fromMSecsSinceEpoch(*m_data->startMs),
-                                     QDateTime::fromMSecsSinceEpoch(*m_data->stopMs));
+    return qlxchart::crossesMidnight(qlxrecord::recordDateTime(*m_data->startMs, m_data->ownClock),
+                                     qlxrecord::recordDateTime(*m_data->stopMs, m_data->ownClock));
 }
 
 void QLXHistoryInfoView::_onChartRangeChange(double start, double end)
@@ -265,10 +266,12 @@ void QLXHistoryInfoView::layoutOverview()
                         laf ? processSamples(*laf, boxH) : std::vector<double>());
     m_ticker->setGeometry(0, boxH, w, kTickerHeight);
     const bool withDate = labelsWithDate();
-    m_leftEnd->setKey(windowLabel(m_data->rangeStartText.value(), m_data->rangeStartMs.value(), withDate));
+    m_leftEnd->setKey(windowLabel(m_data->rangeStartText.value(), m_data->rangeStartMs.value(), withDate,
+                                  m_data->ownClock));
     m_leftEnd->adjustSize();
     m_leftEnd->move(kTickerMargin, kLabelTop);
-    m_rightEnd->setKey(windowLabel(m_data->rangeStopText.value(), m_data->rangeStopMs.value(), withDate));
+    m_rightEnd->setKey(
+        windowLabel(m_data->rangeStopText.value(), m_data->rangeStopMs.value(), withDate, m_data->ownClock));
     m_rightEnd->adjustSize();
     m_rightEnd->move(std::max(kTickerMargin, w - kTickerMargin - m_rightEnd->width()), kLabelTop);
     placeMovingLabels();
@@ -280,9 +283,11 @@ void QLXHistoryInfoView::placeMovingLabels()
     const int lo = kTickerMargin;
     const int hi = std::max(lo, w - kTickerMargin);
     const bool withDate = labelsWithDate();
-    m_startLabel->setKey(windowLabel(m_data->rangeStartText.value(), m_data->rangeStartMs.value(), withDate));
+    m_startLabel->setKey(windowLabel(m_data->rangeStartText.value(), m_data->rangeStartMs.value(), withDate,
+                                     m_data->ownClock));
     m_startLabel->adjustSize();
-    m_endLabel->setKey(windowLabel(m_data->rangeStopText.value(), m_data->rangeStopMs.value(), withDate));
+    m_endLabel->setKey(
+        windowLabel(m_data->rangeStopText.value(), m_data->rangeStopMs.value(), withDate, m_data->ownClock));
     m_endLabel->adjustSize();
     const int ws = m_startLabel->width();
     const int we = m_endLabel->width();

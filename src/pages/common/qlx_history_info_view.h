@@ -50,7 +50,8 @@ public:
     // A window end as the ticker shows it: trimShortTime of its text, and at
     // a time the autumn change repeats, the UTC offset that tells which pass
     // ("02:30:19 +01:00").
-    static QString windowLabel(const QString &text, std::optional<qint64> at, bool withDate = false);
+    static QString windowLabel(const QString &text, std::optional<qint64> at, bool withDate = false,
+                               std::optional<qint64> clock = std::nullopt);
 
     // The samples the range selector draws now.
     const std::vector<double> &samples() const;

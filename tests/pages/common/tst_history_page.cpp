@@ -48,8 +48,26 @@
 #include <nlohmann/json.hpp>
 
 Q_DECLARE_METATYPE(TestHttpResponse)
+Q_DECLARE_METATYPE(RecordSpec)
 
 namespace {
+// The axis labels of a level-time chart, each with the row under it.
+QList<QPair<qint64, QString>> rowLabels(QLXSlmHistoryChartView *view, int rows)
+{
+    QList<QPair<qint64, QString>> out;
+    QCustomPlot *plot = view->chart();
+    if (!plot || view->series().isEmpty())
+        return out;
+    plot->replot();
+    const double firstKey = view->series().first().keys.first();
+    for (int i = 0; i < plot->xAxis->tickVector().size(); ++i) {
+        const QString l = plot->xAxis->tickVectorLabels().value(i);
+        const qint64 row = std::llround(plot->xAxis->tickVector()[i] - firstKey);
+        if (!l.isEmpty() && row >= 0 && row < rows)
+            out.append({row, l});
+    }
+    return out;
+}
 const double nan_ = std::nan("");
 
 // A meter whose stored SLM records its delete really removes.
@@ -114,6 +132,8 @@ private Q_SLOTS:
     void windowEndInTheRepeatedHourReadsItsPass();
     void aClockSetBackShowsEveryRowAtItsOwnTime_data();
     void aClockSetBackShowsEveryRowAtItsOwnTime();
+    void aMeterOnStandardTimeKeepsItsWrittenTimes_data();
+    void aMeterOnStandardTimeKeepsItsWrittenTimes();
     void overviewDrivesTheWindow();
     void tickerLabelsKeepApart_data();
     void tickerLabelsKeepApart();
@@ -656,15 +676,9 @@ void TstHistoryPage::aClockSetBackShowsEveryRowAtItsOwnTime()
     auto *plot = view->chart();
     QVERIFY(plot);
     QTRY_VERIFY(plot->width() > 300);
-    plot->replot();
-    const double firstKey = view->series().first().keys.first();
     QStringList ticks;
     bool wentBack = false;
-    for (int i = 0; i < plot->xAxis->tickVector().size(); ++i) {
-        const QString l = plot->xAxis->tickVectorLabels().value(i);
-        const qint64 row = std::llround(plot->xAxis->tickVector()[i] - firstKey);
-        if (l.isEmpty() || row < 0 || row >= rows)
-            continue;
+    for (const auto &[row, l] : rowLabels(view, rows)) {
         QCOMPARE(l, clock(int(row)));
         wentBack = wentBack || (!ticks.isEmpty() && l <= ticks.last());
         ticks << l;
@@ -1227,6 +1241,93 @@ void TstHistoryPage::followsALanguageSwitch()
         after.save(dir + QStringLiteral("/switched-%1.png").arg(qlxapp::cfgKey(app)));
         expected.save(dir + QStringLiteral("/fresh-%1.png").arg(qlxapp::cfgKey(app)));
         QFAIL(qPrintable(QStringLiteral("the switched page differs from a fresh one; pictures in ") + dir));
+    }
+}
+
+void TstHistoryPage::aMeterOnStandardTimeKeepsItsWrittenTimes_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<RecordSpec>("spec");
+    QTest::addColumn<bool>("ownClock");
+    for (const auto &n : RecordGenerator::changeNights())
+        QTest::newRow(n.name) << n.zone << n.spec << n.ownClock;
+}
+
+void TstHistoryPage::aMeterOnStandardTimeKeepsItsWrittenTimes()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(RecordSpec, spec);
+    QFETCH(bool, ownClock);
+    ZoneScope inZone(zone.constData());
+    auto rec = makeRecord(spec);
+    QVERIFY(rec);
+    QCOMPARE(rec->ownClock.has_value(), ownClock);
+    // No hole, no overlap: a point per row.
+    QCOMPARE(rec->rowCount(), spec.rows);
+    auto *page = showSlmPage(rec);
+    QVERIFY(page);
+    auto *info = page->dataView()->infoView();
+    const QStringList header = RecordGenerator::header(spec);
+    auto valueAt = [&](const QString &key, int row) {
+        return QLXFunctions::formatFixed1(RecordGenerator::cellValue(spec, row, int(header.indexOf(key))));
+    };
+    // The written time; a meter following the zone has its repeated autumn
+    // times told apart by their offset.
+    auto shows = [&](const QString &text, const QString &written) {
+        return ownClock ? text == written : text.section(QLatin1Char(' '), 0, written.count(' ')) == written;
+    };
+    auto clock = [&](int row) { return RecordGenerator::rowTimeText(spec, row).mid(11); };
+
+    auto *view = page->findChild<QLXSlmHistoryChartView *>();
+    QVERIFY(view);
+    QTRY_COMPARE(view->series().value(0).keys.size(), spec.rows);
+    // The axis: each label the time of the row under it, rising unless the
+    // meter's clock went back.
+    auto *plot = view->chart();
+    QVERIFY(plot);
+    QTRY_VERIFY(plot->width() > 300);
+    QStringList ticks;
+    for (const auto &[row, l] : rowLabels(view, spec.rows)) {
+        QVERIFY2(shows(l, clock(int(row))), qPrintable(l + QStringLiteral(" at ") + clock(int(row))));
+        if (ownClock || spec.pauses.isEmpty() || spec.pauses.first() > 0)
+            QVERIFY2(ticks.isEmpty() || l > ticks.last(), qPrintable(ticks.join(QStringLiteral(" | "))));
+        ticks << l;
+    }
+    QVERIFY(ticks.size() >= 2);
+    // The trackball in the changed hour and after it.
+    for (int row : {3059, spec.rows - 541}) {
+        QVERIFY(view->trackballBehavior()->showAtIndex(row));
+        QVERIFY(shows(view->trackballBehavior()->tooltipLines().value(0), clock(row)));
+    }
+
+    // The CSV: a line per row, with the time the row was written.
+    const QString path = env->dataDir() + QStringLiteral("/change.csv");
+    view->_onSaveCsv(path);
+    QTRY_VERIFY(QFileInfo::exists(path));
+    const QStringList lines = QString::fromUtf8(readTestFile(path)).split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 1 + spec.rows);
+    int wrong = 0;
+    for (int j = 0; j < spec.rows; ++j) {
+        QStringList cells = lines[1 + j].split(QLatin1Char(','));
+        const QString time = cells.takeFirst();
+        QStringList values;
+        for (const QLXHistSeries &ser : view->series())
+            values << valueAt(ser.name, j);
+        wrong += !shows(time, RecordGenerator::rowTimeText(spec, j)) || cells != values;
+    }
+    QCOMPARE(wrong, 0);
+
+    // Window ends inside the changed hour and after it: the row's written
+    // time, its values in the table.
+    auto *endLabel = info->findChild<QLXText *>(QStringLiteral("tickerEndTime"));
+    auto *table = page->findChild<QLXHistoryTableView *>();
+    QVERIFY(endLabel && table);
+    for (int row : {3059, spec.rows - 541}) {
+        info->_onChartRangeChange(0.0, (row + 0.5) / (spec.rows - 1));
+        QCOMPARE(rec->rangeStopRow.value(), qint64(row));
+        QCOMPARE(rec->rangeStopText.value(), RecordGenerator::rowTimeText(spec, row));
+        QVERIFY2(shows(endLabel->text(), clock(row)), qPrintable(endLabel->text()));
+        QCOMPARE(table->valueTexts().first(), valueAt(QStringLiteral("LAeq"), row));
     }
 }
 

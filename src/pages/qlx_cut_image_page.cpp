@@ -168,7 +168,8 @@ void QLXCutImagePage::onSaveToImage()
     if (image.isNull() || !image.save(&buffer, "PNG")) {
         error.text = QStringLiteral("capture or PNG encoding failed");
         QLXFunctions::showSaveError(m_path, error);
-    } else if (!FileIo::saveToFile(m_path, bytes, &error)) {
+    } else if (!FileIo::saveToFile(m_path, bytes, &error, FileIo::SaveMode::plain,
+                                   FileIo::MissingFolder::refuse)) {
         QLXFunctions::showSaveError(m_path, error);
     }
     // Closed either way: a failure is told by its toast, never by a dialog

@@ -510,7 +510,8 @@ QCoro::Task<void> QLXHistoryReportExport::writeDocument(QString path, const QLXP
         Written w;
         w.bytes = document.save(&w.error);
         if (!w.bytes.isEmpty())
-            w.saved = FileIo::saveToFile(path, w.bytes, &w.saveError);
+            w.saved = FileIo::saveToFile(path, w.bytes, &w.saveError, FileIo::SaveMode::plain,
+                                         FileIo::MissingFolder::refuse);
         promise->addResult(std::move(w));
         promise->finish();
     });

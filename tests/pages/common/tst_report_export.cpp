@@ -32,8 +32,8 @@
 #include "utils/widgets/qlx_modal_win_widget.h"
 #include "utils/widgets/qlx_text.h"
 
-#include <QCoroTask>
 #include <QBuffer>
+#include <QCoroTask>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPushButton>
@@ -326,6 +326,7 @@ void TstReportExport::writesEveryKind()
     QLXHistoryReportExport exporter(r, r->historyCfg, app);
     QCOMPARE(exporter.buildDocument().pageCount(), pages);
 
+    QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("out"))); // a report makes no folder
     const QString path = m_dir.filePath(QStringLiteral("out/report.pdf"));
     QCoro::waitFor(exporter.createPdf(path));
     const QByteArray bytes = readTestFile(path);

@@ -222,8 +222,7 @@ void toastControlFailure(const QString &text, bool isStart)
     if (text.isEmpty())
         QLXFunctions::showToast(QStringLiteral("控制App失败"));
     else if (isStart)
-        QLXFunctions::showToast(QLXReportData::getTranslateStr(QStringLiteral("控制App失败")) +
-                                QStringLiteral(":") + text);
+        QLXFunctions::showToast(QLXFunctions::withReason(QStringLiteral("控制App失败"), text));
     else
         QLXFunctions::showToast(text);
 }

@@ -254,6 +254,12 @@ void QLXFunctions::showToast(const QString &key, int durationMs)
         qlxlog::info(QStringLiteral("toast: %1").arg(text));
 }
 
+QString QLXFunctions::withReason(const QString &leadKey, const QString &reasonKey)
+{
+    return QLXSettingsLanguage::translate(leadKey) + QLatin1Char(':') +
+           QLXSettingsLanguage::translate(reasonKey);
+}
+
 int &QLXFunctions::lastingToastMs()
 {
     static int ms = 10000;

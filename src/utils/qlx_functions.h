@@ -47,6 +47,9 @@ public:
     static QString getAppImage(std::optional<QLXAppType> app);
 
     static void showToast(const QString &key, int durationMs = 2000);
+    // "<lead>:<reason>" in the UI language; a reason that is no key (the
+    // meter's own text) is shown as it came.
+    static QString withReason(const QString &leadKey, const QString &reasonKey);
     // The failure that ends a long operation (a download, an export, an
     // import), for a user who may have looked away: it stays for
     // lastingToastMs() unless closed, and a short toast does not replace it.

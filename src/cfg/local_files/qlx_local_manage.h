@@ -149,7 +149,7 @@ private:
     // The folder of the group that files are imported into, or empty.
     QString importFolder(const QString &groupPath) const;
     QLXRecordLoader &loader();
-    void recordParsed(LocalNode *master, std::shared_ptr<QLXHistoryData> record, const QString &why);
+    void recordParsed(LocalNode *master, std::shared_ptr<QLXHistoryData> record, const QLXMessage &why);
     // The file node's place among the tree's files, top to bottom.
     int treeRank(const LocalNode *master) const;
     // The stored entries of a file node: its own, kept while it has not

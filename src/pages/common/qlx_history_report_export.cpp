@@ -17,6 +17,7 @@
 #include "platform/ui/qlx_overlay.h"
 #include "report/qlx_report_data.h"
 #include "utils/qlx_functions.h"
+#include "utils/qlx_languages.h"
 #include "utils/qlx_logger.h"
 #include "utils/widgets/qlx_modal_win_widget.h"
 
@@ -201,8 +202,13 @@ QCoro::Task<void> QLXHistoryReportExport::createPdf(QString path)
 
 QCoro::Task<void> QLXHistoryReportExport::writeReport(QString path, bool spectrum)
 {
+    // Counted as the pages are built: a capture that ends later is not in this report.
+    int missing = 0;
+    if (historyCfg)
+        for (int i = 0; i < historyCfg->list.size(); ++i)
+            missing += historyCfg->list.at(i)->imageBytes.isEmpty() ? 1 : 0;
     const QLXPdfDocument document = documentOf(spectrum);
-    co_await writeDocument(path, document);
+    co_await writeDocument(path, document, missing);
 }
 
 QCoro::Task<void> QLXHistoryReportExport::createSlmPdf(QString path)
@@ -489,7 +495,8 @@ void QLXHistoryReportExport::addPage(QLXPdfDocument &document, std::vector<QLXPd
     document.addPage(std::make_shared<QLXPdfReportStyle>(column));
 }
 
-QCoro::Task<void> QLXHistoryReportExport::writeDocument(QString path, const QLXPdfDocument &document)
+QCoro::Task<void> QLXHistoryReportExport::writeDocument(QString path, const QLXPdfDocument &document,
+                                                        int missingCharts)
 {
     // What reads the record, its chart list or the program's resources is
     // built here, so the record cannot change under it; laying out, drawing
@@ -527,8 +534,12 @@ QCoro::Task<void> QLXHistoryReportExport::writeDocument(QString path, const QLXP
         co_return;
     }
     // Whether every chart was captured or the panel was closed first, the
-    // user learns that the file is there.
-    QLXFunctions::showToast(QStringLiteral("报告已导出"));
+    // user learns that the file is there, and what it lacks.
+    if (missingCharts > 0)
+        QLXFunctions::showToast(
+            QLXSettingsLanguage::translate(QStringLiteral("报告已导出，缺少 %1 个图表")).arg(missingCharts));
+    else
+        QLXFunctions::showToast(QStringLiteral("报告已导出"));
 }
 
 void QLXHistoryReportExport::_showExportError(const QLXReportWriteError &error)

@@ -91,7 +91,8 @@ private:
     std::vector<std::vector<QLXPdfNode>> chartPages() const;
     std::vector<std::vector<QLXPdfNode>> spectrumPages() const;
     bool isSpectrumChart(int index) const;
-    QCoro::Task<void> writeDocument(QString path, const QLXPdfDocument &document);
+    // `missingCharts`: the charts of the list that go without their picture.
+    QCoro::Task<void> writeDocument(QString path, const QLXPdfDocument &document, int missingCharts = 0);
 
     QLXRecordMemory::Pin m_exporting; // the record stays in memory once an export began
 };

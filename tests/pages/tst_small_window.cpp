@@ -48,6 +48,7 @@
 #include <QAbstractScrollArea>
 #include <QDir>
 #include <QLineEdit>
+#include <QMap>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -683,10 +684,16 @@ void TstSmallWindow::moreDialogsFit()
 
 QWidget *TstSmallWindow::showScreen(const QString &screen)
 {
-    if (screen == QStringLiteral("live"))
-        return showLivePage(QLXAppType::slm);
+    static const QMap<QString, QLXAppType> apps{{QStringLiteral("slm"), QLXAppType::slm},
+                                                {QStringLiteral("statistics"), QLXAppType::statistic},
+                                                {QStringLiteral("oct1"), QLXAppType::oct1},
+                                                {QStringLiteral("oct3"), QLXAppType::oct3},
+                                                {QStringLiteral("fft"), QLXAppType::fft}};
+    const QLXAppType app = apps.value(screen.section(QLatin1Char(' '), 1), QLXAppType::slm);
+    if (screen.startsWith(QStringLiteral("live")))
+        return showLivePage(app);
     if (screen.startsWith(QStringLiteral("record")))
-        return openRecordPage(screen.endsWith(QStringLiteral("fft")) ? QLXAppType::fft : QLXAppType::slm);
+        return openRecordPage(app);
     if (!connectMeter())
         return nullptr;
     QLXMainViewPage *main = mainView();
@@ -700,7 +707,8 @@ void TstSmallWindow::everyScreenFollowsASwitch_data()
 {
     QTest::addColumn<QString>("screen");
     QTest::addColumn<bool>("toChinese");
-    for (const char *screen : {"devices", "live", "record slm", "record fft"})
+    for (const char *screen :
+         {"devices", "live slm", "live fft", "record slm", "record statistics", "record oct3"})
         for (const bool toChinese : {false, true})
             QTest::addRow("%s, to %s", screen, toChinese ? "chinese" : "english")
                 << QString::fromLatin1(screen) << toChinese;

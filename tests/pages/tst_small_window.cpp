@@ -43,6 +43,7 @@
 #include "utils/widgets/qlx_modal_win_widget.h"
 #include "utils/widgets/qlx_select_box.h"
 #include "utils/widgets/qlx_text.h"
+#include "utils/widgets/qlx_tooltip.h"
 
 #include "utils/widgets/qlx_qcustomplot.h"
 #include <QAbstractScrollArea>
@@ -178,7 +179,9 @@ QStringList shownTexts(QWidget *root, QWidget *top)
         }
         if (auto *b = qobject_cast<QLXElevatedButton *>(w))
             add(w, "label", b->labelText());
-        add(w, "tip", w->toolTip());
+        // The kit's tooltips are worked out when they show.
+        const QString tip = QLXTooltip::textOf(w);
+        add(w, "tip", tip.isEmpty() ? w->toolTip() : tip);
     }
     out.sort();
     return out;

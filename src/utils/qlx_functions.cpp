@@ -447,9 +447,10 @@ QCoro::Task<QString> QLXFunctions::saveFilePicker(QString defaultName, QString e
     // A name the file system refuses would fail only when it is written.
     QString suggested = fitFileName(defaultName, kSaveNameBytes);
     const QString title = QLXSettingsLanguage::translate(QStringLiteral("保存"));
-    FileDialogs *dialogs = FileDialogs::instance();
+    // The dialogs are looked up at each step: the window that installed them may be gone meanwhile.
+    auto dialogs = [] { return FileDialogs::instance(); };
     for (;;) {
-        const QString chosen = co_await dialogs->saveFile(title, suggested, extension);
+        const QString chosen = co_await dialogs()->saveFile(title, suggested, extension);
         if (chosen.isEmpty())
             co_return QString();
         // Whatever the answer, the dialog comes back where the user was, with what was typed.
@@ -460,23 +461,23 @@ QCoro::Task<QString> QLXFunctions::saveFilePicker(QString defaultName, QString e
         const QString shownName = visibleText(info.fileName());
         if (info.fileName().compare(QLatin1Char('.') + extension, Qt::CaseInsensitive) == 0) {
             // Nothing but the extension would be a hidden file without a name.
-            co_await dialogs->tell(
+            co_await dialogs()->tell(
                 QLXSettingsLanguage::translate(QStringLiteral("请输入文件名，不能只有扩展名")));
             continue;
         }
         if (info.isDir()) {
-            co_await dialogs->tell(
+            co_await dialogs()->tell(
                 QLXSettingsLanguage::translate(QStringLiteral("%1 是文件夹，请输入其他名称")).arg(shownName));
             continue;
         }
         if (shortened)
-            co_await dialogs->tell(
+            co_await dialogs()->tell(
                 QLXSettingsLanguage::translate(QStringLiteral("文件名过长，将保存为 %1")).arg(shownName));
         // The dialog asked nothing, or asked about the name as typed: the
         // question is about the file that will be written.
         if (FileIo::isMissing(path))
             co_return path;
-        switch (co_await dialogs->askReplace(path)) {
+        switch (co_await dialogs()->askReplace(path)) {
         case FileDialogs::Replace::replace:
             co_return path;
         case FileDialogs::Replace::chooseAgain:

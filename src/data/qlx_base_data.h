@@ -8,6 +8,7 @@
 #include "data/qlx_test_mode_cfg.h"
 #include "platform/observable.h"
 #include "utils/qlx_app_type.h"
+#include "utils/qlx_message.h"
 
 #include <QString>
 #include <QStringList>
@@ -33,7 +34,7 @@ public:
     // a known app; nothing for a file without one, or one that cannot be
     // read as UTF-8 up to that line. Reads no further than that line.
     // With `why`: what is wrong when it finds none.
-    static std::optional<QLXAppType> loadAppType(const QString &path, QString *why = nullptr);
+    static std::optional<QLXAppType> loadAppType(const QString &path, QLXMessage *why = nullptr);
     // The non-empty cells of one line of a record file.
     static QStringList parseLine(const QString &line);
 };

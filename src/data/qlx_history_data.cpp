@@ -352,7 +352,7 @@ bool QLXHistoryData::adoptData(QLXHistoryData &fresh, bool keepWindow)
     sn = std::move(fresh.sn);
     clockJumps = std::move(fresh.clockJumps);
     m_noData = fresh.m_noData;
-    m_loadError.clear();
+    m_loadReason.clear();
     m_released = false;
     // The window the user chose stays while the file spans the same times.
     if (!sameSpan || !keepWindow)
@@ -384,10 +384,10 @@ void QLXHistoryData::resetLoadState()
     m_noData = false;
 }
 
-bool QLXHistoryData::fail(QString error)
+bool QLXHistoryData::fail(QLXMessage error)
 {
     resetLoadState();
-    m_loadError = std::move(error);
+    m_loadReason = std::move(error);
     return false;
 }
 
@@ -424,7 +424,7 @@ bool readsValues(const QLXRecordPiece &)
 
 template <class Sink>
 FastRow readFastRow(Sink &parser, QLXRecordTimeParser &times, std::string_view line, qint64 lineNo,
-                    QString *error)
+                    QLXMessage *error)
 {
     const std::vector<int> &slots = fastSlotsOf(parser);
     double *values = parser.fastValues.data();
@@ -503,9 +503,9 @@ struct RecordScan
     int rowsVersion = -1;
     bool stale = false;
     bool rowFailed = false;
-    QString rowError;
+    QLXMessage rowError;
     qint64 valueRows = 0;
-    QString scanError;
+    QLXMessage scanError;
     size_t firstRowBytes = 0;
 
     // Value rows go straight to the parser, the short way where they can.
@@ -640,7 +640,7 @@ void readPiece(const QString &path, PieceRead &run)
     lines.setChunk(size_t(64) << 10); // one for each thread that reads a piece
     QLXRecordPiece &piece = *run.piece;
     QLXCells cells;
-    QString error;
+    QLXMessage error;
     qint64 taken = 0;
     const bool ok = lines.forEachIn(run.from, run.to, 1, [&](std::string_view line, qint64 lineNo) {
         if (line.substr(0, 6) == "Value\t") {
@@ -735,11 +735,11 @@ QLXRecordSplit &QLXHistoryData::defaultSplit()
 QLXHistoryData::LoadOutcome QLXHistoryData::loadRecord(const QString &filePath, QLXRecordParser &parser)
 {
     resetLoadState();
-    m_loadError.clear();
+    m_loadReason.clear();
     m_released = false;
     if (m_checkOnly)
         parser.setCheckOnly();
-    auto failed = [&](QString error) {
+    auto failed = [&](QLXMessage error) {
         fail(std::move(error));
         return LoadOutcome::failed;
     };
@@ -889,8 +889,8 @@ QLXHistoryData::LoadOutcome QLXHistoryData::loadRecord(const QString &filePath, 
                 break;
         }
     }
-    QString &scanError = scan.scanError;
-    QString &rowError = scan.rowError;
+    QLXMessage &scanError = scan.scanError;
+    QLXMessage &rowError = scan.rowError;
     bool &rowFailed = scan.rowFailed;
     const bool stale = scan.stale;
     const bool haveHeader = scan.haveHeader;
@@ -913,7 +913,7 @@ QLXHistoryData::LoadOutcome QLXHistoryData::loadRecord(const QString &filePath, 
     auto infoText = [&](const char *key) { return info.value(QLatin1String(key)); };
     for (const char *key : {"TestStartTime", "TestStopTime", "TestDurationTime"})
         if (!info.contains(QLatin1String(key)))
-            return failed(QStringLiteral("the record has no %1 line").arg(QLatin1String(key)));
+            return failed({QStringLiteral("记录没有 %1 行"), {QLatin1String(key)}});
     testStartTime = infoText("TestStartTime");
     testStopTime = infoText("TestStopTime");
     testDurationTime = infoText("TestDurationTime");
@@ -951,7 +951,7 @@ QLXHistoryData::LoadOutcome QLXHistoryData::loadRecord(const QString &filePath, 
         }
         if (rowFailed)
             return failed(rowError);
-        QString error;
+        QLXMessage error;
         if (!parser.finishRows(&error))
             return failed(error);
         clockJumps = std::move(parser.clockJumps);
@@ -966,7 +966,7 @@ QLXHistoryData::LoadOutcome QLXHistoryData::loadRecord(const QString &filePath, 
         const QString text = infoText("Sensity");
         const auto v = QLXFunctions::parseNumber(text);
         if (!v)
-            return failed(QStringLiteral("Sensity is not a number: \"%1\"").arg(text));
+            return failed({QStringLiteral("Sensity 不是数字：\"%1\""), {text}});
         sensitivity = QLXFunctions::formatFixed1(*v);
     }
     if (info.contains(QStringLiteral("CalDate")))
@@ -985,7 +985,7 @@ QLXHistoryData::LoadOutcome QLXHistoryData::loadRecord(const QString &filePath, 
             missing << QStringLiteral("SN");
         if (sensitivity.isEmpty())
             missing << QStringLiteral("Sensity");
-        fail(QStringLiteral("the record has no %1").arg(missing.join(QStringLiteral(", "))));
+        fail({QStringLiteral("记录没有 %1"), {missing.join(QStringLiteral(", "))}});
         return LoadOutcome::rejected;
     }
 

@@ -11,6 +11,7 @@
 #include "data/qlx_slm_hist_curve_data.h"
 #include "platform/observable.h"
 #include "utils/qlx_app_type.h"
+#include "utils/qlx_message.h"
 
 #include <QMap>
 #include <QString>
@@ -143,8 +144,11 @@ public:
     // row, nor the spectra or distributions of its kind. Kept while the
     // parsed data is out of memory.
     bool holdsNoData() const { return m_noData; }
-    // Why the last loadFile gave false; empty after a success.
-    const QString &loadError() const { return m_loadError; }
+    // Why the last loadFile gave false, to be shown (in the UI language);
+    // empty after a success.
+    const QLXMessage &loadReason() const { return m_loadReason; }
+    // The same in English, for the log.
+    QString loadError() const { return m_loadReason.english(); }
 
     // The record's level-time curves (the first is the record's first).
     virtual const std::vector<QLXSlmHistCurveData> &recordTimeCurves() const = 0;
@@ -217,7 +221,7 @@ protected:
     virtual bool adoptKindData(QLXHistoryData &fresh) = 0;
 
 private:
-    bool fail(QString error);
+    bool fail(QLXMessage error);
     void applyWindow(std::optional<qint64> startMs, std::optional<qint64> startRow,
                      std::optional<qint64> stopMs, std::optional<qint64> stopRow);
     const QLXTimeAxis *rowTimes() const;
@@ -227,7 +231,7 @@ private:
     QString m_givenSn;
     bool m_noData = false;
     QLXAppType m_givenApp;
-    QString m_loadError;
+    QLXMessage m_loadReason;
     bool m_released = false;
     bool m_checkOnly = false; // the load under way is checkFile's
 };
@@ -267,7 +271,7 @@ public:
     const std::vector<int> *fastSlots = nullptr;
     QLXPageVector<double> fastValues;
     bool fastStrict = false;
-    virtual bool fastRow(qint64 msecs, std::string_view timeText, qint64 lineNo, QString *error) = 0;
+    virtual bool fastRow(qint64 msecs, std::string_view timeText, qint64 lineNo, QLXMessage *error) = 0;
     // The times of every row it reads, in file order.
     QLXRecordTimeParser times;
 };
@@ -295,7 +299,7 @@ public:
     }
     // A line of three or more cells that is neither "Header" nor "Value";
     // false (with error) fails the load.
-    virtual bool markerLine(const QLXCells &cells, QString *error)
+    virtual bool markerLine(const QLXCells &cells, QLXMessage *error)
     {
         Q_UNUSED(cells);
         Q_UNUSED(error);
@@ -309,7 +313,7 @@ public:
         return false;
     }
     // Checks after the last line; false fails the load.
-    virtual bool afterScan(QString *error)
+    virtual bool afterScan(QLXMessage *error)
     {
         Q_UNUSED(error);
         return true;
@@ -317,8 +321,8 @@ public:
     // Value rows under one header: begin, then every row in file order.
     // False (with error) fails the load when that header is the file's last.
     // `rowsHint` is a rough upper estimate of the number of rows.
-    virtual bool beginRows(const QLXCells &header, qint64 rowsHint, QString *error) = 0;
-    virtual bool row(const QLXCells &cells, qint64 lineNo, QString *error) = 0;
+    virtual bool beginRows(const QLXCells &header, qint64 rowsHint, QLXMessage *error) = 0;
+    virtual bool row(const QLXCells &cells, qint64 lineNo, QLXMessage *error) = 0;
     // Forget the rows taken so far (they were read under an earlier header).
     virtual void resetRows() = 0;
 
@@ -332,7 +336,7 @@ public:
     std::vector<double> fastValues;
     bool fastStrict = false;
     // The row read into fastValues, at `msecs`; false (with error) fails the load.
-    virtual bool fastRow(qint64 msecs, std::string_view timeText, qint64 lineNo, QString *error)
+    virtual bool fastRow(qint64 msecs, std::string_view timeText, qint64 lineNo, QLXMessage *error)
     {
         Q_UNUSED(msecs);
         Q_UNUSED(timeText);
@@ -342,7 +346,7 @@ public:
     }
     // After all rows (only when the file has a header and value rows): hand
     // the curves to the record, and set the texts and jumps below.
-    virtual bool finishRows(QString *error) = 0;
+    virtual bool finishRows(QLXMessage *error) = 0;
 
     // Reading in pieces. After beginRows, between rows: a piece for rows
     // that follow in the file (about `rowsHint` of them), or null when the
@@ -398,7 +402,7 @@ public:
 class QLXCurvesRecordPiece : public QLXRecordPiece
 {
 public:
-    bool fastRow(qint64 msecs, std::string_view timeText, qint64 lineNo, QString *error) override
+    bool fastRow(qint64 msecs, std::string_view timeText, qint64 lineNo, QLXMessage *error) override
     {
         return curves.addValues(fastValues.data(), msecs, timeText, lineNo, error);
     }
@@ -413,7 +417,7 @@ public:
 class QLXCurvesRecordParser : public QLXRecordParser
 {
 public:
-    bool fastRow(qint64 msecs, std::string_view timeText, qint64 lineNo, QString *error) override
+    bool fastRow(qint64 msecs, std::string_view timeText, qint64 lineNo, QLXMessage *error) override
     {
         return m_curves.addValues(fastValues.data(), msecs, timeText, lineNo, error);
     }
@@ -439,20 +443,18 @@ protected:
     }
     // The time of a value row, in its cell under the header's time column; a
     // row shorter than the header fails.
-    std::optional<qint64> headerRowTime(const QLXCells &cells, qint64 lineNo, QString *error)
+    std::optional<qint64> headerRowTime(const QLXCells &cells, qint64 lineNo, QLXMessage *error)
     {
         if (cells.size() < m_width) {
-            *error = QStringLiteral("line %1: a value row with %2 cells under a header of %3")
-                         .arg(lineNo)
-                         .arg(cells.size())
-                         .arg(m_width);
+            *error = {QStringLiteral("第 %1 行：数值行有 %2 个单元格，表头有 %3 个"),
+                      {QString::number(lineNo), QString::number(cells.size()), QString::number(m_width)}};
             return std::nullopt;
         }
         return qlxrecord::parseRowTime(times, cells[m_width - 1], lineNo, error);
     }
     // A row of the header's width feeds the curves; another is read for its time only.
     bool addCurvesRow(const QLXCells &cells, qint64 msecs, std::string_view timeCell, qint64 lineNo,
-                      QString *error)
+                      QLXMessage *error)
     {
         return cells.size() != m_width || m_curves.addRow(cells, msecs, timeCell, lineNo, error);
     }

@@ -440,11 +440,11 @@ bool QLXRecordLines::open(qint64 from)
     if (!m_file.isOpen()) {
         m_file.setFileName(m_path);
         if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-            return fail(QStringLiteral("cannot open %1: %2").arg(m_path, m_file.errorString()));
+            return fail({QStringLiteral("无法打开 %1：%2"), {m_path, m_file.errorString()}});
         m_size = m_file.size();
     }
     if (!m_file.seek(from))
-        return fail(QStringLiteral("cannot read %1").arg(m_path));
+        return fail({QStringLiteral("无法读取 %1"), {m_path}});
     m_base = from;
     if (m_buf.empty()) {
         // Small files get a buffer of their size; big ones are read a chunk at a time.
@@ -458,7 +458,7 @@ bool QLXRecordLines::refill(size_t &begin, size_t &end, qint64 limit)
     if (m_eof)
         return false;
     if (QLXReadStop::asked()) // the program quits: what was read is dropped
-        return fail(QStringLiteral("the read of %1 was stopped").arg(m_path));
+        return fail({QStringLiteral("%1 的读取已停止"), {m_path}});
     const size_t rest = end - begin;
     if (rest > 0 && begin > 0)
         std::memmove(data(), data() + begin, rest);
@@ -474,7 +474,7 @@ bool QLXRecordLines::refill(size_t &begin, size_t &end, qint64 limit)
         want = std::min(want, std::max<qint64>(limit - (m_base + qint64(end)), 0));
     const qint64 n = want > 0 ? m_file.read(data() + end, want) : 0;
     if (n < 0) {
-        fail(QStringLiteral("cannot read %1: %2").arg(m_path, m_file.errorString()));
+        fail({QStringLiteral("无法读取 %1：%2"), {m_path, m_file.errorString()}});
         return false;
     }
     if (n == 0) {
@@ -523,7 +523,7 @@ void QLXTimeCurveBuilder::reserve(qint64 rows)
 }
 
 bool QLXTimeCurveBuilder::addRow(const QLXCells &cells, qint64 msecs, std::string_view timeText,
-                                 qint64 lineNo, QString *error)
+                                 qint64 lineNo, QLXMessage *error)
 {
     // The cells are read before anything is appended, so a bad cell leaves
     // the curves as they were.
@@ -533,9 +533,8 @@ bool QLXTimeCurveBuilder::addRow(const QLXCells &cells, qint64 msecs, std::strin
         const std::string_view cell = cells[index()[c]];
         if (!qlxrecord::readLineCell(cell, &m_cellValues[c])) {
             if (m_strict) {
-                *error = QStringLiteral("line %1: %2 is not a number: \"%3\"")
-                             .arg(lineNo)
-                             .arg(m_names[c], qlxrecord::toQString(cell));
+                *error = {QStringLiteral("第 %1 行：%2 不是数字：\"%3\""),
+                          {QString::number(lineNo), m_names[c], qlxrecord::toQString(cell)}};
                 return false;
             }
             m_cellValues[c] = 0.0;
@@ -559,7 +558,7 @@ qint64 QLXTimeCurveBuilder::pauseBefore(qint64 msecs, qint64 lineNo, qint64 fill
 }
 
 bool QLXTimeCurveBuilder::addValues(const double *values, qint64 msecs, std::string_view timeText,
-                                    qint64 lineNo, QString *)
+                                    qint64 lineNo, QLXMessage *)
 {
     if (m_checkOnly) {
         if (m_checkedRows > 0)
@@ -870,7 +869,7 @@ QStringList QLXBaseData::parseLine(const QString &line)
     return text.split(QLatin1Char('\t'), Qt::SkipEmptyParts);
 }
 
-std::optional<QLXAppType> QLXBaseData::loadAppType(const QString &path, QString *why)
+std::optional<QLXAppType> QLXBaseData::loadAppType(const QString &path, QLXMessage *why)
 {
     // Only up to the line that names the app (the first line of a meter's
     // file): the parse that follows reads, and checks, the rest.
@@ -894,19 +893,19 @@ std::optional<QLXAppType> QLXBaseData::loadAppType(const QString &path, QString 
     });
     if (why && !found)
         *why = !read && !lines.error().isEmpty() ? lines.error()
-                                                 : QStringLiteral("no AppName line names a measuring app");
+                                                 : QLXMessage(QStringLiteral("没有 AppName 行指明测量 APP"));
     return read ? found : std::nullopt;
 }
 
 namespace qlxrecord {
 
-bool findLafColumn(const QLXCells &header, size_t *column, QString *error)
+bool findLafColumn(const QLXCells &header, size_t *column, QLXMessage *error)
 {
     size_t laf = 0;
     while (laf < header.size() && header[laf] != "LAF")
         ++laf;
     if (laf == header.size()) {
-        *error = QStringLiteral("the header has no LAF column");
+        *error = QLXMessage(QStringLiteral("表头没有 LAF 列"));
         return false;
     }
     *column = laf;
@@ -914,11 +913,11 @@ bool findLafColumn(const QLXCells &header, size_t *column, QString *error)
 }
 
 std::optional<qint64> parseRowTime(QLXRecordTimeParser &times, std::string_view cell, qint64 lineNo,
-                                   QString *error)
+                                   QLXMessage *error)
 {
     const auto ms = times.parse(cell);
     if (!ms)
-        *error = QStringLiteral("line %1: not a time: \"%2\"").arg(lineNo).arg(toQString(cell));
+        *error = {QStringLiteral("第 %1 行：不是时间：\"%2\""), {QString::number(lineNo), toQString(cell)}};
     return ms;
 }
 

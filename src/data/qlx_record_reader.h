@@ -7,6 +7,7 @@
 #include "data/qlx_page_allocator.h"
 #include "data/qlx_slm_hist_curve_data.h"
 #include "data/qlx_time_axis.h"
+#include "utils/qlx_message.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -372,20 +373,20 @@ public:
     // Smaller reads, for files read in pieces at once.
     void setChunk(size_t bytes) { m_chunk = bytes; }
 
-    const QString &error() const { return m_error; }
+    const QLXMessage &error() const { return m_error; }
 
 private:
     bool open(qint64 from);
     // Moves the unread tail to the front and reads more; false at the end.
     bool refill(size_t &begin, size_t &end, qint64 limit);
-    bool fail(QString error)
+    bool fail(QLXMessage error)
     {
         m_error = std::move(error);
         return false;
     }
 
     QString m_path;
-    QString m_error;
+    QLXMessage m_error;
     QFile m_file;
     qint64 m_size = 0;
     qint64 m_base = 0; // file offset of data()[0]
@@ -420,7 +421,7 @@ template <class Fn> bool QLXRecordLines::forEachIn(qint64 from, qint64 to, qint6
         if (!qlxrecord::isValidUtf8(p, n)) {
             if (m_stopAtBad)
                 return 0;
-            fail(QStringLiteral("line %1 is not UTF-8 text").arg(lineNo));
+            fail({QStringLiteral("第 %1 行不是 UTF-8 文本"), {QString::number(lineNo)}});
             return -1;
         }
         if (n > 0 && p[n - 1] == '\r')
@@ -458,9 +459,8 @@ template <class Fn> bool QLXRecordLines::forEachIn(qint64 from, qint64 to, qint6
             m_stoppedAt = m_base + qint64(begin);
             if (m_stopAtBad)
                 return true;
-            return fail(QStringLiteral("line %1 is longer than %2 MB: not a record file")
-                            .arg(lineNo + 1)
-                            .arg(m_maxLine >> 20));
+            return fail({QStringLiteral("第 %1 行超过 %2 MB：不是记录文件"),
+                         {QString::number(lineNo + 1), QString::number(m_maxLine >> 20)}});
         }
         if (!refill(begin, end, limit)) {
             if (!m_error.isEmpty())
@@ -535,10 +535,10 @@ public:
     // One row of the header's width at `msecs`; `timeText` is its time cell.
     // The cells are those of a QLXRecordLines line (see readLineCell).
     bool addRow(const QLXCells &cells, qint64 msecs, std::string_view timeText, qint64 lineNo,
-                QString *error);
+                QLXMessage *error);
     // A row already read: one value per column, in column order.
     bool addValues(const double *values, qint64 msecs, std::string_view timeText, qint64 lineNo,
-                   QString *error);
+                   QLXMessage *error);
 
     // The rows of `piece` (a builder of beginLike, its lines numbered from 1)
     // after these, as if they had been added here, its line k being line
@@ -636,8 +636,8 @@ private:
 
 namespace qlxrecord {
 // The position of the header's "LAF" cell; false with `error` when it has none.
-bool findLafColumn(const QLXCells &header, size_t *column, QString *error);
+bool findLafColumn(const QLXCells &header, size_t *column, QLXMessage *error);
 // The time of a "Value" row; nothing (with `error`) when the cell is no time.
 std::optional<qint64> parseRowTime(QLXRecordTimeParser &times, std::string_view cell, qint64 lineNo,
-                                   QString *error);
+                                   QLXMessage *error);
 } // namespace qlxrecord

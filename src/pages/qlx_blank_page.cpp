@@ -1,5 +1,6 @@
 #include "pages/qlx_blank_page.h"
 
+#include "platform/registry.h"
 #include "platform/ui/qlx_assets.h"
 #include "utils/qlx_functions.h"
 #include "utils/widgets/qlx_style.h"
@@ -47,7 +48,8 @@ QLXBlankPage::QLXBlankPage(QWidget *parent) : QWidget(parent)
     grid->addWidget(picture, 0, 0, Qt::AlignCenter);
 }
 
-QLXBlankPage::QLXBlankPage(const QString &reasonKey, const QString &why, const QString &path, QWidget *parent)
+QLXBlankPage::QLXBlankPage(const QString &reasonKey, const QLXMessage &why, const QString &path,
+                           QWidget *parent)
     : QLXBlankPage(parent)
 {
     m_caption->setKey(reasonKey);
@@ -70,8 +72,14 @@ QLXBlankPage::QLXBlankPage(const QString &reasonKey, const QString &why, const Q
     };
     m_fileName =
         line(QLXFunctions::visibleText(file.fileName()), qlxstyle::black80, QStringLiteral("blankFileName"));
-    if (!why.isEmpty())
-        m_why = line(QLXFunctions::visibleText(why), qlxstyle::black80, QStringLiteral("blankWhy"));
+    if (!why.isEmpty()) {
+        m_why = line(why.shown(), qlxstyle::black80, QStringLiteral("blankWhy"));
+        // In the language of the moment, as tall as it then wraps.
+        ever(Registry::locale(), m_why, [label = m_why, why] {
+            label->setText(why.shown());
+            label->setFixedHeight(label->heightForWidth(kDetailWidth));
+        });
+    }
     // A folder path has no blanks to wrap at: its middle gives way, its
     // start and end (the drive and the group) stay.
     const QString folder = QLXFunctions::visibleText(QDir::toNativeSeparators(file.path()));

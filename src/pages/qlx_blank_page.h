@@ -4,6 +4,8 @@
 // cannot be read the caption says why, and below it stand the file's name,
 // the reader's words for what is wrong in it and the folder that holds it.
 
+#include "utils/qlx_message.h"
+
 #include <QWidget>
 
 class QLabel;
@@ -16,7 +18,7 @@ public:
     explicit QLXBlankPage(QWidget *parent = nullptr);
     // `reasonKey` a translation key, `why` the reader's words (may be
     // empty), `path` the record file's.
-    QLXBlankPage(const QString &reasonKey, const QString &why, const QString &path,
+    QLXBlankPage(const QString &reasonKey, const QLXMessage &why, const QString &path,
                  QWidget *parent = nullptr);
     QLXText *caption() const { return m_caption; }
     // The lines under the picture; null on the plain page (and `why` without words).

@@ -184,7 +184,8 @@ void QLXCutImagePage::onSaveToImage()
                 if (!image.save(&buffer, "PNG"))
                     saved->error.text = QStringLiteral("PNG encoding failed");
                 else
-                    saved->ok = FileIo::saveToFile(path, bytes, &saved->error);
+                    saved->ok = FileIo::saveToFile(path, bytes, &saved->error, FileIo::SaveMode::plain,
+                                                   FileIo::MissingFolder::refuse);
             },
             [saved, path] {
                 if (!saved->ok)

@@ -245,7 +245,7 @@ QLXCommandTexts runTexts(bool isStart)
         if (why.isEmpty())
             return QStringLiteral("控制App失败");
         if (isStart)
-            return QLXReportData::getTranslateStr(QStringLiteral("控制App失败")) + QStringLiteral(":") + why;
+            return QLXFunctions::withReason(QStringLiteral("控制App失败"), why);
         return why;
     };
     return t;

@@ -101,13 +101,14 @@ bool syncToDisk(int fd)
 }
 } // namespace
 
-bool saveToFile(const QString &path, const QByteArray &data, SaveError *error, SaveMode mode)
+bool saveToFile(const QString &path, const QByteArray &data, SaveError *error, SaveMode mode,
+                MissingFolder folder)
 {
-    SaveStream file(path);
+    SaveStream file(path, folder);
     return file.open(error) && file.write(data.constData(), data.size(), error) && file.commit(error, mode);
 }
 
-SaveStream::SaveStream(QString path) : m_path(std::move(path)) {}
+SaveStream::SaveStream(QString path, MissingFolder folder) : m_path(std::move(path)), m_folder(folder) {}
 
 SaveStream::~SaveStream()
 {
@@ -121,7 +122,13 @@ bool SaveStream::open(SaveError *error)
         return danglingLinkError(error, m_path);
     const QString folder = QFileInfo(m_path).absolutePath();
     std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(folder.toStdU16String()), ec);
+    if (m_folder == MissingFolder::refuse) {
+        if (!QFileInfo(folder).isDir())
+            return fail(error, std::make_error_code(std::errc::no_such_file_or_directory), QString(),
+                        SaveFailure::noFolder);
+    } else {
+        std::filesystem::create_directories(std::filesystem::path(folder.toStdU16String()), ec);
+    }
     if (ec) // whatever else stops it, there is no folder to write into
         return fail(error, ec, QString(), SaveFailure::noFolder);
     auto file = std::make_unique<QSaveFile>(m_path);

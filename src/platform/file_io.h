@@ -1,6 +1,6 @@
 #pragma once
 // The one place that writes files: through QSaveFile, so an old file survives
-// any failure, into a folder created when missing.
+// any failure, into a folder created when missing (unless told not to).
 
 #include <QByteArray>
 #include <QString>
@@ -36,12 +36,16 @@ struct SaveError
 // the old one: for the program's own settings, lists and layouts.
 enum class SaveMode { plain, durable };
 
+// A missing folder is made for the program's own files; a file the user
+// named fails instead, so no folder appears that the user did not make.
+enum class MissingFolder { make, refuse };
+
 // Writes atomically: every write, the flush and (when durable) the sync are
 // checked before the rename, so on failure the old file is untouched and
 // `error` says why. A link to a missing file is refused, not followed: it
 // would make a file wherever the link points.
 bool saveToFile(const QString &path, const QByteArray &data, SaveError *error = nullptr,
-                SaveMode mode = SaveMode::plain);
+                SaveMode mode = SaveMode::plain, MissingFolder folder = MissingFolder::make);
 
 // A file written piece by piece, for content too large to hold whole: the
 // old file stays until commit() succeeds, and a stream dropped (or failed)
@@ -49,7 +53,7 @@ bool saveToFile(const QString &path, const QByteArray &data, SaveError *error = 
 class SaveStream
 {
 public:
-    explicit SaveStream(QString path);
+    explicit SaveStream(QString path, MissingFolder folder = MissingFolder::make);
     ~SaveStream(); // cancels what was not committed
     SaveStream(const SaveStream &) = delete;
     SaveStream &operator=(const SaveStream &) = delete;
@@ -65,6 +69,7 @@ private:
     void startWriteBack();
 
     QString m_path;
+    MissingFolder m_folder;
     std::unique_ptr<QSaveFile> m_file;
     qint64 m_written = 0;
     qint64 m_writtenBack = 0; // bytes handed to the disk so far

@@ -25,6 +25,13 @@ QCoro::Task<FileDialogs::Replace> FileDialogs::askReplace(QString)
     co_return Replace::cancel;
 }
 
+QCoro::Task<void> FileDialogs::tell(QString text)
+{
+    if (auto &toast = UiHooks::instance().toast)
+        toast(text, 5000);
+    co_return;
+}
+
 FileDialogs *FileDialogs::instance()
 {
     if (!g_dialogs)

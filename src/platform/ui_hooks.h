@@ -49,6 +49,10 @@ public:
     // save dialog) or "取消". Without a window to ask in: cancel, so nothing
     // is written over.
     virtual QCoro::Task<Replace> askReplace(QString path);
+    // Tells why a name was not taken, or what was made of it, and waits
+    // until the user has read it (text already translated). Without a
+    // window to tell in: a toast.
+    virtual QCoro::Task<void> tell(QString text);
     // A folder; "" when cancelled.
     virtual QCoro::Task<QString> chooseFolder(QString title) = 0;
 

@@ -257,6 +257,12 @@ void QLXFunctions::showToast(const QString &key, int durationMs)
         qlxlog::info(QStringLiteral("toast: %1").arg(text));
 }
 
+QString QLXFunctions::withReason(const QString &leadKey, const QString &reasonKey)
+{
+    return QLXSettingsLanguage::translate(leadKey) + QLatin1Char(':') +
+           QLXSettingsLanguage::translate(reasonKey);
+}
+
 int &QLXFunctions::lastingToastMs()
 {
     static int ms = 10000;
@@ -419,16 +425,23 @@ namespace {
 constexpr int kSaveNameBytes = 255 - 7;
 } // namespace
 
-QString QLXFunctions::savePathFor(const QString &chosen, const QString &extension)
+QString QLXFunctions::savePathFor(const QString &chosen, const QString &extension, bool *shortened)
 {
     const QString path = QDir::fromNativeSeparators(chosen);
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     QString name = path.mid(slash + 1);
+    // Spaces and dots at the end are lost to the eye and to some file
+    // systems: "y " is y.csv, and "x." has its empty extension replaced.
+    while (name.endsWith(QLatin1Char(' ')) || name.endsWith(QLatin1Char('.')))
+        name.chop(1);
     // What follows a dot is the user's ("P1.5m", "2026.10.25"), never taken for an extension.
     const QString suffix = QLatin1Char('.') + extension;
     if (!name.endsWith(suffix, Qt::CaseInsensitive))
         name += suffix;
-    return path.left(slash + 1) + fitFileName(name, kSaveNameBytes);
+    const QString fitted = fitFileName(name, kSaveNameBytes);
+    if (shortened)
+        *shortened = fitted != name;
+    return path.left(slash + 1) + fitted;
 }
 
 QCoro::Task<QString> QLXFunctions::saveFilePicker(QString defaultName, QString extension)
@@ -437,20 +450,40 @@ QCoro::Task<QString> QLXFunctions::saveFilePicker(QString defaultName, QString e
     // A name the file system refuses would fail only when it is written.
     QString suggested = fitFileName(defaultName, kSaveNameBytes);
     const QString title = QLXSettingsLanguage::translate(QStringLiteral("保存"));
+    // The dialogs are looked up at each step: the window that installed them may be gone meanwhile.
+    auto dialogs = [] { return FileDialogs::instance(); };
     for (;;) {
-        const QString chosen = co_await FileDialogs::instance()->saveFile(title, suggested, extension);
+        const QString chosen = co_await dialogs()->saveFile(title, suggested, extension);
         if (chosen.isEmpty())
             co_return QString();
-        const QString path = savePathFor(chosen, extension);
+        // Whatever the answer, the dialog comes back where the user was, with what was typed.
+        suggested = chosen;
+        bool shortened = false;
+        const QString path = savePathFor(chosen, extension, &shortened);
+        const QFileInfo info(path);
+        const QString shownName = visibleText(info.fileName());
+        if (info.fileName().compare(QLatin1Char('.') + extension, Qt::CaseInsensitive) == 0) {
+            // Nothing but the extension would be a hidden file without a name.
+            co_await dialogs()->tell(
+                QLXSettingsLanguage::translate(QStringLiteral("请输入文件名，不能只有扩展名")));
+            continue;
+        }
+        if (info.isDir()) {
+            co_await dialogs()->tell(
+                QLXSettingsLanguage::translate(QStringLiteral("%1 是文件夹，请输入其他名称")).arg(shownName));
+            continue;
+        }
+        if (shortened)
+            co_await dialogs()->tell(
+                QLXSettingsLanguage::translate(QStringLiteral("文件名过长，将保存为 %1")).arg(shownName));
         // The dialog asked nothing, or asked about the name as typed: the
         // question is about the file that will be written.
         if (FileIo::isMissing(path))
             co_return path;
-        switch (co_await FileDialogs::instance()->askReplace(path)) {
+        switch (co_await dialogs()->askReplace(path)) {
         case FileDialogs::Replace::replace:
             co_return path;
         case FileDialogs::Replace::chooseAgain:
-            suggested = chosen; // the dialog again, where the user was, with what was typed
             break;
         case FileDialogs::Replace::cancel:
             co_return QString();
@@ -499,7 +532,8 @@ QCoro::Task<bool> QLXFunctions::saveToString(QString path, QString firstTitle, Q
         // Named, not a temporary of the awaiting expression.
         std::function<Saved()> work = [path, bytes = *text] {
             Saved out;
-            out.ok = FileIo::saveToFile(path, bytes, &out.failure);
+            out.ok = FileIo::saveToFile(path, bytes, &out.failure, FileIo::SaveMode::plain,
+                                        FileIo::MissingFolder::refuse);
             return out;
         };
         const Saved saved = co_await BackgroundWriter::instance().result<Saved>(std::move(work));

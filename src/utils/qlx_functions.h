@@ -47,6 +47,9 @@ public:
     static QString getAppImage(std::optional<QLXAppType> app);
 
     static void showToast(const QString &key, int durationMs = 2000);
+    // "<lead>:<reason>" in the UI language; a reason that is no key (the
+    // meter's own text) is shown as it came.
+    static QString withReason(const QString &leadKey, const QString &reasonKey);
     // The failure that ends a long operation (a download, an export, an
     // import), for a user who may have looked away: it stays for
     // lastingToastMs() unless closed, and a short toast does not replace it.
@@ -62,17 +65,20 @@ public:
     static QCoro::Task<void> openFilePicker(std::function<QCoro::Task<void>(QString)> callback,
                                             QStringList extensions);
     // The path to write, "" when the user gave up. A path that exists is
-    // given only after the user agreed to replace that very file.
+    // given only after the user agreed to replace that very file; a name
+    // that is only the extension, or a folder's, is told and asked again,
+    // and a shortened one is told before it is written.
     static QCoro::Task<QString> saveFilePicker(QString defaultName, QString extension);
     // `name` within the file system's limit of `maxBytes` bytes (UTF-8): a
     // longer one keeps its extension, start and end, and has its middle cut
     // at character boundaries and replaced by a mark that depends on the
     // whole name, so two names never fit to one.
     static QString fitFileName(const QString &name, int maxBytes = 255);
-    // The path a save writes for the name the user chose: the name whole,
-    // with "." and `extension` added unless it ends in them already (letter
-    // case aside), fitted to the file system's name length.
-    static QString savePathFor(const QString &chosen, const QString &extension);
+    // The path a save writes for the name the user chose: the name without
+    // the spaces and dots it ends in, with "." and `extension` added unless
+    // it ends in them already (letter case aside), fitted to the file
+    // system's name length (`shortened` says whether it had to be).
+    static QString savePathFor(const QString &chosen, const QString &extension, bool *shortened = nullptr);
     // Writes the CSV text of a chart's data; false with the message for the
     // user in `error` on failure.
     static QCoro::Task<bool> saveToString(QString path, QString firstTitle, QStringList rowLabels,

@@ -154,6 +154,29 @@ const Entry kEntries[] = {
     {"该记录没有数据", "该记录没有数据", "This record holds no data"},
     {"记录中的时间有跳变，跳变处按记录原样显示", "记录中的时间有跳变，跳变处按记录原样显示",
      "The record's clock jumps; its rows are shown as recorded there."},
+    // Why a record file cannot be read: the values are the line, the cell, the file.
+    {"第 %1 行不是 UTF-8 文本", "第 %1 行不是 UTF-8 文本", "line %1 is not UTF-8 text"},
+    {"第 %1 行超过 %2 MB：不是记录文件", "第 %1 行超过 %2 MB：不是记录文件",
+     "line %1 is longer than %2 MB: not a record file"},
+    {"无法打开 %1：%2", "无法打开 %1：%2", "cannot open %1: %2"},
+    {"无法读取 %1", "无法读取 %1", "cannot read %1"},
+    {"%1 的读取已停止", "%1 的读取已停止", "the read of %1 was stopped"},
+    {"无法读取 %1：%2", "无法读取 %1：%2", "cannot read %1: %2"},
+    {"第 %1 行：%2 不是数字：\"%3\"", "第 %1 行：%2 不是数字：\"%3\"", "line %1: %2 is not a number: \"%3\""},
+    {"没有 AppName 行指明测量 APP", "没有 AppName 行指明测量 APP", "no AppName line names a measuring app"},
+    {"表头没有 LAF 列", "表头没有 LAF 列", "the header has no LAF column"},
+    {"第 %1 行：不是时间：\"%2\"", "第 %1 行：不是时间：\"%2\"", "line %1: not a time: \"%2\""},
+    {"记录没有 %1 行", "记录没有 %1 行", "the record has no %1 line"},
+    {"Sensity 不是数字：\"%1\"", "Sensity 不是数字：\"%1\"", "Sensity is not a number: \"%1\""},
+    {"记录没有 %1", "记录没有 %1", "the record has no %1"},
+    {"第 %1 行：数值行有 %2 个单元格，表头有 %3 个", "第 %1 行：数值行有 %2 个单元格，表头有 %3 个",
+     "line %1: a value row with %2 cells under a header of %3"},
+    {"频带列 %1 没有频率", "频带列 %1 没有频率", "band column %1 has no frequency"},
+    {"分布行出现在 ChartType 行之前", "分布行出现在 ChartType 行之前",
+     "a distribution row comes before the ChartType line"},
+    {"没有 ChartType 行指明分布（LN 或 SL）", "没有 ChartType 行指明分布（LN 或 SL）",
+     "no ChartType line names the distribution (LN or SL)"},
+    {"分布行没有时间：\"%1\"", "分布行没有时间：\"%1\"", "a distribution row has no time: \"%1\""},
     {"无法保存文件", "无法保存文件", "Could not save file"},
     {"磁盘空间不足", "磁盘空间不足", "not enough space on the disk"},
     {"没有写入权限", "没有写入权限", "permission denied"},
@@ -240,10 +263,16 @@ const Entry kEntries[] = {
     {"替换", "替换", "Replace"},
     {"替换文件", "替换文件", "Replace files"},
     {"%1 已存在, 是否替换?", "%1 已存在, 是否替换?", "%1 already exists. Do you want to replace it?"},
+    {"请输入文件名，不能只有扩展名", "请输入文件名，不能只有扩展名",
+     "Please enter a file name, not only an extension"},
+    {"%1 是文件夹，请输入其他名称", "%1 是文件夹，请输入其他名称",
+     "%1 is a folder. Please enter another name."},
+    {"文件名过长，将保存为 %1", "文件名过长，将保存为 %1", "The name is too long: the file is saved as %1"},
     {"文件被占用,无法导出报告", "文件被占用,无法导出报告",
      "The file is already opened, unable to export the report"},
     {"报告已导出", "报告已导出", "Report exported"},
     {"报告仍在保存中,请稍后", "报告仍在保存中,请稍后", "The report is still being saved, please wait"},
+    {"报告已导出，缺少 %1 个图表", "报告已导出，缺少 %1 个图表", "Report exported without %1 of its charts"},
     {"切换App失败", "切换App失败", "Switch App failed"},
     {"控制App失败", "控制App失败", "Control App failed"},
     {"恢复", "恢复", "Resume"},
@@ -365,9 +394,9 @@ void QLXSettingsLanguage::withdraw(const void *owner)
         published() = {};
 }
 
-QString QLXSettingsLanguage::translate(const QString &key)
+namespace {
+QString lookUp(const QString &locale, const QString &key)
 {
-    const QString locale = qlxLanguageLocaleName(qlxLanguageFromIndex(index()));
     // The tables are fixed: build them once.
     static const QLXTranslationTables tables = QLXLanguages().keys();
     auto t = tables.constFind(locale);
@@ -375,6 +404,17 @@ QString QLXSettingsLanguage::translate(const QString &key)
         return key;
     auto e = t->constFind(key);
     return e == t->cend() ? key : *e;
+}
+} // namespace
+
+QString QLXSettingsLanguage::translate(const QString &key)
+{
+    return lookUp(qlxLanguageLocaleName(qlxLanguageFromIndex(index())), key);
+}
+
+QString QLXSettingsLanguage::inEnglish(const QString &key)
+{
+    return lookUp(qlxLanguageLocaleName(QLXLanguageType::englishUS), key);
 }
 
 QString localeFontFamily()

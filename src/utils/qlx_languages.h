@@ -46,6 +46,8 @@ public:
     // The text of a key in the table of the settings language; the key itself
     // when that table has no entry (no fallback to the other language).
     static QString translate(const QString &key);
+    // The same in the English table, whatever the settings: for the log.
+    static QString inEnglish(const QString &key);
 };
 
 // "AtHaussAero" when the saved language is English, else "OPPOSans".

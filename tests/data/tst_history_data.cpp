@@ -8,6 +8,7 @@
 #include "data/slm/qlx_slm_history_data.h"
 #include "support/record_generator.h"
 #include "support/test_env.h"
+#include "utils/qlx_languages.h"
 #include "utils/qlx_logger.h"
 
 #include <QtTest>
@@ -90,6 +91,8 @@ private Q_SLOTS:
     void crlfReadsLikeLf();
     void loadFails_data();
     void loadFails();
+    void reasonReadsInTheUiLanguage_data();
+    void reasonReadsInTheUiLanguage();
     void endlessLineCostsBoundedMemory();
     void rowsOfAnotherWidthAreLeftOut();
     void noValueRowLoadsWithoutCurves();
@@ -314,6 +317,57 @@ void TstHistoryData::loadFails()
     QLXSLMHistoryData c(QStringLiteral("rec"), QStringLiteral("S0"), path, QLXAppType::slm);
     QVERIFY(!c.checkFile(path));
     QCOMPARE(c.loadError(), r.loadError());
+}
+
+void TstHistoryData::reasonReadsInTheUiLanguage_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("chinese");
+    QTest::addColumn<QString>("english");
+    auto text = [](const QStringList &lines) { return lines.join(QLatin1Char('\n')).toUtf8() + '\n'; };
+    const QString head = QStringLiteral("Header\tLAF\tLAS\tTime");
+    const QString ok = row("40\t41", "10:00:00");
+    // A NUL byte in a cell is shown as the other hidden characters are.
+    QTest::newRow("a cell that is no number")
+        << text(withInfo({head, ok})) + QByteArray("Value\t4\0"
+                                                   "1\t41\t2024-03-01 10:00:01\n",
+                                                   33)
+        << QStringLiteral("第 11 行：LAF 不是数字：\"4[U+0000]1\"")
+        << QStringLiteral("line 11: LAF is not a number: \"4[U+0000]1\"");
+    QTest::newRow("a time that is no time") << text(withInfo({head, "Value\t40\t41\t2024-03-01 10:0:01"}))
+                                            << QStringLiteral("第 10 行：不是时间：\"2024-03-01 10:0:01\"")
+                                            << QStringLiteral("line 10: not a time: \"2024-03-01 10:0:01\"");
+    QTest::newRow("an info line missing")
+        << text(without(withInfo({head, ok}), "TestStopTime")) << QStringLiteral("记录没有 TestStopTime 行")
+        << QStringLiteral("the record has no TestStopTime line");
+    QTest::newRow("not UTF-8") << text(withInfo({head, ok})) + "DeviceName\t\xc3\x28\n"
+                               << QStringLiteral("第 11 行不是 UTF-8 文本")
+                               << QStringLiteral("line 11 is not UTF-8 text");
+}
+
+// The reason is kept with the values it names and read in the UI language
+// when shown, in English in the log, whichever language the load ran in.
+void TstHistoryData::reasonReadsInTheUiLanguage()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, chinese);
+    QFETCH(QString, english);
+    const int owner = 0;
+    const auto restore = qScopeGuard([&] { QLXSettingsLanguage::withdraw(&owner); });
+    const QString path = file(bytes);
+    for (const int loadedIn : {0, 1}) {
+        QLXSettingsLanguage::publish(&owner, loadedIn);
+        QLXSLMHistoryData r(QStringLiteral("rec"), QStringLiteral("S0"), path, QLXAppType::slm);
+        QVERIFY(!r.loadFile(path));
+        for (const int shownIn : {0, 1}) {
+            QLXSettingsLanguage::publish(&owner, shownIn);
+            QCOMPARE(r.loadReason().shown(), shownIn ? english : chinese);
+            QCOMPARE(r.loadError(), english);
+        }
+        QLXMessage why;
+        QVERIFY(!LocalNode::parseRecord(QStringLiteral("rec"), path, &why));
+        QCOMPARE(why, r.loadReason());
+    }
 }
 
 void TstHistoryData::endlessLineCostsBoundedMemory()

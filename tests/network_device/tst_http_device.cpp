@@ -6,6 +6,8 @@
 #include "platform/registry.h"
 #include "support/test_env.h"
 #include "support/test_http_server.h"
+#include "utils/qlx_functions.h"
+#include "utils/qlx_languages.h"
 
 #include <QCoro/QCoroTask>
 #include <QTcpServer>
@@ -27,6 +29,8 @@ private Q_SLOTS:
     void getError_data();
     void getError();
     void getErrorShownInEnglish();
+    void refusalReadsInTheUiLanguage_data();
+    void refusalReadsInTheUiLanguage();
     void queryTextGoesOutAsSent_data();
     void queryTextGoesOutAsSent();
     void getSendsJsonContentTypeAndNoBody();
@@ -120,6 +124,38 @@ void TstHttpDevice::getErrorShownInEnglish()
     QCOMPARE(trKey(QLXHttpDevice::trimError(failed)), QStringLiteral("The device cannot be reached"));
     failed.failure = QLXHttpFailure::other;
     QCOMPARE(trKey(QLXHttpDevice::trimError(failed)), QStringLiteral("The device's reply could not be read"));
+}
+
+void TstHttpDevice::refusalReadsInTheUiLanguage_data()
+{
+    QTest::addColumn<QString>("msg");
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("testing") << "testing" << 0 << QStringLiteral("控制App失败:测试中，列表刷新失败");
+    QTest::newRow("testing, english")
+        << "testing" << 1 << QStringLiteral("Control App failed:During testing, list refresh failed");
+    QTest::newRow("MENU app, english")
+        << "MENU app" << 1
+        << QStringLiteral("Control App failed:Failed, please switch to the measurement interface");
+    QTest::newRow("not test page") << "not test page" << 0
+                                   << QStringLiteral("控制App失败:失败，请切换到测量界面");
+    // Only a text the program does not know stands as the meter sent it.
+    QTest::newRow("unknown") << "MeterSaysNo" << 0 << QStringLiteral("控制App失败:MeterSaysNo");
+    QTest::newRow("unknown, english")
+        << "MeterSaysNo" << 1 << QStringLiteral("Control App failed:MeterSaysNo");
+}
+
+// A refused run control as its toast reads it: the lead and the text the
+// meter's error maps to, both in the UI language.
+void TstHttpDevice::refusalReadsInTheUiLanguage()
+{
+    QFETCH(QString, msg);
+    QFETCH(int, language);
+    QFETCH(QString, shown);
+    const int owner = 0;
+    QLXSettingsLanguage::publish(&owner, language);
+    const auto restore = qScopeGuard([&] { QLXSettingsLanguage::withdraw(&owner); });
+    QCOMPARE(QLXFunctions::withReason(QStringLiteral("控制App失败"), QLXHttpDevice::getError(msg)), shown);
 }
 
 void TstHttpDevice::queryTextGoesOutAsSent_data()

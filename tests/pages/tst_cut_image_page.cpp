@@ -57,6 +57,7 @@ private Q_SLOTS:
         env.startTranslations();
         KitWindow w;
         const QString path = env.docsDir() + QStringLiteral("/sub/chart.png");
+        QVERIFY(QDir(env.docsDir()).mkpath(QStringLiteral("sub"))); // a picture makes no folder
         int done = 0;
         auto *page = new QLXCutImagePage([&] { ++done; }, 300, 650, path, new SolidChart(),
                                          QStringLiteral("实时声压级"), QStringLiteral("SN0001"),

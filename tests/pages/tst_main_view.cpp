@@ -424,11 +424,19 @@ private Q_SLOTS:
             // The file's name, what the reader found wrong, and where the file lies.
             QCOMPARE(blank->fileName()->text(), QStringLiteral("a.tsv"));
             QVERIFY(blank->why());
-            QCOMPARE(blank->why()->text(), QStringLiteral("line 30: not a time: \"later\""));
+            QCOMPARE(blank->why()->text(), QStringLiteral("第 30 行：不是时间：\"later\""));
             QCOMPARE(blank->folder()->toolTip(), QDir::toNativeSeparators(QFileInfo(file).path()));
-            for (QLabel *line : {blank->fileName(), blank->why(), blank->folder()})
-                QVERIFY2(line->height() >= line->heightForWidth(line->width()) || !line->wordWrap(),
-                         qPrintable(line->text()));
+            // In the UI language, following a switch; in English in the log.
+            QCOMPARE(node->master()->unreadableWhy.english(),
+                     QStringLiteral("line 30: not a time: \"later\""));
+            for (const int language : {1, 0}) {
+                for (QLabel *line : {blank->fileName(), blank->why(), blank->folder()})
+                    QVERIFY2(line->height() >= line->heightForWidth(line->width()) || !line->wordWrap(),
+                             qPrintable(line->text()));
+                s.config->usrConfig->language.set(language);
+                QCOMPARE(blank->why()->text(), language ? QStringLiteral("line 30: not a time: \"later\"")
+                                                        : QStringLiteral("第 30 行：不是时间：\"later\""));
+            }
         } else {
             QTRY_COMPARE(view.pageKind(), QLXMainPageKind::historyPage);
             QVERIFY(parts.historyArgs.last().data);

@@ -5,6 +5,9 @@
 // every text whole and every chart axis labelled; the title bar's controls
 // stay where they are whatever the status reads.
 //
+// A language switch leaves every screen as it would be had it been opened in
+// that language: the same texts, none of them cut.
+//
 // With TARVIK_SHOTS set to a folder, each screen is also saved there as a
 // PNG, to be looked at.
 #include "../utils/kit_test_util.h"
@@ -40,10 +43,14 @@
 #include "utils/widgets/qlx_modal_win_widget.h"
 #include "utils/widgets/qlx_select_box.h"
 #include "utils/widgets/qlx_text.h"
+#include "utils/widgets/qlx_tooltip.h"
 
 #include "utils/widgets/qlx_qcustomplot.h"
 #include <QAbstractScrollArea>
 #include <QDir>
+#include <QLineEdit>
+#include <QMap>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -147,6 +154,39 @@ QStringList faults(QWidget *root, QWidget *top)
     return out;
 }
 
+// What a user reads on `root`: every shown text, hint and tooltip, with the
+// widget it stands in; digits are masked, since live values and clocks move.
+QStringList shownTexts(QWidget *root, QWidget *top)
+{
+    QStringList out;
+    static const QRegularExpression digits(QStringLiteral("[0-9]+"));
+    auto add = [&](QWidget *w, const char *what, QString text) {
+        if (!text.isEmpty())
+            out << QStringLiteral("%1 %2 %3: %4")
+                       .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(),
+                            QString::fromLatin1(what), text.replace(digits, QStringLiteral("#")));
+    };
+    for (QWidget *w : root->findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(top) || w->width() <= 0 || w->height() <= 0)
+            continue;
+        if (auto *t = qobject_cast<QLXText *>(w))
+            add(w, "text", t->shownText());
+        else if (auto *l = qobject_cast<QLabel *>(w))
+            add(w, "text", l->text());
+        if (auto *e = qobject_cast<QLineEdit *>(w)) {
+            add(w, "hint", e->placeholderText());
+            add(w, "text", e->text());
+        }
+        if (auto *b = qobject_cast<QLXElevatedButton *>(w))
+            add(w, "label", b->labelText());
+        // The kit's tooltips are worked out when they show.
+        const QString tip = QLXTooltip::textOf(w);
+        add(w, "tip", tip.isEmpty() ? w->toolTip() : tip);
+    }
+    out.sort();
+    return out;
+}
+
 // Charts whose horizontal axis over numbers or bands shows fewer than two
 // tick labels (a time axis over a few seconds may show one).
 QStringList unlabelledAxes(QWidget *root)
@@ -185,9 +225,13 @@ private Q_SLOTS:
     void dialogsFit();
     void moreDialogsFit_data();
     void moreDialogsFit();
+    void everyScreenFollowsASwitch_data();
+    void everyScreenFollowsASwitch();
 
 private:
     QLXDevice *connectMeter();
+    // Shows a screen of the switch test: "devices", "live" or "record".
+    QWidget *showScreen(const QString &screen);
     QLXRealPage *showLivePage(QLXAppType app);
     QWidget *openRecordPage(QLXAppType app);
     QLXMainViewPage *mainView() const;
@@ -639,6 +683,81 @@ void TstSmallWindow::moreDialogsFit()
                           : opener == QStringLiteral("chart save menu") ? QStringLiteral("chartSaveMenu")
                                                                         : QString();
     dialogFits(button, popup);
+}
+
+QWidget *TstSmallWindow::showScreen(const QString &screen)
+{
+    static const QMap<QString, QLXAppType> apps{{QStringLiteral("slm"), QLXAppType::slm},
+                                                {QStringLiteral("statistics"), QLXAppType::statistic},
+                                                {QStringLiteral("oct1"), QLXAppType::oct1},
+                                                {QStringLiteral("oct3"), QLXAppType::oct3},
+                                                {QStringLiteral("fft"), QLXAppType::fft}};
+    const QLXAppType app = apps.value(screen.section(QLatin1Char(' '), 1), QLXAppType::slm);
+    if (screen.startsWith(QStringLiteral("live")))
+        return showLivePage(app);
+    if (screen.startsWith(QStringLiteral("record")))
+        return openRecordPage(app);
+    if (!connectMeter())
+        return nullptr;
+    QLXMainViewPage *main = mainView();
+    clickOn(main->deviceTab());
+    if (!QTest::qWaitFor([main] { return main->pageKind() == QLXMainPageKind::devicePage; }, kWaitMs))
+        return nullptr;
+    return main->currentPage();
+}
+
+void TstSmallWindow::everyScreenFollowsASwitch_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<bool>("toChinese");
+    for (const char *screen :
+         {"devices", "live slm", "live fft", "record slm", "record statistics", "record oct3"})
+        for (const bool toChinese : {false, true})
+            QTest::addRow("%s, to %s", screen, toChinese ? "chinese" : "english")
+                << QString::fromLatin1(screen) << toChinese;
+}
+
+void TstSmallWindow::everyScreenFollowsASwitch()
+{
+    QFETCH(QString, screen);
+    QFETCH(bool, toChinese);
+    if (!toChinese)
+        speakChinese();
+    QWidget *page = showScreen(screen);
+    QVERIFY(page);
+    settle();
+    if (toChinese) {
+        speakChinese();
+    } else {
+        QLXConfig::to()->usrConfig->language.set(1);
+        QTRY_COMPARE(Registry::locale().value(), QStringLiteral("en_US"));
+    }
+    settle();
+    const QStringList switched = shownTexts(page, window());
+    const QStringList cut = faults(page, window());
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+
+    // The same screen, opened in that language in a program started anew.
+    cleanup();
+    init();
+    if (toChinese)
+        speakChinese();
+    page = showScreen(screen);
+    QVERIFY(page);
+    settle();
+    const QStringList fresh = shownTexts(page, window());
+    QStringList onlySwitched, onlyFresh;
+    for (const QString &t : switched)
+        if (!fresh.contains(t))
+            onlySwitched << t;
+    for (const QString &t : fresh)
+        if (!switched.contains(t))
+            onlyFresh << t;
+    QVERIFY2(onlySwitched.isEmpty() && onlyFresh.isEmpty(),
+             qPrintable(QStringLiteral("after the switch only:\n  %1\nopened fresh only:\n  %2")
+                            .arg(onlySwitched.join(QStringLiteral("\n  ")),
+                                 onlyFresh.join(QStringLiteral("\n  ")))));
+    QCOMPARE(switched, fresh);
 }
 
 QTEST_MAIN(TstSmallWindow)

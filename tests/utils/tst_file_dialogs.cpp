@@ -40,6 +40,8 @@ private Q_SLOTS:
     void closedByAnyRouteLeavesNothingWaiting();
     void replaceQuestionHasThreeAnswers_data();
     void replaceQuestionHasThreeAnswers();
+    void tellWaitsUntilRead_data();
+    void tellWaitsUntilRead();
 };
 
 void TstFileDialogs::givesThePickedPath_data()
@@ -325,6 +327,38 @@ void TstFileDialogs::replaceQuestionHasThreeAnswers()
     QCOMPARE(int(**asked), answer);
     if (kw)
         QTRY_VERIFY(!kw->window->findChild<QMessageBox *>());
+}
+
+void TstFileDialogs::tellWaitsUntilRead_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::newRow("chinese") << 0;
+    QTest::newRow("english") << 1;
+}
+
+// Why a name was not taken is told in a box of the window, as plain text,
+// and the save goes on only once the user has closed it.
+void TstFileDialogs::tellWaitsUntilRead()
+{
+    QFETCH(int, language);
+    const int owner = 0;
+    QLXSettingsLanguage::publish(&owner, language);
+    const auto restore = qScopeGuard([&] { QLXSettingsLanguage::withdraw(&owner); });
+    KitWindow kw;
+    const QString text = QStringLiteral("<b>D.csv</b> is a folder");
+    auto told = startTask(FileDialogs::instance()->tell(text));
+    QMessageBox *box = nullptr;
+    QTRY_VERIFY((box = kw.window->findChild<QMessageBox *>()) && box->isVisible());
+    QCOMPARE(box->windowTitle(), language ? QStringLiteral("Save") : QStringLiteral("保存"));
+    QCOMPARE(box->text(), text);
+    QCOMPARE(box->textFormat(), Qt::PlainText);
+    QCOMPARE(box->buttons().size(), 1);
+    QCOMPARE(box->buttons().first()->text(), language ? QStringLiteral("OK") : QStringLiteral("确定"));
+    QTest::qWait(20);
+    QVERIFY(!*told);
+    QTest::mouseClick(box->buttons().first(), Qt::LeftButton);
+    QTRY_VERIFY(*told);
+    QTRY_VERIFY(!kw.window->findChild<QMessageBox *>());
 }
 
 QTEST_MAIN(TstFileDialogs)

@@ -330,9 +330,19 @@ void TstFunctions::savePathKeepsTheTypedName_data()
     QTest::newRow("a date") << "/d/2026.10.25"
                             << "png"
                             << "/d/2026.10.25.png";
+    // An extension left empty is replaced; spaces at the end are not seen.
     QTest::newRow("a dot at the end") << "/d/名字."
                                       << "csv"
-                                      << "/d/名字..csv";
+                                      << "/d/名字.csv";
+    QTest::newRow("spaces at the end") << "/d/y  "
+                                       << "png"
+                                       << "/d/y.png";
+    QTest::newRow("dots and spaces at the end") << "/d/x. ."
+                                                << "pdf"
+                                                << "/d/x.pdf";
+    QTest::newRow("the extension and a space") << "/d/x.csv "
+                                               << "csv"
+                                               << "/d/x.csv";
     QTest::newRow("a dot at the start") << "/d/.hidden"
                                         << "pdf"
                                         << "/d/.hidden.pdf";

@@ -1073,7 +1073,7 @@ void QLXLocalManage::startParse(const LocalNodePtr &node, const QString &path, c
     };
     auto budget = std::make_shared<Budget>();
     // Written by the parse, read by its done step after it.
-    auto why = std::make_shared<QString>();
+    auto why = std::make_shared<QLXMessage>();
     auto stamp = std::make_shared<LocalNode::FileStamp>();
     QLXRecordLoader::Admit admit;
     if (!again)
@@ -1101,7 +1101,7 @@ void QLXLocalManage::startParse(const LocalNodePtr &node, const QString &path, c
 }
 
 void QLXLocalManage::recordParsed(LocalNode *master, std::shared_ptr<QLXHistoryData> record,
-                                  const QString &why, const LocalNode::FileStamp &stamp)
+                                  const QLXMessage &why, const LocalNode::FileStamp &stamp)
 {
     const auto it = m_parsing.find(master);
     if (it == m_parsing.end())
@@ -1154,14 +1154,14 @@ void QLXLocalManage::recordParsed(LocalNode *master, std::shared_ptr<QLXHistoryD
         // tries again.
         const bool there = exists(now);
         master->unreadable = there ? QStringLiteral("文件加载失败") : QStringLiteral("系统找不到指定的文件");
-        master->unreadableWhy = there ? why : QString();
+        master->unreadableWhy = there ? why : QLXMessage();
         // Never read: its stored chart lists stay with the row, for the
         // saves to come and for the day it reads.
         if (!master->historyData() && master->storedCfg.empty())
             master->storedCfg = storedCfgOf(*master, parsing.cfgKey);
         qlxlog::warning(QStringLiteral("local files: %1 could not be read%2: %3 %4")
                             .arg(now, parsing.again ? QStringLiteral(" again") : QString(),
-                                 master->unreadable, master->unreadableWhy));
+                                 master->unreadable, master->unreadableWhy.english()));
         if (!m_loaded && !parsing.forUser) // one the user opened is told on its own
             m_failedAtStart.append({master->unreadable, getNodeGroup(master) + separator() + master->name});
         if (viewHooks().recordDropped)

@@ -153,7 +153,7 @@ private:
     // The folder of the group that files are imported into, or empty.
     QString importFolder(const QString &groupPath) const;
     QLXRecordLoader &loader();
-    void recordParsed(LocalNode *master, std::shared_ptr<QLXHistoryData> record, const QString &why,
+    void recordParsed(LocalNode *master, std::shared_ptr<QLXHistoryData> record, const QLXMessage &why,
                       const LocalNode::FileStamp &stamp);
     // The file node's place among the tree's files, top to bottom.
     int treeRank(const LocalNode *master) const;

@@ -73,9 +73,10 @@ bool LocalNode::contains(const QString &childName) const
 }
 
 namespace {
-std::shared_ptr<QLXHistoryData> readRecord(const QString &name, const QString &path, bool keep, QString *why)
+std::shared_ptr<QLXHistoryData> readRecord(const QString &name, const QString &path, bool keep,
+                                           QLXMessage *why)
 {
-    QString reason;
+    QLXMessage reason;
     const auto app = QLXBaseData::loadAppType(path, &reason);
     std::shared_ptr<QLXHistoryData> record;
     if (app) {
@@ -83,9 +84,9 @@ std::shared_ptr<QLXHistoryData> readRecord(const QString &name, const QString &p
         bool ok = false;
         try {
             ok = keep ? record->loadFile(path) : record->checkFile(path);
-            reason = record->loadError();
+            reason = record->loadReason();
         } catch (const std::exception &e) {
-            reason = QString::fromUtf8(e.what());
+            reason = QLXMessage(QString::fromUtf8(e.what()));
         } catch (...) {
             reason.clear();
         }
@@ -93,7 +94,7 @@ std::shared_ptr<QLXHistoryData> readRecord(const QString &name, const QString &p
             record.reset();
     }
     if (why)
-        *why = record ? QString() : reason;
+        *why = record ? QLXMessage() : reason;
     return record;
 }
 } // namespace
@@ -106,12 +107,14 @@ LocalNode::FileStamp LocalNode::stampOf(const QString &path)
     return {info.size(), info.fileTime(QFileDevice::FileModificationTime).toMSecsSinceEpoch()};
 }
 
-std::shared_ptr<QLXHistoryData> LocalNode::parseRecord(const QString &name, const QString &path, QString *why)
+std::shared_ptr<QLXHistoryData> LocalNode::parseRecord(const QString &name, const QString &path,
+                                                       QLXMessage *why)
 {
     return readRecord(name, path, true, why);
 }
 
-std::shared_ptr<QLXHistoryData> LocalNode::checkRecord(const QString &name, const QString &path, QString *why)
+std::shared_ptr<QLXHistoryData> LocalNode::checkRecord(const QString &name, const QString &path,
+                                                       QLXMessage *why)
 {
     return readRecord(name, path, false, why);
 }

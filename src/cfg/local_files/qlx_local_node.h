@@ -4,6 +4,7 @@
 // copies of them that reach their master through `source`.
 
 #include "cfg/qlx_json_utils.h"
+#include "utils/qlx_message.h"
 
 #include <QString>
 #include <memory>
@@ -44,7 +45,7 @@ public:
     std::vector<std::string> storedCfg;
     // With `unreadable`: the reader's own words for what is wrong in the
     // file ("line 30: not a time: ..."), when it read the file at all.
-    QString unreadableWhy;
+    QLXMessage unreadableWhy;
     // Files only: the size and modification time the record file had when
     // its record was read. An open reads a file that changed since again.
     struct FileStamp
@@ -78,11 +79,11 @@ public:
     // does not parse, with the reader's words for what is wrong in `why`.
     // Touches nothing shared, so a loader thread may run it.
     static std::shared_ptr<QLXHistoryData> parseRecord(const QString &name, const QString &path,
-                                                       QString *why = nullptr);
+                                                       QLXMessage *why = nullptr);
     // The same, only checked (QLXHistoryData::checkFile): the record holds
     // no data, which is read at its first open.
     static std::shared_ptr<QLXHistoryData> checkRecord(const QString &name, const QString &path,
-                                                       QString *why = nullptr);
+                                                       QLXMessage *why = nullptr);
 
     // A root group's entry in "local_manage.json".
     ojson toJson() const;

@@ -22,7 +22,7 @@ public:
     // The spectrum and display lines are kept by the record.
     bool markerLine(const QLXCells &cells) override { return !isFftMarker(cells[0]); }
 
-    bool fastRow(qint64 msecs, std::string_view timeText, qint64 lineNo, QString *error) override
+    bool fastRow(qint64 msecs, std::string_view timeText, qint64 lineNo, QLXMessage *error) override
     {
         lastMs = msecs;
         return QLXCurvesRecordPiece::fastRow(msecs, timeText, lineNo, error);
@@ -36,7 +36,7 @@ class FftParser : public QLXCurvesRecordParser
 public:
     explicit FftParser(QLXFFTHistoryData &record) : m_record(record) {}
 
-    bool markerLine(const QLXCells &cells, QString *) override
+    bool markerLine(const QLXCells &cells, QLXMessage *) override
     {
         for (size_t s = 0; s < kSpectra.size(); ++s)
             if (cells[0] == kSpectra[s]) {
@@ -56,13 +56,13 @@ public:
         return true;
     }
 
-    bool afterScan(QString *) override
+    bool afterScan(QLXMessage *) override
     {
         m_record.displayContent = m_displayContent;
         return true;
     }
 
-    bool beginRows(const QLXCells &header, qint64 rowsHint, QString *error) override
+    bool beginRows(const QLXCells &header, qint64 rowsHint, QLXMessage *error) override
     {
         resetRows();
         m_width = header.size();
@@ -74,13 +74,13 @@ public:
         return true;
     }
 
-    bool fastRow(qint64 msecs, std::string_view timeText, qint64 lineNo, QString *error) override
+    bool fastRow(qint64 msecs, std::string_view timeText, qint64 lineNo, QLXMessage *error) override
     {
         m_lastMs = msecs;
         return QLXCurvesRecordParser::fastRow(msecs, timeText, lineNo, error);
     }
 
-    bool row(const QLXCells &cells, qint64 lineNo, QString *error) override
+    bool row(const QLXCells &cells, qint64 lineNo, QLXMessage *error) override
     {
         const std::string_view cell = cells.back();
         const auto ms = qlxrecord::parseRowTime(times, cell, lineNo, error);
@@ -105,7 +105,7 @@ public:
         return true;
     }
 
-    bool finishRows(QString *) override
+    bool finishRows(QLXMessage *) override
     {
         m_record.curveList.timeCurves = takeCurves();
         if (checkOnly)

@@ -20,7 +20,7 @@ struct OctGroup
 class OctPiece : public QLXCurvesRecordPiece
 {
 public:
-    bool fastRow(qint64 msecs, std::string_view timeText, qint64 lineNo, QString *error) override
+    bool fastRow(qint64 msecs, std::string_view timeText, qint64 lineNo, QLXMessage *error) override
     {
         if (!curves.addValues(fastValues.data(), msecs, timeText, lineNo, error))
             return false;
@@ -52,7 +52,7 @@ class QLXOctRecordParser : public QLXCurvesRecordParser
 public:
     explicit QLXOctRecordParser(QLXOctHistoryData &record) : m_record(record) {}
 
-    bool beginRows(const QLXCells &header, qint64 rowsHint, QString *error) override
+    bool beginRows(const QLXCells &header, qint64 rowsHint, QLXMessage *error) override
     {
         resetRows();
         m_width = header.size();
@@ -73,7 +73,7 @@ public:
             }
             const auto hz = QLXFunctions::convertHzDouble(qlxrecord::toQString(cell.substr(dash + 1)));
             if (!hz) {
-                *error = QStringLiteral("band column %1 has no frequency").arg(qlxrecord::toQString(cell));
+                *error = {QStringLiteral("频带列 %1 没有频率"), {qlxrecord::toQString(cell)}};
                 return false;
             }
             const std::string_view key = cell.substr(0, dash);
@@ -114,7 +114,7 @@ public:
         }
     }
 
-    bool row(const QLXCells &cells, qint64 lineNo, QString *error) override
+    bool row(const QLXCells &cells, qint64 lineNo, QLXMessage *error) override
     {
         const auto ms = headerRowTime(cells, lineNo, error);
         if (!ms || !addCurvesRow(cells, *ms, cells[m_width - 1], lineNo, error))
@@ -132,7 +132,7 @@ public:
         return true;
     }
 
-    bool fastRow(qint64 msecs, std::string_view timeText, qint64 lineNo, QString *error) override
+    bool fastRow(qint64 msecs, std::string_view timeText, qint64 lineNo, QLXMessage *error) override
     {
         if (!m_curves.addValues(fastValues.data(), msecs, timeText, lineNo, error))
             return false;
@@ -184,7 +184,7 @@ public:
                 std::max(m_table.size() + more + more / 16, m_table.capacity() + m_table.capacity() / 4));
     }
 
-    bool finishRows(QString *) override
+    bool finishRows(QLXMessage *) override
     {
         m_table.trim();
         m_record.curveList.timeCurves = takeCurves();

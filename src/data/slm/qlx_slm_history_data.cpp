@@ -10,7 +10,7 @@ class SlmParser : public QLXCurvesRecordParser
 public:
     explicit SlmParser(QLXSLMHistoryData &record) : m_record(record) {}
 
-    bool beginRows(const QLXCells &header, qint64 rowsHint, QString *) override
+    bool beginRows(const QLXCells &header, qint64 rowsHint, QLXMessage *) override
     {
         beginCurves(header, 1, true);
         m_curves.reserve(rowsHint);
@@ -18,7 +18,7 @@ public:
         return true;
     }
 
-    bool row(const QLXCells &cells, qint64 lineNo, QString *error) override
+    bool row(const QLXCells &cells, qint64 lineNo, QLXMessage *error) override
     {
         const auto ms = headerRowTime(cells, lineNo, error);
         return ms && addCurvesRow(cells, *ms, cells[m_width - 1], lineNo, error);
@@ -34,7 +34,7 @@ public:
         return m_curves.appendPiece(static_cast<SlmPiece &>(piece).curves, lineOffset);
     }
 
-    bool finishRows(QString *) override
+    bool finishRows(QLXMessage *) override
     {
         m_record.curves = takeCurves();
         return true;

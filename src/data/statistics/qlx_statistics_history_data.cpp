@@ -108,12 +108,12 @@ public:
         return m_lnType && isOtherDistribution(*m_lnType, line);
     }
 
-    bool markerLine(const QLXCells &cells, QString *error) override
+    bool markerLine(const QLXCells &cells, QLXMessage *error) override
     {
         if (cells[0] != "LNChartData" && cells[0] != "SLChartData")
             return true;
         if (!m_lnType) {
-            *error = QStringLiteral("a distribution row comes before the ChartType line");
+            *error = QLXMessage(QStringLiteral("分布行出现在 ChartType 行之前"));
             return false;
         }
         if (distributionKind(*m_lnType, cells[0]) != 1)
@@ -122,8 +122,7 @@ public:
         const auto ms = readDistribution(cells, times, checkOnly ? nullptr : &m_levels);
         if (!ms) {
             if (m_badTime.isEmpty())
-                m_badTime = QStringLiteral("a distribution row has no time: \"%1\"")
-                                .arg(qlxrecord::toQString(cells.back()));
+                m_badTime = {QStringLiteral("分布行没有时间：\"%1\""), {qlxrecord::toQString(cells.back())}};
             return true; // fails the load only if the record gets curves
         }
         if (checkOnly)
@@ -135,10 +134,10 @@ public:
         return true;
     }
 
-    bool afterScan(QString *error) override
+    bool afterScan(QLXMessage *error) override
     {
         if (!m_lnType) {
-            *error = QStringLiteral("no ChartType line names the distribution (LN or SL)");
+            *error = QLXMessage(QStringLiteral("没有 ChartType 行指明分布（LN 或 SL）"));
             return false;
         }
         m_record.lnType = m_lnType;
@@ -146,7 +145,7 @@ public:
         return true;
     }
 
-    bool beginRows(const QLXCells &header, qint64, QString *error) override
+    bool beginRows(const QLXCells &header, qint64, QLXMessage *error) override
     {
         resetRows();
         m_width = header.size();
@@ -159,7 +158,7 @@ public:
         return true;
     }
 
-    bool row(const QLXCells &cells, qint64 lineNo, QString *error) override
+    bool row(const QLXCells &cells, qint64 lineNo, QLXMessage *error) override
     {
         const std::string_view cell = cells.back();
         const auto ms = qlxrecord::parseRowTime(times, cell, lineNo, error);
@@ -195,7 +194,7 @@ public:
         return true;
     }
 
-    bool finishRows(QString *error) override
+    bool finishRows(QLXMessage *error) override
     {
         clockJumps = m_curves.jumps();
         if (!m_badTime.isEmpty()) {
@@ -218,7 +217,7 @@ private:
     QLXSpectrumTable m_distributions; // named by the data type when the rows are done
     int m_name = -1;
     std::vector<double> m_levels;
-    QString m_badTime;
+    QLXMessage m_badTime;
 };
 
 void QLXStatisticsHistoryData::resetLoadState()

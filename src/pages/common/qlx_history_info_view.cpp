@@ -13,6 +13,7 @@
 #include "utils/widgets/qlx_text.h"
 
 #include <QResizeEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -270,11 +271,27 @@ void QLXHistoryInfoView::layoutOverview()
                                   m_data->ownClock));
     m_leftEnd->adjustSize();
     m_leftEnd->move(kTickerMargin, kLabelTop);
-    m_rightEnd->setKey(
-        windowLabel(m_data->rangeStopText.value(), m_data->rangeStopMs.value(), withDate, m_data->ownClock));
+    placeTickerLabels();
+}
+
+void QLXHistoryInfoView::placeTickerLabels()
+{
+    const int w = m_overview->width();
+    m_leftEnd->adjustSize();
+    m_rightEnd->setKey(windowLabel(m_data->rangeStopText.value(), m_data->rangeStopMs.value(), labelsWithDate(),
+                                   m_data->ownClock));
     m_rightEnd->adjustSize();
     m_rightEnd->move(std::max(kTickerMargin, w - kTickerMargin - m_rightEnd->width()), kLabelTop);
     placeMovingLabels();
+}
+
+bool QLXHistoryInfoView::event(QEvent *e)
+{
+    // The family changes with the language: the labels are sized anew once
+    // they have taken it (every widget hears of it, in no set order).
+    if (e->type() == QEvent::ApplicationFontChange)
+        QTimer::singleShot(0, this, [this] { placeTickerLabels(); });
+    return QWidget::event(e);
 }
 
 void QLXHistoryInfoView::placeMovingLabels()

@@ -62,11 +62,14 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *e) override;
+    bool event(QEvent *e) override;
 
 private:
     QWidget *_infoWidget();
     void layoutOverview();
     void placeMovingLabels();
+    // The record's end times and the window's, each as wide as it reads.
+    void placeTickerLabels();
     // Whether the ticker labels carry the date: the record spans midnight.
     bool labelsWithDate() const;
 

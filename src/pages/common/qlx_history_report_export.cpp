@@ -18,6 +18,7 @@
 #include "platform/ui/qlx_overlay.h"
 #include "report/qlx_report_data.h"
 #include "utils/qlx_functions.h"
+#include "utils/qlx_languages.h"
 #include "utils/qlx_logger.h"
 #include "utils/widgets/qlx_modal_win_widget.h"
 
@@ -235,8 +236,13 @@ QCoro::Task<void> QLXHistoryReportExport::createPdf(QString path)
 
 QCoro::Task<void> QLXHistoryReportExport::writeReport(QString path, bool spectrum)
 {
+    // Counted as the pages are built: a capture that ends later is not in this report.
+    int missing = 0;
+    if (historyCfg)
+        for (int i = 0; i < historyCfg->list.size(); ++i)
+            missing += historyCfg->list.at(i)->imageBytes.isEmpty() ? 1 : 0;
     const QLXPdfDocument document = documentOf(spectrum);
-    co_await writeDocument(path, document);
+    co_await writeDocument(path, document, missing);
 }
 
 QCoro::Task<void> QLXHistoryReportExport::createSlmPdf(QString path)
@@ -523,7 +529,8 @@ void QLXHistoryReportExport::addPage(QLXPdfDocument &document, std::vector<QLXPd
     document.addPage(std::make_shared<QLXPdfReportStyle>(column));
 }
 
-QCoro::Task<void> QLXHistoryReportExport::writeDocument(QString path, QLXPdfDocument document)
+QCoro::Task<void> QLXHistoryReportExport::writeDocument(QString path, QLXPdfDocument document,
+                                                        int missingCharts)
 {
     // What reads the record, its chart list or the program's resources is
     // built here, so the record cannot change under it; laying out, drawing,
@@ -544,11 +551,12 @@ QCoro::Task<void> QLXHistoryReportExport::writeDocument(QString path, QLXPdfDocu
         Written out;
         out.bytes = document.save(&out.error);
         if (!out.bytes.isEmpty())
-            out.saved = FileIo::saveToFile(path, out.bytes, &out.saveError);
+            out.saved = FileIo::saveToFile(path, out.bytes, &out.saveError, FileIo::SaveMode::plain,
+                                           FileIo::MissingFolder::refuse);
         return out;
     };
     // Told as soon as the writer is done, also when a close waits for it.
-    std::function<void(const Written &)> tell = [path](const Written &w) {
+    std::function<void(const Written &)> tell = [path, missingCharts](const Written &w) {
         --g_writesUnderWay;
         if (w.bytes.isEmpty()) {
             FileIo::SaveError saveError;
@@ -556,9 +564,13 @@ QCoro::Task<void> QLXHistoryReportExport::writeDocument(QString path, QLXPdfDocu
             _showExportError(QLXReportWriteError{QLXFunctions::saveErrorText(path, saveError), false, 0});
         } else if (!w.saved) {
             _showExportError(pathError(path, w.saveError));
-        } else {
+        } else if (missingCharts > 0) {
             // Whether every chart was captured or the panel was closed
-            // first, the user learns that the file is there, once synced.
+            // first, the user learns that the file is there, once synced,
+            // and what it lacks.
+            QLXFunctions::showToast(
+                QLXSettingsLanguage::translate(QStringLiteral("报告已导出，缺少 %1 个图表")).arg(missingCharts));
+        } else {
             QLXFunctions::showToast(QStringLiteral("报告已导出"));
         }
     };

@@ -99,7 +99,8 @@ private:
     std::vector<std::vector<QLXPdfNode>> chartPages() const;
     std::vector<std::vector<QLXPdfNode>> spectrumPages() const;
     bool isSpectrumChart(int index) const;
-    static QCoro::Task<void> writeDocument(QString path, QLXPdfDocument document);
+    // `missingCharts`: the charts of the list that go without their picture.
+    static QCoro::Task<void> writeDocument(QString path, QLXPdfDocument document, int missingCharts = 0);
 
     QLXRecordMemory::Pin m_exporting;   // the record stays in memory once an export began
     std::function<void()> m_finishOpen; // while the panel is open: writes the report

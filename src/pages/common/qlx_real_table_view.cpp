@@ -10,6 +10,7 @@
 #include "utils/widgets/qlx_tooltip.h"
 
 #include <QEnterEvent>
+#include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -75,6 +76,14 @@ protected:
         p.setPen(Qt::black);
         p.setFont(font());
         p.drawText(rect(), Qt::AlignCenter, fontMetrics().elidedText(text(), Qt::ElideRight, width()));
+    }
+    bool event(QEvent *e) override
+    {
+        // The family follows the language, as the kit's texts do; the
+        // columns are fitted to it.
+        if (e->type() == QEvent::ApplicationFontChange)
+            setFont(QLXText::textStyle14w400(Qt::black).font());
+        return QLabel::event(e);
     }
 };
 

@@ -5,13 +5,15 @@
 #include "pages/device/qlx_device_add.h"
 #include "pages/device/qlx_device_delete.h"
 #include "pages/device/qlx_flow_layout.h"
+#include "platform/registry.h"
 #include "platform/ui/qlx_overlay.h"
-#include "report/qlx_report_data.h"
 #include "utils/button/qlx_elevated_button.h"
 #include "utils/widgets/qlx_input_boxes.h"
 #include "utils/widgets/qlx_modal_win_widget.h"
 #include "utils/widgets/qlx_select_box.h"
 #include "utils/widgets/qlx_style.h"
+
+#include <QLineEdit>
 
 namespace {
 QLXDeviceManage *manage()
@@ -55,10 +57,12 @@ QLXDeviceToolPage::QLXDeviceToolPage(QWidget *parent) : QWidget(parent)
     flow->addWidget(m_model);
 
     m_name = new QLXSearchTextFieldBox(
-        m ? m->searchFields.nameText.value() : QString(),
-        QLXReportData::getTranslateStr(QStringLiteral("设备名称")),
+        m ? m->searchFields.nameText.value() : QString(), trKey(QStringLiteral("设备名称")),
         [](const QString &t) { setFilter(&QLXSearchFields::nameText, t); }, this);
     m_name->setObjectName(QStringLiteral("nameField"));
+    // The hint follows the language in place; what is typed stays.
+    ever(Registry::locale(), m_name,
+         [field = m_name->field()] { field->setPlaceholderText(trKey(QStringLiteral("设备名称"))); });
     flow->addWidget(m_name);
 
     m_sn = new QLXSearchTextFieldBox(

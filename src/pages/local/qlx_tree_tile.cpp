@@ -138,7 +138,7 @@ TreeTile::TreeTile(QLXLocalTreeEntry entry, QLXTreeTileActions actions,
             QString tip = QLXReportData::getTranslateStr(why) + QStringLiteral(": ") +
                           QLXFunctions::visibleText(QLXLocalManage::getLocalPath(n));
             if (!n->master()->unreadableWhy.isEmpty())
-                tip += QLatin1Char('\n') + QLXFunctions::visibleText(n->master()->unreadableWhy);
+                tip += QLatin1Char('\n') + n->master()->unreadableWhy.shown();
             return tip;
         }
         return n->isFile() ? QString() : QLXFunctions::visibleText(n->name);

@@ -111,6 +111,22 @@ public:
         co_return answer == QMessageBox::No ? Replace::chooseAgain : Replace::cancel;
     }
 
+    QCoro::Task<void> tell(QString text) override
+    {
+        if (!m_window) {
+            co_await FileDialogs::tell(text);
+            co_return;
+        }
+        auto *box =
+            new QMessageBox(QMessageBox::Information, QLXSettingsLanguage::translate(QStringLiteral("保存")),
+                            text, QMessageBox::Ok, m_window);
+        box->setTextFormat(Qt::PlainText); // it may hold a name the user typed
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->button(QMessageBox::Ok)->setText(QLXSettingsLanguage::translate(QStringLiteral("确定")));
+        box->open();
+        co_await awaitSignal(box, &QDialog::finished);
+    }
+
     QCoro::Task<QString> chooseFolder(QString title) override
     {
         const QString kind = QStringLiteral("folder");

@@ -54,6 +54,11 @@ QLXReportBlock table(int i, int n)
 }
 
 const QString kWritten = QStringLiteral("报告已导出");
+// Written without the pictures of `n` charts.
+QString writtenWithout(int n)
+{
+    return QStringLiteral("报告已导出，缺少 %1 个图表").arg(n);
+}
 
 class FakeDialogs : public FileDialogs
 {
@@ -329,11 +334,20 @@ void TstReportExport::writesEveryKind()
     QLXHistoryReportExport exporter(r, r->historyCfg, app);
     QCOMPARE(exporter.buildDocument().pageCount(), pages);
 
+    QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("out"))); // a report makes no folder
     const QString path = m_dir.filePath(QStringLiteral("out/report.pdf"));
     QCoro::waitFor(exporter.createPdf(path));
     const QByteArray bytes = readTestFile(path);
     QVERIFY(bytes.startsWith("%PDF"));
-    QCOMPARE(m_toasts, QStringList{kWritten});
+    // No chart was captured here.
+    QTRY_COMPARE(m_toasts, QStringList{charts.isEmpty() ? kWritten : writtenWithout(int(charts.size()))});
+    if (!charts.isEmpty() && app == QLXAppType::slm) {
+        QLXConfig::to()->usrConfig->language.set(1);
+        QCoro::waitFor(exporter.createPdf(m_dir.filePath(QStringLiteral("out/report-en.pdf"))));
+        QCOMPARE(m_toasts.last(),
+                 QStringLiteral("Report exported without %1 of its charts").arg(charts.size()));
+        QLXConfig::to()->usrConfig->language.set(0);
+    }
     if (!havePoppler())
         QSKIP("poppler-utils not installed");
     QCOMPARE(pdfPageCount(path), pages);
@@ -465,12 +479,12 @@ void TstReportExport::exportFlow()
     QCOMPARE(body->box()->size(), QSize(650, 200));
     QTRY_VERIFY(QFile::exists(path));
     QTRY_VERIFY(!win.overlay->isPanelOpen(QStringLiteral("prepare_create_pdf")));
-    QTRY_COMPARE(m_toasts, QStringList{kWritten});
+    QTRY_COMPARE(m_toasts, QStringList{writtenWithout(2)}); // no print chart for them here
     if (havePoppler())
         QCOMPARE(pdfPageCount(path), 2);
 
     // The panel's close button before completion writes the report at once,
-    // with the toast of a complete export.
+    // saying what it lacks.
     QFile::remove(path);
     m_toasts.clear();
     r->historyCfg->list.clear();
@@ -485,7 +499,7 @@ void TstReportExport::exportFlow()
     clickOn(window->closeButton());
     QTRY_VERIFY(QFile::exists(path));
     QTRY_VERIFY(!win.overlay->isPanelOpen(QStringLiteral("prepare_create_pdf")));
-    QTRY_COMPARE(m_toasts, QStringList{kWritten});
+    QTRY_COMPARE(m_toasts, QStringList{writtenWithout(1)});
     // The next export is whole again.
     QFile::remove(path);
     qlxPdfHistoryChartFactory() = nullptr;
@@ -493,7 +507,7 @@ void TstReportExport::exportFlow()
     exporter.onExportReport();
     QTRY_VERIFY(QFile::exists(path));
     QTRY_VERIFY(!win.overlay->isPanelOpen(QStringLiteral("prepare_create_pdf")));
-    QTRY_COMPARE(m_toasts, QStringList{kWritten});
+    QTRY_COMPARE(m_toasts, QStringList{writtenWithout(1)});
 }
 
 void TstReportExport::exportPanelBlocksThePage()
@@ -661,7 +675,7 @@ void TstReportExport::closeButtonWritesWhatWasCaptured()
     const QByteArray pdf = readTestFile(path);
     QVERIFY(pdf.startsWith("%PDF"));
     QCOMPARE(pictures(pdf), framePictures + 2);
-    QCOMPARE(m_toasts, QStringList{kWritten});
+    QCOMPARE(m_toasts, QStringList{writtenWithout(1)}); // the third was not captured
     if (havePoppler()) {
         QCOMPARE(pdfPageCount(path), 2);
         for (const char *heading : {"2.LAF", "3.LAF", "4.LAF"})

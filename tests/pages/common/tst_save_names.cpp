@@ -1,12 +1,14 @@
 // Every save the user names (a chart's picture, a chart's data, the report)
 // writes the file the user was asked about: the typed name whole, with the
 // kind's extension after it, and the question "replace?" about that file.
-// Nothing else in the folder changes.
+// Nothing else in the folder changes. A name that cannot be written as typed
+// is told: refused and asked again, or told with the name written.
 #include "cfg/qlx_config.h"
 #include "data/cfg/qlx_history_cfg.h"
 #include "data/qlx_history_data.h"
 #include "data/qlx_history_factory.h"
 #include "pages/common/qlx_chart_style.h"
+#include "pages/common/qlx_history_chart_common.h"
 #include "pages/common/qlx_history_report_export.h"
 #include "pages/qlx_cut_image_page.h"
 #include "platform/background_writer.h"
@@ -21,6 +23,7 @@
 
 #include <QDir>
 #include <QMap>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -33,6 +36,7 @@ public:
     QStringList suggestions; // what each opening offered
     QList<Replace> answers;  // to "replace?", in turn; cancel once they run out
     QStringList asked;       // the paths the question was about
+    QStringList told;        // what the user was told, in turn
     QCoro::Task<QStringList> openFiles(QStringList) override { co_return QStringList(); }
     QCoro::Task<QString> saveFile(QString, QString name, QString) override
     {
@@ -45,6 +49,11 @@ public:
     {
         asked << path;
         co_return answers.isEmpty() ? Replace::cancel : answers.takeFirst();
+    }
+    QCoro::Task<void> tell(QString text) override
+    {
+        told << text;
+        co_return;
     }
     QCoro::Task<QString> chooseFolder(QString) override { co_return QString(); }
 };
@@ -96,8 +105,10 @@ class TstSaveNames : public QObject
         auto *frame = new QLXChartStyle(
             new QCustomPlot(), []() -> QWidget * { return new QCustomPlot(); }, {}, {},
             [](const QString &path) {
-                QLXFunctions::saveToString(path, QStringLiteral("Time"), {QStringLiteral("12:00:00")},
-                                           {QStringLiteral("LAF")}, {{45.25}});
+                qlxhistchart::writeCsv(path, QLXHistCsv{QStringLiteral("Time"),
+                                                        {QStringLiteral("12:00:00")},
+                                                        {QStringLiteral("LAF")},
+                                                        {{45.25}}});
             },
             QStringLiteral("实时声压级"), QStringLiteral("SN0001"), QStringLiteral("rec01"), true,
             m_window->window.get());
@@ -138,6 +149,8 @@ private Q_SLOTS:
 
     void writesTheFileAskedAbout_data();
     void writesTheFileAskedAbout();
+    void aNameNotWrittenAsTypedIsTold_data();
+    void aNameNotWrittenAsTypedIsTold();
 };
 
 void TstSaveNames::writesTheFileAskedAbout_data()
@@ -152,7 +165,9 @@ void TstSaveNames::writesTheFileAskedAbout_data()
           std::pair{Kind::pdf, QStringLiteral("pdf")}}) {
         for (const QString &typed : names) {
             QString written = typed;
-            if (!typed.endsWith(QLatin1Char('.') + ext, Qt::CaseInsensitive))
+            while (written.endsWith(QLatin1Char('.')))
+                written.chop(1);
+            if (!written.endsWith(QLatin1Char('.') + ext, Qt::CaseInsensitive))
                 written += QLatin1Char('.') + ext;
             // Fitted, with room for the temporary name written beside it.
             written = QLXFunctions::fitFileName(written, 248);
@@ -227,6 +242,91 @@ void TstSaveNames::writesTheFileAskedAbout()
     QMap<QString, QByteArray> others = before;
     others.remove(written);
     QCOMPARE(after, others); // byte for byte, and nothing beside them
+}
+
+void TstSaveNames::aNameNotWrittenAsTypedIsTold_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("folders"); // in the folder before the save
+    QTest::addColumn<QString>("written");     // "": nothing is written
+    QTest::addColumn<QString>("told");        // "": nothing is told
+    QTest::addColumn<QString>("toast");       // the failure shown after the write, "" for none
+    for (const auto &[k, e] :
+         {std::pair{Kind::png, QStringLiteral("png")}, std::pair{Kind::csv, QStringLiteral("csv")},
+          std::pair{Kind::pdf, QStringLiteral("pdf")}}) {
+        const Kind kind = k;
+        const QString ext = e;
+        const QString dotExt = QLatin1Char('.') + ext;
+        auto row = [&](const char *what) -> QTestData & {
+            return QTest::addRow("%s: %s", qPrintable(ext), what) << kind;
+        };
+        row("spaces at the end") << "y  " << QStringList{} << "y" + dotExt << ""
+                                 << "";
+        row("a dot at the end") << "x." << QStringList{} << "x" + dotExt << ""
+                                << "";
+        row("only the extension") << dotExt << QStringList{} << ""
+                                  << "请输入文件名，不能只有扩展名"
+                                  << "";
+        row("a folder of the name written") << "D" << QStringList{"D" + dotExt} << ""
+                                            << "D" + dotExt + " 是文件夹，请输入其他名称"
+                                            << "";
+        row("a folder of the name typed") << "D" + dotExt << QStringList{"D" + dotExt} << ""
+                                          << "D" + dotExt + " 是文件夹，请输入其他名称"
+                                          << "";
+        for (const QString &name : {QString(248, QLatin1Char('n')), QString(83, QChar(0x58F0))}) {
+            const QString fitted = QLXFunctions::fitFileName(name + dotExt, 248);
+            QTest::addRow("%s: %d characters, %d bytes", qPrintable(ext), int(name.size()),
+                          int(name.toUtf8().size()))
+                << kind << name << QStringList{} << fitted << "文件名过长，将保存为 " + fitted << "";
+        }
+        row("a folder that is not there") << "newdir/sub/x" << QStringList{} << ""
+                                          << ""
+                                          << "无法保存文件 x" + dotExt + ": 文件夹不存在";
+    }
+}
+
+void TstSaveNames::aNameNotWrittenAsTypedIsTold()
+{
+    QFETCH(Kind, kind);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, folders);
+    QFETCH(QString, written);
+    QFETCH(QString, told);
+    QFETCH(QString, toast);
+    QStringList toasts;
+    UiHooks &hooks = UiHooks::instance();
+    const auto shown = std::pair{hooks.toast, hooks.lastingToast};
+    const auto restore = qScopeGuard([&] { std::tie(hooks.toast, hooks.lastingToast) = shown; });
+    hooks.toast = hooks.lastingToast = [&toasts](const QString &text, int) { toasts << text; };
+    QDir dir(m_env->docsDir());
+    QVERIFY(dir.mkpath(QStringLiteral("out")) && dir.cd(QStringLiteral("out")));
+    for (const QString &folder : folders)
+        QVERIFY(dir.mkpath(folder));
+    m_dialogs->typed = dir.filePath(typed);
+
+    const auto done = save(kind);
+    QTRY_VERIFY(*done);
+    QCOMPARE(m_dialogs->told, told.isEmpty() ? QStringList{} : QStringList{told});
+    // A refused name brings the dialog back with what was typed; here the user then gives up.
+    const bool refused = written.isEmpty() && toast.isEmpty();
+    QCOMPARE(m_dialogs->suggestions.size(), refused ? 2 : 1);
+    if (refused)
+        QCOMPARE(m_dialogs->suggestions.at(1), dir.filePath(typed));
+    QCOMPARE(m_dialogs->asked, QStringList{}); // never "replace?" about a folder
+    if (!written.isEmpty()) {
+        QTRY_VERIFY2_WITH_TIMEOUT(QFileInfo(dir.filePath(written)).isFile(), qPrintable(written), 10000);
+        QTRY_VERIFY(m_window->overlay->openPanelKeys().isEmpty());
+    }
+    if (!toast.isEmpty())
+        QTRY_COMPARE_WITH_TIMEOUT(toasts.filter(QStringLiteral("无法保存")), QStringList{toast}, 10000);
+    QTRY_VERIFY(m_window->overlay->openPanelKeys().isEmpty());
+    // Nothing else appears: no other file, and no folder the user did not make.
+    QStringList expected = folders;
+    if (!written.isEmpty())
+        expected << written;
+    expected.sort();
+    QCOMPARE(dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name), expected);
 }
 
 QTEST_MAIN(TstSaveNames)

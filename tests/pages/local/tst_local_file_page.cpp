@@ -365,7 +365,7 @@ void TstLocalFilePage::unparsedRecordKeepsItsRowUnderThePointer()
     QCOMPARE(bad->menu(), menu.data());
     QVERIFY(!row(QStringLiteral("notes")));
     // The reader's words for what is wrong come under the path.
-    const QString why = bad->node()->master()->unreadableWhy;
+    const QString why = bad->node()->master()->unreadableWhy.shown();
     QVERIFY(!why.isEmpty());
     QCOMPARE(nameTip(bad), QStringLiteral("文件加载失败: ") + QDir(store).filePath(QStringLiteral("Site")) +
                                sep() + QStringLiteral("bad.tsv") + QLatin1Char('\n') + why);

@@ -358,13 +358,15 @@ void QLXRealPage::buildTitle()
     m_titleWidget = bar;
     m_titleWidget->setObjectName(QStringLiteral("realPageTitle"));
 
-    const QString title =
-        m_device
-            ? QLXFunctions::visibleText(QStringLiteral("%1 (%2)").arg(m_device->name.value(), m_device->sn))
-            : QString();
+    // A long name is cut before the SN: the SN tells meters apart.
+    const QString snPart =
+        m_device ? QLXFunctions::visibleText(QStringLiteral(" (") + m_device->sn + QStringLiteral(")"))
+                 : QString();
+    const QString title = m_device ? QLXFunctions::visibleText(m_device->name.value()) + snPart : QString();
     m_titleText = new QLXText(title, QLXText::textStyle18w400(Qt::black), Qt::AlignLeft | Qt::AlignVCenter,
                               m_titleWidget);
     m_titleText->setElide(true);
+    m_titleText->setElideKeepingEnd(int(snPart.size()));
     m_titleText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QLXTooltip::attach(m_titleText, [title] { return title; });
 

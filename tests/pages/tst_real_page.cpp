@@ -41,6 +41,7 @@ private Q_SLOTS:
     void cleanup();
 
     void titleSensitivityAndSelectorFollowTheMeter();
+    void longNameIsCutBeforeTheSerialNumber();
     void runControlsPerStatusAndMode_data();
     void runControlsPerStatusAndMode();
     void runControlRequestsAndFailures_data();
@@ -189,6 +190,23 @@ int TstRealPage::sent(const QByteArray &path) const
     for (const TestHttpRequest &r : server->requests())
         n += r.path == path;
     return n;
+}
+
+void TstRealPage::longNameIsCutBeforeTheSerialNumber()
+{
+    const QString name =
+        QStringLiteral("North boundary monitoring station beside the eastern gate of the works, mast 12");
+    meter->name.set(name);
+    kw->window->resize(1024, 700);
+    QLXRealPage *page = showPage();
+    QVERIFY(page);
+    QLXText *text = page->titleText();
+    QTRY_VERIFY(text->width() > 0);
+    const QString shown = text->shownText();
+    QVERIFY2(shown.endsWith(QChar(0x2026) + QStringLiteral(" (SN01)")), qPrintable(shown));
+    QVERIFY2(shown.startsWith(QStringLiteral("North boundary")), qPrintable(shown));
+    QVERIFY(text->fontMetrics().horizontalAdvance(shown) <= text->contentsRect().width());
+    QCOMPARE(QLXTooltip::textOf(text), name + QStringLiteral(" (SN01)"));
 }
 
 void TstRealPage::titleSensitivityAndSelectorFollowTheMeter()

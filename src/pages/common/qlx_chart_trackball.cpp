@@ -71,6 +71,13 @@ Stop stopAt(QCPAbstractPlottable *pl, double key, bool secondSteps)
     }
     return stop;
 }
+
+// A number with its axis' unit: the axis titles of these charts are units.
+QString withUnit(const QString &number, const QCPAxis *axis)
+{
+    const QString unit = axis ? axis->label().trimmed() : QString();
+    return unit.isEmpty() ? number : number + QLatin1Char(' ') + unit;
+}
 } // namespace
 
 // The grouped tooltip: one row per series with its marker, on white.
@@ -260,7 +267,7 @@ void QLXChartTrackball::place(double key, int index)
         if (qlxrecord::isRepeatedLocalTime(ms, clock))
             header += QLatin1Char(' ') + qlxrecord::utcOffsetText(ms);
     } else {
-        header = qlxchart::formatValue(key);
+        header = withUnit(qlxchart::formatValue(key), x);
     }
     rows.append({QColor(), header});
     for (int i = 0; i < m_plot->plottableCount(); ++i) {
@@ -273,7 +280,8 @@ void QLXChartTrackball::place(double key, int index)
         const double v = pl->interface1D()->dataMainValue(at.index);
         if (std::isnan(v))
             continue;
-        rows.append({seriesColorOf(pl), pl->name() + QStringLiteral(": ") + qlxchart::formatValue(v)});
+        rows.append({seriesColorOf(pl), pl->name() + QStringLiteral(": ") +
+                                            withUnit(qlxchart::formatValue(v), pl->valueAxis())});
     }
     m_tip->rows = rows;
     m_tip->anchor->setCoords(key, 0.5);

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QVBoxLayout>
 
 namespace {
@@ -387,8 +388,10 @@ DragAndDropTreeTile::DragAndDropTreeTile(QLXLocalTreeEntry entry, QLXTreeTileAct
 
 DragAndDropTreeTile::~DragAndDropTreeTile()
 {
-    if (m_feedback)
+    if (m_feedback) {
+        m_feedback->hide();
         m_feedback->deleteLater();
+    }
 }
 
 bool DragAndDropTreeTile::acceptsDrop(const LocalNode *dragged) const
@@ -414,8 +417,15 @@ void DragAndDropTreeTile::startDrag()
     QWidget *top = window();
     auto *feedback = new QLabel(top);
     feedback->setObjectName(QStringLiteral("dragFeedback"));
-    const int contentWidth = std::min(width(), layout() ? layout()->sizeHint().width() : width());
-    feedback->setPixmap(grab(QRect(0, 0, std::max(1, contentWidth), height())));
+    const int contentWidth =
+        std::max(1, std::min(width(), layout() ? layout()->sizeHint().width() : width()));
+    // The row on nothing: the window's background would follow the pointer as a grey band.
+    const qreal dpr = devicePixelRatioF();
+    QPixmap picture(QSize(contentWidth, height()) * dpr);
+    picture.setDevicePixelRatio(dpr);
+    picture.fill(Qt::transparent);
+    render(&picture, QPoint(), QRegion(0, 0, contentWidth, height()), QWidget::DrawChildren);
+    feedback->setPixmap(picture);
     auto *shadow = new QGraphicsDropShadowEffect(feedback);
     shadow->setBlurRadius(8);
     shadow->setOffset(0, 4);
@@ -458,8 +468,11 @@ void DragAndDropTreeTile::mouseReleaseEvent(QMouseEvent *e)
 void DragAndDropTreeTile::endDrag()
 {
     m_dragging = false;
-    if (m_feedback)
+    // Hidden at once: the drop may keep the event loop busy (a move across drives copies).
+    if (m_feedback) {
+        m_feedback->hide();
         m_feedback->deleteLater();
+    }
     m_feedback = nullptr;
     setGraphicsEffect(nullptr);
 }

@@ -5,7 +5,9 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 QFont QLXTextStyle::font() const
@@ -77,7 +79,21 @@ QString QLXText::shownText() const
 {
     if (!m_elide)
         return text();
-    return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
+    const QFontMetrics fm = fontMetrics();
+    const QString all = text();
+    const int width = contentsRect().width();
+    if (m_keptEnd <= 0 || m_keptEnd >= all.size() || fm.horizontalAdvance(all) <= width)
+        return fm.elidedText(all, Qt::ElideRight, width);
+    const QString end = all.right(m_keptEnd);
+    const QString head = fm.elidedText(all.left(all.size() - m_keptEnd), Qt::ElideRight,
+                                       std::max(0, width - fm.horizontalAdvance(end)));
+    return head + end;
+}
+
+void QLXText::setElideKeepingEnd(int length)
+{
+    m_keptEnd = std::max(0, length);
+    update();
 }
 
 QSize QLXText::sizeHint() const

@@ -34,6 +34,8 @@ public:
     // One line cut with an ellipsis instead of growing or wrapping.
     void setElide(bool on);
     bool elides() const { return m_elide; }
+    // When cut, the last `length` characters stay whole and the ellipsis goes before them.
+    void setElideKeepingEnd(int length);
     // What is on screen (the elided text when cut).
     QString shownText() const;
 
@@ -63,4 +65,5 @@ private:
     QString m_key;
     QLXTextStyle m_style;
     bool m_elide = false;
+    int m_keptEnd = 0;
 };

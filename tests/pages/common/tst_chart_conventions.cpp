@@ -398,7 +398,7 @@ void TstChartConventions::trackballClickReportsIndexAndGroupsSeries()
     QCOMPARE(
         c.trackball->tooltipLines(),
         (QStringList{QDateTime::fromSecsSinceEpoch(qint64(c.t0) + 20).toString(QStringLiteral("HH:mm:ss")),
-                     QStringLiteral("LAF: 46"), QStringLiteral("LCF: 70.123")}));
+                     QStringLiteral("LAF: 46 dB"), QStringLiteral("LCF: 70.123 dB")}));
     QVERIFY(std::abs(c.trackball->linePixelX() - c.plot->xAxis->coordToPixel(c.t0 + 20)) < 0.01);
 
     // The NaN point has no row; an index past the data shows nothing.

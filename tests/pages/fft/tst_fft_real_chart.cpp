@@ -166,6 +166,11 @@ void TstFftRealChart::spectrumChartSeriesAndAxes()
     QCOMPARE(plot->yAxis->range(), QCPRange(-20, 120));
     QCOMPARE(plot->xAxis->label(), QStringLiteral("Hz"));
     QCOMPARE(plot->yAxis->label(), QStringLiteral("dB"));
+    // The trackball says the units: Hz for the bin, dB for each level.
+    QVERIFY(v->trackballBehavior()->showAtIndex(999));
+    QCOMPARE(v->trackballBehavior()->tooltipLines(),
+             (QStringList{QStringLiteral("1000 Hz"), QStringLiteral("Lp: 50 dB"), QStringLiteral("Leq: 60 dB")}));
+    v->trackballBehavior()->hide();
     QVERIFY(plot->legend->visible());
     // Dozens of bins per pixel column still paint as solid bars up to their level, and nothing above.
     const QImage img = plot->toPixmap(plot->width(), plot->height()).toImage();

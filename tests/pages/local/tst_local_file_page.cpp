@@ -674,11 +674,26 @@ void TstLocalFilePage::dragMovesIntoTheTargetsGroup()
 
     sendMouse(c, QEvent::MouseButtonPress, QPoint(20, 10), Qt::LeftButton);
     QTRY_VERIFY(c->isDragging());
-    QVERIFY(c->dragFeedback());
+    auto *feedback = qobject_cast<QLabel *>(c->dragFeedback());
+    QVERIFY(feedback);
+    // The picture is the row alone: nothing is drawn beside its box, in its indent.
+    const QImage picture = feedback->pixmap().toImage();
+    QCOMPARE(qAlpha(picture.pixel(1, picture.height() / 2)), 0);
     const QPoint overA = c->mapFromGlobal(a->mapToGlobal(QPoint(20, 5))); // upper 30 %
     sendMouse(c, QEvent::MouseMove, overA, Qt::LeftButton);
     QCOMPARE(a->dropHint(), QLXDropPosition::above);
     sendMouse(c, QEvent::MouseButtonRelease, overA, Qt::NoButton);
+    // Nothing of the drag stays: the picture goes with the release, no mark or faded row is left.
+    for (auto *w : kw->window->findChildren<QWidget *>(QStringLiteral("dragFeedback")))
+        QVERIFY(!w->isVisible());
+    settle();
+    for (auto *t : page->findChildren<TreeTile *>()) {
+        if (!t->isVisible())
+            continue;
+        QCOMPARE(row(t->node()->name), t);
+        QCOMPARE(t->dropHint(), QLXDropPosition::none);
+        QVERIFY(!t->graphicsEffect());
+    }
 
     QVERIFY(QFileInfo::exists(QDir(store).filePath(QStringLiteral("Site A/Day 1/c.tsv"))));
     QVERIFY(!QFileInfo::exists(QDir(store).filePath(QStringLiteral("Site B/c.tsv"))));

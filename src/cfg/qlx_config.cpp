@@ -67,10 +67,13 @@ void QLXConfig::onReady()
     // The saved language (with Qt's own texts) first: a problem a load finds
     // is told in it, with the system's reason too.
     Registry::locale().set(qlxLanguageLocaleName(qlxLanguageFromIndex(usrConfig->language.value())));
+    // Every store a damaged file reset is told in one message.
+    QLXStoreGuard::holdResetNews();
     usrConfig->tellUnreadFile();
     qlxLocalManage->load();
     qlxDeviceManage->load();
     qlxRealGlobalSetup->load();
+    QLXStoreGuard::tellResetNews();
 }
 
 std::vector<QLXSaveFailure> QLXConfig::saveBeforeExit()

@@ -43,7 +43,7 @@ std::unique_ptr<QLXRealCfg> freshLike(const QLXRealCfg &cfg)
 void QLXRealGlobalSetup::keepUnreadFile(const QString &path, const QString &why)
 {
     qlxlog::warning(QStringLiteral("realCfg.json: %1").arg(why));
-    m_store.keepBadCopy(path);
+    m_store.keepBadCopy(path, QStringLiteral("实时视图配置"));
 }
 
 QCoro::Task<void> QLXRealGlobalSetup::load()

@@ -5,9 +5,22 @@
 #include "utils/qlx_functions.h"
 #include "utils/qlx_logger.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
+struct ResetNews
+{
+    bool holding = false;
+    QStringList lines;
+};
+
+ResetNews &resetNews()
+{
+    static ResetNews news;
+    return news;
+}
+
 QString badName(const QString &path)
 {
     return QFileInfo(path).fileName() + QStringLiteral(".bad");
@@ -29,12 +42,18 @@ bool saysTheSame(const QString &path, const QByteArray &bytes)
 }
 } // namespace
 
-bool QLXStoreGuard::keepBadCopy(const QString &path)
+bool QLXStoreGuard::keepBadCopy(const QString &path, const QString &label)
 {
     FileIo::SaveError error;
-    if (FileIo::keepBadCopy(path, &error)) {
-        qlxlog::warning(QStringLiteral("%1: kept as %2").arg(m_name, badName(path)));
+    QString copy;
+    if (FileIo::keepBadCopy(path, &error, &copy)) {
+        qlxlog::warning(QStringLiteral("%1: kept as %2").arg(m_name, copy));
         m_copiesOwed.removeAll(path);
+        const QString what = label.isEmpty() ? m_resetLabel : label;
+        resetNews().lines << QLXReportData::getTranslateStr(what.isEmpty() ? m_name : what) +
+                                 QStringLiteral(": ") + QDir::toNativeSeparators(copy);
+        if (!resetNews().holding)
+            tellResetNews();
         return true;
     }
     if (!m_copiesOwed.contains(path))
@@ -47,6 +66,24 @@ bool QLXStoreGuard::keepBadCopy(const QString &path)
             .arg(QFileInfo(path).fileName(), badName(path), QLXFunctions::saveFailureReason(error));
     QLXFunctions::showToast(text, 5000);
     return false;
+}
+
+void QLXStoreGuard::holdResetNews()
+{
+    resetNews().holding = true;
+}
+
+void QLXStoreGuard::tellResetNews()
+{
+    ResetNews &news = resetNews();
+    news.holding = false;
+    if (news.lines.isEmpty())
+        return;
+    QStringList text{
+        QLXReportData::getTranslateStr(QStringLiteral("以下数据未能读取，已重置；损坏的文件已另存："))};
+    text += news.lines;
+    news.lines.clear();
+    QLXFunctions::showToast(text.join(QLatin1Char('\n')), 8000);
 }
 
 void QLXStoreGuard::keepBadCopyLater(const QString &path)

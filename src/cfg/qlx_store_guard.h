@@ -41,15 +41,25 @@ public:
     void setLoaded() { m_loaded = true; }
     bool isLoaded() const { return m_loaded; }
 
-    // Keeps `path`, which did not load cleanly, as "<path>.bad". When the copy
-    // cannot be made the user is told, and the store's saves are refused
-    // until a later save manages the copy.
-    bool keepBadCopy(const QString &path);
+    // What a damaged file of this store costs the user (a translation key),
+    // named when it is reset.
+    void setResetLabel(QString label) { m_resetLabel = std::move(label); }
+    // Keeps `path`, which did not load cleanly, as "<path>.bad" (or the next
+    // free number) and tells the user what was reset (`label`, else the
+    // store's) and where the copy is. When the copy cannot be made the user
+    // is told so instead, and the store's saves are refused until a later
+    // save manages the copy.
+    bool keepBadCopy(const QString &path, const QString &label = {});
     // The same, put off until the user can be told (a store read before there
     // is a window): every write makes the copy first, and keepOwedCopies()
     // makes it, or tells why it cannot, once there is a window.
     void keepBadCopyLater(const QString &path);
     void keepOwedCopies();
+
+    // From holdResetNews() on, every store reset from a damaged file is told
+    // together, in one message, by tellResetNews(); outside of it at once.
+    static void holdResetNews();
+    static void tellResetNews();
 
     // A change of the user's waits to be written: lost if it cannot be.
     void markOwed() { m_owed = true; }
@@ -79,6 +89,7 @@ private:
     bool makeOwedCopies(FileIo::SaveError *error, QString *path);
 
     QString m_name;
+    QString m_resetLabel;
     bool m_loaded = false;
     bool m_owed = false;
     bool m_due = false;

@@ -133,6 +133,32 @@ QLXAppWindow *shownWindow()
     return nullptr;
 }
 
+// Hooks that gather the toasts from the window on, and run `then` once the
+// program is ready and its local files tree read.
+QLXStartHooks onceLoaded(QStringList *toasts, std::function<void()> then)
+{
+    QLXStartHooks hooks;
+    hooks.afterStep = [toasts, then](QLXStartStep s) {
+        if (s == QLXStartStep::window)
+            UiHooks::instance().toast = [toasts](const QString &text, int) { *toasts << text; };
+        if (s != QLXStartStep::ready)
+            return;
+        QTimer::singleShot(0, qApp, [toasts, then] {
+            QTRY_VERIFY_WITH_TIMEOUT(QLXConfig::to()->qlxLocalManage->isLoaded(), 20000);
+            then();
+        });
+    };
+    return hooks;
+}
+
+// Ends a program that may stay to ask.
+void stopFully()
+{
+    stopProgram();
+    if (shownWindow())
+        stopProgram();
+}
+
 // A number no process of this host has now, found without starting one.
 qint64 pidOfNoProcess()
 {
@@ -918,6 +944,50 @@ private Q_SLOTS:
         QVERIFY2(told.startsWith(QStringLiteral("realCfg.json could not be read in full")), qPrintable(told));
         QVERIFY2(std::none_of(told.begin(), told.end(), [](QChar c) { return c.unicode() >= 0x2e80; }),
                  qPrintable(told));
+    }
+
+    // Each damaged store is reset, named in one message with its copy, and
+    // no copy of an earlier damage is ever replaced.
+    void everyDamagedStoreIsToldOnceAndNoCopyIsReplaced()
+    {
+        TestEnv env;
+        QLXUsrConfig::timing() = {1000, 60000, 60};
+        const StoredFiles stored(env);
+        const QString settings = env.dataFile(QStringLiteral("usrConfig.cfg"));
+        const auto startOnce = [&] {
+            QStringList toasts;
+            runProgram(onceLoaded(&toasts, [] { stopFully(); }));
+            return toasts;
+        };
+        QStringList damaged;
+        for (const char *name : {"usrConfig.cfg", "devices.json", "realCfg.json", "local_manage.json"}) {
+            const QString path = env.dataFile(QString::fromLatin1(name));
+            QVERIFY(writeTestFile(path, stored.files.at(QString::fromLatin1(name)).left(9)));
+            damaged << path + QStringLiteral(".bad");
+        }
+        QStringList toasts = startOnce();
+        QCOMPARE(toasts.size(), 1);
+        for (const char *what : {"用户设置: ", "设备列表（全部设备）: ", "实时视图配置: ", "本地文件分组: "})
+            QVERIFY2(toasts[0].contains(QString::fromUtf8(what)), qPrintable(toasts[0]));
+        for (const QString &copy : damaged) {
+            QVERIFY2(toasts[0].contains(copy), qPrintable(copy));
+            QVERIFY(QFileInfo(copy).isFile());
+        }
+        const QByteArray first = stored.files.at(QStringLiteral("usrConfig.cfg")).left(9);
+        QCOMPARE(readTestFile(settings + QStringLiteral(".bad")), first);
+        // A second damage gets a copy of its own; the same damage again none.
+        QVERIFY(writeTestFile(settings, "{\"logLevel\""));
+        toasts = startOnce();
+        QCOMPARE(toasts.size(), 1);
+        QVERIFY2(toasts[0].contains(settings + QStringLiteral(".bad.1")), qPrintable(toasts[0]));
+        QCOMPARE(readTestFile(settings + QStringLiteral(".bad")), first);
+        QCOMPARE(readTestFile(settings + QStringLiteral(".bad.1")), QByteArray("{\"logLevel\""));
+        QVERIFY(writeTestFile(settings, "{\"logLevel\""));
+        toasts = startOnce();
+        QCOMPARE(toasts.size(), 1);
+        QVERIFY2(toasts[0].contains(settings + QStringLiteral(".bad.1")), qPrintable(toasts[0]));
+        QVERIFY(!QFileInfo::exists(settings + QStringLiteral(".bad.2")));
+        QCOMPARE(readTestFile(settings + QStringLiteral(".bad")), first);
     }
 
     void foldersOfTheirOwnNeverMeet()

@@ -49,6 +49,7 @@ void QLXRealGlobalSetup::keepUnreadFile(const QString &path, const QString &why)
 QCoro::Task<void> QLXRealGlobalSetup::load()
 {
     m_store.setLoaded(); // every way out below leaves the store writable
+    m_store.noteRead(getCfgFileName());
     const std::optional<QByteArray> clean = loadFrom(getCfgFileName());
     // Only what changes from here on is the user's to lose. A file never
     // written, read in part or in another form is written when it can be,

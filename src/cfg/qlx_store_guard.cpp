@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
+#include <utility>
 
 namespace {
 struct ResetNews
@@ -19,6 +21,54 @@ ResetNews &resetNews()
 {
     static ResetNews news;
     return news;
+}
+
+// What one step of the event loop found of files gone, told together: the
+// stores one check writes back come one after the other.
+struct LostNews
+{
+    QStringList writtenBack;
+    QStringList inTheWay; // could not be written: a file stands in their folder's place
+    QString file;         // that file
+};
+
+LostNews &lostNews()
+{
+    static LostNews news;
+    return news;
+}
+
+void tellLostNewsLater()
+{
+    static bool scheduled = false;
+    if (scheduled)
+        return;
+    scheduled = true;
+    QTimer::singleShot(0, [] {
+        scheduled = false;
+        LostNews news = std::exchange(lostNews(), {});
+        QStringList text;
+        if (!news.writtenBack.isEmpty())
+            text << QLXReportData::getTranslateStr(
+                        QStringLiteral("数据文件夹或其中的文件已被删除，已重新写入：%1"))
+                        .arg(news.writtenBack.join(QStringLiteral(", ")));
+        if (!news.inTheWay.isEmpty())
+            text << QLXReportData::getTranslateStr(
+                        QStringLiteral("数据文件夹已被删除，其位置上是一个文件（%1），%2 无法重新写入"))
+                        .arg(QDir::toNativeSeparators(news.file), news.inTheWay.join(QStringLiteral(", ")));
+        QLXFunctions::showToast(text.join(QLatin1Char('\n')), 8000);
+    });
+}
+
+// The nearest folder above `path` that a file stands in the place of.
+QString fileInPlaceOfFolder(const QString &path)
+{
+    for (QFileInfo folder(QFileInfo(path).absolutePath()); !folder.isRoot();
+         folder = QFileInfo(folder.absolutePath())) {
+        if (folder.exists())
+            return folder.isDir() ? QString() : folder.absoluteFilePath();
+    }
+    return {};
 }
 
 QString badName(const QString &path)
@@ -118,6 +168,26 @@ bool QLXStoreGuard::makeOwedCopies(FileIo::SaveError *error, QString *path)
     return true;
 }
 
+void QLXStoreGuard::noteRead(const QString &path)
+{
+    if (!FileIo::isMissing(path) && !m_onDisk.contains(path))
+        m_onDisk << path;
+}
+
+QStringList QLXStoreGuard::lostFiles() const
+{
+    QStringList lost;
+    for (const QString &path : m_onDisk)
+        if (FileIo::isMissing(path))
+            lost << path;
+    return lost;
+}
+
+bool QLXStoreGuard::hasLostFile() const
+{
+    return !lostFiles().isEmpty();
+}
+
 bool QLXStoreGuard::write(const std::vector<File> &files, QLXSaveKind kind)
 {
     if (!m_loaded) {
@@ -125,6 +195,14 @@ bool QLXStoreGuard::write(const std::vector<File> &files, QLXSaveKind kind)
         // would replace the user's file with defaults.
         qlxlog::info(QStringLiteral("%1: not loaded yet, not written").arg(m_name));
         return false;
+    }
+    const QStringList lost = lostFiles();
+    if (!lost.isEmpty()) {
+        // What the user had there is in memory alone now.
+        if (!m_owed)
+            qlxlog::warning(
+                QStringLiteral("%1: %2 gone, written back").arg(m_name, lost.join(QStringLiteral(", "))));
+        m_owed = true;
     }
     // A file that already says this (as loaded, or as last written) is left
     // alone: a full disk then costs nothing that was not changed, also where
@@ -142,10 +220,25 @@ bool QLXStoreGuard::write(const std::vector<File> &files, QLXSaveKind kind)
     }
     for (const File *f : changed) {
         if (!FileIo::saveToFile(f->path, f->bytes, &error, FileIo::SaveMode::durable)) {
+            if (lost.contains(f->path) && tellInTheWay(f->path, lost)) {
+                m_failure = QLXSaveFailure{f->path, error};
+                qlxlog::error(QStringLiteral("save %1 failed: %2").arg(f->path, error.text));
+                return false;
+            }
             fail(f->path, error, kind);
             return false;
         }
     }
+    for (const File &f : files)
+        if (!m_onDisk.contains(f.path))
+            m_onDisk << f.path;
+    // At the close nobody would read it.
+    if (!lost.isEmpty() && kind != QLXSaveKind::exit) {
+        for (const QString &path : lost)
+            lostNews().writtenBack << QFileInfo(path).fileName();
+        tellLostNewsLater();
+    }
+    m_toldInTheWay = false;
     m_owed = false;
     m_due = false;
     m_dueFailed = false;
@@ -166,6 +259,21 @@ bool QLXStoreGuard::write(const QString &path, const std::function<std::vector<F
         return false;
     }
     return write(files, kind);
+}
+
+bool QLXStoreGuard::tellInTheWay(const QString &path, const QStringList &lost)
+{
+    const QString file = fileInPlaceOfFolder(path);
+    if (file.isEmpty())
+        return false;
+    if (!m_toldInTheWay) {
+        for (const QString &each : lost)
+            lostNews().inTheWay << QFileInfo(each).fileName();
+        lostNews().file = file;
+        tellLostNewsLater();
+    }
+    m_toldInTheWay = true;
+    return true;
 }
 
 void QLXStoreGuard::fail(const QString &path, const FileIo::SaveError &error, QLXSaveKind kind)

@@ -68,7 +68,11 @@ public:
     // cannot be.
     void markDue() { m_due = true; }
     bool isDue() const { return m_due; }
-    bool needsWrite() const { return m_owed || m_due; }
+    // A file the store read at the start or wrote in this run, and that is
+    // gone now (its folder removed, say): the store is written back whole.
+    bool needsWrite() const { return m_owed || m_due || hasLostFile(); }
+    void noteRead(const QString &path);
+    bool hasLostFile() const;
     // The last save of an owed change failed; it stays owed.
     bool hasFailed() const { return m_failure.has_value(); }
     const std::optional<QLXSaveFailure> &failure() const { return m_failure; }
@@ -86,7 +90,10 @@ public:
 
 private:
     void fail(const QString &path, const FileIo::SaveError &error, QLXSaveKind kind);
+    // A file stands where the folder of `path` should be: told once, true.
+    bool tellInTheWay(const QString &path, const QStringList &lost);
     bool makeOwedCopies(FileIo::SaveError *error, QString *path);
+    QStringList lostFiles() const;
 
     QString m_name;
     QString m_resetLabel;
@@ -95,5 +102,7 @@ private:
     bool m_due = false;
     bool m_dueFailed = false; // told in the log once a run
     QStringList m_copiesOwed;
+    QStringList m_onDisk; // read at the start or written since
+    bool m_toldInTheWay = false;
     std::optional<QLXSaveFailure> m_failure;
 };

@@ -181,6 +181,12 @@ void QLXUsrConfig::onAutoSyncTick()
         writeNow(QLXSaveKind::periodic);
 }
 
+void QLXUsrConfig::retryFailedSave()
+{
+    if (m_store.needsWrite() && !m_writing)
+        writeNow(QLXSaveKind::periodic);
+}
+
 bool QLXUsrConfig::flushPending()
 {
     if (!m_store.needsWrite())

@@ -20,7 +20,9 @@
 #include "support/small_fs.h"
 #include "support/started_task.h"
 #include "support/test_env.h"
+#include "utils/button/qlx_elevated_button.h"
 #include "utils/custom_toast/qlx_toast_util.h"
+#include "utils/kit_test_util.h"
 #include "utils/qlx_logger.h"
 #include "utils/widgets/qlx_modal_win_widget.h"
 #include "utils/widgets/qlx_text.h"
@@ -944,6 +946,90 @@ private Q_SLOTS:
         QVERIFY2(told.startsWith(QStringLiteral("realCfg.json could not be read in full")), qPrintable(told));
         QVERIFY2(std::none_of(told.begin(), told.end(), [](QChar c) { return c.unicode() >= 0x2e80; }),
                  qPrintable(told));
+    }
+
+    // The data folder removed while the program runs: every store that had
+    // a file is written back whole and the user is told once; a file in the
+    // folder's place is named, and the close's Retry writes them all once it
+    // is gone. A store that never had a file stays unwritten and untold.
+    void aRemovedDataFolderIsWrittenBackWholeAndTold_data()
+    {
+        QTest::addColumn<bool>("fileInPlace");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("every store") << false << true;
+        QTest::newRow("a file in the folder's place, then Retry") << true << true;
+        QTest::newRow("a fresh start") << false << false;
+    }
+    void aRemovedDataFolderIsWrittenBackWholeAndTold()
+    {
+        QFETCH(bool, fileInPlace);
+        QFETCH(bool, stored);
+        TestEnv env;
+        QLXUsrConfig::timing() = {60000, 60000, 60};
+        std::optional<StoredFiles> files;
+        if (stored)
+            files.emplace(env);
+        const QString folder = env.dataDir();
+        const QStringList names = {QStringLiteral("usrConfig.cfg"), QStringLiteral("devices.json"),
+                                   QStringLiteral("realCfg.json"), QStringLiteral("local_manage.json"),
+                                   QStringLiteral("nodes.json")};
+        const auto allBack = [&] {
+            return std::all_of(names.begin(), names.end(), [&](const QString &n) {
+                return QFileInfo(QDir(folder).filePath(n)).isFile();
+            });
+        };
+        QStringList toasts;
+        const QLXStartHooks hooks = onceLoaded(&toasts, [&] {
+            toasts.clear();
+            QVERIFY(QDir(folder).removeRecursively());
+            if (fileInPlace)
+                QVERIFY(writeTestFile(folder, "in the way"));
+            if (!stored) {
+                QTest::qWait(2500); // two checks and more
+                QVERIFY(!allBack());
+            } else if (!fileInPlace) {
+                QTRY_VERIFY_WITH_TIMEOUT(allBack(), 10000);
+                QTRY_COMPARE(toasts.size(), 1);
+                QTest::qWait(1500); // told once
+            } else {
+                QTRY_VERIFY_WITH_TIMEOUT(!toasts.isEmpty(), 10000);
+                QTest::qWait(1500);
+                QCOMPARE(toasts.size(), 1);
+                QLXAppWindow *window = shownWindow();
+                QVERIFY(!window->close());
+                QLXOverlay *overlay = QLXOverlay::of(window);
+                auto dialog = [&] {
+                    return qobject_cast<QLXModalWinWidget *>(
+                        overlay->panelContent(QLXToastUtil::confirmKey()));
+                };
+                QTRY_VERIFY(dialog());
+                QVERIFY(QFile::remove(folder));
+                clickOn(dialog()->findChild<QLXElevatedButton *>(QStringLiteral("confirmButton")));
+                QTRY_VERIFY(!window->isVisible());
+                return;
+            }
+            stopFully();
+        });
+        QCOMPARE(runProgram(hooks), 0);
+        if (!stored) {
+            QCOMPARE(toasts, QStringList());
+            return;
+        }
+        QVERIFY(allBack());
+        QVERIFY(readTestFile(QDir(folder).filePath(QStringLiteral("devices.json"))).contains("\"A1\""));
+        QVERIFY(readTestFile(QDir(folder).filePath(QStringLiteral("local_manage.json"))).contains("Site A"));
+        QVERIFY(readTestFile(QDir(folder).filePath(QStringLiteral("realCfg.json"))).contains("LCF"));
+        QVERIFY(files->unchanged());
+        QCOMPARE(toasts.size(), 1);
+        if (fileInPlace) {
+            QVERIFY2(toasts[0].contains(QDir::toNativeSeparators(folder)), qPrintable(toasts[0]));
+            QVERIFY2(toasts[0].contains(QStringLiteral("其位置上是一个文件")), qPrintable(toasts[0]));
+        } else {
+            QVERIFY2(toasts[0].startsWith(QStringLiteral("数据文件夹或其中的文件已被删除，已重新写入：")),
+                     qPrintable(toasts[0]));
+        }
+        for (const QString &name : names)
+            QVERIFY2(toasts[0].contains(name), qPrintable(name));
     }
 
     // Each damaged store is reset, named in one message with its copy, and

@@ -56,6 +56,7 @@ QCoro::Task<void> QLXDeviceManage::load()
     const QString path = getDeviceFileName();
     if (FileIo::isMissing(path))
         co_return;
+    m_store.noteRead(path);
     QString err;
     const auto bytes = FileIo::readFile(path, &err);
     const ojson root = bytes ? qlxjson::parseStored(*bytes) : ojson();

@@ -987,6 +987,8 @@ QCoro::Task<void> QLXLocalManage::load()
     m_loadStarted = true;
     const QString rootFile = co_await getRootFileName();
     const QString cfgFile = co_await getCfgFileName();
+    m_store.noteRead(rootFile);
+    m_store.noteRead(cfgFile);
     loadRoot(rootFile);
     loadNodesConfig(cfgFile);
     m_treeRead = true;

@@ -28,6 +28,10 @@ constexpr int kPollMs = 50;
 
 using Answer = QLXSingleInstance::Answer;
 
+// Set by a signal handler: lock-free, so the handler may store to it.
+std::atomic<bool> g_closingBySignal{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
 // One call to the holder of a folder: the request, and what comes back.
 class RaiseCall
 {
@@ -199,7 +203,7 @@ private:
                     return;
                 }
                 if (socket->readLine(kMaxLine + 1) == kRaise) {
-                    if (m_closing->load()) {
+                    if (m_closing->load() || g_closingBySignal.load()) {
                         socket->write(kClosing);
                     } else {
                         // A window still being built shows itself in front.
@@ -239,6 +243,19 @@ QLXSingleInstance::Timing &QLXSingleInstance::timing()
 QLXSingleInstance::QLXSingleInstance(QString dataFolder, QObject *parent)
     : QObject(parent), m_folder(std::move(dataFolder))
 {
+    g_closingBySignal = false;
+}
+
+void QLXSingleInstance::setClosing(bool closing)
+{
+    m_closing = closing;
+    if (!closing)
+        g_closingBySignal = false;
+}
+
+void QLXSingleInstance::setClosingBySignal()
+{
+    g_closingBySignal.store(true);
 }
 
 QLXSingleInstance::~QLXSingleInstance()

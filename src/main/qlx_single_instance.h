@@ -69,7 +69,10 @@ public:
     // Whether a later start is told that this program is on its way out
     // (from the moment it starts to close); else it is told the window is
     // shown, and raiseRequested follows on this object's thread.
-    void setClosing(bool closing) { m_closing = closing; }
+    void setClosing(bool closing);
+    // The same from a signal handler, at once, however busy the program's
+    // own thread is: closing until setClosing(false).
+    static void setClosingBySignal();
 
     // Asks the holder of the folder to show its window.
     static QCoro::Task<Answer> raiseRunning(QString dataFolder, int timeoutMs = timing().replyMs);

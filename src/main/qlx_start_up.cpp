@@ -187,6 +187,8 @@ namespace {
 int g_signalPipe[2] = {-1, -1};
 void onTerminateSignal(int)
 {
+    // Said here: the program's own thread may be busy for a while yet.
+    QLXSingleInstance::setClosingBySignal();
     const char c = 1;
     [[maybe_unused]] auto n = ::write(g_signalPipe[0], &c, 1);
 }

@@ -1032,6 +1032,49 @@ private Q_SLOTS:
             QVERIFY2(toasts[0].contains(name), qPrintable(name));
     }
 
+    // A stop signal taken while the program's own thread is busy: a start
+    // asking then is told at once that the program is on its way out (it
+    // waits for it), not that its window is shown.
+    void aStopSignalIsToldToALaterStartAtOnce_data()
+    {
+        QTest::addColumn<bool>("signalled");
+        QTest::newRow("SIGTERM, the thread busy") << true;
+        QTest::newRow("no signal") << false;
+    }
+    void aStopSignalIsToldToALaterStartAtOnce()
+    {
+        QFETCH(bool, signalled);
+        TestEnv env;
+        QLXUsrConfig::timing() = {60000, 60000, 60};
+        const QString channel = QLXSingleInstance::channelName(env.dataDir());
+        QByteArray answer;
+        QLXStartHooks hooks;
+        hooks.afterStep = [&](QLXStartStep s) {
+            if (s != QLXStartStep::ready)
+                return;
+            if (signalled)
+                ::raise(SIGTERM);
+            // Nothing of the event loop runs until the answer is in.
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un addr = {};
+            addr.sun_family = AF_UNIX;
+            const QByteArray path = QFile::encodeName(channel);
+            std::memcpy(addr.sun_path, path.constData(), size_t(path.size()));
+            if (::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0 &&
+                ::write(fd, "raise\n", 6) == 6) {
+                char buf[64];
+                ssize_t n;
+                while ((n = ::read(fd, buf, sizeof buf)) > 0)
+                    answer.append(buf, n);
+            }
+            ::close(fd);
+            if (!signalled)
+                QTimer::singleShot(0, qApp, [] { stopProgram(); });
+        };
+        QCOMPARE(runProgram(hooks), 0);
+        QCOMPARE(answer, signalled ? QByteArray("closing\n") : QByteArray("shown\n"));
+    }
+
     // Each damaged store is reset, named in one message with its copy, and
     // no copy of an earlier damage is ever replaced.
     void everyDamagedStoreIsToldOnceAndNoCopyIsReplaced()

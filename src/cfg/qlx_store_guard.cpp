@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTimer>
+#include <atomic>
 #include <utility>
 
 namespace {
@@ -183,6 +184,26 @@ QStringList QLXStoreGuard::lostFiles() const
     return lost;
 }
 
+namespace {
+std::atomic<bool> g_writesStopped{false};
+std::function<bool()> g_folderCheck;
+} // namespace
+
+void QLXStoreGuard::setFolderCheck(std::function<bool()> holds)
+{
+    g_folderCheck = std::move(holds);
+}
+
+void QLXStoreGuard::setWritesStopped(bool stopped)
+{
+    g_writesStopped = stopped;
+}
+
+bool QLXStoreGuard::writesStopped()
+{
+    return g_writesStopped;
+}
+
 bool QLXStoreGuard::hasLostFile() const
 {
     return !lostFiles().isEmpty();
@@ -194,6 +215,12 @@ bool QLXStoreGuard::write(const std::vector<File> &files, QLXSaveKind kind)
         // Whatever is in memory now was not read from the file: writing it
         // would replace the user's file with defaults.
         qlxlog::info(QStringLiteral("%1: not loaded yet, not written").arg(m_name));
+        return false;
+    }
+    if (g_writesStopped)
+        return true; // another program writes these files now, not this one
+    if (g_folderCheck && !g_folderCheck()) {
+        qlxlog::warning(QStringLiteral("%1: another process holds the data folder, not written").arg(m_name));
         return false;
     }
     const QStringList lost = lostFiles();

@@ -61,6 +61,15 @@ public:
     static void holdResetNews();
     static void tellResetNews();
 
+    // Another program holds the data folder now: no store writes anything
+    // from here on, and a write says it did without touching the disk.
+    static void setWritesStopped(bool stopped);
+    static bool writesStopped();
+    // Whether the data folder is still this program's to write: while
+    // another process holds it (both its locks removed and taken) nothing is
+    // written, and the write stays as owed or due as it was. Null: always.
+    static void setFolderCheck(std::function<bool()> holds);
+
     // A change of the user's waits to be written: lost if it cannot be.
     void markOwed() { m_owed = true; }
     bool isOwed() const { return m_owed; }

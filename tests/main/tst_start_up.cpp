@@ -1075,6 +1075,60 @@ private Q_SLOTS:
         QCOMPARE(answer, signalled ? QByteArray("closing\n") : QByteArray("shown\n"));
     }
 
+    // The data folder and its lock outside removed together, and both taken
+    // by another program: this one writes nothing from then on, says so once,
+    // and its close asks nothing and writes nothing.
+    void aHolderWhoseFolderAnotherTookWritesNothing()
+    {
+        TestEnv env;
+        QLXUsrConfig::timing() = {60000, 60000, 60};
+        QLXSingleInstance::timing().channelCheckMs = 100;
+        const StoredFiles stored(env);
+        const QString folder = env.dataDir();
+        const QString outer = QLXSingleInstance::outerLockName(folder);
+        const QString channel = QLXSingleInstance::channelName(folder);
+        std::unique_ptr<FolderHold> other;
+        QLocalServer otherChannel;
+        QStringList toasts;
+        bool endedAtOnce = false;
+        const QLXStartHooks hooks = onceLoaded(&toasts, [&] {
+            QLXConfig *config = QLXConfig::to();
+            // Both removed and taken between two of the holder's checks.
+            QTRY_VERIFY_WITH_TIMEOUT(([&] {
+                                         QDir(folder).removeRecursively();
+                                         QFile::remove(outer);
+                                         QDir().mkpath(folder);
+                                         FolderLock::State state;
+                                         other = FolderHold::tryTake(folder, outer, &state);
+                                         return other != nullptr;
+                                     }()),
+                                     10000);
+            // The other program's channel, where the holder's was.
+            QLocalServer::removeServer(channel);
+            QVERIFY(otherChannel.listen(channel));
+            toasts.clear();
+            QTRY_COMPARE_WITH_TIMEOUT(toasts.size(), 1, 10000);
+            // Changes made here now: none is written, none asked about.
+            config->usrConfig->logLevel.set(1);
+            config->qlxRealGlobalSetup->slmCfg->slmHistoryCfg->add();
+            QTest::qWait(1500);
+            QLXAppWindow *window = shownWindow();
+            window->close();
+            endedAtOnce = !window->isVisible();
+            if (!endedAtOnce)
+                stopProgram();
+        });
+        QCOMPARE(runProgram(hooks), 0);
+        QVERIFY(endedAtOnce);
+        QCOMPARE(toasts,
+                 QStringList{QStringLiteral("另一个程序副本现在占用数据文件夹，此处所做的更改不会保存")});
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
+        // Its channel is left to it.
+        QLocalSocket call;
+        call.connectToServer(channel);
+        QVERIFY(call.waitForConnected(5000));
+    }
+
     // Each damaged store is reset, named in one message with its copy, and
     // no copy of an earlier damage is ever replaced.
     void everyDamagedStoreIsToldOnceAndNoCopyIsReplaced()
@@ -1178,7 +1232,9 @@ private Q_SLOTS:
         };
         QCOMPARE(runProgram(hooks), 0);
         QCOMPARE(told, QStringList{folderHeld ? QStringLiteral("程序已在运行") : QStringLiteral("started")});
-        QCOMPARE(foreign.calls() > 0, folderHeld); // asked, not told anything
+        // Reached (free locks may sit beside a holder whose own were removed),
+        // never told anything nor believed.
+        QVERIFY(foreign.calls() > 0);
         // The channel is the holder's own once it serves.
         QCOMPARE(reachable, !folderHeld);
 #endif

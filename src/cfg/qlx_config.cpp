@@ -11,6 +11,7 @@ QLXConfig::QLXConfig() = default;
 QLXConfig::~QLXConfig()
 {
     m_retryTimer.reset();
+    m_lostCheck.reset();
     // Meters reach the settings while they go; settings go last.
     qlxDeviceManage.reset();
     qlxLocalManage.reset();
@@ -32,9 +33,14 @@ QCoro::Task<QLXConfig *> QLXConfig::initConfig()
     m_retryTimer->setInterval(QLXUsrConfig::timing().autoSyncMs);
     QObject::connect(m_retryTimer.get(), &QTimer::timeout, [this] { retryFailedSaves(); });
     m_retryTimer->start();
+    m_lostCheck = std::make_unique<QTimer>();
+    m_lostCheck->setInterval(1000);
+    QObject::connect(m_lostCheck.get(), &QTimer::timeout, [this] { writeBackLostFiles(); });
+    m_lostCheck->start();
 
     const QString path = QLXLocalFile::get(QLXUsrConfig::fileName()).path();
     const QString text = co_await QLXLocalFile::get(QLXUsrConfig::fileName()).readAsString();
+    const bool wasThere = !FileIo::isMissing(path);
     if (!text.isEmpty()) {
         const ojson decoded = qlxjson::parseStored(text.toUtf8());
         bool repaired = false;
@@ -59,6 +65,8 @@ QCoro::Task<QLXConfig *> QLXConfig::initConfig()
         else // the user changed nothing: a file that cannot be written now costs them nothing
             usrConfig->rewriteLater();
     }
+    if (wasThere)
+        usrConfig->noteReadFrom(path);
     co_return this;
 }
 
@@ -67,10 +75,13 @@ void QLXConfig::onReady()
     // The saved language (with Qt's own texts) first: a problem a load finds
     // is told in it, with the system's reason too.
     Registry::locale().set(qlxLanguageLocaleName(qlxLanguageFromIndex(usrConfig->language.value())));
+    // Every store a damaged file reset is told in one message.
+    QLXStoreGuard::holdResetNews();
     usrConfig->tellUnreadFile();
     qlxLocalManage->load();
     qlxDeviceManage->load();
     qlxRealGlobalSetup->load();
+    QLXStoreGuard::tellResetNews();
 }
 
 std::vector<QLXSaveFailure> QLXConfig::saveBeforeExit()
@@ -100,4 +111,19 @@ void QLXConfig::retryFailedSaves()
         qlxDeviceManage->retryFailedSave();
     if (qlxRealGlobalSetup)
         qlxRealGlobalSetup->retryFailedSave();
+}
+
+void QLXConfig::writeBackLostFiles()
+{
+    const auto lost = [](const QLXStoreGuard &store) {
+        return store.isLoaded() && !store.hasFailed() && store.hasLostFile();
+    };
+    if (qlxLocalManage && lost(qlxLocalManage->store()))
+        qlxLocalManage->retryFailedSave();
+    if (qlxDeviceManage && lost(qlxDeviceManage->store()))
+        qlxDeviceManage->retryFailedSave();
+    if (qlxRealGlobalSetup && lost(qlxRealGlobalSetup->store()))
+        qlxRealGlobalSetup->retryFailedSave();
+    if (usrConfig && lost(usrConfig->store()))
+        usrConfig->retryFailedSave();
 }

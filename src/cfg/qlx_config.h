@@ -35,9 +35,14 @@ public:
     // The periodic save of the stores without one of their own: a save that
     // failed, or one due, is tried again (every QLXUsrConfig::timing().autoSyncMs).
     void retryFailedSaves();
+    // Every second: a store whose file is gone (its folder removed) is
+    // written back whole at once; one that failed to be is left to the
+    // periodic retry.
+    void writeBackLostFiles();
 
     static QLXConfig *to();
 
 private:
     std::unique_ptr<QTimer> m_retryTimer;
+    std::unique_ptr<QTimer> m_lostCheck;
 };

@@ -43,12 +43,13 @@ std::unique_ptr<QLXRealCfg> freshLike(const QLXRealCfg &cfg)
 void QLXRealGlobalSetup::keepUnreadFile(const QString &path, const QString &why)
 {
     qlxlog::warning(QStringLiteral("realCfg.json: %1").arg(why));
-    m_store.keepBadCopy(path);
+    m_store.keepBadCopy(path, QStringLiteral("实时视图配置"));
 }
 
 QCoro::Task<void> QLXRealGlobalSetup::load()
 {
     m_store.setLoaded(); // every way out below leaves the store writable
+    m_store.noteRead(getCfgFileName());
     const std::optional<QByteArray> clean = loadFrom(getCfgFileName());
     // Only what changes from here on is the user's to lose. A file never
     // written, read in part or in another form is written when it can be,

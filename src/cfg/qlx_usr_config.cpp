@@ -17,6 +17,7 @@ QLXUsrConfig::QLXUsrConfig(int logLevelValue, int languageValue, int themeValue)
 {
     // Made from what was read (or from the defaults where nothing could be).
     m_store.setLoaded();
+    m_store.setResetLabel(QStringLiteral("用户设置"));
     everAll({logLevel.notifier(), language.notifier(), theme.notifier()}, this, [this] { syncToLocal(); });
     // The translator and the font family read the language through the published copy.
     QLXSettingsLanguage::publish(this, language.value());
@@ -196,6 +197,12 @@ void QLXUsrConfig::onAutoSyncTick()
     const QDateTime tickTime = m_autoStart.addMSecs(ticks * interval);
     const qint64 age = lastSyncTime(tickTime).secsTo(tickTime);
     if (age >= timing().autoSyncMinAgeSec)
+        writeNow(QLXSaveKind::periodic);
+}
+
+void QLXUsrConfig::retryFailedSave()
+{
+    if (m_store.needsWrite() && !m_writing)
         writeNow(QLXSaveKind::periodic);
 }
 

@@ -76,6 +76,10 @@ public:
     // of a copy that cannot be made by tellUnreadFile(), once there is one.
     void keepUnreadFile(const QString &path) { m_store.keepBadCopyLater(path); }
     void tellUnreadFile() { m_store.keepOwedCopies(); }
+    // The file it was read from: written back should it go.
+    void noteReadFrom(const QString &path) { m_store.noteRead(path); }
+    // Writes at once what is waiting (a file gone, a failed save).
+    void retryFailedSave();
     QCoro::Task<void> _syncToLocal();
     QCoro::Task<bool> _writeToFile(bool autoSave);
     void startAutoSync();

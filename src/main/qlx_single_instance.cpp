@@ -6,16 +6,19 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
+#include <cstdio>
 #include <future>
 #include <optional>
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -27,6 +30,14 @@ constexpr qint64 kMaxLine = 64;
 constexpr int kPollMs = 50;
 
 using Answer = QLXSingleInstance::Answer;
+
+// Set by a signal handler: lock-free, so the handler may store to it.
+std::atomic<bool> g_closingBySignal{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+// How many checks in a row find the locks held by another process before
+// this program stops writing: a start that takes them only to ask this one
+// gives them back at once.
+constexpr int kTakenChecks = 2;
 
 // One call to the holder of a folder: the request, and what comes back.
 class RaiseCall
@@ -126,6 +137,10 @@ public:
     // Closes the channel (its socket file goes with it).
     void stop()
     {
+#ifdef Q_OS_UNIX
+        if (m_taken && m_server && m_server->isListening())
+            closeKeepingTheName();
+#endif
         delete m_server;
         m_server = nullptr;
         delete m_check;
@@ -133,17 +148,53 @@ public:
         m_stopped.set_value();
     }
     // Back on the program's thread: whatever stop() did is seen from here on.
-    void waitStopped() { m_stoppedSeen.wait(); }
+    void waitStopped()
+    {
+        m_stoppedSeen.wait();
+    }
 
 private:
+#ifdef Q_OS_UNIX
+    // Closing the channel removes what bears its name, which is the channel
+    // of the program that holds the folder now: that one is kept under
+    // another name meanwhile.
+    void closeKeepingTheName()
+    {
+        const QByteArray name = QFile::encodeName(m_server->fullServerName());
+        const QByteArray aside = name + ".kept";
+        struct stat st = {};
+        const bool another = ::lstat(name.constData(), &st) == 0 && st.st_ino != m_channelInode;
+        const bool kept = another && ::link(name.constData(), aside.constData()) == 0;
+        delete m_server;
+        m_server = nullptr;
+        if (kept)
+            ::rename(aside.constData(), name.constData());
+    }
+#endif
+
     void check()
     {
+        if (m_taken)
+            return;
         if (m_hold) {
-            const QString found = m_hold->keepUp();
+            bool heldByOther = false;
+            const QString found = m_hold->keepUp(&heldByOther);
             // Told once for as long as it stays the same.
             if (!found.isEmpty() && found != m_lockNews)
                 qlxlog::warning(found);
             m_lockNews = found;
+            m_heldByOtherChecks = heldByOther ? m_heldByOtherChecks + 1 : 0;
+            if (m_heldByOtherChecks >= kTakenChecks) {
+                m_taken = true;
+                qlxlog::error(
+                    QStringLiteral("another program holds the data folder now: this one writes nothing"));
+                m_owner->m_taken = true;
+                QMetaObject::invokeMethod(m_owner, "folderTaken", Qt::QueuedConnection);
+                return;
+            }
+            // The channel's name may be the other program's now: left alone.
+            if (heldByOther)
+                return;
         }
         if (m_server)
             checkChannel();
@@ -199,7 +250,7 @@ private:
                     return;
                 }
                 if (socket->readLine(kMaxLine + 1) == kRaise) {
-                    if (m_closing->load()) {
+                    if (m_closing->load() || g_closingBySignal.load()) {
                         socket->write(kClosing);
                     } else {
                         // A window still being built shows itself in front.
@@ -228,6 +279,8 @@ private:
     quint64 m_channelInode = 0; // the channel's socket file, as made
     bool m_channelLost = false;
     QString m_lockNews; // what the last look at the locks found
+    int m_heldByOtherChecks = 0;
+    bool m_taken = false; // another program holds the folder: nothing is looked after any more
 };
 
 QLXSingleInstance::Timing &QLXSingleInstance::timing()
@@ -239,6 +292,31 @@ QLXSingleInstance::Timing &QLXSingleInstance::timing()
 QLXSingleInstance::QLXSingleInstance(QString dataFolder, QObject *parent)
     : QObject(parent), m_folder(std::move(dataFolder))
 {
+    g_closingBySignal = false;
+}
+
+void QLXSingleInstance::setClosing(bool closing)
+{
+    m_closing = closing;
+    if (!closing)
+        g_closingBySignal = false;
+}
+
+bool QLXSingleInstance::folderIsStillOurs()
+{
+    if (m_taken)
+        return false;
+    if (!m_hold || m_hold->isInPlace())
+        return true;
+    bool heldByOther = false;
+    const QString found = m_hold->keepUp(&heldByOther);
+    qlxlog::warning(found);
+    return !heldByOther;
+}
+
+void QLXSingleInstance::setClosingBySignal()
+{
+    g_closingBySignal.store(true);
 }
 
 QLXSingleInstance::~QLXSingleInstance()
@@ -351,8 +429,22 @@ QCoro::Task<QLXSingleInstance::Outcome> QLXSingleInstance::take(std::function<vo
         QString why;
         m_hold = takeLocks(&state, &why);
         if (m_hold) {
-            serve();
-            co_return Outcome::serving;
+            // Locks made anew where something removed the folder and the one
+            // outside it together: a holder that still answers on its
+            // channel holds the folder, and they go back to it.
+            Answer holder = Answer::none;
+            if (QFileInfo::exists(channel))
+                holder = co_await raiseRunning(m_folder);
+            if (holder == Answer::none) {
+                serve();
+                co_return Outcome::serving;
+            }
+            qlxlog::warning(
+                QStringLiteral("%1: the locks were free but a holder answers: given back").arg(m_folder));
+            m_hold.reset();
+            if (holder == Answer::shown)
+                co_return Outcome::raised;
+            state = FolderLock::State::heldByOther;
         }
         if (!call) {
             call = std::make_unique<RaiseCall>(channel);

@@ -65,11 +65,17 @@ public:
     // anybody; false when another process holds it.
     bool claim();
     bool holdsFolder() const { return m_hold != nullptr; }
+    // False once another process holds a lock of the folder: one removed is
+    // made again first, where it can be.
+    bool folderIsStillOurs();
 
     // Whether a later start is told that this program is on its way out
     // (from the moment it starts to close); else it is told the window is
     // shown, and raiseRequested follows on this object's thread.
-    void setClosing(bool closing) { m_closing = closing; }
+    void setClosing(bool closing);
+    // The same from a signal handler, at once, however busy the program's
+    // own thread is: closing until setClosing(false).
+    static void setClosingBySignal();
 
     // Asks the holder of the folder to show its window.
     static QCoro::Task<Answer> raiseRunning(QString dataFolder, int timeoutMs = timing().replyMs);
@@ -82,8 +88,12 @@ public:
 
 Q_SIGNALS:
     void raiseRequested();
+    // Another process took the folder's locks, made anew after something
+    // removed them: this program is no longer the folder's writer.
+    void folderTaken();
 
 private:
+    friend class QLXRaiseListener;
     std::unique_ptr<FolderHold> takeLocks(FolderLock::State *state, QString *why);
     void serve();
 
@@ -92,5 +102,6 @@ private:
     std::unique_ptr<QThread> m_thread;
     QLXRaiseListener *m_listener = nullptr;
     std::atomic<bool> m_closing{false};
+    std::atomic<bool> m_taken{false};
     bool m_gaveUp = false;
 };

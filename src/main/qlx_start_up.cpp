@@ -10,6 +10,7 @@
 #include "platform/file_io.h"
 #include "platform/registry.h"
 #include "report/qlx_report_data.h"
+#include "utils/qlx_functions.h"
 #include "utils/qlx_languages.h"
 #include "utils/qlx_logger.h"
 
@@ -187,6 +188,8 @@ namespace {
 int g_signalPipe[2] = {-1, -1};
 void onTerminateSignal(int)
 {
+    // Said here: the program's own thread may be busy for a while yet.
+    QLXSingleInstance::setClosingBySignal();
     const char c = 1;
     [[maybe_unused]] auto n = ::write(g_signalPipe[0], &c, 1);
 }
@@ -327,6 +330,14 @@ int runProgram(const QLXStartHooks &hooks)
         window->raise();
         window->activateWindow();
     });
+    QLXStoreGuard::setWritesStopped(false);
+    QObject::connect(&instance, &QLXSingleInstance::folderTaken, &instance, [] {
+        qCInfo(lcStartUp, "another program holds the data folder now: nothing is saved here");
+        QLXStoreGuard::setWritesStopped(true);
+        QLXFunctions::showToast(QLXReportData::getTranslateStr(QStringLiteral(
+                                    "另一个程序副本现在占用数据文件夹，此处所做的更改不会保存")),
+                                30000);
+    });
     // Shown while the holder neither shows its window nor ends; this start
     // goes on trying the folder behind it, and the box goes when the holder does.
     std::unique_ptr<QMessageBox> box;
@@ -354,6 +365,7 @@ int runProgram(const QLXStartHooks &hooks)
         return 0;
     }
     g_instance = &instance;
+    QLXStoreGuard::setFolderCheck([&instance] { return instance.folderIsStillOurs(); });
 
     g_stops = 0;
     registerUiFonts();
@@ -364,6 +376,8 @@ int runProgram(const QLXStartHooks &hooks)
     delete app.window();
     g_stops = 0;
     g_instance = nullptr;
+    QLXStoreGuard::setFolderCheck(nullptr);
+    QLXStoreGuard::setWritesStopped(false);
     return rc;
 }
 

@@ -301,7 +301,7 @@ void setFolderSyncObserver(std::function<void(const QString &, bool)> observer)
     folderSyncObserver() = std::move(observer);
 }
 
-bool keepBadCopy(const QString &path, SaveError *error)
+bool keepBadCopy(const QString &path, SaveError *error, QString *copy)
 {
     if (isDanglingLink(path))
         return danglingLinkError(error, path);
@@ -310,7 +310,24 @@ bool keepBadCopy(const QString &path, SaveError *error)
     const auto bytes = readFile(path, &readError);
     if (!bytes)
         return fail(error, lastSystemError(), readError);
-    return saveToFile(path + QStringLiteral(".bad"), *bytes, error, SaveMode::durable);
+    for (int i = 0;; ++i) {
+        const QString name = path + QStringLiteral(".bad") + (i ? QStringLiteral(".%1").arg(i) : QString());
+        // A copy that holds this damage already is enough; any other is kept
+        // as it is. Whatever else has the name (a folder) makes the copy fail.
+        if (QFileInfo(name).isFile()) {
+            if (readFile(name) == bytes) {
+                if (copy)
+                    *copy = name;
+                return true;
+            }
+            continue;
+        }
+        if (!saveToFile(name, *bytes, error, SaveMode::durable))
+            return false;
+        if (copy)
+            *copy = name;
+        return true;
+    }
 }
 
 } // namespace FileIo

@@ -92,10 +92,13 @@ bool syncFolder(const QString &folder);
 // Told of every folder sync and whether the system took it (tests watch
 // what cannot be seen from outside); null for none.
 void setFolderSyncObserver(std::function<void(const QString &folder, bool synced)> observer);
-// Keeps a stored file that did not load cleanly as "<path>.bad" (replacing an
-// older one), before any save can replace it; the original stays in place.
+// Keeps a stored file that did not load cleanly as "<path>.bad", before any
+// save can replace it; the original stays in place. An older copy is never
+// replaced: the next name of "<path>.bad.1", "<path>.bad.2" ... that holds no
+// file is taken, and none where a copy already holds the same bytes. `copy`
+// gets the copy's path.
 // False with `error` when the original cannot be read or the copy not written.
-bool keepBadCopy(const QString &path, SaveError *error = nullptr);
+bool keepBadCopy(const QString &path, SaveError *error = nullptr, QString *copy = nullptr);
 } // namespace FileIo
 
 // Turns a name from a meter or a user into one path component: ordinary names

@@ -253,9 +253,18 @@ FolderHold::~FolderHold()
     m_own.reset();
 }
 
-QString FolderHold::keepUp()
+bool FolderHold::isInPlace() const
 {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return (!m_own || m_own->isInPlace()) && (!m_outer || m_outer->isInPlace());
+}
+
+QString FolderHold::keepUp(bool *heldByOther)
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
     QStringList told;
+    if (heldByOther)
+        *heldByOther = false;
     if (m_own && !m_own->isInPlace()) {
         QDir().mkpath(m_folder);
         FolderLock::State state;
@@ -264,6 +273,8 @@ QString FolderHold::keepUp()
             m_own = std::move(again);
             told << QStringLiteral("the data folder was removed or replaced: locked again");
         } else {
+            if (heldByOther && state == FolderLock::State::heldByOther)
+                *heldByOther = true;
             told << QStringLiteral("the data folder was removed or replaced and cannot be locked again (%1)")
                         .arg(state == FolderLock::State::heldByOther
                                  ? QStringLiteral("another process holds it")
@@ -277,6 +288,8 @@ QString FolderHold::keepUp()
             m_outer = std::move(again);
             told << QStringLiteral("%1 was removed: made again").arg(m_outerPath);
         } else {
+            if (heldByOther && state == FolderLock::State::heldByOther)
+                *heldByOther = true;
             told << QStringLiteral("%1 was removed and cannot be made again (%2)")
                         .arg(m_outerPath, state == FolderLock::State::heldByOther
                                               ? QStringLiteral("another process holds it")

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QtGlobal>
 #include <memory>
+#include <mutex>
 
 class FolderLock
 {
@@ -70,8 +71,11 @@ public:
 
     // Takes again a lock whose folder or file was removed or replaced, the
     // folder made again where it is gone; the old lock is kept until the new
-    // one is had. Says what it found, empty when both were in place.
-    QString keepUp();
+    // one is had. Says what it found, empty when both were in place;
+    // `heldByOther` tells whether another process holds one of them now.
+    QString keepUp(bool *heldByOther = nullptr);
+    // Whether every lock it has is still what its path names (any thread).
+    bool isInPlace() const;
     bool hasOwnLock() const { return m_own != nullptr; }
     bool hasOuterLock() const { return m_outer != nullptr; }
 
@@ -81,6 +85,7 @@ private:
     QString m_outerPath;
     std::unique_ptr<FolderLock> m_own;
     std::unique_ptr<FolderLock> m_outer;
+    mutable std::mutex m_mutex; // keepUp() runs on a thread of its own
 };
 
 // Whether the process at the other end of a connected local socket runs as

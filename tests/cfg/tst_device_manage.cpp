@@ -127,15 +127,23 @@ private Q_SLOTS:
         manage->load();
         QCOMPARE(manage->list.size(), meters);
         QCOMPARE(manage->list.at(0)->sn, QStringLiteral("A1"));
-        QCOMPARE(readTestFile(bad), kept ? file : QByteArray("an older original"));
-        QCOMPARE(toasts,
-                 kept ? QStringList{QStringLiteral("部分设备未能读取，原文件已保存为 devices.json.bad")}
-                      : QStringList());
+        // An older copy is never replaced: this one takes the next number.
+        const QString copy = bad + QStringLiteral(".1");
+        QCOMPARE(readTestFile(bad), QByteArray("an older original"));
+        QCOMPARE(QFileInfo::exists(copy), kept);
+        if (kept)
+            QCOMPARE(readTestFile(copy), file);
+        QCOMPARE(toasts, kept ? QStringList{QStringLiteral("以下数据未能读取，已重置；损坏的文件已另存：\n"
+                                                           "设备列表（部分设备）: ") +
+                                            QDir::toNativeSeparators(copy)}
+                              : QStringList());
         // Adding a meter saves only what was read; the original stays beside it.
         manage->addDevice(meter(QStringLiteral("n"), QStringLiteral("S"), QStringLiteral("1.2.3.4"), false));
         manage->syncToLocal();
         QVERIFY(!readTestFile(path).contains("\"B2\""));
-        QCOMPARE(readTestFile(bad), kept ? file : QByteArray("an older original"));
+        QCOMPARE(readTestFile(bad), QByteArray("an older original"));
+        if (kept)
+            QCOMPARE(readTestFile(copy), file);
         // A meter read with a key's default is written with it.
         if (meters == 2) {
             const ojson written = ojson::parse(readTestFile(path).toStdString())["list"][1];

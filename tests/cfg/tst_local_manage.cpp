@@ -603,8 +603,12 @@ void TstLocalManage::storedGroupsThatOverlapLeaveTheSecondOut()
     QCOMPARE(rootNames(*m), (QStringList{"Site A", "Site B"}));
     const QString rootFile = env->dataFile(QStringLiteral("local_manage.json"));
     QCOMPARE(readTestFile(rootFile + QStringLiteral(".bad")), list);
-    QCOMPARE(toasts.size(), 1);
-    QVERIFY2(toasts[0].contains(name), qPrintable(toasts[0]));
+    // What was left out, and where the file as it was is kept.
+    QCOMPARE(toasts.size(), 2);
+    QVERIFY2(toasts[1].contains(name), qPrintable(toasts[1]));
+    QVERIFY2(toasts[0].endsWith(QStringLiteral("本地文件分组: ") + QDir::toNativeSeparators(rootFile) +
+                                QStringLiteral(".bad")),
+             qPrintable(toasts[0]));
     QVERIFY2(
         std::any_of(warnings.begin(), warnings.end(), [&](const QString &l) { return l.contains(name); }),
         qPrintable(warnings.join(QLatin1Char('\n'))));

@@ -440,6 +440,30 @@ private Q_SLOTS:
                  QStringList());
     }
 
+    // The data folder and the lock outside it removed together: a start
+    // that finds both free asks the channel still there, gives them back to
+    // the holder that answers, and raises its window.
+    void aStartAfterBothLocksWereRemovedRaisesTheWindow()
+    {
+        Home home;
+        Start holder(home);
+        QTRY_VERIFY_WITH_TIMEOUT(holder.showsWindow(), kLongWaitMs);
+        const QStringList outer =
+            QDir(home.runtime()).entryList({QStringLiteral("Tarvik-*.lock")}, QDir::Files);
+        QCOMPARE(outer.size(), 1);
+        QVERIFY(QDir(home.dataDir()).removeRecursively());
+        QVERIFY(QFile::remove(QDir(home.runtime()).filePath(outer.first())));
+        {
+            Start later(home);
+            QTRY_VERIFY_WITH_TIMEOUT(later.ended() || later.told() || later.showsWindow(), kLongWaitMs);
+            QVERIFY2(later.raised(), later.output().constData());
+            QVERIFY(!later.showsWindow());
+        }
+        QTRY_COMPARE(holder.raisesAnswered(), 1);
+        QVERIFY(!holder.ended());
+        QVERIFY2(holder.stop(), holder.output().constData());
+    }
+
     // A holder that cannot answer (stopped), that lost its channel, or that
     // a start cannot reach (another runtime folder): the start never runs
     // beside it.

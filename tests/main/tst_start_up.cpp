@@ -20,7 +20,9 @@
 #include "support/small_fs.h"
 #include "support/started_task.h"
 #include "support/test_env.h"
+#include "utils/button/qlx_elevated_button.h"
 #include "utils/custom_toast/qlx_toast_util.h"
+#include "utils/kit_test_util.h"
 #include "utils/qlx_logger.h"
 #include "utils/widgets/qlx_modal_win_widget.h"
 #include "utils/widgets/qlx_text.h"
@@ -131,6 +133,32 @@ QLXAppWindow *shownWindow()
         if (auto *window = qobject_cast<QLXAppWindow *>(w); window && window->isVisible())
             return window;
     return nullptr;
+}
+
+// Hooks that gather the toasts from the window on, and run `then` once the
+// program is ready and its local files tree read.
+QLXStartHooks onceLoaded(QStringList *toasts, std::function<void()> then)
+{
+    QLXStartHooks hooks;
+    hooks.afterStep = [toasts, then](QLXStartStep s) {
+        if (s == QLXStartStep::window)
+            UiHooks::instance().toast = [toasts](const QString &text, int) { *toasts << text; };
+        if (s != QLXStartStep::ready)
+            return;
+        QTimer::singleShot(0, qApp, [toasts, then] {
+            QTRY_VERIFY_WITH_TIMEOUT(QLXConfig::to()->qlxLocalManage->isLoaded(), 20000);
+            then();
+        });
+    };
+    return hooks;
+}
+
+// Ends a program that may stay to ask.
+void stopFully()
+{
+    stopProgram();
+    if (shownWindow())
+        stopProgram();
 }
 
 // A number no process of this host has now, found without starting one.
@@ -928,6 +956,231 @@ private Q_SLOTS:
                  qPrintable(told));
     }
 
+    // The data folder removed while the program runs: every store that had
+    // a file is written back whole and the user is told once; a file in the
+    // folder's place is named, and the close's Retry writes them all once it
+    // is gone. A store that never had a file stays unwritten and untold.
+    void aRemovedDataFolderIsWrittenBackWholeAndTold_data()
+    {
+        QTest::addColumn<bool>("fileInPlace");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("every store") << false << true;
+        QTest::newRow("a file in the folder's place, then Retry") << true << true;
+        QTest::newRow("a fresh start") << false << false;
+    }
+    void aRemovedDataFolderIsWrittenBackWholeAndTold()
+    {
+        QFETCH(bool, fileInPlace);
+        QFETCH(bool, stored);
+        TestEnv env;
+        QLXUsrConfig::timing() = {60000, 60000, 60};
+        std::optional<StoredFiles> files;
+        if (stored)
+            files.emplace(env);
+        const QString folder = env.dataDir();
+        const QStringList names = {QStringLiteral("usrConfig.cfg"), QStringLiteral("devices.json"),
+                                   QStringLiteral("realCfg.json"), QStringLiteral("local_manage.json"),
+                                   QStringLiteral("nodes.json")};
+        const auto allBack = [&] {
+            return std::all_of(names.begin(), names.end(), [&](const QString &n) {
+                return QFileInfo(QDir(folder).filePath(n)).isFile();
+            });
+        };
+        QStringList toasts;
+        const QLXStartHooks hooks = onceLoaded(&toasts, [&] {
+            toasts.clear();
+            QVERIFY(QDir(folder).removeRecursively());
+            if (fileInPlace)
+                QVERIFY(writeTestFile(folder, "in the way"));
+            if (!stored) {
+                QTest::qWait(2500); // two checks and more
+                QVERIFY(!allBack());
+            } else if (!fileInPlace) {
+                QTRY_VERIFY_WITH_TIMEOUT(allBack(), 10000);
+                QTRY_COMPARE(toasts.size(), 1);
+                QTest::qWait(1500); // told once
+            } else {
+                QTRY_VERIFY_WITH_TIMEOUT(!toasts.isEmpty(), 10000);
+                QTest::qWait(1500);
+                QCOMPARE(toasts.size(), 1);
+                QLXAppWindow *window = shownWindow();
+                QVERIFY(!window->close());
+                QLXOverlay *overlay = QLXOverlay::of(window);
+                auto dialog = [&] {
+                    return qobject_cast<QLXModalWinWidget *>(
+                        overlay->panelContent(QLXToastUtil::confirmKey()));
+                };
+                QTRY_VERIFY(dialog());
+                QVERIFY(QFile::remove(folder));
+                clickOn(dialog()->findChild<QLXElevatedButton *>(QStringLiteral("confirmButton")));
+                QTRY_VERIFY(!window->isVisible());
+                return;
+            }
+            stopFully();
+        });
+        QCOMPARE(runProgram(hooks), 0);
+        if (!stored) {
+            QCOMPARE(toasts, QStringList());
+            return;
+        }
+        QVERIFY(allBack());
+        QVERIFY(readTestFile(QDir(folder).filePath(QStringLiteral("devices.json"))).contains("\"A1\""));
+        QVERIFY(readTestFile(QDir(folder).filePath(QStringLiteral("local_manage.json"))).contains("Site A"));
+        QVERIFY(readTestFile(QDir(folder).filePath(QStringLiteral("realCfg.json"))).contains("LCF"));
+        QVERIFY(files->unchanged());
+        QCOMPARE(toasts.size(), 1);
+        if (fileInPlace) {
+            QVERIFY2(toasts[0].contains(QDir::toNativeSeparators(folder)), qPrintable(toasts[0]));
+            QVERIFY2(toasts[0].contains(QStringLiteral("其位置上是一个文件")), qPrintable(toasts[0]));
+        } else {
+            QVERIFY2(toasts[0].startsWith(QStringLiteral("数据文件夹或其中的文件已被删除，已重新写入：")),
+                     qPrintable(toasts[0]));
+        }
+        for (const QString &name : names)
+            QVERIFY2(toasts[0].contains(name), qPrintable(name));
+    }
+
+    // A stop signal taken while the program's own thread is busy: a start
+    // asking then is told at once that the program is on its way out (it
+    // waits for it), not that its window is shown.
+    void aStopSignalIsToldToALaterStartAtOnce_data()
+    {
+        QTest::addColumn<bool>("signalled");
+        QTest::newRow("SIGTERM, the thread busy") << true;
+        QTest::newRow("no signal") << false;
+    }
+    void aStopSignalIsToldToALaterStartAtOnce()
+    {
+        QFETCH(bool, signalled);
+        TestEnv env;
+        QLXUsrConfig::timing() = {60000, 60000, 60};
+        const QString channel = QLXSingleInstance::channelName(env.dataDir());
+        QByteArray answer;
+        QLXStartHooks hooks;
+        hooks.afterStep = [&](QLXStartStep s) {
+            if (s != QLXStartStep::ready)
+                return;
+            if (signalled)
+                ::raise(SIGTERM);
+            // Nothing of the event loop runs until the answer is in.
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un addr = {};
+            addr.sun_family = AF_UNIX;
+            const QByteArray path = QFile::encodeName(channel);
+            std::memcpy(addr.sun_path, path.constData(), size_t(path.size()));
+            if (::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0 &&
+                ::write(fd, "raise\n", 6) == 6) {
+                char buf[64];
+                ssize_t n;
+                while ((n = ::read(fd, buf, sizeof buf)) > 0)
+                    answer.append(buf, n);
+            }
+            ::close(fd);
+            if (!signalled)
+                QTimer::singleShot(0, qApp, [] { stopProgram(); });
+        };
+        QCOMPARE(runProgram(hooks), 0);
+        QCOMPARE(answer, signalled ? QByteArray("closing\n") : QByteArray("shown\n"));
+    }
+
+    // The data folder and its lock outside removed together, and both taken
+    // by another program: this one writes nothing from then on, says so once,
+    // and its close asks nothing and writes nothing.
+    void aHolderWhoseFolderAnotherTookWritesNothing()
+    {
+        TestEnv env;
+        QLXUsrConfig::timing() = {60000, 60000, 60};
+        QLXSingleInstance::timing().channelCheckMs = 100;
+        const StoredFiles stored(env);
+        const QString folder = env.dataDir();
+        const QString outer = QLXSingleInstance::outerLockName(folder);
+        const QString channel = QLXSingleInstance::channelName(folder);
+        std::unique_ptr<FolderHold> other;
+        QLocalServer otherChannel;
+        QStringList toasts;
+        bool endedAtOnce = false;
+        const QLXStartHooks hooks = onceLoaded(&toasts, [&] {
+            QLXConfig *config = QLXConfig::to();
+            // Both removed and taken between two of the holder's checks.
+            QTRY_VERIFY_WITH_TIMEOUT(([&] {
+                                         QDir(folder).removeRecursively();
+                                         QFile::remove(outer);
+                                         QDir().mkpath(folder);
+                                         FolderLock::State state;
+                                         other = FolderHold::tryTake(folder, outer, &state);
+                                         return other != nullptr;
+                                     }()),
+                                     10000);
+            // The other program's channel, where the holder's was.
+            QLocalServer::removeServer(channel);
+            QVERIFY(otherChannel.listen(channel));
+            toasts.clear();
+            QTRY_COMPARE_WITH_TIMEOUT(toasts.size(), 1, 10000);
+            // Changes made here now: none is written, none asked about.
+            config->usrConfig->logLevel.set(1);
+            config->qlxRealGlobalSetup->slmCfg->slmHistoryCfg->add();
+            QTest::qWait(1500);
+            QLXAppWindow *window = shownWindow();
+            window->close();
+            endedAtOnce = !window->isVisible();
+            if (!endedAtOnce)
+                stopProgram();
+        });
+        QCOMPARE(runProgram(hooks), 0);
+        QVERIFY(endedAtOnce);
+        QCOMPARE(toasts,
+                 QStringList{QStringLiteral("另一个程序副本现在占用数据文件夹，此处所做的更改不会保存")});
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
+        // Its channel is left to it.
+        QLocalSocket call;
+        call.connectToServer(channel);
+        QVERIFY(call.waitForConnected(5000));
+    }
+
+    // Each damaged store is reset, named in one message with its copy, and
+    // no copy of an earlier damage is ever replaced.
+    void everyDamagedStoreIsToldOnceAndNoCopyIsReplaced()
+    {
+        TestEnv env;
+        QLXUsrConfig::timing() = {1000, 60000, 60};
+        const StoredFiles stored(env);
+        const QString settings = env.dataFile(QStringLiteral("usrConfig.cfg"));
+        const auto startOnce = [&] {
+            QStringList toasts;
+            runProgram(onceLoaded(&toasts, [] { stopFully(); }));
+            return toasts;
+        };
+        QStringList damaged;
+        for (const char *name : {"usrConfig.cfg", "devices.json", "realCfg.json", "local_manage.json"}) {
+            const QString path = env.dataFile(QString::fromLatin1(name));
+            QVERIFY(writeTestFile(path, stored.files.at(QString::fromLatin1(name)).left(9)));
+            damaged << path + QStringLiteral(".bad");
+        }
+        QStringList toasts = startOnce();
+        QCOMPARE(toasts.size(), 1);
+        for (const char *what : {"用户设置: ", "设备列表（全部设备）: ", "实时视图配置: ", "本地文件分组: "})
+            QVERIFY2(toasts[0].contains(QString::fromUtf8(what)), qPrintable(toasts[0]));
+        for (const QString &copy : damaged) {
+            QVERIFY2(toasts[0].contains(copy), qPrintable(copy));
+            QVERIFY(QFileInfo(copy).isFile());
+        }
+        const QByteArray first = stored.files.at(QStringLiteral("usrConfig.cfg")).left(9);
+        QCOMPARE(readTestFile(settings + QStringLiteral(".bad")), first);
+        // A second damage gets a copy of its own; the same damage again none.
+        QVERIFY(writeTestFile(settings, "{\"logLevel\""));
+        toasts = startOnce();
+        QCOMPARE(toasts.size(), 1);
+        QVERIFY2(toasts[0].contains(settings + QStringLiteral(".bad.1")), qPrintable(toasts[0]));
+        QCOMPARE(readTestFile(settings + QStringLiteral(".bad")), first);
+        QCOMPARE(readTestFile(settings + QStringLiteral(".bad.1")), QByteArray("{\"logLevel\""));
+        QVERIFY(writeTestFile(settings, "{\"logLevel\""));
+        toasts = startOnce();
+        QCOMPARE(toasts.size(), 1);
+        QVERIFY2(toasts[0].contains(settings + QStringLiteral(".bad.1")), qPrintable(toasts[0]));
+        QVERIFY(!QFileInfo::exists(settings + QStringLiteral(".bad.2")));
+        QCOMPARE(readTestFile(settings + QStringLiteral(".bad")), first);
+    }
+
     void foldersOfTheirOwnNeverMeet()
     {
         QTemporaryDir a, b;
@@ -987,7 +1240,9 @@ private Q_SLOTS:
         };
         QCOMPARE(runProgram(hooks), 0);
         QCOMPARE(told, QStringList{folderHeld ? QStringLiteral("程序已在运行") : QStringLiteral("started")});
-        QCOMPARE(foreign.calls() > 0, folderHeld); // asked, not told anything
+        // Reached (free locks may sit beside a holder whose own were removed),
+        // never told anything nor believed.
+        QVERIFY(foreign.calls() > 0);
         // The channel is the holder's own once it serves.
         QCOMPARE(reachable, !folderHeld);
 #endif

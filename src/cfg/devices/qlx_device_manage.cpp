@@ -56,32 +56,35 @@ QCoro::Task<void> QLXDeviceManage::load()
     const QString path = getDeviceFileName();
     if (FileIo::isMissing(path))
         co_return;
+    m_store.noteRead(path);
     QString err;
     const auto bytes = FileIo::readFile(path, &err);
     const ojson root = bytes ? qlxjson::parseStored(*bytes) : ojson();
     if (!root.is_object() || !root.contains("list") || !root["list"].is_array()) {
-        keepUnreadFile(path, err.isEmpty() ? QStringLiteral("not a meter list") : err);
+        keepUnreadFile(path, err.isEmpty() ? QStringLiteral("not a meter list") : err, true);
         co_return;
     }
     int skipped = 0;
+    int entries = 0;
     for (const ojson &entry : root["list"]) {
         if (entry.is_null())
             continue;
+        ++entries;
         skipped += !tryCatch([&] { addDevice(std::shared_ptr<QLXDevice>(QLXDevice::loadJson(entry))); });
     }
     if (skipped)
-        keepUnreadFile(path, QStringLiteral("%1 meter entries skipped").arg(skipped));
+        keepUnreadFile(path, QStringLiteral("%1 meter entries skipped").arg(skipped), skipped == entries);
     onChanged();
     loaded.notify();
 }
 
-void QLXDeviceManage::keepUnreadFile(const QString &path, const QString &why)
+void QLXDeviceManage::keepUnreadFile(const QString &path, const QString &why, bool wholeList)
 {
     // The next save writes only the meters in memory: what could not be read
     // is kept beside it, and the user is told (also when no copy could be made).
     qlxlog::warning(QStringLiteral("devices.json: %1").arg(why));
-    if (m_store.keepBadCopy(path))
-        QLXFunctions::showToast(QStringLiteral("部分设备未能读取，原文件已保存为 devices.json.bad"), 5000);
+    m_store.keepBadCopy(path, wholeList ? QStringLiteral("设备列表（全部设备）")
+                                        : QStringLiteral("设备列表（部分设备）"));
 }
 
 ojson QLXDeviceManage::toJson() const

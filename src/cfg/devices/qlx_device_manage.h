@@ -71,7 +71,7 @@ public:
 private:
     bool writeNow(QLXSaveKind kind);
     void watchSns();
-    void keepUnreadFile(const QString &path, const QString &why);
+    void keepUnreadFile(const QString &path, const QString &why, bool wholeList = false);
     QLXStoreGuard m_store;
     bool m_rerun = false;
     int m_writeCount = 0;

@@ -189,7 +189,9 @@ QString dumpCompact(const ojson &j)
 void keepBadFile(QLXStoreGuard &store, const QString &path)
 {
     if (!FileIo::isMissing(path))
-        store.keepBadCopy(path);
+        store.keepBadCopy(path, QFileInfo(path).fileName() == QStringLiteral("nodes.json")
+                                    ? QStringLiteral("本地记录的图表设置")
+                                    : QStringLiteral("本地文件分组"));
 }
 
 // A path as the file system tells paths apart: letter case folded where it
@@ -987,6 +989,8 @@ QCoro::Task<void> QLXLocalManage::load()
     m_loadStarted = true;
     const QString rootFile = co_await getRootFileName();
     const QString cfgFile = co_await getCfgFileName();
+    m_store.noteRead(rootFile);
+    m_store.noteRead(cfgFile);
     loadRoot(rootFile);
     loadNodesConfig(cfgFile);
     m_treeRead = true;

@@ -130,6 +130,10 @@ public:
     QString getConfig() const;
 
 private:
+    friend class QLXLocalEdit;
+    // Writes the stored tree at once for a change on disk; false with the
+    // reason when it cannot be written (told by the change, not here).
+    bool saveForEdit(QString *why);
     void loadRoot(const QString &path);
     // The root group whose name or folder a stored group would share.
     LocalNodePtr overlappingRoot(const QString &name, const QString &folder) const;

@@ -19,6 +19,7 @@
 
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <set>
 #ifdef Q_OS_UNIX
@@ -109,6 +110,8 @@ private Q_SLOTS:
     void groupOnAMissingFolderWaitsForIt();
     void storedGroupsThatOverlapLeaveTheSecondOut_data();
     void storedGroupsThatOverlapLeaveTheSecondOut();
+    void manyStoredGroupsLeaveOutOnlyTheOverlapping();
+    void loadOfManyGroupsLetsTheWindowAnswerAndEndsAtTheQuit();
     void pathCheckFollowsTheFileSystemsLetterCase_data();
     void pathCheckFollowsTheFileSystemsLetterCase();
     void fileNameThatIsNotUtf8IsToldOnce();
@@ -642,6 +645,71 @@ void TstLocalManage::storedGroupsThatOverlapLeaveTheSecondOut()
     m->syncToLocal();
     QCOMPARE(storedRootNames(), (QStringList{"Site A", "Site B"}));
     QCOMPARE(readTestFile(rootFile + QStringLiteral(".bad")), list);
+}
+
+// Among many groups, each found against all before it, also those that come
+// earlier or later in the order of their folders' names.
+void TstLocalManage::manyStoredGroupsLeaveOutOnlyTheOverlapping()
+{
+    QStringList names, holdings, expected;
+    for (int i = 0; i < 200; ++i) {
+        const QString name = QStringLiteral("G%1").arg(i);
+        QDir().mkpath(QDir(store).filePath(name));
+        names << name;
+        holdings << store;
+        expected << name;
+    }
+    const QString docs = env->docsDir();
+    const QString links = QDir(docs).filePath(QStringLiteral("links"));
+    QVERIFY(QDir().mkpath(links));
+    QVERIFY(QFile::link(QDir(store).filePath(QStringLiteral("G7")), QDir(links).filePath(QStringLiteral("L"))));
+    QVERIFY(QDir().mkpath(QDir(store).filePath(QStringLiteral("G150/inner"))));
+    QVERIFY(QDir().mkpath(QDir(store).filePath(QStringLiteral("G1x"))));
+    const struct
+    {
+        const char *name;
+        QString holding;
+        bool kept;
+    } extra[] = {
+        {"inner", QDir(store).filePath(QStringLiteral("G150")), false}, // inside a group
+        {"G1x", store, true},                                            // beside 'G1', 'G10', 'G100'
+        {"L", links, false},                                             // a link to a group's folder
+        {"g42", store, false},                                           // a name in other letter case
+        {"store", docs, false},                                          // holding every group
+    };
+    for (const auto &e : extra) {
+        names << QString::fromLatin1(e.name);
+        holdings << e.holding;
+        if (e.kept)
+            expected << QString::fromLatin1(e.name);
+    }
+    writeRoots(names, holdings);
+    auto m = loaded();
+    QCOMPARE(rootNames(*m), expected);
+}
+
+void TstLocalManage::loadOfManyGroupsLetsTheWindowAnswerAndEndsAtTheQuit()
+{
+    // A slice at a time of as few groups as there may be.
+    const qint64 sliceMs = QLXLocalManage::loadSliceMs();
+    QLXLocalManage::loadSliceMs() = 0;
+    const auto restore = qScopeGuard([sliceMs] { QLXLocalManage::loadSliceMs() = sliceMs; });
+    QStringList names;
+    for (int i = 0; i < 300; ++i) {
+        names << QStringLiteral("G%1").arg(i);
+        QVERIFY(QDir().mkpath(QDir(store).filePath(names.last())));
+    }
+    const QByteArray stored = writeRoots(names);
+    auto m = std::make_unique<QLXLocalManage>();
+    bool answered = false;
+    QTimer::singleShot(0, [&] { answered = m && !m->isLoaded(); });
+    m->load();
+    QTRY_VERIFY(answered);
+    // Closed during the load: it ends there, and what was not read is never written.
+    m->syncToLocal();
+    m.reset();
+    QCOMPARE(readTestFile(env->dataFile(QStringLiteral("local_manage.json"))), stored);
+    QCOMPARE(loaded()->localNodes.size(), 300);
 }
 
 void TstLocalManage::pathCheckFollowsTheFileSystemsLetterCase_data()

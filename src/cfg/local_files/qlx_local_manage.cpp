@@ -13,6 +13,7 @@
 #include "utils/qlx_logger.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
@@ -112,6 +114,9 @@ QString folderKey(const QString &path)
 using namespace qlxlocalfs;
 
 namespace {
+// A short list of root groups loads in one go, also on a slow machine.
+constexpr int kLoadSliceGroups = 64;
+
 LocalNodePtr findChildNode(const LocalNodePtr &node, const QString &groupPath)
 {
     for (const auto &c : node->children) {
@@ -236,6 +241,40 @@ QStringList undecodableNames(const QString &folder)
     return out;
 }
 
+// The root groups' folders met by the load, each resolved once: whether a
+// stored group shares, holds or lies inside another's folder is then a few
+// lookups, however many groups there are.
+class RootFolders
+{
+public:
+    // The root a group of this name and folder key would overlap, or null.
+    LocalNode *overlap(const QString &name, const QString &key) const
+    {
+        if (const auto it = m_names.constFind(name.toLower()); it != m_names.constEnd())
+            return *it;
+        // The folder itself, or one that holds it.
+        for (qsizetype at = key.indexOf(QLatin1Char('/'), 1);; at = key.indexOf(QLatin1Char('/'), at + 1)) {
+            if (const auto it = m_folders.find(at < 0 ? key : key.left(at)); it != m_folders.end())
+                return it->second;
+            if (at < 0)
+                break;
+        }
+        // One inside it: those sort right after it.
+        const QString below = key + QLatin1Char('/');
+        const auto it = m_folders.lower_bound(below);
+        return it != m_folders.end() && it->first.startsWith(below) ? it->second : nullptr;
+    }
+    void add(const QString &name, const QString &key, LocalNode *root)
+    {
+        m_names.insert(name.toLower(), root);
+        m_folders.emplace(key, root);
+    }
+
+private:
+    QHash<QString, LocalNode *> m_names;
+    std::map<QString, LocalNode *> m_folders;
+};
+
 // A few names of a list for a message, the rest counted.
 QString someOf(const QStringList &names)
 {
@@ -250,7 +289,35 @@ QString someOf(const QStringList &names)
 
 QLXLocalManage::QLXLocalManage() : m_store(QStringLiteral("local files")) {}
 
-QLXLocalManage::~QLXLocalManage() = default;
+QLXLocalManage::~QLXLocalManage()
+{
+    m_quitting = true;
+    if (auto load = std::exchange(m_loadTurn, {}))
+        load.resume(); // it sees the quit and ends
+}
+
+// Resumes the load on a later turn of the event loop, or at once in the
+// destructor when the program ends first.
+struct QLXLocalManage::NextTurn
+{
+    QLXLocalManage *manage;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> load) const
+    {
+        manage->m_loadTurn = load;
+        QTimer::singleShot(0, manage->treeChanged.notifier(), [m = manage] {
+            if (auto waiting = std::exchange(m->m_loadTurn, {}))
+                waiting.resume();
+        });
+    }
+    void await_resume() const noexcept {}
+};
+
+qint64 &QLXLocalManage::loadSliceMs()
+{
+    static qint64 ms = 20;
+    return ms;
+}
 
 QString QLXLocalManage::separator()
 {
@@ -499,7 +566,9 @@ QCoro::Task<void> QLXLocalManage::load()
     m_loadStarted = true;
     const QString rootFile = co_await getRootFileName();
     const QString cfgFile = co_await getCfgFileName();
-    loadRoot(rootFile);
+    co_await loadRoot(rootFile);
+    if (m_quitting)
+        co_return;
     loadNodesConfig(cfgFile);
     m_treeRead = true;
     m_store.setLoaded();
@@ -767,10 +836,10 @@ void QLXLocalManage::retryFailedSave()
         writeToFile(rootFilePath(), cfgFilePath(), QLXSaveKind::periodic);
 }
 
-void QLXLocalManage::loadRoot(const QString &path)
+QCoro::Task<void> QLXLocalManage::loadRoot(QString path)
 {
     if (FileIo::isMissing(path))
-        return;
+        co_return;
     QString err;
     const auto bytes = FileIo::readFile(path, &err);
     const ojson j = bytes ? qlxjson::parseStored(*bytes) : ojson();
@@ -778,9 +847,20 @@ void QLXLocalManage::loadRoot(const QString &path)
         qlxlog::error(QStringLiteral("local files: %1 unreadable %2").arg(path, err));
         m_keepBadRootFile = true;
         keepBadFile(m_store, path);
-        return;
+        co_return;
     }
+    RootFolders known;
+    QElapsedTimer slice;
+    slice.start();
+    int inSlice = 0;
     for (const ojson &element : j["list"]) {
+        if (++inSlice > kLoadSliceGroups && slice.hasExpired(loadSliceMs())) {
+            co_await NextTurn{this};
+            if (m_quitting)
+                co_return;
+            slice.restart();
+            inSlice = 0;
+        }
         if (element.is_null())
             continue;
         tryCatch([&] {
@@ -805,17 +885,19 @@ void QLXLocalManage::loadRoot(const QString &path)
             const QString folder = holding + separator() + name;
             // Made by earlier versions: imports would go to the first of the
             // two, and a delete of either could take the other's records.
-            if (const LocalNodePtr first = overlappingRoot(name, folder)) {
+            const QString key = folderKey(folder);
+            if (LocalNode *first = known.overlap(name, key)) {
                 m_keepBadRootFile = true;
                 m_leftOut << QStringLiteral("%1 (%2)").arg(name, folder);
                 qlxlog::warning(
                     QStringLiteral("local files: group %1 (%2) left out: it overlaps group %3 (%4)")
-                        .arg(name, folder, first->name, getLocalPath(first.get())));
+                        .arg(name, folder, first->name, getLocalPath(first)));
                 return;
             }
             auto node = std::make_shared<LocalNode>(name, QLXLocalNodeType::folder);
             node->rootLocalPath = holding;
             localNodes.append(node);
+            known.add(name, key, node.get());
             if (!isDir(folder)) {
                 // An unplugged drive or share: the group waits for it.
                 node->unavailable = true;

@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <coroutine>
 #include <functional>
 #include <memory>
 #include <string>
@@ -76,6 +77,10 @@ public:
     bool reparse(LocalNode *node);
     int writeCount() const { return m_writeCount; }
 
+    // The longest the load of the root groups holds the window's thread at
+    // a time, in ms (tests shorten it).
+    static qint64 &loadSliceMs();
+
     static QCoro::Task<QString> getRootFileName();
     static QCoro::Task<QString> getCfgFileName();
 
@@ -134,7 +139,10 @@ private:
     // Writes the stored tree at once for a change on disk; false with the
     // reason when it cannot be written (told by the change, not here).
     bool saveForEdit(QString *why);
-    void loadRoot(const QString &path);
+    // Reads the stored root groups and scans their folders, giving the
+    // window's thread back between slices of many groups.
+    QCoro::Task<void> loadRoot(QString path);
+    struct NextTurn;
     // The root group whose name or folder a stored group would share.
     LocalNodePtr overlappingRoot(const QString &name, const QString &folder) const;
     // Entries of the folder that Qt cannot name, for one message.
@@ -183,6 +191,8 @@ private:
 
     QLXStoreGuard m_store;
     bool m_loadStarted = false;
+    std::coroutine_handle<> m_loadTurn; // the load, waiting for its next slice
+    bool m_quitting = false;            // gone before the load ended: it stops
     bool m_rowsRefreshQueued = false;
     bool m_loaded = false;
     bool m_treeRead = false; // both files were read: from now on every save writes

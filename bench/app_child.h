@@ -78,8 +78,11 @@ public:
     }
 
     // Runs `program` with `args` in this home; its "key=value" lines, and
-    // "spawn" for the time it was started.
-    QMap<QString, double> run(const QString &program, const QStringList &args, int timeoutMs = 120000) const
+    // "spawn" for the time it was started. With `termAfterMs`, a SIGTERM
+    // goes to it that long after its start ("term"), and "ended" is when it
+    // ended.
+    QMap<QString, double> run(const QString &program, const QStringList &args, int timeoutMs = 120000,
+                              int termAfterMs = -1) const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), root());
@@ -103,10 +106,15 @@ public:
         QMap<QString, double> out;
         out[QStringLiteral("spawn")] = nowMs();
         p.start(program, args);
-        if (!p.waitForFinished(timeoutMs)) {
+        if (termAfterMs >= 0 && !p.waitForFinished(termAfterMs)) {
+            out[QStringLiteral("term")] = nowMs();
+            p.terminate();
+        }
+        if (p.state() != QProcess::NotRunning && !p.waitForFinished(timeoutMs)) {
             p.kill();
             p.waitForFinished();
         }
+        out[QStringLiteral("ended")] = nowMs();
         for (const QByteArray &line : p.readAllStandardOutput().split('\n')) {
             const int eq = line.indexOf('=');
             if (eq > 0)

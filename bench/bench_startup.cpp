@@ -6,12 +6,15 @@
 // every record was in, and the UI thread's CPU time by then. Each start is
 // paired with one of a plain Qt window of the same size in the same binary,
 // the two alternated over 15 pairs; a median first frame over twice that
-// one's (the median of the pairs' ratios) fails the run.
+// one's (the median of the pairs' ratios) fails the run. Many local groups
+// are timed against none: the tree shown, the stalls, and a close during the
+// start.
 
 #include "app_child.h"
 #include "cfg/local_files/qlx_local_manage.h"
 #include "cfg/qlx_config.h"
 #include "main/qlx_start_up.h"
+#include "pages/local/qlx_local_file_page.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -54,14 +57,21 @@ private:
             m_loadedAt = now;
             m_cpu = appchild::threadCpuMs();
         }
-        // A little longer, for what the last record brings with it.
-        if (m_loadedAt && now - m_loadedAt > 300) {
+        // A little longer, for what the last record brings with it, and
+        // until every row of the local files has its widget.
+        if (m_loadedAt && now - m_loadedAt > 300 && everyRowShown()) {
             m_tick.stop();
             appchild::report("records_in", m_loadedAt);
             appchild::report("max_stall", m_maxGap);
             appchild::report("ui_cpu", m_cpu);
             m_window->close();
         }
+    }
+
+    bool everyRowShown() const
+    {
+        const auto *page = m_window->findChild<QLXLocalFilePage *>();
+        return !page || page->tiles().size() == page->treeController()->rows().size();
     }
 
     QWidget *m_window;
@@ -178,7 +188,68 @@ void BM_StartupAnswer(benchmark::State &state)
         state.SkipWithError("the first frame comes more than twice as late as a plain Qt window's");
     }
 }
+// Root groups side by side, each an empty folder: what the start costs per group.
+appchild::Home &homeWithGroups(int groups)
+{
+    static std::map<int, std::unique_ptr<appchild::Home>> homes;
+    auto &home = homes[groups];
+    if (!home) {
+        home = std::make_unique<appchild::Home>();
+        QStringList names;
+        for (int i = 0; i < groups; ++i)
+            names << QStringLiteral("Group %1").arg(i);
+        home->writeRoots(names);
+    }
+    return *home;
+}
+
+// Many local groups against none, alternated: when the tree is shown, the
+// longest the window's thread was away meanwhile, and how long a SIGTERM
+// 1 s after the start takes to end the program. The aims: the tree within
+// 1 s of the start without groups, no stall over 100 ms, the close within 1 s.
+void BM_StartupManyGroups(benchmark::State &state)
+{
+    const int groups = int(state.range(0));
+    const appchild::Home &none = homeWithGroups(0);
+    const appchild::Home &many = homeWithGroups(groups);
+    double shown = 0, shownNone = 0, stall = 0, stallNone = 0, close = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        const auto base = none.run(appchild::self(), {QStringLiteral("--child")});
+        const auto f = many.run(appchild::self(), {QStringLiteral("--child")});
+        const auto quit = many.run(appchild::self(), {QStringLiteral("--child")}, 120000, 1000);
+        if (!base.contains(QStringLiteral("records_in")) || !f.contains(QStringLiteral("records_in"))) {
+            state.SkipWithError("the child did not report");
+            return;
+        }
+        const double spawn = f[QStringLiteral("spawn")];
+        state.SetIterationTime((f[QStringLiteral("records_in")] - spawn) / 1e3);
+        shown += f[QStringLiteral("records_in")] - spawn;
+        shownNone += base[QStringLiteral("records_in")] - base[QStringLiteral("spawn")];
+        stall = std::max(stall, f[QStringLiteral("max_stall")]);
+        stallNone = std::max(stallNone, base[QStringLiteral("max_stall")]);
+        close = std::max(close, quit.contains(QStringLiteral("term"))
+                                    ? quit[QStringLiteral("ended")] - quit[QStringLiteral("term")]
+                                    : 0.0);
+        ++runs;
+    }
+    state.counters["tree_shown_ms"] = shown / runs;
+    state.counters["no_group_tree_shown_ms"] = shownNone / runs;
+    state.counters["later_than_no_groups_ms"] = (shown - shownNone) / runs;
+    state.counters["max_ui_stall_ms"] = stall;
+    state.counters["no_group_max_ui_stall_ms"] = stallNone;
+    state.counters["close_after_1s_ms"] = close;
+    const bool met = (shown - shownNone) / runs <= 1000 && stall <= 100 && close <= 1000;
+    state.counters["targets_met"] = met ? 1 : 0;
+}
 } // namespace
+
+BENCHMARK(BM_StartupManyGroups)
+    ->ArgName("groups")
+    ->Arg(5000)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_StartupAnswer)
     ->ArgName("records")

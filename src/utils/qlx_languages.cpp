@@ -26,6 +26,7 @@ const Entry kEntries[] = {
     {"修改失败", "修改失败", "Modification failed."},
     {"删除成功", "删除成功", "Deletion successful."},
     {"删除失败", "删除失败", "Deletion failed."},
+    {"移动失败", "移动失败", "Move failed."},
     {"新建成功", "新建成功", "Creation successful."},
     {"新建失败", "新建失败", "Creation failed."},
     {"数据查看", "数据查看", "Data"},

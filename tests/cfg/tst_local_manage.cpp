@@ -1,6 +1,7 @@
 // The local files tree: search, lookups, changes on disk, load and save.
 #include "cfg/local_files/qlx_local_manage.h"
 #include "cfg/qlx_config.h"
+#include "platform/app_paths.h"
 #include "data/cfg/qlx_slm_history_cfg.h"
 #include "data/qlx_data.h"
 #include "data/qlx_history_data.h"
@@ -12,11 +13,13 @@
 
 #include "utils/qlx_logger.h"
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QScopeGuard>
 
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <set>
 #ifdef Q_OS_UNIX
@@ -63,7 +66,22 @@ QStringList childNames(const LocalNodePtr &n)
         out << c->name;
     return out;
 }
+enum class Edit { renameRoot, renameSubGroup, moveFile, deleteRoot, deleteFile };
+
+// Every group folder and record file below `folder`, as relative paths.
+std::set<QString> onDisk(const QString &folder)
+{
+    std::set<QString> out;
+    QDirIterator it(folder, QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (it.fileInfo().isDir() || path.endsWith(QStringLiteral(".tsv")))
+            out.insert(QDir(folder).relativeFilePath(path));
+    }
+    return out;
+}
 } // namespace
+Q_DECLARE_METATYPE(Edit)
 
 class TstLocalManage : public QObject
 {
@@ -92,6 +110,8 @@ private Q_SLOTS:
     void groupOnAMissingFolderWaitsForIt();
     void storedGroupsThatOverlapLeaveTheSecondOut_data();
     void storedGroupsThatOverlapLeaveTheSecondOut();
+    void manyStoredGroupsLeaveOutOnlyTheOverlapping();
+    void loadOfManyGroupsLetsTheWindowAnswerAndEndsAtTheQuit();
     void pathCheckFollowsTheFileSystemsLetterCase_data();
     void pathCheckFollowsTheFileSystemsLetterCase();
     void fileNameThatIsNotUtf8IsToldOnce();
@@ -116,6 +136,8 @@ private Q_SLOTS:
     void renameOntoAnotherGroupIsRefused();
     void deleteNeverFollowsALink_data();
     void deleteNeverFollowsALink();
+    void changeOnDiskAndStoredTreeAgreeAfterACrash_data();
+    void changeOnDiskAndStoredTreeAgreeAfterACrash();
 
 private:
     QString record(const QStringList &parts, quint32 seed = 1)
@@ -198,6 +220,18 @@ private:
         auto up = master ? master->parentNode() : nullptr;
         return up ? m.getVisibleFileNode(QLXLocalManage::getNodeGroup(up.get()), master->name)
                   : shown(m, groupPath);
+    }
+
+    static void forEachFile(QLXLocalManage &m, const std::function<void(const LocalNodePtr &)> &fn)
+    {
+        std::function<void(const std::vector<LocalNodePtr> &)> walk = [&](const std::vector<LocalNodePtr> &list) {
+            for (const auto &n : list) {
+                if (n->isFile())
+                    fn(n);
+                walk(n->children);
+            }
+        };
+        walk(m.localNodes.items());
     }
 
     std::unique_ptr<TestEnv> env;
@@ -615,6 +649,71 @@ void TstLocalManage::storedGroupsThatOverlapLeaveTheSecondOut()
     m->syncToLocal();
     QCOMPARE(storedRootNames(), (QStringList{"Site A", "Site B"}));
     QCOMPARE(readTestFile(rootFile + QStringLiteral(".bad")), list);
+}
+
+// Among many groups, each found against all before it, also those that come
+// earlier or later in the order of their folders' names.
+void TstLocalManage::manyStoredGroupsLeaveOutOnlyTheOverlapping()
+{
+    QStringList names, holdings, expected;
+    for (int i = 0; i < 200; ++i) {
+        const QString name = QStringLiteral("G%1").arg(i);
+        QDir().mkpath(QDir(store).filePath(name));
+        names << name;
+        holdings << store;
+        expected << name;
+    }
+    const QString docs = env->docsDir();
+    const QString links = QDir(docs).filePath(QStringLiteral("links"));
+    QVERIFY(QDir().mkpath(links));
+    QVERIFY(QFile::link(QDir(store).filePath(QStringLiteral("G7")), QDir(links).filePath(QStringLiteral("L"))));
+    QVERIFY(QDir().mkpath(QDir(store).filePath(QStringLiteral("G150/inner"))));
+    QVERIFY(QDir().mkpath(QDir(store).filePath(QStringLiteral("G1x"))));
+    const struct
+    {
+        const char *name;
+        QString holding;
+        bool kept;
+    } extra[] = {
+        {"inner", QDir(store).filePath(QStringLiteral("G150")), false}, // inside a group
+        {"G1x", store, true},                                            // beside 'G1', 'G10', 'G100'
+        {"L", links, false},                                             // a link to a group's folder
+        {"g42", store, false},                                           // a name in other letter case
+        {"store", docs, false},                                          // holding every group
+    };
+    for (const auto &e : extra) {
+        names << QString::fromLatin1(e.name);
+        holdings << e.holding;
+        if (e.kept)
+            expected << QString::fromLatin1(e.name);
+    }
+    writeRoots(names, holdings);
+    auto m = loaded();
+    QCOMPARE(rootNames(*m), expected);
+}
+
+void TstLocalManage::loadOfManyGroupsLetsTheWindowAnswerAndEndsAtTheQuit()
+{
+    // A slice at a time of as few groups as there may be.
+    const qint64 sliceMs = QLXLocalManage::loadSliceMs();
+    QLXLocalManage::loadSliceMs() = 0;
+    const auto restore = qScopeGuard([sliceMs] { QLXLocalManage::loadSliceMs() = sliceMs; });
+    QStringList names;
+    for (int i = 0; i < 300; ++i) {
+        names << QStringLiteral("G%1").arg(i);
+        QVERIFY(QDir().mkpath(QDir(store).filePath(names.last())));
+    }
+    const QByteArray stored = writeRoots(names);
+    auto m = std::make_unique<QLXLocalManage>();
+    bool answered = false;
+    QTimer::singleShot(0, [&] { answered = m && !m->isLoaded(); });
+    m->load();
+    QTRY_VERIFY(answered);
+    // Closed during the load: it ends there, and what was not read is never written.
+    m->syncToLocal();
+    m.reset();
+    QCOMPARE(readTestFile(env->dataFile(QStringLiteral("local_manage.json"))), stored);
+    QCOMPARE(loaded()->localNodes.size(), 300);
 }
 
 void TstLocalManage::pathCheckFollowsTheFileSystemsLetterCase_data()
@@ -1255,6 +1354,113 @@ void TstLocalManage::deleteNeverFollowsALink()
     for (const char *kept : {"Site B/Day 1/a.tsv", "Site B/Day 1/b.tsv", "Site B/c.tsv"})
         QVERIFY2(QFileInfo::exists(QDir(store).filePath(QString::fromUtf8(kept))), kept);
     QCOMPARE(childNames(m->getNode(join({"Site B", "Day 1"}))), (QStringList{"a", "b"}));
+}
+
+void TstLocalManage::changeOnDiskAndStoredTreeAgreeAfterACrash_data()
+{
+    QTest::addColumn<Edit>("edit");
+    QTest::addColumn<bool>("fullDisk");
+    QTest::addColumn<bool>("done");
+    QTest::addColumn<QString>("reason"); // begins the error text when not done
+    const QString notSaved = QStringLiteral("无法保存文件 ");
+    QTest::newRow("rename root") << Edit::renameRoot << false << true << QString();
+    QTest::newRow("rename root, full disk")
+        << Edit::renameRoot << true << false << notSaved + QStringLiteral("local_manage.json");
+    QTest::newRow("rename sub-group") << Edit::renameSubGroup << false << true << QString();
+    QTest::newRow("rename sub-group, full disk")
+        << Edit::renameSubGroup << true << false << notSaved + QStringLiteral("nodes.json");
+    QTest::newRow("move file") << Edit::moveFile << false << true << QString();
+    QTest::newRow("move file, full disk")
+        << Edit::moveFile << true << false << QStringLiteral("移动失败: ") + notSaved + QStringLiteral("nodes.json");
+    QTest::newRow("delete root") << Edit::deleteRoot << false << true << QString();
+    QTest::newRow("delete root, full disk")
+        << Edit::deleteRoot << true << false
+        << QStringLiteral("删除失败: ") + notSaved + QStringLiteral("local_manage.json");
+    // Nothing stored changes but a stale chart list: the space it frees is
+    // never refused.
+    QTest::newRow("delete file, full disk") << Edit::deleteFile << true << true << QString();
+}
+
+// The change is made, then the program is killed before any other save:
+// the next start shows every group folder and record file on disk, each
+// with its chart list, and nothing that is not on disk.
+void TstLocalManage::changeOnDiskAndStoredTreeAgreeAfterACrash()
+{
+    QFETCH(Edit, edit);
+    QFETCH(bool, fullDisk);
+    QFETCH(bool, done);
+    QFETCH(QString, reason);
+    SmallFileSystem fs(256 * 1024);
+    REQUIRE_SMALL_FS(fs);
+    AppPaths::setAppDataDir(fs.path());
+    record({"T", "a"}, 1);
+    record({"T", "D", "b"}, 2);
+    record({"U", "c"}, 3);
+    ojson list = ojson::array();
+    for (const char *name : {"T", "U"})
+        list.push_back({{"name", name}, {"rootLocalPath", qlxjson::toStd(store)}});
+    QVERIFY(writeTestFile(fs.filePath(QStringLiteral("local_manage.json")),
+                          QByteArray::fromStdString(ojson{{"list", list}}.dump())));
+    auto m = loaded();
+    std::map<QString, int> charts; // per record, as saved before the change
+    for (const QString &path : {join({"T", "a"}), join({"T", "D", "b"})}) {
+        const qsizetype cut = path.lastIndexOf(sep());
+        const LocalNodePtr file = shown(*m, path.left(cut), path.mid(cut + 1));
+        QVERIFY(file);
+        addChart(file->master());
+    }
+    forEachFile(*m, [&](const LocalNodePtr &n) { charts[n->name] = chartCount(n); });
+    QCOMPARE(charts.size(), size_t(3));
+    QCoro::waitFor(m->syncToLocal());
+    if (fullDisk)
+        QVERIFY(fs.fill());
+    const std::set<QString> before = onDisk(store);
+
+    Observable<QString> error;
+    bool result = false;
+    switch (edit) {
+    case Edit::renameRoot:
+        result = m->changeNode(shownGroup(*m, QStringLiteral("T")).get(), QStringLiteral("TR"), error);
+        break;
+    case Edit::renameSubGroup:
+        result = m->changeNode(shownGroup(*m, join({"T", "D"})).get(), QStringLiteral("DR"), error);
+        break;
+    case Edit::moveFile:
+        result = m->moveFileNode(shown(*m, QStringLiteral("T"), QStringLiteral("a")).get(),
+                                 shownGroup(*m, QStringLiteral("U")).get(), error);
+        break;
+    case Edit::deleteRoot:
+        result = m->deleteNode(shownGroup(*m, QStringLiteral("T")).get(), error);
+        break;
+    case Edit::deleteFile:
+        result = m->deleteNode(shown(*m, QStringLiteral("T"), QStringLiteral("a")).get(), error);
+        break;
+    }
+    QCOMPARE(result, done);
+    if (!done) {
+        QVERIFY2(error.value().startsWith(reason), qPrintable(error.value()));
+        QCOMPARE(onDisk(store), before);
+    }
+    const auto shownPaths = [this](QLXLocalManage &t) {
+        std::set<QString> out;
+        std::function<void(const std::vector<LocalNodePtr> &)> walk = [&](const std::vector<LocalNodePtr> &list) {
+            for (const auto &n : list) {
+                out.insert(QLXLocalManage::getLocalPath(n.get()).mid(store.size() + 1));
+                walk(n->children);
+            }
+        };
+        walk(t.localNodes.items());
+        return out;
+    };
+    // The tree in memory already says what the disk says.
+    QCOMPARE(shownPaths(*m), onDisk(store));
+
+    m.reset(); // killed: no save at the exit
+    auto again = loaded();
+    for (const auto &root : again->localNodes)
+        QVERIFY2(!root->unavailable, qPrintable(root->name));
+    QCOMPARE(shownPaths(*again), onDisk(store));
+    forEachFile(*again, [&](const LocalNodePtr &n) { QCOMPARE(chartCount(n), charts[n->name]); });
 }
 
 QTEST_MAIN(TstLocalManage)

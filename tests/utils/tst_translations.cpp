@@ -17,8 +17,8 @@ private Q_SLOTS:
         QCOMPARE(tables.size(), 2);
         const auto zh = tables.value(QStringLiteral("zh_CN"));
         const auto en = tables.value(QStringLiteral("en_US"));
-        QCOMPARE(zh.size(), 279);
-        QCOMPARE(en.size(), 280);
+        QCOMPARE(zh.size(), 280);
+        QCOMPARE(en.size(), 281);
         for (auto it = zh.cbegin(); it != zh.cend(); ++it)
             QVERIFY2(en.contains(it.key()), qPrintable(it.key()));
         int notSelf = 0;

@@ -1,5 +1,7 @@
 #include "cfg/local_files/qlx_local_manage.h"
 
+#include "cfg/local_files/qlx_local_edits.h"
+
 #include "cfg/qlx_local_file.h"
 #include "cfg/qlx_stored_json.h"
 #include "data/qlx_history_data.h"
@@ -11,6 +13,7 @@
 #include "utils/qlx_logger.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -19,21 +22,17 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace qlxlocalfs {
 const QString kTsv = QStringLiteral("tsv");
 
 fs::path fsPath(const QString &s)
 {
     return fs::path(s.toStdU16String());
-}
-
-QString fsMessage(const std::error_code &ec)
-{
-    return QString::fromLocal8Bit(ec.message().c_str());
 }
 
 bool isDir(const QString &path)
@@ -55,22 +54,6 @@ bool isSafeName(const QString &name)
            !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
 }
 
-// A name the user types for a new folder: also no reserved device name and
-// nothing the file system would read differently.
-bool isSafeUserName(const QString &name)
-{
-    return isSafeName(name) && safePathComponent(name) == name;
-}
-
-// Every name from the node up to its root is one safe component.
-bool isSafeChain(LocalNode *node)
-{
-    for (LocalNodePtr keep; node; keep = node->parentNode(), node = keep.get())
-        if (!isSafeName(node->name))
-            return false;
-    return true;
-}
-
 // Text lower-cased for the comparisons that ignore letter case.
 bool sameNoCase(const QString &a, const QString &b)
 {
@@ -82,6 +65,13 @@ bool sameNoCase(const QString &a, const QString &b)
 bool sameName(const QString &a, const QString &b)
 {
     return QLXLocalManage::fileNamesIgnoreCase() ? sameNoCase(a, b) : a == b;
+}
+
+// A path as the file system tells paths apart: letter case folded where it
+// does not count.
+QString caseKey(const QString &path)
+{
+    return QLXLocalManage::fileNamesIgnoreCase() ? path.toLower() : path;
 }
 
 // Two group paths name the same group. Root names are never twins (the
@@ -106,14 +96,26 @@ void forEachNode(const std::vector<LocalNodePtr> &list, const std::function<void
     }
 }
 
-// The direct child of exactly this name.
-LocalNodePtr childNamed(const LocalNode &group, const QString &name)
+// A folder as the file system names it, for telling whether two groups share
+// or nest folders: links resolved, letter case folded where it does not count.
+QString folderKey(const QString &path)
 {
-    for (const auto &c : group.children)
-        if (c->name == name)
-            return c;
-    return nullptr;
+    const QFileInfo info(path);
+    QString key = info.canonicalFilePath();
+    if (key.isEmpty()) { // not made yet: its parent as named, then its own name
+        const QString parent = QFileInfo(info.absolutePath()).canonicalFilePath();
+        key = parent.isEmpty() ? QDir::cleanPath(info.absoluteFilePath())
+                               : parent + QLatin1Char('/') + info.fileName();
+    }
+    return caseKey(key);
 }
+} // namespace qlxlocalfs
+
+using namespace qlxlocalfs;
+
+namespace {
+// A short list of root groups loads in one go, also on a slow machine.
+constexpr int kLoadSliceGroups = 64;
 
 LocalNodePtr findChildNode(const LocalNodePtr &node, const QString &groupPath)
 {
@@ -194,84 +196,9 @@ void keepBadFile(QLXStoreGuard &store, const QString &path)
                                     : QStringLiteral("本地文件分组"));
 }
 
-// A path as the file system tells paths apart: letter case folded where it
-// does not count.
-QString caseKey(const QString &path)
-{
-    return QLXLocalManage::fileNamesIgnoreCase() ? path.toLower() : path;
-}
-
-// A folder as the file system names it, for telling whether two groups share
-// or nest folders: links resolved, letter case folded where it does not count.
-QString folderKey(const QString &path)
-{
-    const QFileInfo info(path);
-    QString key = info.canonicalFilePath();
-    if (key.isEmpty()) { // not made yet: its parent as named, then its own name
-        const QString parent = QFileInfo(info.absolutePath()).canonicalFilePath();
-        key = parent.isEmpty() ? QDir::cleanPath(info.absoluteFilePath())
-                               : parent + QLatin1Char('/') + info.fileName();
-    }
-    return caseKey(key);
-}
-
 bool sameOrInside(const QString &key, const QString &folder)
 {
     return key == folder || key.startsWith(folder + QLatin1Char('/'));
-}
-
-// A link (or junction) where a group's folder should be: removed as a link,
-// never followed.
-bool isLink(const QString &path)
-{
-    const QFileInfo info(path);
-    return info.isSymbolicLink() || info.isJunction();
-}
-
-// Both paths reach the same folder (one name in other letter case, where
-// the file system ignores it).
-bool sameFolder(const QString &a, const QString &b)
-{
-    std::error_code ec;
-    return fs::equivalent(fsPath(a), fsPath(b), ec) && !ec;
-}
-
-// A rename lives in the folders it touched: synced, so that a power cut
-// cannot undo it behind the back of the stored tree, which is saved next.
-void syncFoldersOf(const QStringList &paths)
-{
-    QStringList folders;
-    for (const QString &p : paths) {
-        const QString folder = QFileInfo(p).absolutePath();
-        if (!folders.contains(folder))
-            folders << folder;
-    }
-    for (const QString &folder : folders)
-        FileIo::syncFolder(folder);
-}
-
-// A file system that ignores letter case may take a rename onto the same
-// name in other case for no change: the folder goes by a free name between.
-bool renameCaseOnly(const QString &from, const QString &to, std::error_code &ec)
-{
-    QString between;
-    for (int i = 0; between.isEmpty() || exists(between); ++i) {
-        if (i == 100) {
-            ec = std::make_error_code(std::errc::file_exists);
-            return false;
-        }
-        between = from + QStringLiteral(".renaming-%1").arg(i);
-    }
-    fs::rename(fsPath(from), fsPath(between), ec);
-    if (ec)
-        return false;
-    fs::rename(fsPath(between), fsPath(to), ec);
-    if (ec) {
-        std::error_code back;
-        fs::rename(fsPath(between), fsPath(from), back);
-        return false;
-    }
-    return true;
 }
 
 // A name with every byte that is no part of valid UTF-8 written as \xNN,
@@ -316,6 +243,40 @@ QStringList undecodableNames(const QString &folder)
     return out;
 }
 
+// The root groups' folders met by the load, each resolved once: whether a
+// stored group shares, holds or lies inside another's folder is then a few
+// lookups, however many groups there are.
+class RootFolders
+{
+public:
+    // The root a group of this name and folder key would overlap, or null.
+    LocalNode *overlap(const QString &name, const QString &key) const
+    {
+        if (const auto it = m_names.constFind(name.toLower()); it != m_names.constEnd())
+            return *it;
+        // The folder itself, or one that holds it.
+        for (qsizetype at = key.indexOf(QLatin1Char('/'), 1);; at = key.indexOf(QLatin1Char('/'), at + 1)) {
+            if (const auto it = m_folders.find(at < 0 ? key : key.left(at)); it != m_folders.end())
+                return it->second;
+            if (at < 0)
+                break;
+        }
+        // One inside it: those sort right after it.
+        const QString below = key + QLatin1Char('/');
+        const auto it = m_folders.lower_bound(below);
+        return it != m_folders.end() && it->first.startsWith(below) ? it->second : nullptr;
+    }
+    void add(const QString &name, const QString &key, LocalNode *root)
+    {
+        m_names.insert(name.toLower(), root);
+        m_folders.emplace(key, root);
+    }
+
+private:
+    QHash<QString, LocalNode *> m_names;
+    std::map<QString, LocalNode *> m_folders;
+};
+
 // A few names of a list for a message, the rest counted.
 QString someOf(const QStringList &names)
 {
@@ -325,10 +286,40 @@ QString someOf(const QStringList &names)
         text += QStringLiteral(" (+%1)").arg(names.size() - kShown);
     return text;
 }
+
 } // namespace
 
 QLXLocalManage::QLXLocalManage() : m_store(QStringLiteral("local files")) {}
-QLXLocalManage::~QLXLocalManage() = default;
+
+QLXLocalManage::~QLXLocalManage()
+{
+    m_quitting = true;
+    if (auto load = std::exchange(m_loadTurn, {}))
+        load.resume(); // it sees the quit and ends
+}
+
+// Resumes the load on a later turn of the event loop, or at once in the
+// destructor when the program ends first.
+struct QLXLocalManage::NextTurn
+{
+    QLXLocalManage *manage;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> load) const
+    {
+        manage->m_loadTurn = load;
+        QTimer::singleShot(0, manage->treeChanged.notifier(), [m = manage] {
+            if (auto waiting = std::exchange(m->m_loadTurn, {}))
+                waiting.resume();
+        });
+    }
+    void await_resume() const noexcept {}
+};
+
+qint64 &QLXLocalManage::loadSliceMs()
+{
+    static qint64 ms = 20;
+    return ms;
+}
 
 QString QLXLocalManage::separator()
 {
@@ -520,418 +511,6 @@ void QLXLocalManage::updateSearchNode()
     treeChanged.set(!treeChanged.value());
 }
 
-// ---- changes ----
-
-bool QLXLocalManage::addFolderNode(const QString &parentGroupPath, const LocalNodePtr &node,
-                                   Observable<QString> &error)
-{
-    if (!node)
-        return false;
-    const QString createFailed = QStringLiteral("创建分组路径失败, 请检查名称是否有效");
-    const QString groupPath =
-        parentGroupPath.isEmpty() ? node->name : parentGroupPath + separator() + node->name;
-    if (getNode(groupPath)) {
-        error.set(QLXReportData::getTranslateStr(QStringLiteral("分组已存在")) + QStringLiteral(" : ") +
-                  groupPath);
-        return false;
-    }
-    if (node->isFile() || !isSafeUserName(node->name)) {
-        error.set(createFailed);
-        return false;
-    }
-    node->children.clear();
-    std::error_code ec;
-    if (!parentGroupPath.isEmpty()) {
-        auto parent = getNode(parentGroupPath);
-        if (!parent) {
-            error.set(QStringLiteral("没有找到上一层分组"));
-            return false;
-        }
-        const QString folder = getRootNode(parent.get())->rootLocalPath + separator() +
-                               getNodeGroup(parent.get()) + separator() + node->name;
-        if (fs::exists(fsPath(folder), ec)) {
-            error.set(QStringLiteral("已存在相同分组名称"));
-            return false;
-        }
-        const QString parentFolder = getLocalPath(parent.get());
-        if (ec || !isSafeChain(parent.get()) || !isPathInside(parentFolder, folder) ||
-            !fs::create_directory(fsPath(folder), ec) || !isDir(folder)) {
-            error.set(createFailed);
-            return false;
-        }
-        node->rootLocalPath.clear();
-        parent->insertChild(int(parent->children.size()), node);
-        updateSearchNode();
-        return true;
-    }
-    const QString folder = node->rootLocalPath + separator() + node->name;
-    if (node->rootLocalPath.isEmpty() || QDir::isRelativePath(node->rootLocalPath) ||
-        !isDir(node->rootLocalPath) || !isPathInside(node->rootLocalPath, folder)) {
-        error.set(createFailed);
-        return false;
-    }
-    // Deleting either group would take the other's records with it.
-    if (overlapsGroup(folder)) {
-        error.set(QStringLiteral("其他分组已包含该路径"));
-        return false;
-    }
-    fs::create_directory(fsPath(folder), ec); // an existing folder is taken over
-    if (!isDir(folder)) {
-        error.set(createFailed);
-        return false;
-    }
-    node->parent.reset();
-    localNodes.append(node);
-    updateSearchNode();
-    return true;
-}
-
-bool QLXLocalManage::changeNode(LocalNode *node, const QString &newName, Observable<QString> &error)
-{
-    LocalNode *group = node ? node->master() : nullptr;
-    if (!group)
-        return false;
-    if (group->name == newName)
-        return true;
-    if (newName.isEmpty()) {
-        error.set(QStringLiteral("分组名称不能为空"));
-        return false;
-    }
-    if (!isSafeUserName(newName)) {
-        error.set(QStringLiteral("分组名称不能包含特殊字符"));
-        return false;
-    }
-    const QString oldFolder = getLocalPath(group);
-    if (group->isFile() || !isSafeChain(group) || !isDir(oldFolder)) {
-        error.set(QStringLiteral("系统找不到指定的文件"));
-        return false;
-    }
-    const QString newFolder = oldFolder.left(oldFolder.size() - group->name.size()) + newName;
-    const auto up = group->parentNode();
-    const QString newGroupPath = up ? getNodeGroup(up.get()) + separator() + newName : newName;
-    // Only the letter case changes, on a file system that ignores it: both
-    // names are this very folder.
-    const bool caseOnly = sameNoCase(group->name, newName) && sameFolder(oldFolder, newFolder);
-    if ((!caseOnly && exists(newFolder)) || sharesGroup(group, newGroupPath, newFolder)) {
-        error.set(QStringLiteral("分组名称已经存在"));
-        return false;
-    }
-    std::error_code ec;
-    if (caseOnly)
-        renameCaseOnly(oldFolder, newFolder, ec);
-    else
-        fs::rename(fsPath(oldFolder), fsPath(newFolder), ec);
-    if (ec) {
-        error.set(isDir(oldFolder) ? fsMessage(ec) : QStringLiteral("系统找不到指定的文件"));
-        return false;
-    }
-    syncFoldersOf({newFolder});
-    group->name = newName;
-    updateSearchNode();
-    return true;
-}
-
-bool QLXLocalManage::sharesGroup(const LocalNode *group, const QString &groupPath,
-                                 const QString &folder) const
-{
-    // Another group by that path would take this one's imports (groups are
-    // found by path), and one on that folder would share its records.
-    const QString key = folderKey(folder);
-    bool found = false;
-    forEachNode(localNodes.items(), [&](const LocalNodePtr &n) {
-        if (found || n.get() == group || n->isFile())
-            return;
-        found = sameGroupPath(getNodeGroup(n.get()), groupPath) || folderKey(getLocalPath(n.get())) == key;
-    });
-    return found;
-}
-
-bool QLXLocalManage::deleteNode(LocalNode *node, Observable<QString> &error)
-{
-    return deleteNodeIn(node, error, false);
-}
-
-bool QLXLocalManage::deleteNodeIn(LocalNode *node, Observable<QString> &error, bool withGroup)
-{
-    LocalNode *m = node ? node->master() : nullptr;
-    if (!m)
-        return false;
-    if (m->unavailable) {
-        // Its folder was not there at the load: what it holds is unknown to
-        // the tree and stays untouched, only the entry goes.
-        if (!isRoot(m))
-            return false;
-        localNodes.removeIf([m](const LocalNodePtr &r) { return r.get() == m; });
-        qlxlog::info(QStringLiteral("local files: removed unavailable group %1").arg(getLocalPath(m)));
-        updateSearchNode();
-        return true;
-    }
-    std::error_code ec;
-    if (m->isFile()) {
-        auto parent = m->parentNode();
-        const QString path = getLocalPath(m);
-        if (!parent || !isSafeChain(m))
-            return false;
-        if (fs::symlink_status(fsPath(path), ec).type() == fs::file_type::not_found) {
-            // Gone from the disk already: on its own only its row is left to
-            // go. In a group's delete it stops the delete: that folder is not
-            // the one the tree knows.
-            if (withGroup)
-                return false;
-            parent->removeChild(m);
-            qlxlog::info(QStringLiteral("local files: removed %1, gone from the disk already").arg(path));
-            updateSearchNode();
-            return true;
-        }
-        if (!fs::is_regular_file(fsPath(path), ec))
-            return false;
-        if (!fs::remove(fsPath(path), ec) || ec) {
-            error.set(ec ? fsMessage(ec) : QStringLiteral("系统找不到指定的文件"));
-            return false;
-        }
-        parent->removeChild(m);
-        qlxlog::info(QStringLiteral("local files: deleted %1").arg(path));
-        updateSearchNode();
-        return true;
-    }
-    const QString folder = getLocalPath(m);
-    const bool root = isRoot(m);
-    auto parent = m->parentNode();
-    if (!isDir(folder) || !isSafeChain(m) || (!root && !parent)) {
-        error.set(QStringLiteral("系统找不到指定的文件"));
-        return false;
-    }
-    // What a link points to belongs to someone else: only the link goes.
-    const bool link = isLink(folder);
-    const auto shown = link ? std::vector<LocalNodePtr>() : node->children; // what the current search shows
-    for (const auto &child : shown)
-        if (!deleteNodeIn(child.get(), error, true))
-            return false;
-    if (!isDir(folder))
-        return false;
-    if (link)
-        fs::remove(fsPath(folder), ec);
-    else
-        fs::remove_all(fsPath(folder), ec); // never follows the links inside
-    if (ec) {
-        qlxlog::error(QStringLiteral("local files: delete %1: %2").arg(folder, fsMessage(ec)));
-        return false;
-    }
-    if (root)
-        localNodes.removeIf([m](const LocalNodePtr &r) { return r.get() == m; });
-    else
-        parent->removeChild(m);
-    qlxlog::info(QStringLiteral("local files: deleted group %1").arg(folder));
-    updateSearchNode();
-    return true;
-}
-
-QString QLXLocalManage::importFolder(const QString &groupPath) const
-{
-    auto group = getNode(groupPath);
-    const QString folder =
-        group ? getRootNode(group.get())->rootLocalPath + separator() + getNodeGroup(group.get()) : QString();
-    return group && isSafeChain(group.get()) && isDir(folder) ? folder : QString();
-}
-
-QCoro::Task<QLXLocalManage::Import> QLXLocalManage::addFileNodes(QString groupPath, QStringList filePaths)
-{
-    Import result;
-    if (importFolder(groupPath).isEmpty()) {
-        QLXFunctions::showToast(QStringLiteral("上级分组不存在"));
-        co_return result;
-    }
-    result.groupFound = true;
-    // Every file is read at once; each is then checked against the tree as it is by then.
-    std::vector<QCoro::Task<std::shared_ptr<QLXHistoryData>>> parses;
-    parses.reserve(size_t(filePaths.size()));
-    for (const QString &path : filePaths) {
-        const QString name = QFileInfo(path).completeBaseName();
-        const LocalNodePtr same = childNamed(*getNode(groupPath), name);
-        const bool wanted = isSafeName(name) && (!same || !same->unreadable.isEmpty());
-        parses.push_back(loader().parsed(
-            [wanted, name, path]() -> std::shared_ptr<QLXHistoryData> {
-                return wanted ? LocalNode::parseRecord(name, path) : nullptr;
-            },
-            QLXRecordLoader::For::user));
-    }
-    for (qsizetype i = 0; i < filePaths.size(); ++i) {
-        auto record = co_await std::move(parses[size_t(i)]);
-        importOne(groupPath, {filePaths[i], std::move(record)}, false, result);
-    }
-    updateSearchNode();
-    co_return result;
-}
-
-QLXLocalManage::Import QLXLocalManage::replaceFileNodes(const QString &groupPath, std::vector<Chosen> files)
-{
-    Import result;
-    result.groupFound = !importFolder(groupPath).isEmpty();
-    for (Chosen &file : files)
-        importOne(groupPath, std::move(file), true, result);
-    updateSearchNode();
-    return result;
-}
-
-void QLXLocalManage::importOne(const QString &groupPath, Chosen file, bool replace, Import &result)
-{
-    const QString &path = file.path;
-    auto &record = file.record;
-    const QString name = QFileInfo(path).completeBaseName();
-    const QString folder = importFolder(groupPath);
-    auto group = getNode(groupPath);
-    if (folder.isEmpty() || !group) {
-        result.errors.push_back({name, QStringLiteral("上级分组不存在")});
-        return;
-    }
-    if (const LocalNodePtr same = childNamed(*group, name)) {
-        // A record that cannot be read gives its place to a good one of its
-        // name, once the user has said so.
-        const bool unusable =
-            same->isFile() && !same->unreadable.isEmpty() && !m_parsing.contains(same.get());
-        if (!unusable || !record)
-            result.errors.push_back(
-                {name, unusable ? QStringLiteral("文件加载失败") : QStringLiteral("文件已存在")});
-        else if (!replace)
-            result.replaceable.push_back(std::move(file));
-        else if (const QString why = replaceRecordFile(same.get(), path, std::move(record)); !why.isEmpty())
-            result.errors.push_back({name, why});
-        else
-            ++result.imported;
-        return;
-    }
-    if (!record) {
-        result.errors.push_back({name, QStringLiteral("文件加载失败")});
-        return;
-    }
-    // The node's own record file; a file of that name not in the tree (put
-    // there since the load) is never replaced.
-    const QString target = folder + separator() + name + QLatin1Char('.') + kTsv;
-    if (!isPathInside(folder, target)) {
-        result.errors.push_back({name, QStringLiteral("文件加载失败")});
-        return;
-    }
-    if (exists(target)) {
-        result.errors.push_back({name, QStringLiteral("文件已存在")});
-        return;
-    }
-    FileIo::SaveError copyError;
-    if (!FileIo::copyFile(path, target, &copyError)) {
-        qlxlog::info(QStringLiteral("local files: import %1: %2").arg(path, copyError.text));
-        result.errors.push_back({name, QLXFunctions::saveFailureReason(copyError)});
-        return;
-    }
-    auto node = std::make_shared<LocalNode>(name, QLXLocalNodeType::file);
-    node->readStamp = LocalNode::stampOf(target);
-    QLXRecordMemory::instance().loaded(record);
-    node->data = std::move(record);
-    group->insertChild(int(group->children.size()), node);
-    ++result.imported;
-}
-
-QString QLXLocalManage::replaceRecordFile(LocalNode *node, const QString &from,
-                                          std::shared_ptr<QLXHistoryData> record)
-{
-    const QString target = getLocalPath(node);
-    if (!isSafeChain(node))
-        return QStringLiteral("文件加载失败");
-    // The copy takes the record's name only when whole: a copy that fails
-    // leaves the old file as it was.
-    QString part;
-    for (int i = 0; part.isEmpty() || !FileIo::isMissing(part); ++i) {
-        if (i == 100)
-            return QStringLiteral("文件已存在");
-        part = target + QStringLiteral(".import-%1").arg(i);
-    }
-    FileIo::SaveError copyError;
-    if (!FileIo::copyFile(from, part, &copyError)) {
-        qlxlog::info(QStringLiteral("local files: import %1: %2").arg(from, copyError.text));
-        return QLXFunctions::saveFailureReason(copyError);
-    }
-    std::error_code ec;
-    fs::rename(fsPath(part), fsPath(target), ec);
-    if (ec) {
-        std::error_code ignore;
-        fs::remove(fsPath(part), ignore);
-        return fsMessage(ec);
-    }
-    syncFoldersOf({target});
-    node->readStamp = LocalNode::stampOf(target);
-    qlxlog::info(QStringLiteral("local files: %1 replaced by %2").arg(target, from));
-    // A record read before keeps its chart list and window; one never read
-    // takes the chart lists stored for it.
-    auto *held = node->historyData();
-    if (!held || !held->adoptData(*record)) {
-        if (held)
-            record->historyCfg = held->historyCfg;
-        else
-            applyStoredCfg(*record, node->storedCfg);
-        node->data = std::move(record);
-    }
-    node->storedCfg.clear();
-    node->unreadable.clear();
-    node->unreadableWhy.clear();
-    QLXRecordMemory::instance().loaded(std::dynamic_pointer_cast<QLXHistoryData>(node->data));
-    showRecord(node);
-    return QString();
-}
-
-bool QLXLocalManage::moveFileNode(LocalNode *dragged, LocalNode *target, Observable<QString> &error)
-{
-    LocalNode *f = dragged ? dragged->master() : nullptr;
-    LocalNode *g = target ? target->master() : nullptr;
-    if (!f || !g)
-        return false;
-    if (f->parentNode().get() == g)
-        return true;
-    if (g->isFile() || !f->isFile())
-        return false;
-    const QString oldPath = getLocalPath(f);
-    if (!exists(oldPath)) {
-        error.set(QStringLiteral("系统找不到指定的文件"));
-        if (!f->unreadable.isEmpty() && f->unreadable != error.value()) {
-            f->unreadable = error.value(); // its row tells the same from now on
-            f->unreadableWhy.clear();
-            refreshCopies(f);
-        }
-        return false;
-    }
-    const QString newPath = getLocalPath(g) + separator() + f->name + QLatin1Char('.') + kTsv;
-    if (exists(newPath)) {
-        error.set(QStringLiteral("目标组别下已经存在同名文件"));
-        return false;
-    }
-    if (!isSafeChain(f) || !isSafeChain(g) || !f->parentNode() || !isDir(getLocalPath(g))) {
-        error.set(QStringLiteral("系统找不到指定的文件"));
-        return false;
-    }
-    // A rename never leaves two files or none; across drives it becomes a
-    // copy that takes the name only when whole, and is taken back when the
-    // original cannot go.
-    std::error_code ec;
-    fs::rename(fsPath(oldPath), fsPath(newPath), ec);
-    if (ec) {
-        FileIo::SaveError copyError;
-        if (!FileIo::copyFile(oldPath, newPath, &copyError)) {
-            qlxlog::info(QStringLiteral("local files: move %1: %2").arg(oldPath, copyError.text));
-            error.set(QLXFunctions::saveFailureReason(copyError));
-            return false;
-        }
-        std::error_code removeEc;
-        fs::remove(fsPath(oldPath), removeEc);
-        if (removeEc) {
-            std::error_code ignore;
-            fs::remove(fsPath(newPath), ignore);
-            error.set(fsMessage(removeEc));
-            return false;
-        }
-    }
-    syncFoldersOf({newPath, oldPath});
-    g->insertChild(int(g->children.size()), sharedOf(f));
-    updateSearchNode();
-    return true;
-}
-
 // ---- stored forms ----
 
 ojson QLXLocalManage::toJson() const
@@ -991,7 +570,9 @@ QCoro::Task<void> QLXLocalManage::load()
     const QString cfgFile = co_await getCfgFileName();
     m_store.noteRead(rootFile);
     m_store.noteRead(cfgFile);
-    loadRoot(rootFile);
+    co_await loadRoot(rootFile);
+    if (m_quitting)
+        co_return;
     loadNodesConfig(cfgFile);
     m_treeRead = true;
     m_store.setLoaded();
@@ -1284,10 +865,10 @@ void QLXLocalManage::retryFailedSave()
         writeToFile(rootFilePath(), cfgFilePath(), QLXSaveKind::periodic);
 }
 
-void QLXLocalManage::loadRoot(const QString &path)
+QCoro::Task<void> QLXLocalManage::loadRoot(QString path)
 {
     if (FileIo::isMissing(path))
-        return;
+        co_return;
     QString err;
     const auto bytes = FileIo::readFile(path, &err);
     const ojson j = bytes ? qlxjson::parseStored(*bytes) : ojson();
@@ -1295,9 +876,20 @@ void QLXLocalManage::loadRoot(const QString &path)
         qlxlog::error(QStringLiteral("local files: %1 unreadable %2").arg(path, err));
         m_keepBadRootFile = true;
         keepBadFile(m_store, path);
-        return;
+        co_return;
     }
+    RootFolders known;
+    QElapsedTimer slice;
+    slice.start();
+    int inSlice = 0;
     for (const ojson &element : j["list"]) {
+        if (++inSlice > kLoadSliceGroups && slice.hasExpired(loadSliceMs())) {
+            co_await NextTurn{this};
+            if (m_quitting)
+                co_return;
+            slice.restart();
+            inSlice = 0;
+        }
         if (element.is_null())
             continue;
         tryCatch([&] {
@@ -1322,17 +914,19 @@ void QLXLocalManage::loadRoot(const QString &path)
             const QString folder = holding + separator() + name;
             // Made by earlier versions: imports would go to the first of the
             // two, and a delete of either could take the other's records.
-            if (const LocalNodePtr first = overlappingRoot(name, folder)) {
+            const QString key = folderKey(folder);
+            if (LocalNode *first = known.overlap(name, key)) {
                 m_keepBadRootFile = true;
                 m_leftOut << QStringLiteral("%1 (%2)").arg(name, folder);
                 qlxlog::warning(
                     QStringLiteral("local files: group %1 (%2) left out: it overlaps group %3 (%4)")
-                        .arg(name, folder, first->name, getLocalPath(first.get())));
+                        .arg(name, folder, first->name, getLocalPath(first)));
                 return;
             }
             auto node = std::make_shared<LocalNode>(name, QLXLocalNodeType::folder);
             node->rootLocalPath = holding;
             localNodes.append(node);
+            known.add(name, key, node.get());
             if (!isDir(folder)) {
                 // An unplugged drive or share: the group waits for it.
                 node->unavailable = true;
@@ -1477,6 +1071,18 @@ QCoro::Task<void> QLXLocalManage::syncToLocal()
         writeToFile(rootFile, cfgFile, QLXSaveKind::requested);
     } while (m_rerun);
     isWriting = false;
+}
+
+bool QLXLocalManage::saveForEdit(QString *why)
+{
+    if (!m_treeRead)
+        return true; // nothing stored that the change could disagree with
+    m_store.markOwed();
+    if (writeToFile(rootFilePath(), cfgFilePath(), QLXSaveKind::exit))
+        return true;
+    const auto &failure = m_store.failure();
+    *why = failure ? QLXFunctions::saveErrorText(failure->path, failure->error) : QString();
+    return false;
 }
 
 bool QLXLocalManage::writeToFile(const QString &rootFile, const QString &cfgFile, QLXSaveKind kind)

@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <coroutine>
 #include <functional>
 #include <memory>
 #include <string>
@@ -80,6 +81,10 @@ public:
     bool rereadIfChanged(LocalNode *node);
     int writeCount() const { return m_writeCount; }
 
+    // The longest the load of the root groups holds the window's thread at
+    // a time, in ms (tests shorten it).
+    static qint64 &loadSliceMs();
+
     static QCoro::Task<QString> getRootFileName();
     static QCoro::Task<QString> getCfgFileName();
 
@@ -134,7 +139,14 @@ public:
     QString getConfig() const;
 
 private:
-    void loadRoot(const QString &path);
+    friend class QLXLocalEdit;
+    // Writes the stored tree at once for a change on disk; false with the
+    // reason when it cannot be written (told by the change, not here).
+    bool saveForEdit(QString *why);
+    // Reads the stored root groups and scans their folders, giving the
+    // window's thread back between slices of many groups.
+    QCoro::Task<void> loadRoot(QString path);
+    struct NextTurn;
     // The root group whose name or folder a stored group would share.
     LocalNodePtr overlappingRoot(const QString &name, const QString &folder) const;
     // Entries of the folder that Qt cannot name, for one message.
@@ -184,6 +196,8 @@ private:
 
     QLXStoreGuard m_store;
     bool m_loadStarted = false;
+    std::coroutine_handle<> m_loadTurn; // the load, waiting for its next slice
+    bool m_quitting = false;            // gone before the load ended: it stops
     bool m_rowsRefreshQueued = false;
     bool m_loaded = false;
     bool m_treeRead = false; // both files were read: from now on every save writes

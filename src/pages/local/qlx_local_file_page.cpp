@@ -16,6 +16,7 @@
 
 #include <QHBoxLayout>
 #include <QHash>
+#include <QSet>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -24,6 +25,8 @@
 namespace {
 using qlxtreepanel::kPanelColor;
 constexpr int kEdgeZone = 24;
+// New row widgets made in one turn of the event loop.
+constexpr int kTilesAtOnce = 100;
 
 QLXLocalManage *manage()
 {
@@ -140,6 +143,8 @@ void QLXLocalFilePage::repaintTree()
 {
     if (m_disposed)
         return;
+    ++m_repaints;
+    m_waiting.clear();
     // A row keeps its widget while its place stays, so an open menu, the
     // pointer's hover and a drag under way survive records coming in.
     QHash<QString, TreeTile *> old;
@@ -147,66 +152,121 @@ void QLXLocalFilePage::repaintTree()
         old.insert(t->entry().key, t);
     std::vector<TreeTile *> dropped;
     std::vector<TreeTile *> shown;
-    auto *hub = QLXData::to();
-    auto *selected = hub ? &hub->selectedLocalNode : nullptr;
-    QPointer<QLXLocalFilePage> self(this);
-    for (const QLXLocalTreeEntry &e : m_tree->rows()) {
-        auto node = e.node;
-        QLXTreeTileActions actions;
-        actions.onSelect = [self, node] {
-            if (self)
-                self->onSelect(node);
-        };
-        actions.onToggle = [self, node] {
-            if (self)
-                self->onToggle(node);
-        };
-        actions.onDelete = [self, node] {
-            if (self)
-                self->askDelete(node);
-        };
-        if (!node->isFile())
-            actions.onEdit = [self, node] {
-                if (self)
-                    self->openEdit(node);
-            };
+    const std::vector<QLXLocalTreeEntry> rows = m_tree->rows();
+    int made = 0;
+    size_t i = 0;
+    for (; i < rows.size(); ++i) {
+        const QLXLocalTreeEntry &e = rows[i];
         TreeTile *tile = old.take(e.key);
         if (tile && !tile->fits(e)) {
             dropped.push_back(tile);
             tile = nullptr;
         }
-        if (tile) {
-            tile->setEntry(e, actions);
-        } else if (node->isFile()) {
-            QLXDragHost host;
-            host.moved = [self](DragAndDropTreeTile *t, QPoint p) {
-                if (self)
-                    self->dragMoved(t, p);
-            };
-            host.dropped = [self](DragAndDropTreeTile *t, QPoint p) {
-                if (self)
-                    self->dragDropped(t, p);
-            };
-            tile = new DragAndDropTreeTile(e, actions, selected, host, m_body);
-        } else {
-            tile = new TreeTile(e, actions, selected, m_body);
-        }
-        shown.push_back(tile);
+        // Thousands of new rows (many groups) come a few hundred a turn,
+        // so the window answers meanwhile.
+        if (!tile && made == kTilesAtOnce)
+            break;
+        made += tile ? 0 : 1;
+        shown.push_back(tileFor(e, tile));
     }
+    m_waiting.assign(rows.begin() + qsizetype(i), rows.end());
     for (TreeTile *gone : std::as_const(old))
         dropped.push_back(gone);
     // One may be the row whose tap got us here: it goes once that tap is over.
     qlxtreepanel::dropTiles(m_rows, dropped);
-    for (int i = 0; i < int(shown.size()); ++i) {
-        TreeTile *tile = shown[size_t(i)];
-        const int at = m_rows->indexOf(tile);
-        if (at == i)
-            continue;
-        if (at >= 0)
-            m_rows->removeWidget(tile);
-        m_rows->insertWidget(i, tile);
-    }
+    const std::vector<TreeTile *> laidOut = std::move(m_tiles);
+    placeTiles(shown, 0, laidOut);
     m_tiles = std::move(shown);
+    if (!m_waiting.empty())
+        addTilesLater();
+}
+
+void QLXLocalFilePage::addTilesLater()
+{
+    // After a whole turn of the event loop, its input and paints included:
+    // a timer of no delay would run the next batch at once.
+    QTimer::singleShot(1, this, [this, repaint = m_repaints] {
+        if (repaint == m_repaints)
+            addWaitingTiles();
+    });
+}
+
+void QLXLocalFilePage::addWaitingTiles()
+{
+    if (m_disposed || m_waiting.empty())
+        return;
+    const size_t n = std::min(m_waiting.size(), size_t(kTilesAtOnce));
+    std::vector<TreeTile *> more;
+    for (size_t i = 0; i < n; ++i)
+        more.push_back(tileFor(m_waiting[i], nullptr));
+    m_waiting.erase(m_waiting.begin(), m_waiting.begin() + qsizetype(n));
+    placeTiles(more, int(m_tiles.size()), {});
+    m_tiles.insert(m_tiles.end(), more.begin(), more.end());
+    if (!m_waiting.empty())
+        addTilesLater();
+}
+
+void QLXLocalFilePage::placeTiles(const std::vector<TreeTile *> &tiles, int from,
+                                  const std::vector<TreeTile *> &laidOut)
+{
+    // Laid out once for all the rows: every row shown into a live layout
+    // would lay out all the others again, for thousands of groups a freeze.
+    m_rows->setEnabled(false);
+    const QSet<TreeTile *> inLayout(laidOut.begin(), laidOut.end());
+    for (int i = 0; i < int(tiles.size()); ++i) {
+        TreeTile *tile = tiles[size_t(i)];
+        const QLayoutItem *item = m_rows->itemAt(from + i);
+        if (item && item->widget() == tile)
+            continue;
+        if (inLayout.contains(tile))
+            m_rows->removeWidget(tile);
+        m_rows->insertWidget(from + i, tile);
+        tile->show();
+    }
+    m_rows->setEnabled(true);
+    m_rows->invalidate();
+}
+
+TreeTile *QLXLocalFilePage::tileFor(const QLXLocalTreeEntry &e, TreeTile *reused)
+{
+    auto node = e.node;
+    QPointer<QLXLocalFilePage> self(this);
+    QLXTreeTileActions actions;
+    actions.onSelect = [self, node] {
+        if (self)
+            self->onSelect(node);
+    };
+    actions.onToggle = [self, node] {
+        if (self)
+            self->onToggle(node);
+    };
+    actions.onDelete = [self, node] {
+        if (self)
+            self->askDelete(node);
+    };
+    if (!node->isFile())
+        actions.onEdit = [self, node] {
+            if (self)
+                self->openEdit(node);
+        };
+    if (reused) {
+        reused->setEntry(e, actions);
+        return reused;
+    }
+    auto *hub = QLXData::to();
+    auto *selected = hub ? &hub->selectedLocalNode : nullptr;
+    if (!node->isFile())
+        return new TreeTile(e, actions, selected, m_body);
+    QLXDragHost host;
+    host.moved = [self](DragAndDropTreeTile *t, QPoint p) {
+        if (self)
+            self->dragMoved(t, p);
+    };
+    host.dropped = [self](DragAndDropTreeTile *t, QPoint p) {
+        if (self)
+            self->dragDropped(t, p);
+    };
+    return new DragAndDropTreeTile(e, actions, selected, host, m_body);
 }
 
 QString QLXLocalFilePage::selectedGroupPath()

@@ -67,6 +67,13 @@ private:
     void expandGroup(const std::shared_ptr<LocalNode> &group);
     // What a dialog may do to this tree, for as long as the tree lives.
     QLXLocalTreeHooks treeHooks();
+    // The row's widget: `reused` given its entry and actions, or a new one.
+    TreeTile *tileFor(const QLXLocalTreeEntry &e, TreeTile *reused);
+    // The rows still without a widget get theirs, some at a time.
+    void addWaitingTiles();
+    void addTilesLater();
+    // Puts the tiles at their places from `from` on, laid out once.
+    void placeTiles(const std::vector<TreeTile *> &tiles, int from, const std::vector<TreeTile *> &laidOut);
 
     std::unique_ptr<QLXLocalTreeController> m_tree;
     std::vector<TreeTile *> m_tiles;
@@ -78,4 +85,6 @@ private:
     QTimer m_autoScroll;
     int m_scrollStep = 0;
     bool m_disposed = false;
+    std::vector<QLXLocalTreeEntry> m_waiting; // rows of the last repaint without a widget yet
+    quint64 m_repaints = 0;
 };

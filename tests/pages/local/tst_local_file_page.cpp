@@ -62,6 +62,7 @@ private Q_SLOTS:
 
     void rowsOpenSelectAndSurviveSearch();
     void searchShowsItsFirstRow();
+    void manyGroupsGetTheirRowsInBatchesInOrder();
     void rowsShowTheRecordKindOnceParsed();
     void missingGroupAndUnreadableFileAreGreyedWithWhy();
     void unparsedRecordKeepsItsRowUnderThePointer();
@@ -185,6 +186,35 @@ void TstLocalFilePage::cleanup()
     page = nullptr;
     kw.reset();
     env.reset();
+}
+
+// More groups than one turn of the event loop makes rows for: the first
+// rows at once, the others on the next turns; a repaint meanwhile starts over
+// with the rows made so far, so every group ends with one row, in order.
+void TstLocalFilePage::manyGroupsGetTheirRowsInBatchesInOrder()
+{
+    ojson list = ojson::array();
+    QStringList names;
+    for (int i = 0; i < 450; ++i) {
+        names << QStringLiteral("G%1").arg(i, 3, 10, QLatin1Char('0'));
+        QDir().mkpath(QDir(store).filePath(names.last()));
+        list.push_back({{"name", qlxjson::toStd(names.last())}, {"rootLocalPath", qlxjson::toStd(store)}});
+    }
+    writeTestFile(env->dataFile(QStringLiteral("local_manage.json")),
+                  QByteArray::fromStdString(ojson{{"list", list}}.dump()));
+    tree().load();
+    QTRY_VERIFY_WITH_TIMEOUT(tree().isLoaded(), 20000);
+    makePage();
+    const size_t first = page->tiles().size();
+    QVERIFY(first > 0 && first < size_t(names.size()));
+    page->repaintTree(); // a selection or a record coming in meanwhile
+    QVERIFY(page->tiles().size() > first);
+    QTRY_COMPARE(page->tiles().size(), size_t(names.size()));
+    QStringList shown;
+    for (TreeTile *t : page->tiles())
+        shown << t->node()->name;
+    QCOMPARE(shown, names);
+    QCOMPARE(page->findChildren<TreeTile *>().size(), qsizetype(names.size()));
 }
 
 void TstLocalFilePage::rowsOpenSelectAndSurviveSearch()

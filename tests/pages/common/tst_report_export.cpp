@@ -670,7 +670,7 @@ void TstReportExport::closeButtonWritesWhatWasCaptured()
     queueClick(win.window.get(), at);
     body->onSaveToImage(2, body->captureKeys().at(2)); // ends while the file is written
     QTRY_VERIFY(!win.overlay->isPanelOpen(QStringLiteral("prepare_create_pdf")));
-    QTRY_COMPARE(m_toasts, QStringList{kWritten});
+    QTRY_COMPARE(m_toasts, QStringList{writtenWithout(1)});
     QTest::qWait(50);
     const QByteArray pdf = readTestFile(path);
     QVERIFY(pdf.startsWith("%PDF"));
@@ -765,7 +765,7 @@ void TstReportExport::pageRebuiltWhileThePanelIsOpenWritesTheReport()
     QTRY_VERIFY(!r->historyCfg->list.at(0)->imageBytes.isEmpty());
     delete page;
     QTRY_VERIFY(!win.overlay->isPanelOpen(QStringLiteral("prepare_create_pdf")));
-    QTRY_COMPARE(m_toasts, QStringList{kWritten});
+    QTRY_COMPARE(m_toasts, QStringList{writtenWithout(1)});
     QCOMPARE(pictures(readTestFile(path)), framePictures + 1);
 }
 

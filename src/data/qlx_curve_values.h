@@ -156,6 +156,15 @@ public:
             [&](qsizetype, qsizetype, qsizetype n, qsizetype i) { gap(n, i); });
     }
 
+    // The pauses of [from, to) alone: gap(n, index) for each, in order.
+    template <class Gap>
+    void walkGaps(qsizetype from, qsizetype to, Gap &&gap) const
+    {
+        m_gaps.walk(
+            from, to, [](qsizetype, qsizetype, qsizetype) {},
+            [&](qsizetype, qsizetype, qsizetype n, qsizetype i) { gap(n, i); });
+    }
+
     QList<double> toList() const
     {
         QList<double> out;

@@ -15,11 +15,88 @@
 #include <QHash>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <limits>
-#include <thread>
 #include <vector>
+
+QLXLevelRows::QLXLevelRows(std::shared_ptr<const QLXHistoryData> record, QString curve, qint64 startRow,
+                           qint64 stopRow, double startKey)
+    : m_record(std::move(record)), m_curve(std::move(curve)), m_startRow(startRow), m_startKey(startKey)
+{
+    const QLXCurveValues *values = this->curve();
+    if (!values)
+        return;
+    // The rows calData draws: those of the window on the curve, less the
+    // inner seconds of each pause.
+    const qint64 first = std::max<qint64>(startRow, 0);
+    const qint64 last = std::min<qint64>(stopRow + 1, values->size());
+    if (last <= first)
+        return;
+    m_pieces.push_back({0, first});
+    qint64 skipped = 0;
+    values->walkGaps(first, last, [&](qsizetype n, qsizetype at) {
+        if (n <= 2)
+            return;
+        skipped += n - 2;
+        m_pieces.push_back({qsizetype(at + n - 1 - first - skipped), qint64(at + n - 1)});
+    });
+    m_size = qsizetype(last - first - skipped);
+}
+
+const QLXCurveValues *QLXLevelRows::curve() const
+{
+    if (!m_record)
+        return nullptr;
+    for (const QLXSlmHistCurveData &c : m_record->recordTimeCurves())
+        if (c.name == m_curve)
+            return &c.values;
+    return nullptr;
+}
+
+qint64 QLXLevelRows::rowOf(qsizetype i) const
+{
+    auto it = std::upper_bound(m_pieces.begin(), m_pieces.end(), i,
+                               [](qsizetype p, const Piece &piece) { return p < piece.point; });
+    if (it == m_pieces.begin())
+        return m_startRow + i;
+    --it;
+    return it->row + (i - it->point);
+}
+
+double QLXLevelRows::value(qsizetype i) const
+{
+    const QLXCurveValues *values = curve();
+    const qint64 row = rowOf(i);
+    if (!values || i < 0 || i >= m_size || row >= values->size())
+        return std::numeric_limits<double>::quiet_NaN();
+    return values->at(row);
+}
+
+qsizetype QLXLevelRows::lowerBound(double k) const
+{
+    qsizetype lo = 0, hi = m_size;
+    while (lo < hi) {
+        const qsizetype mid = lo + (hi - lo) / 2;
+        if (key(mid) < k)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+qsizetype QLXLevelRows::upperBound(double k) const
+{
+    qsizetype lo = 0, hi = m_size;
+    while (lo < hi) {
+        const qsizetype mid = lo + (hi - lo) / 2;
+        if (!(k < key(mid)))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
 
 namespace qlxhistchart {
 
@@ -89,46 +166,48 @@ WindowPoints calData(const RowWindow &window, const QLXCurveValues &values)
     return out;
 }
 
-QLXHistSeriesList levelTimeSeries(const QStringList &keys, const std::vector<QLXSlmHistCurveData> &curves,
+QLXHistSeriesList levelTimeSeries(const QStringList &keys, const std::shared_ptr<const QLXHistoryData> &record,
                                   const RowWindow &window)
 {
-    std::vector<std::pair<int, const QLXSlmHistCurveData *>> shown;
+    QLXHistSeriesList out;
+    if (!record)
+        return out;
+    const auto &curves = record->recordTimeCurves();
+    const qint64 rows = window.isValid() ? *window.stopRow - *window.startRow + 1 : 0;
     for (int i = 0; i < keys.size(); ++i) {
         const auto it = std::find_if(curves.begin(), curves.end(),
                                      [&](const QLXSlmHistCurveData &c) { return c.name == keys[i]; });
-        if (it != curves.end())
-            shown.emplace_back(i, &*it);
-    }
-    std::vector<WindowPoints> points(shown.size());
-    const qint64 rows = window.isValid() ? *window.stopRow - *window.startRow + 1 : 0;
-    // Most of a copy of many rows is the fresh memory it fills, which the
-    // window's thread fills slowly: the curves are copied side by side.
-    constexpr qint64 kSideBySideRows = 50000;
-    constexpr size_t kMostThreads = 4;
-    std::atomic<size_t> next = 0;
-    auto copyCurves = [&] {
-        for (size_t k = next++; k < shown.size(); k = next++)
-            points[k] = calData(window, shown[k].second->values);
-    };
-    std::vector<std::thread> others;
-    if (rows >= kSideBySideRows)
-        for (size_t t = 1; t < std::min(shown.size(), kMostThreads); ++t)
-            others.emplace_back(copyCurves);
-    copyCurves();
-    for (std::thread &t : others)
-        t.join();
-    QLXHistSeriesList out;
-    for (size_t k = 0; k < shown.size(); ++k) {
-        const int i = shown[k].first;
-        WindowPoints &pts = points[k];
+        if (it == curves.end())
+            continue;
         QLXHistSeries s;
         s.kind = QLXHistSeries::Kind::line;
         s.name = keys[i];
         s.color = qlxchart::seriesColor(i);
-        s.keys = std::move(pts.keys);
-        s.values = std::move(pts.values);
+        if (window.isValid())
+            s.rows = std::make_shared<QLXLevelRows>(record, keys[i], *window.startRow, *window.stopRow,
+                                                    window.startKey());
+        // A short window is drawn as a plain graph, which takes lists anyway.
+        if (rows <= kThinLinePoints) {
+            WindowPoints pts = calData(window, it->values);
+            s.keys = std::move(pts.keys);
+            s.values = std::move(pts.values);
+        }
         out.append(std::move(s));
     }
+    return out;
+}
+
+WindowPoints points(const QLXHistSeries &series)
+{
+    if (!series.rows || !series.keys.isEmpty())
+        return {series.keys, series.values};
+    WindowPoints out;
+    out.keys.reserve(series.rows->size());
+    out.values.reserve(series.rows->size());
+    series.rows->walk([&](double k, double v) {
+        out.keys.append(k);
+        out.values.append(v);
+    });
     return out;
 }
 
@@ -137,12 +216,15 @@ void addSeries(QCustomPlot *plot, const QLXHistSeriesList &series)
     for (const QLXHistSeries &s : series) {
         switch (s.kind) {
         case QLXHistSeries::Kind::line: {
-            if (s.values.size() > kThinLinePoints) {
+            if (s.values.size() > kThinLinePoints || (s.rows && s.keys.isEmpty())) {
                 // Drawn from what shows of it: a series of days would
                 // otherwise be copied and walked whole at every drawing.
                 auto *thin = new QLXThinnedGraph(plot->xAxis, plot->yAxis);
                 qlxchart::styleLineSeries(thin, s.name, s.color);
-                thin->setPoints(s.keys, s.values);
+                if (s.keys.isEmpty() && s.rows)
+                    thin->setRows(s.rows);
+                else
+                    thin->setPoints(s.keys, s.values);
                 thin->setAntialiased(false);
                 plot->setPlottingHint(QCP::phFastPolylines, true);
                 break;
@@ -233,7 +315,7 @@ qint64 keyMs(double key)
 }
 
 // The series' value at each row key, NaN where it has no point there.
-std::vector<double> valuesAt(const QLXHistSeries &s, const QVector<double> &rowKeys, bool sortedKeys)
+std::vector<double> valuesAt(const WindowPoints &s, const QVector<double> &rowKeys, bool sortedKeys)
 {
     std::vector<double> col(size_t(rowKeys.size()), std::numeric_limits<double>::quiet_NaN());
     if (s.keys.size() >= rowKeys.size() &&
@@ -274,18 +356,21 @@ std::optional<QLXHistCsv> levelTimeCsv(const QLXHistSeriesList &series, const Ro
         return std::nullopt;
     QLXHistCsv csv;
     csv.firstTitle = QStringLiteral("Time");
-    const QLXHistSeries &first = series.first();
     QVector<double> rowKeys;
-    for (int j = 0; j < first.values.size(); ++j) {
-        if (std::isnan(first.values[j]))
-            continue;
-        rowKeys.append(first.keys[j]);
-        // The time its row was written at, not the one its key counts to.
-        csv.rowLabels << timeLabel(window.instantAt(first.keys[j]));
+    {
+        const WindowPoints first = points(series.first());
+        for (int j = 0; j < first.values.size(); ++j) {
+            if (std::isnan(first.values[j]))
+                continue;
+            rowKeys.append(first.keys[j]);
+            // The time its row was written at, not the one its key counts to.
+            csv.rowLabels << timeLabel(window.instantAt(first.keys[j]));
+        }
     }
+    // A series drawn from the record's rows is listed one at a time.
     for (const QLXHistSeries &ser : series) {
         csv.titles << ser.name;
-        csv.columns.push_back(valuesAt(ser, rowKeys, true));
+        csv.columns.push_back(valuesAt(points(ser), rowKeys, true));
     }
     return csv;
 }
@@ -294,7 +379,7 @@ void appendSeriesColumns(QLXHistCsv &csv, const QLXHistSeriesList &series, const
 {
     for (const QLXHistSeries &s : series) {
         csv.titles << s.name;
-        csv.columns.push_back(valuesAt(s, rowKeys, false));
+        csv.columns.push_back(valuesAt(points(s), rowKeys, false));
     }
 }
 

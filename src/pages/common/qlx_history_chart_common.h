@@ -13,7 +13,10 @@
 #include <QStringList>
 #include <QVector>
 
+#include <algorithm>
 #include <functional>
+#include <limits>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -21,6 +24,72 @@ class QCustomPlot;
 class QLXHistCurveData;
 class QLXHistoryData;
 class QWidget;
+
+// The points of one level-time curve over a window, read where the record
+// keeps them: row startRow + j at key startKey + j, a pause drawn by its
+// first and last second alone, as qlxhistchart::calData gives them; nothing
+// of the window is copied. The curve is looked up by name at each read, so
+// a record whose data left memory reads no values, and reads them afresh
+// once they are back.
+class QLXLevelRows
+{
+public:
+    QLXLevelRows(std::shared_ptr<const QLXHistoryData> record, QString curve, qint64 startRow, qint64 stopRow,
+                 double startKey);
+
+    qsizetype size() const { return m_size; }
+    double key(qsizetype i) const { return m_startKey + double(rowOf(i) - m_startRow); }
+    double value(qsizetype i) const;
+    // The first point whose key is not below (above, for upperBound) `key`.
+    qsizetype lowerBound(double key) const;
+    qsizetype upperBound(double key) const;
+    // The record's curve; null while the record holds none of that name.
+    const QLXCurveValues *curve() const;
+
+    // fn(key, value) for every point, in order.
+    template <class Fn>
+    void walk(Fn &&fn) const
+    {
+        const QLXCurveValues *values = curve();
+        if (!values)
+            return;
+        const qint64 rows = values->size();
+        for (size_t k = 0; k < m_pieces.size(); ++k) {
+            const qint64 from = m_pieces[k].row;
+            const qsizetype end = k + 1 < m_pieces.size() ? m_pieces[k + 1].point : m_size;
+            const qint64 to = std::min<qint64>(from + (end - m_pieces[k].point), rows);
+            if (to <= from)
+                break;
+            const double base = m_startKey - double(m_startRow);
+            values->walk(
+                from, to,
+                [&](const double *p, qsizetype n, qsizetype at) {
+                    for (qsizetype j = 0; j < n; ++j)
+                        fn(base + double(at + j), p[j]);
+                },
+                [&](qsizetype n, qsizetype at) {
+                    for (qsizetype j = 0; j < n; ++j)
+                        fn(base + double(at + j), std::numeric_limits<double>::quiet_NaN());
+                });
+        }
+    }
+
+private:
+    qint64 rowOf(qsizetype i) const;
+
+    // From `point` on, the points are the rows from `row` on, one each.
+    struct Piece
+    {
+        qsizetype point;
+        qint64 row;
+    };
+    std::shared_ptr<const QLXHistoryData> m_record;
+    QString m_curve;
+    qint64 m_startRow;
+    double m_startKey;
+    qsizetype m_size = 0;
+    std::vector<Piece> m_pieces;
+};
 
 // One series of a record chart as it was drawn: the shown chart, its picture
 // copy and the CSV export all read the same list.
@@ -32,6 +101,10 @@ struct QLXHistSeries
     QColor color;
     QVector<double> keys; // x: seconds since the epoch on time axes, else the data's x
     QVector<double> values;
+    // A level-time line: its points in the record. A window of more rows
+    // than qlxhistchart::kThinLinePoints leaves keys and values empty and is
+    // drawn from these (qlxhistchart::points gives them as lists).
+    std::shared_ptr<const QLXLevelRows> rows;
     double barWidth = 0.04; // bars: part of the slot between neighbouring keys
 };
 using QLXHistSeriesList = QVector<QLXHistSeries>;
@@ -97,9 +170,13 @@ struct WindowPoints
 };
 WindowPoints calData(const RowWindow &window, const QLXCurveValues &values);
 
-// One line series per key of `keys` that names a curve (the first of that
-// name), over the window; a key without a curve keeps its colour slot.
-QLXHistSeriesList levelTimeSeries(const QStringList &keys, const std::vector<QLXSlmHistCurveData> &curves,
+// The points of a series: its keys and values, or those its rows give.
+WindowPoints points(const QLXHistSeries &series);
+
+// One line series per key of `keys` that names a level-time curve of
+// `record` (the first of that name), over the window; a key without a
+// curve keeps its colour slot.
+QLXHistSeriesList levelTimeSeries(const QStringList &keys, const std::shared_ptr<const QLXHistoryData> &record,
                                   const RowWindow &window);
 
 // A series of `kind` over the points of one spectrum or distribution, x and

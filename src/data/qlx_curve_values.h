@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <limits>
+#include <memory>
 #include <vector>
 
 class QLXCurveValues
@@ -128,6 +129,8 @@ public:
         size_t bytes = m_gaps.memoryBytes() + m_parts.capacity() * sizeof(Part);
         for (const Part &p : m_parts)
             bytes += p.codes.capacity() * sizeof(qint16) + p.doubles.capacity() * sizeof(double);
+        if (m_extremes)
+            bytes += m_extremes->capacity() * sizeof(Extremes);
         return bytes;
     }
 
@@ -154,6 +157,52 @@ public:
                 }
             },
             [&](qsizetype, qsizetype, qsizetype n, qsizetype i) { gap(n, i); });
+    }
+
+    // Per block of kBlock points (block b holds the points from b * kBlock):
+    // its lowest and highest value that is not NaN, each the first of its
+    // equals, and their offsets in the block (-1 for a block of NaN alone).
+    // What a chart needs of many points without reading each of them.
+    struct Extremes
+    {
+        double lo = 0, hi = 0;
+        qint8 loAt = -1, hiAt = -1;
+    };
+    static constexpr qsizetype kBlock = 64;
+    // Made at the first call for the points there are then, again once
+    // there are more. Not to be called for one curve on two threads at once.
+    const std::vector<Extremes> &blockExtremes() const
+    {
+        if (!m_extremes || m_extremesFor != size()) {
+            auto blocks = std::make_shared<std::vector<Extremes>>(size_t((size() + kBlock - 1) / kBlock));
+            walk(
+                0, size(),
+                [&](const double *p, qsizetype n, qsizetype at) {
+                    for (qsizetype j = 0; j < n; ++j) {
+                        const double v = p[j];
+                        if (v != v)
+                            continue;
+                        Extremes &b = (*blocks)[size_t((at + j) / kBlock)];
+                        const auto off = qint8((at + j) % kBlock);
+                        if (b.loAt < 0) {
+                            b = {v, v, off, off};
+                            continue;
+                        }
+                        if (v < b.lo) {
+                            b.lo = v;
+                            b.loAt = off;
+                        }
+                        if (v > b.hi) {
+                            b.hi = v;
+                            b.hiAt = off;
+                        }
+                    }
+                },
+                [](qsizetype, qsizetype) {});
+            m_extremes = std::move(blocks);
+            m_extremesFor = size();
+        }
+        return *m_extremes;
     }
 
     // The pauses of [from, to) alone: gap(n, index) for each, in order.
@@ -314,4 +363,6 @@ private:
     std::vector<Part> m_parts;
     qsizetype m_stored = 0;
     QLXGapRuns m_gaps;
+    mutable std::shared_ptr<const std::vector<Extremes>> m_extremes;
+    mutable qsizetype m_extremesFor = 0;
 };

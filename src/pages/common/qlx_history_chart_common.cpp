@@ -15,8 +15,10 @@
 #include <QHash>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <thread>
 #include <vector>
 
 QLXLevelRows::QLXLevelRows(std::shared_ptr<const QLXHistoryData> record, QString curve, qint64 startRow,
@@ -174,6 +176,19 @@ QLXHistSeriesList levelTimeSeries(const QStringList &keys, const std::shared_ptr
         return out;
     const auto &curves = record->recordTimeCurves();
     const qint64 rows = window.isValid() ? *window.stopRow - *window.startRow + 1 : 0;
+    std::vector<std::pair<int, const QLXSlmHistCurveData *>> shown;
+    for (int i = 0; i < keys.size(); ++i) {
+        const auto it = std::find_if(curves.begin(), curves.end(),
+                                     [&](const QLXSlmHistCurveData &c) { return c.name == keys[i]; });
+        if (it != curves.end() &&
+            std::none_of(shown.begin(), shown.end(), [&](const auto &s) { return s.second == &*it; }))
+            shown.emplace_back(i, &*it);
+    }
+    if (rows > kThinLinePoints) {
+        // The block extremes a long line is thinned from, made once for the
+        // record's life; those of many curves side by side.
+        sideBySide(shown.size(), [&](size_t k) { shown[k].second->values.blockExtremes(); });
+    }
     for (int i = 0; i < keys.size(); ++i) {
         const auto it = std::find_if(curves.begin(), curves.end(),
                                      [&](const QLXSlmHistCurveData &c) { return c.name == keys[i]; });
@@ -195,6 +210,22 @@ QLXHistSeriesList levelTimeSeries(const QStringList &keys, const std::shared_ptr
         out.append(std::move(s));
     }
     return out;
+}
+
+void sideBySide(size_t count, const std::function<void(size_t)> &work)
+{
+    constexpr size_t kMostThreads = 4;
+    std::atomic<size_t> next = 0;
+    auto run = [&] {
+        for (size_t k = next++; k < count; k = next++)
+            work(k);
+    };
+    std::vector<std::thread> others;
+    for (size_t t = 1; t < std::min(count, kMostThreads); ++t)
+        others.emplace_back(run);
+    run();
+    for (std::thread &t : others)
+        t.join();
 }
 
 WindowPoints points(const QLXHistSeries &series)
@@ -221,9 +252,10 @@ void addSeries(QCustomPlot *plot, const QLXHistSeriesList &series)
                 // otherwise be copied and walked whole at every drawing.
                 auto *thin = new QLXThinnedGraph(plot->xAxis, plot->yAxis);
                 qlxchart::styleLineSeries(thin, s.name, s.color);
-                if (s.keys.isEmpty() && s.rows)
+                if (s.keys.isEmpty() && s.rows) {
                     thin->setRows(s.rows);
-                else
+                    QLXThinnedGraph::thinTogether(plot);
+                } else
                     thin->setPoints(s.keys, s.values);
                 thin->setAntialiased(false);
                 plot->setPlottingHint(QCP::phFastPolylines, true);

@@ -38,7 +38,11 @@ public:
                  double startKey);
 
     qsizetype size() const { return m_size; }
-    double key(qsizetype i) const { return m_startKey + double(rowOf(i) - m_startRow); }
+    double key(qsizetype i) const { return keyOfRow(rowOf(i)); }
+    // The key the window gives the curve's row `row`.
+    double keyOfRow(qint64 row) const { return m_startKey + double(row - m_startRow); }
+    // The curve's row of point `i`.
+    qint64 rowOf(qsizetype i) const;
     double value(qsizetype i) const;
     // The first point whose key is not below (above, for upperBound) `key`.
     qsizetype lowerBound(double key) const;
@@ -60,23 +64,20 @@ public:
             const qint64 to = std::min<qint64>(from + (end - m_pieces[k].point), rows);
             if (to <= from)
                 break;
-            const double base = m_startKey - double(m_startRow);
             values->walk(
                 from, to,
                 [&](const double *p, qsizetype n, qsizetype at) {
                     for (qsizetype j = 0; j < n; ++j)
-                        fn(base + double(at + j), p[j]);
+                        fn(keyOfRow(at + j), p[j]);
                 },
                 [&](qsizetype n, qsizetype at) {
                     for (qsizetype j = 0; j < n; ++j)
-                        fn(base + double(at + j), std::numeric_limits<double>::quiet_NaN());
+                        fn(keyOfRow(at + j), std::numeric_limits<double>::quiet_NaN());
                 });
         }
     }
 
 private:
-    qint64 rowOf(qsizetype i) const;
-
     // From `point` on, the points are the rows from `row` on, one each.
     struct Piece
     {
@@ -169,6 +170,10 @@ struct WindowPoints
     QVector<double> values;
 };
 WindowPoints calData(const RowWindow &window, const QLXCurveValues &values);
+
+// work(k) for k from 0 to count - 1, on up to four threads, the calling one
+// among them; returns once all are done.
+void sideBySide(size_t count, const std::function<void(size_t)> &work);
 
 // The points of a series: its keys and values, or those its rows give.
 WindowPoints points(const QLXHistSeries &series);

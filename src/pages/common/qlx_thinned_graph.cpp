@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 // Thins `n` points from `firstKey` to `lastKey` that `walk(fn)` hands to
@@ -83,6 +84,107 @@ QVector<QCPGraphData> thinWalk(qsizetype n, double firstKey, double lastKey, con
         return all();
     return out;
 }
+
+// What thinWalk gives for the points of `rows`, each column's lowest and
+// highest value taken from the curve's block extremes where the column
+// covers whole blocks: a column of a long window reads some hundred values,
+// not its thousands.
+QVector<QCPGraphData> thinRows(const QLXLevelRows &rows, const std::function<double(double)> &toPixel,
+                               const std::function<double(double)> &toKey)
+{
+    const qsizetype n = rows.size();
+    const QLXCurveValues *values = rows.curve();
+    auto all = [&] {
+        QVector<QCPGraphData> out;
+        out.reserve(n);
+        rows.walk([&](double k, double v) { out.append(QCPGraphData(k, v)); });
+        return out;
+    };
+    if (n < 2 || !values)
+        return all();
+    const double span = std::abs(toPixel(rows.key(0)) - toPixel(rows.key(n - 1)));
+    const double maxCount = 2 * span + 2;
+    if (double(n) < maxCount)
+        return all();
+
+    double start = toKey(double(int(toPixel(rows.key(0)))));
+    const double width = std::abs(start - toKey(toPixel(start) + 1.0));
+    const std::vector<QLXCurveValues::Extremes> &blocks = values->blockExtremes();
+    constexpr qint64 kBlock = QLXCurveValues::kBlock;
+    QVector<QCPGraphData> out;
+    out.reserve(qsizetype(4 * span) + 8);
+    double lo = 0, hi = 0;
+    qint64 loRow = -1, hiRow = -1;
+    auto lower = [&](double v, qint64 row) {
+        if (loRow < 0 || v < lo) {
+            lo = v;
+            loRow = row;
+        }
+    };
+    auto higher = [&](double v, qint64 row) {
+        if (hiRow < 0 || v > hi) {
+            hi = v;
+            hiRow = row;
+        }
+    };
+    auto each = [&](qint64 from, qint64 to) {
+        values->walk(
+            from, to,
+            [&](const double *p, qsizetype m, qsizetype at) {
+                for (qsizetype j = 0; j < m; ++j)
+                    if (!std::isnan(p[j])) {
+                        lower(p[j], at + j);
+                        higher(p[j], at + j);
+                    }
+            },
+            [](qsizetype, qsizetype) {});
+    };
+    for (qsizetype p = 0; p < n;) {
+        if (p > 0)
+            start = toKey(double(int(toPixel(rows.key(p)))));
+        // The points [p, q): the first one and those less than a pixel on.
+        const qsizetype q = std::max(p + 1, rows.lowerBound(start + width));
+        const QCPGraphData first(rows.key(p), rows.value(p));
+        if (q - p == 1) {
+            out.append(first);
+            p = q;
+            continue;
+        }
+        // Their rows, the NaN seconds inside a pause among them.
+        const qint64 a = rows.rowOf(p), b = rows.rowOf(q - 1) + 1;
+        loRow = hiRow = -1;
+        const qint64 whole = (a + kBlock - 1) / kBlock * kBlock;
+        if (b - whole < kBlock) {
+            each(a, b);
+        } else {
+            each(a, whole);
+            qint64 r = whole;
+            for (; r + kBlock <= b; r += kBlock) {
+                const QLXCurveValues::Extremes &e = blocks[size_t(r / kBlock)];
+                if (e.loAt < 0)
+                    continue;
+                lower(e.lo, r + e.loAt);
+                higher(e.hi, r + e.hiAt);
+            }
+            each(r, b);
+        }
+        const QCPGraphData last(rows.key(q - 1), rows.value(q - 1));
+        out.append(first);
+        if (loRow < 0) {
+            out.append(first);
+            out.append(first);
+        } else {
+            const QCPGraphData l(rows.keyOfRow(loRow), lo), h(rows.keyOfRow(hiRow), hi);
+            out.append(loRow <= hiRow ? l : h);
+            out.append(loRow <= hiRow ? h : l);
+        }
+        out.append(last);
+        p = q;
+    }
+    if (double(out.size()) < maxCount || out.size() > n)
+        return all();
+    return out;
+}
 } // namespace
 
 QLXThinnedGraph::QLXThinnedGraph(QCPAxis *keyAxis, QCPAxis *valueAxis) : QCPGraph(keyAxis, valueAxis) {}
@@ -106,10 +208,7 @@ QVector<QCPGraphData> QLXThinnedGraph::thinnedPoints(const std::function<double(
 {
     if (!m_rows)
         return thinned(m_keys, m_values, toPixel, toKey);
-    const qsizetype n = m_rows->size();
-    return thinWalk(
-        n, n > 0 ? m_rows->key(0) : 0, n > 0 ? m_rows->key(n - 1) : 0,
-        [this](auto &&fn) { m_rows->walk(fn); }, toPixel, toKey);
+    return thinRows(*m_rows, toPixel, toKey);
 }
 
 void QLXThinnedGraph::setPoints(const QVector<double> &keys, const QVector<double> &values)
@@ -134,10 +233,12 @@ void QLXThinnedGraph::thinForWhole()
     const int n = dataCount();
     const double lo = n > 0 ? keyAt(0) : 0;
     const double size = n > 0 ? keyAt(n - 1) - lo : 0;
-    constexpr double kColumns = 4096;
+    // A record's rows keep their ranges in a few columns just as well,
+    // read from the block extremes of their curve.
+    const double columns = m_rows ? 16 : 4096;
     if (size > 0)
-        data()->set(thinnedPoints([lo, size](double k) { return (k - lo) / size * kColumns; },
-                                  [lo, size](double px) { return lo + px / kColumns * size; }),
+        data()->set(thinnedPoints([lo, size, columns](double k) { return (k - lo) / size * columns; },
+                                  [lo, size, columns](double px) { return lo + px / columns * size; }),
                     true);
     else
         data()->set(everyPoint(), true);
@@ -173,6 +274,25 @@ void QLXThinnedGraph::thinForAxis()
     data()->set(thinnedPoints([axis](double k) { return axis->coordToPixel(k); },
                               [axis](double px) { return axis->pixelToCoord(px); }),
                 true);
+}
+
+void QLXThinnedGraph::thinTogether(QCustomPlot *plot)
+{
+    if (!plot || plot->property("thinTogether").toBool())
+        return;
+    plot->setProperty("thinTogether", true);
+    QObject::connect(plot, &QCustomPlot::afterLayout, plot, [plot] {
+        std::vector<QLXThinnedGraph *> graphs;
+        for (int i = 0; i < plot->plottableCount(); ++i)
+            if (auto *g = qobject_cast<QLXThinnedGraph *>(plot->plottable(i)); g && g->m_rows && g->visible()) {
+                // Made here, once, should two graphs read one curve.
+                if (const QLXCurveValues *values = g->m_rows->curve())
+                    values->blockExtremes();
+                graphs.push_back(g);
+            }
+        if (graphs.size() >= 2)
+            qlxhistchart::sideBySide(graphs.size(), [&](size_t k) { graphs[k]->thinForAxis(); });
+    });
 }
 
 void QLXThinnedGraph::draw(QCPPainter *painter)

@@ -24,6 +24,9 @@ public:
     void setPoints(const QVector<double> &keys, const QVector<double> &values);
     // The points of a level-time curve where the record keeps them.
     void setRows(std::shared_ptr<const QLXLevelRows> rows);
+    // Has the thinned graphs of `plot` that read a record's rows thinned
+    // side by side whenever its layout is done, ahead of their drawing.
+    static void thinTogether(QCustomPlot *plot);
     // What the plot is given to draw the points on a key axis that maps a
     // key to a pixel by `toPixel` and back by `toKey`: per pixel column as
     // the plot's own sampling groups them, the first, lowest, highest and
@@ -52,7 +55,7 @@ private:
     // Thinned for a key axis whose pixels `toPixel` and `toKey` map.
     QVector<QCPGraphData> thinnedPoints(const std::function<double(double)> &toPixel,
                                         const std::function<double(double)> &toKey) const;
-    // Thinned for 4096 columns over the points, which keeps their key and
+    // Thinned for a few thousand columns over the points, which keeps their key and
     // value range: what the plot holds until it is drawn.
     void thinForWhole();
     QVector<QCPGraphData> everyPoint() const;

@@ -15,6 +15,8 @@
 #include <initializer_list>
 #include <limits>
 #include <memory>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 class QLXCurveValues
@@ -139,24 +141,12 @@ public:
     template <class Values, class Gap>
     void walk(qsizetype from, qsizetype to, Values &&values, Gap &&gap) const
     {
-        m_gaps.walk(
+        walkParts(
             from, to,
-            [&](qsizetype s, qsizetype n, qsizetype i) {
-                // The stored values [s, s + n), part by part.
-                size_t k = 0;
-                qsizetype partStart = 0;
-                while (k < m_parts.size() && partStart + m_parts[k].size() <= s)
-                    partStart += m_parts[k++].size();
-                for (; n > 0 && k < m_parts.size(); partStart += m_parts[k++].size()) {
-                    const qsizetype in = s - partStart;
-                    const qsizetype m = std::min(n, m_parts[k].size() - in);
-                    walkPart(m_parts[k], in, m, i, values);
-                    s += m;
-                    i += m;
-                    n -= m;
-                }
+            [&](const Part &part, qsizetype in, qsizetype n, qsizetype index) {
+                walkPart(part, in, n, index, values);
             },
-            [&](qsizetype, qsizetype, qsizetype n, qsizetype i) { gap(n, i); });
+            gap);
     }
 
     // Per block of kBlock points (block b holds the points from b * kBlock):
@@ -175,28 +165,10 @@ public:
     {
         if (!m_extremes || m_extremesFor != size()) {
             auto blocks = std::make_shared<std::vector<Extremes>>(size_t((size() + kBlock - 1) / kBlock));
-            walk(
+            walkParts(
                 0, size(),
-                [&](const double *p, qsizetype n, qsizetype at) {
-                    for (qsizetype j = 0; j < n; ++j) {
-                        const double v = p[j];
-                        if (v != v)
-                            continue;
-                        Extremes &b = (*blocks)[size_t((at + j) / kBlock)];
-                        const auto off = qint8((at + j) % kBlock);
-                        if (b.loAt < 0) {
-                            b = {v, v, off, off};
-                            continue;
-                        }
-                        if (v < b.lo) {
-                            b.lo = v;
-                            b.loAt = off;
-                        }
-                        if (v > b.hi) {
-                            b.hi = v;
-                            b.hiAt = off;
-                        }
-                    }
+                [&](const Part &part, qsizetype in, qsizetype n, qsizetype index) {
+                    noteExtremes(part, in, n, index, *blocks);
                 },
                 [](qsizetype, qsizetype) {});
             m_extremes = std::move(blocks);
@@ -340,6 +312,82 @@ private:
             i -= p.size();
         }
         return std::numeric_limits<double>::quiet_NaN();
+    }
+    // As walk, but stored(part, in, n, index) for the stored values [in,
+    // in + n) of a part, which are the points from index on.
+    template <class Stored, class Gap>
+    void walkParts(qsizetype from, qsizetype to, Stored &&stored, Gap &&gap) const
+    {
+        m_gaps.walk(
+            from, to,
+            [&](qsizetype s, qsizetype n, qsizetype i) {
+                // The stored values [s, s + n), part by part.
+                size_t k = 0;
+                qsizetype partStart = 0;
+                while (k < m_parts.size() && partStart + m_parts[k].size() <= s)
+                    partStart += m_parts[k++].size();
+                for (; n > 0 && k < m_parts.size(); partStart += m_parts[k++].size()) {
+                    const qsizetype in = s - partStart;
+                    const qsizetype m = std::min(n, m_parts[k].size() - in);
+                    stored(m_parts[k], in, m, i);
+                    s += m;
+                    i += m;
+                    n -= m;
+                }
+            },
+            [&](qsizetype, qsizetype, qsizetype n, qsizetype i) { gap(n, i); });
+    }
+    // Takes the values [in, in + n) of `part`, the points from `index` on,
+    // into the extremes of their blocks; two-byte levels compare as their
+    // codes, which order as the levels do.
+    static void noteExtremes(const Part &part, qsizetype in, qsizetype n, qsizetype index,
+                             std::vector<Extremes> &blocks)
+    {
+        while (n > 0) {
+            const qsizetype b = index / kBlock;
+            const qsizetype m = std::min(n, (b + 1) * kBlock - index);
+            qsizetype loJ = -1, hiJ = -1;
+            // The first lowest and highest of m values read by at(j).
+            auto scan = [&](auto at, auto missing) {
+                auto lo = at(0), hi = at(0);
+                for (qsizetype j = 0; j < m; ++j) {
+                    const auto v = at(j);
+                    if (missing(v))
+                        continue;
+                    if (loJ < 0 || v < lo) {
+                        lo = v;
+                        loJ = j;
+                    }
+                    if (hiJ < 0 || v > hi) {
+                        hi = v;
+                        hiJ = j;
+                    }
+                }
+                return std::pair(lo, hi);
+            };
+            double lo = 0, hi = 0;
+            if (part.wide) {
+                std::tie(lo, hi) = scan([&](qsizetype j) { return part.doubles[size_t(in + j)]; },
+                                        [](double v) { return v != v; });
+            } else {
+                const auto [loC, hiC] = scan([&](qsizetype j) { return part.codes[size_t(in + j)]; },
+                                             [](qint16 c) { return c == qlxlevel::kNaNCode; });
+                lo = qlxlevel::decode(loC);
+                hi = qlxlevel::decode(hiC);
+            }
+            Extremes &e = blocks[size_t(b)];
+            if (loJ >= 0 && (e.loAt < 0 || lo < e.lo)) {
+                e.lo = lo;
+                e.loAt = qint8((index + loJ) % kBlock);
+            }
+            if (hiJ >= 0 && (e.hiAt < 0 || hi > e.hi)) {
+                e.hi = hi;
+                e.hiAt = qint8((index + hiJ) % kBlock);
+            }
+            in += m;
+            index += m;
+            n -= m;
+        }
     }
     template <class Values>
     static void walkPart(const Part &part, qsizetype from, qsizetype n, qsizetype index, Values &values)

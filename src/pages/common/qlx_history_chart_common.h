@@ -13,9 +13,7 @@
 #include <QStringList>
 #include <QVector>
 
-#include <algorithm>
 #include <functional>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -25,72 +23,7 @@ class QLXHistCurveData;
 class QLXHistoryData;
 class QWidget;
 
-// The points of one level-time curve over a window, read where the record
-// keeps them: row startRow + j at key startKey + j, a pause drawn by its
-// first and last second alone, as qlxhistchart::calData gives them; nothing
-// of the window is copied. The curve is looked up by name at each read, so
-// a record whose data left memory reads no values, and reads them afresh
-// once they are back.
-class QLXLevelRows
-{
-public:
-    QLXLevelRows(std::shared_ptr<const QLXHistoryData> record, QString curve, qint64 startRow, qint64 stopRow,
-                 double startKey);
-
-    qsizetype size() const { return m_size; }
-    double key(qsizetype i) const { return keyOfRow(rowOf(i)); }
-    // The key the window gives the curve's row `row`.
-    double keyOfRow(qint64 row) const { return m_startKey + double(row - m_startRow); }
-    // The curve's row of point `i`.
-    qint64 rowOf(qsizetype i) const;
-    double value(qsizetype i) const;
-    // The first point whose key is not below (above, for upperBound) `key`.
-    qsizetype lowerBound(double key) const;
-    qsizetype upperBound(double key) const;
-    // The record's curve; null while the record holds none of that name.
-    const QLXCurveValues *curve() const;
-
-    // fn(key, value) for every point, in order.
-    template <class Fn>
-    void walk(Fn &&fn) const
-    {
-        const QLXCurveValues *values = curve();
-        if (!values)
-            return;
-        const qint64 rows = values->size();
-        for (size_t k = 0; k < m_pieces.size(); ++k) {
-            const qint64 from = m_pieces[k].row;
-            const qsizetype end = k + 1 < m_pieces.size() ? m_pieces[k + 1].point : m_size;
-            const qint64 to = std::min<qint64>(from + (end - m_pieces[k].point), rows);
-            if (to <= from)
-                break;
-            values->walk(
-                from, to,
-                [&](const double *p, qsizetype n, qsizetype at) {
-                    for (qsizetype j = 0; j < n; ++j)
-                        fn(keyOfRow(at + j), p[j]);
-                },
-                [&](qsizetype n, qsizetype at) {
-                    for (qsizetype j = 0; j < n; ++j)
-                        fn(keyOfRow(at + j), std::numeric_limits<double>::quiet_NaN());
-                });
-        }
-    }
-
-private:
-    // From `point` on, the points are the rows from `row` on, one each.
-    struct Piece
-    {
-        qsizetype point;
-        qint64 row;
-    };
-    std::shared_ptr<const QLXHistoryData> m_record;
-    QString m_curve;
-    qint64 m_startRow;
-    double m_startKey;
-    qsizetype m_size = 0;
-    std::vector<Piece> m_pieces;
-};
+class QLXLevelRows;
 
 // One series of a record chart as it was drawn: the shown chart, its picture
 // copy and the CSV export all read the same list.
@@ -170,10 +103,6 @@ struct WindowPoints
     QVector<double> values;
 };
 WindowPoints calData(const RowWindow &window, const QLXCurveValues &values);
-
-// work(k) for k from 0 to count - 1, on up to four threads, the calling one
-// among them; returns once all are done.
-void sideBySide(size_t count, const std::function<void(size_t)> &work);
 
 // The points of a series: its keys and values, or those its rows give.
 WindowPoints points(const QLXHistSeries &series);

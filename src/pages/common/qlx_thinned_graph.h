@@ -7,7 +7,7 @@
 // trackball, the counts), so only the drawing is thinned. A level-time line
 // reads them from the record itself (QLXLevelRows), never copied.
 
-#include "pages/common/qlx_history_chart_common.h"
+#include "pages/common/qlx_level_rows.h"
 #include "utils/widgets/qlx_qcustomplot.h"
 
 #include <QVector>

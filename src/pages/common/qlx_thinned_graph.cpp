@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -256,16 +257,21 @@ QVector<QCPGraphData> QLXThinnedGraph::everyPoint() const
     return out;
 }
 
-void QLXThinnedGraph::thinForAxis()
+std::optional<QLXThinnedGraph::Mapping> QLXThinnedGraph::mapping() const
 {
     QCPAxis *axis = keyAxis();
     if (!axis || !axis->axisRect())
+        return std::nullopt;
+    return Mapping{axis->range().lower, axis->range().upper, axis->axisRect()->left(), axis->axisRect()->width()};
+}
+
+void QLXThinnedGraph::thinForAxis()
+{
+    const std::optional<Mapping> now = mapping();
+    if (!now || *now == m_thinnedFor)
         return;
-    const Mapping now{axis->range().lower, axis->range().upper, axis->axisRect()->left(),
-                      axis->axisRect()->width()};
-    if (now == m_thinnedFor)
-        return;
-    m_thinnedFor = now;
+    m_thinnedFor = *now;
+    QCPAxis *axis = keyAxis();
     if (axis->scaleType() != QCPAxis::stLinear || axis->rangeReversed() ||
         axis->orientation() != Qt::Horizontal) {
         data()->set(everyPoint(), true);
@@ -284,7 +290,8 @@ void QLXThinnedGraph::thinTogether(QCustomPlot *plot)
     QObject::connect(plot, &QCustomPlot::afterLayout, plot, [plot] {
         std::vector<QLXThinnedGraph *> graphs;
         for (int i = 0; i < plot->plottableCount(); ++i)
-            if (auto *g = qobject_cast<QLXThinnedGraph *>(plot->plottable(i)); g && g->m_rows && g->visible()) {
+            if (auto *g = qobject_cast<QLXThinnedGraph *>(plot->plottable(i));
+                g && g->m_rows && g->visible() && g->mapping() && *g->mapping() != g->m_thinnedFor) {
                 // Made here, once, should two graphs read one curve.
                 if (const QLXCurveValues *values = g->m_rows->curve())
                     values->blockExtremes();

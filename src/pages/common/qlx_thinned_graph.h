@@ -13,6 +13,7 @@
 #include <QVector>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QLXThinnedGraph : public QCPGraph
 {
@@ -72,4 +73,6 @@ private:
         bool operator==(const Mapping &) const = default;
     };
     Mapping m_thinnedFor;
+    // The key axis's as it stands; none without axis.
+    std::optional<Mapping> mapping() const;
 };

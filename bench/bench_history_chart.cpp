@@ -4,6 +4,7 @@
 // the plot built from them and drawn at 900 x 300 on screen and as a picture
 // (for smooth and for noisy levels), and the CSV lists of the same window.
 
+#include "data/slm/qlx_slm_history_data.h"
 #include "pages/common/qlx_history_chart_common.h"
 #include "utils/widgets/qlx_qcustomplot.h"
 
@@ -22,7 +23,7 @@ const qlxhistchart::RowWindow kDay{0, kSeconds - 1, kStart, {}};
 
 // A random walk, or (noisy) values that jump anywhere from one second to the
 // next, as the one-second levels of a busy place do.
-std::vector<QLXSlmHistCurveData> dayOfCurves(bool noisy = false)
+std::shared_ptr<QLXSLMHistoryData> dayOfCurves(bool noisy = false)
 {
     std::vector<QLXSlmHistCurveData> curves;
     std::mt19937 gen(7);
@@ -38,7 +39,10 @@ std::vector<QLXSlmHistCurveData> dayOfCurves(bool noisy = false)
         }
         curves.push_back(std::move(c));
     }
-    return curves;
+    auto record = std::make_shared<QLXSLMHistoryData>(QStringLiteral("r"), QStringLiteral("SN"), QString(),
+                                                      QLXAppType::slm);
+    record->curves = std::move(curves);
+    return record;
 }
 
 const QStringList kKeys{QStringLiteral("LAF"), QStringLiteral("LAS"), QStringLiteral("LCF")};

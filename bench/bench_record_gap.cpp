@@ -109,7 +109,7 @@ int main(int argc, char **argv)
     QCoreApplication::processEvents();
     answers += record->getLastValues(keys, record->stopTime);
     const qlxhistchart::RowWindow rows = qlxhistchart::rowWindow(*record);
-    const QLXHistSeriesList series = qlxhistchart::levelTimeSeries(keys, record->recordTimeCurves(), rows);
+    const QLXHistSeriesList series = qlxhistchart::levelTimeSeries(keys, record, rows);
     const auto csv = qlxhistchart::levelTimeCsv(series, rows);
     const qint64 totalMs = timer.elapsed();
 

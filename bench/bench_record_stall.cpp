@@ -1,17 +1,23 @@
 // How long the window stops answering while a record is opened, drawn and
 // exported: a multi-day 1/3-octave record (82 hours, 297,000 rows, some
-// 200 MB) beside a day-long one. A fresh program runs in a child process on a
-// group holding the record, with a level-time chart of three curves and a
-// band chart in its chart list. One probe, a timer ticking every 5 ms on the
-// window's thread, takes the longest gap between two of its ticks in each
-// phase:
+// 200 MB) beside a day-long one, with a level-time chart of three curves and
+// a band chart in its chart list; a day-long FFT record with two spectrum
+// charts and a level-time chart; and a 16-day SLM record (1,382,400 rows)
+// with one level-time chart of all 25 level curves beside the same of LAF
+// alone, whose window is also dragged. A fresh program runs in a child
+// process on a group holding the record. One probe, a timer ticking every
+// 5 ms on the window's thread, takes the longest gap between two of its
+// ticks in each phase:
 //   open   - from the window's first show until the record's row is clicked
 //            (the start-up parse and the record's arrival);
 //   draw   - from the click until every chart of the page has painted, and
 //            300 ms beyond;
+//   drag   - (SLM) the window's start moved in 15 steps, 150 ms apart, until
+//            the charts have painted, and 300 ms beyond;
 //   export - from the click on the report button until the PDF is written,
 //            and 300 ms beyond.
-// A phase's time is reported beside its longest stall.
+// A phase's time is reported beside its longest stall, and the process's
+// peak memory (VmHWM) beside them.
 
 #include "app_child.h"
 #include "cfg/local_files/qlx_local_manage.h"
@@ -20,6 +26,7 @@
 #include "data/cfg/qlx_history_cfg.h"
 #include "data/qlx_history_data.h"
 #include "main/qlx_start_up.h"
+#include "pages/common/qlx_history_info_view.h"
 #include "pages/local/qlx_local_file_page.h"
 #include "pages/local/qlx_tree_tile.h"
 #include "pages/qlx_main_view.h"
@@ -28,6 +35,7 @@
 #include "utils/widgets/qlx_qcustomplot.h"
 
 #include <QAbstractButton>
+#include <QFile>
 #include <QFileInfo>
 #include <QTest>
 #include <QTimer>
@@ -40,6 +48,25 @@
 namespace {
 const QString kName = QStringLiteral("rec");
 const QString kGroup = QStringLiteral("Site");
+
+// What a run opens: the record's kind and its chart list.
+enum class Case { oct, fft, slmAll, slmLaf };
+Case g_case = Case::oct;
+constexpr int kSlmDays = 16;
+constexpr int kLevelCurves = 25;
+constexpr int kDragSteps = 15;
+
+// The process's peak resident memory, in MB.
+double peakMb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
 
 // The window thread's longest pause between two ticks of a 5 ms timer.
 class StallProbe : public QObject
@@ -160,9 +187,39 @@ void exportReport(QWidget *window, const QString &pdf)
          [window] {
              QTimer::singleShot(300, qApp, [window] {
                  g_stall->phase(nullptr);
+                 appchild::report("vmhwm_mb", peakMb());
                  window->close();
              });
          });
+}
+
+RecordSpec slmSpec()
+{
+    RecordSpec spec = appchild::daySpec(QLXAppType::slm);
+    spec.rows = kSlmDays * 86400;
+    return spec;
+}
+
+// Step `step` of the drag of the window's start handle: a fifth of the
+// record in all, then `done` once the charts have painted the last window.
+void drag(QWidget *window, int step, std::function<void()> done)
+{
+    auto *info = window->findChild<QLXHistoryInfoView *>();
+    if (!info) {
+        QCoreApplication::exit(1);
+        return;
+    }
+    if (step == 0)
+        g_stall->phase("drag");
+    if (step + 1 < kDragSteps) {
+        info->_onChartRangeChange(0.2 * (step + 1) / kDragSteps, 1.0);
+        QTimer::singleShot(150, qApp, [window, step, done] { drag(window, step + 1, done); });
+        return;
+    }
+    auto seen = std::make_shared<PaintSeen>();
+    info->_onChartRangeChange(0.2, 1.0);
+    when([seen, window] { return seen->allPainted(window); },
+         [seen, done] { QTimer::singleShot(300, qApp, done); });
 }
 
 void openAndDraw(QWidget *window, const QString &pdf)
@@ -187,15 +244,37 @@ void openAndDraw(QWidget *window, const QString &pdf)
                       // The chart list a user made earlier.
                       QLXChartList &list = record->historyCfg->list;
                       list.clear();
-                      qlxcharts::addOctChart(list, QLXChartType::line)->listContent = {
-                          QStringLiteral("LAF"), QStringLiteral("LCF"), QStringLiteral("LZF")};
-                      qlxcharts::addOctChart(list, QLXChartType::bar);
+                      const QStringList three{QStringLiteral("LAF"), QStringLiteral("LCF"),
+                                              QStringLiteral("LZF")};
+                      switch (g_case) {
+                      case Case::oct:
+                          qlxcharts::addOctChart(list, QLXChartType::line)->listContent = three;
+                          qlxcharts::addOctChart(list, QLXChartType::bar);
+                          break;
+                      case Case::fft:
+                          qlxcharts::addFftChart(list, QLXChartType::fft);
+                          qlxcharts::addFftChart(list, QLXChartType::line)->listContent = three;
+                          qlxcharts::addFftChart(list, QLXChartType::fft);
+                          break;
+                      case Case::slmAll:
+                          qlxcharts::addSlmChart(list)->listContent =
+                              RecordGenerator::header(slmSpec()).mid(1, kLevelCurves);
+                          break;
+                      case Case::slmLaf:
+                          qlxcharts::addSlmChart(list);
+                          break;
+                      }
                       g_stall->phase("draw");
                       auto seen = std::make_shared<PaintSeen>();
                       clickRow(row);
                       when([seen, window] { return seen->allPainted(window); },
                            [window, pdf, seen] {
-                               QTimer::singleShot(300, qApp, [window, pdf] { exportReport(window, pdf); });
+                               QTimer::singleShot(300, qApp, [window, pdf] {
+                                   if (g_case == Case::slmAll || g_case == Case::slmLaf)
+                                       drag(window, 0, [window, pdf] { exportReport(window, pdf); });
+                                   else
+                                       exportReport(window, pdf);
+                               });
                            });
                   });
          });
@@ -204,6 +283,8 @@ void openAndDraw(QWidget *window, const QString &pdf)
 int runChild(int argc, char **argv)
 {
     const QString pdf = QString::fromLocal8Bit(argv[2]);
+    if (argc > 3)
+        g_case = Case(QByteArray(argv[3]).toInt());
     return runApplication(argc, argv, [pdf](QWidget *window) {
         QTimer::singleShot(300000, qApp, [] { QCoreApplication::exit(1); });
         FileDialogs::install(std::make_unique<PathDialogs>(pdf));
@@ -213,51 +294,89 @@ int runChild(int argc, char **argv)
     });
 }
 
-// The record of `hours`, written once per run.
-const QString &recordFile(int hours)
+// The record of a case, written once per run; kept in BENCH_RECORD_DIR,
+// when set, for later runs.
+const QString &recordFile(Case c, int hours)
 {
-    static QTemporaryDir dir;
-    static std::map<int, QString> files;
-    QString &f = files[hours];
+    static QTemporaryDir tmp;
+    static const QString dir = qEnvironmentVariableIsSet("BENCH_RECORD_DIR")
+                                   ? qEnvironmentVariable("BENCH_RECORD_DIR")
+                                   : tmp.path();
+    static std::map<std::pair<int, int>, QString> files;
+    const bool slm = c == Case::slmAll || c == Case::slmLaf;
+    QString &f = files[{slm ? -1 : int(c), hours}];
     if (f.isEmpty()) {
-        f = dir.filePath(QStringLiteral("%1h.tsv").arg(hours));
-        RecordSpec spec = appchild::daySpec(QLXAppType::oct3);
-        spec.rows = hours * 3600 + (hours > 24 ? 1800 : 0);
+        f = QDir(dir).filePath(QStringLiteral("stall-%1-%2h.tsv").arg(slm ? -1 : int(c)).arg(hours));
+        if (QFileInfo(f).size() > 0)
+            return f;
+        RecordSpec spec = slm ? slmSpec() : appchild::daySpec(c == Case::fft ? QLXAppType::fft : QLXAppType::oct3);
+        if (!slm)
+            spec.rows = hours * 3600 + (hours > 24 ? 1800 : 0);
         RecordGenerator::write(f, spec);
     }
     return f;
 }
 
-void BM_RecordStall(benchmark::State &state)
+void runCase(benchmark::State &state, Case c, int hours, const QString &label)
 {
-    const int hours = int(state.range(0));
-    const QString &file = recordFile(hours);
-    state.SetLabel(QStringLiteral("1/3 OCT, %1 rows, %2 MB")
-                       .arg(hours * 3600 + (hours > 24 ? 1800 : 0))
-                       .arg(QFileInfo(file).size() / 1e6, 0, 'f', 0)
-                       .toStdString());
+    const QString &file = recordFile(c, hours);
+    state.SetLabel(QStringLiteral("%1, %2 MB").arg(label).arg(QFileInfo(file).size() / 1e6, 0, 'f', 0).toStdString());
     std::map<std::string, double> worst;
+    const bool dragged = c == Case::slmAll || c == Case::slmLaf;
     for (auto _ : state) {
         appchild::Home home;
         home.writeRoots({kGroup});
         QFile::copy(
             file, QDir(home.store()).filePath(kGroup + QStringLiteral("/") + kName + QStringLiteral(".tsv")));
         const QString pdf = QDir(home.root()).filePath(QStringLiteral("report.pdf"));
-        const auto f = home.run(appchild::self(), {QStringLiteral("--child"), pdf}, 300000);
+        const auto f = home.run(appchild::self(), {QStringLiteral("--child"), pdf, QString::number(int(c))},
+                                300000);
         if (!f.contains(QStringLiteral("export_stall"))) {
             state.SkipWithError("the child did not export");
             return;
         }
-        for (const char *key :
-             {"open_stall", "draw_stall", "export_stall", "open_ms", "draw_ms", "export_ms"})
+        std::vector<const char *> keys{"open_stall", "draw_stall", "export_stall", "open_ms",
+                                       "draw_ms",    "export_ms",  "vmhwm_mb"};
+        if (dragged)
+            keys.insert(keys.end(), {"drag_stall", "drag_ms"});
+        double longest = 0;
+        for (const char *key : keys) {
             worst[key] = std::max(worst[key], f[QString::fromLatin1(key)]);
-        state.SetIterationTime(std::max({f[QStringLiteral("open_stall")], f[QStringLiteral("draw_stall")],
-                                         f[QStringLiteral("export_stall")]}) /
-                               1e3);
+            if (QByteArray(key).endsWith("_stall"))
+                longest = std::max(longest, f[QString::fromLatin1(key)]);
+        }
+        state.SetIterationTime(longest / 1e3);
     }
     // The worst of the runs.
     for (const auto &[key, value] : worst)
         state.counters[key] = value;
+}
+
+void BM_RecordStall(benchmark::State &state)
+{
+    const int hours = int(state.range(0));
+    runCase(state, Case::oct, hours,
+            QStringLiteral("1/3 OCT, %1 rows").arg(hours * 3600 + (hours > 24 ? 1800 : 0)));
+}
+
+void BM_FftReportStall(benchmark::State &state)
+{
+    runCase(state, Case::fft, 24, QStringLiteral("FFT, 86400 rows, 2 spectrum charts"));
+}
+
+// The peak memory of 25 curves is to stay within 1.3 times that of LAF alone.
+void BM_ManyCurvesStall(benchmark::State &state)
+{
+    static double allPeak = 0;
+    const bool all = state.range(0) == kLevelCurves;
+    runCase(state, all ? Case::slmAll : Case::slmLaf, kSlmDays * 24,
+            QStringLiteral("SLM, %1 rows, %2").arg(kSlmDays * 86400).arg(all ? QStringLiteral("25 curves")
+                                                                             : QStringLiteral("LAF")));
+    const double peak = state.counters["vmhwm_mb"];
+    if (all)
+        allPeak = peak;
+    else if (allPeak > 0 && peak > 0)
+        state.counters["vmhwm_25_to_1"] = allPeak / peak;
 }
 } // namespace
 
@@ -267,6 +386,14 @@ BENCHMARK(BM_RecordStall)
     ->Arg(82)
     ->UseManualTime()
     ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FftReportStall)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ManyCurvesStall)
+    ->ArgName("curves")
+    ->Arg(kLevelCurves)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)

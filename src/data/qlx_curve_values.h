@@ -14,6 +14,9 @@
 #include <algorithm>
 #include <initializer_list>
 #include <limits>
+#include <memory>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 class QLXCurveValues
@@ -128,6 +131,8 @@ public:
         size_t bytes = m_gaps.memoryBytes() + m_parts.capacity() * sizeof(Part);
         for (const Part &p : m_parts)
             bytes += p.codes.capacity() * sizeof(qint16) + p.doubles.capacity() * sizeof(double);
+        if (m_extremes)
+            bytes += m_extremes->capacity() * sizeof(Extremes);
         return bytes;
     }
 
@@ -136,23 +141,48 @@ public:
     template <class Values, class Gap>
     void walk(qsizetype from, qsizetype to, Values &&values, Gap &&gap) const
     {
-        m_gaps.walk(
+        walkParts(
             from, to,
-            [&](qsizetype s, qsizetype n, qsizetype i) {
-                // The stored values [s, s + n), part by part.
-                size_t k = 0;
-                qsizetype partStart = 0;
-                while (k < m_parts.size() && partStart + m_parts[k].size() <= s)
-                    partStart += m_parts[k++].size();
-                for (; n > 0 && k < m_parts.size(); partStart += m_parts[k++].size()) {
-                    const qsizetype in = s - partStart;
-                    const qsizetype m = std::min(n, m_parts[k].size() - in);
-                    walkPart(m_parts[k], in, m, i, values);
-                    s += m;
-                    i += m;
-                    n -= m;
-                }
+            [&](const Part &part, qsizetype in, qsizetype n, qsizetype index) {
+                walkPart(part, in, n, index, values);
             },
+            gap);
+    }
+
+    // Per block of kBlock points (block b holds the points from b * kBlock):
+    // its lowest and highest value that is not NaN, each the first of its
+    // equals, and their offsets in the block (-1 for a block of NaN alone).
+    // What a chart needs of many points without reading each of them.
+    struct Extremes
+    {
+        double lo = 0, hi = 0;
+        qint8 loAt = -1, hiAt = -1;
+    };
+    static constexpr qsizetype kBlock = 64;
+    // Made at the first call for the points there are then, again once
+    // there are more. Not to be called for one curve on two threads at once.
+    const std::vector<Extremes> &blockExtremes() const
+    {
+        if (!m_extremes || m_extremesFor != size()) {
+            auto blocks = std::make_shared<std::vector<Extremes>>(size_t((size() + kBlock - 1) / kBlock));
+            walkParts(
+                0, size(),
+                [&](const Part &part, qsizetype in, qsizetype n, qsizetype index) {
+                    noteExtremes(part, in, n, index, *blocks);
+                },
+                [](qsizetype, qsizetype) {});
+            m_extremes = std::move(blocks);
+            m_extremesFor = size();
+        }
+        return *m_extremes;
+    }
+
+    // The pauses of [from, to) alone: gap(n, index) for each, in order.
+    template <class Gap>
+    void walkGaps(qsizetype from, qsizetype to, Gap &&gap) const
+    {
+        m_gaps.walk(
+            from, to, [](qsizetype, qsizetype, qsizetype) {},
             [&](qsizetype, qsizetype, qsizetype n, qsizetype i) { gap(n, i); });
     }
 
@@ -283,6 +313,82 @@ private:
         }
         return std::numeric_limits<double>::quiet_NaN();
     }
+    // As walk, but stored(part, in, n, index) for the stored values [in,
+    // in + n) of a part, which are the points from index on.
+    template <class Stored, class Gap>
+    void walkParts(qsizetype from, qsizetype to, Stored &&stored, Gap &&gap) const
+    {
+        m_gaps.walk(
+            from, to,
+            [&](qsizetype s, qsizetype n, qsizetype i) {
+                // The stored values [s, s + n), part by part.
+                size_t k = 0;
+                qsizetype partStart = 0;
+                while (k < m_parts.size() && partStart + m_parts[k].size() <= s)
+                    partStart += m_parts[k++].size();
+                for (; n > 0 && k < m_parts.size(); partStart += m_parts[k++].size()) {
+                    const qsizetype in = s - partStart;
+                    const qsizetype m = std::min(n, m_parts[k].size() - in);
+                    stored(m_parts[k], in, m, i);
+                    s += m;
+                    i += m;
+                    n -= m;
+                }
+            },
+            [&](qsizetype, qsizetype, qsizetype n, qsizetype i) { gap(n, i); });
+    }
+    // Takes the values [in, in + n) of `part`, the points from `index` on,
+    // into the extremes of their blocks; two-byte levels compare as their
+    // codes, which order as the levels do.
+    static void noteExtremes(const Part &part, qsizetype in, qsizetype n, qsizetype index,
+                             std::vector<Extremes> &blocks)
+    {
+        while (n > 0) {
+            const qsizetype b = index / kBlock;
+            const qsizetype m = std::min(n, (b + 1) * kBlock - index);
+            qsizetype loJ = -1, hiJ = -1;
+            // The first lowest and highest of m values read by at(j).
+            auto scan = [&](auto at, auto missing) {
+                auto lo = at(0), hi = at(0);
+                for (qsizetype j = 0; j < m; ++j) {
+                    const auto v = at(j);
+                    if (missing(v))
+                        continue;
+                    if (loJ < 0 || v < lo) {
+                        lo = v;
+                        loJ = j;
+                    }
+                    if (hiJ < 0 || v > hi) {
+                        hi = v;
+                        hiJ = j;
+                    }
+                }
+                return std::pair(lo, hi);
+            };
+            double lo = 0, hi = 0;
+            if (part.wide) {
+                std::tie(lo, hi) = scan([&](qsizetype j) { return part.doubles[size_t(in + j)]; },
+                                        [](double v) { return v != v; });
+            } else {
+                const auto [loC, hiC] = scan([&](qsizetype j) { return part.codes[size_t(in + j)]; },
+                                             [](qint16 c) { return c == qlxlevel::kNaNCode; });
+                lo = qlxlevel::decode(loC);
+                hi = qlxlevel::decode(hiC);
+            }
+            Extremes &e = blocks[size_t(b)];
+            if (loJ >= 0 && (e.loAt < 0 || lo < e.lo)) {
+                e.lo = lo;
+                e.loAt = qint8((index + loJ) % kBlock);
+            }
+            if (hiJ >= 0 && (e.hiAt < 0 || hi > e.hi)) {
+                e.hi = hi;
+                e.hiAt = qint8((index + hiJ) % kBlock);
+            }
+            in += m;
+            index += m;
+            n -= m;
+        }
+    }
     template <class Values>
     static void walkPart(const Part &part, qsizetype from, qsizetype n, qsizetype index, Values &values)
     {
@@ -305,4 +411,6 @@ private:
     std::vector<Part> m_parts;
     qsizetype m_stored = 0;
     QLXGapRuns m_gaps;
+    mutable std::shared_ptr<const std::vector<Extremes>> m_extremes;
+    mutable qsizetype m_extremesFor = 0;
 };

@@ -60,6 +60,7 @@ private Q_SLOTS:
     void everyLevelOfTwoDecimalsFitsTwoBytes();
     void otherValuesKeepEightBytes_data();
     void otherValuesKeepEightBytes();
+    void blockExtremesAreThoseOfEveryPoint();
 };
 
 void TstLevelCode::everyLevelOfTwoDecimalsFitsTwoBytes()
@@ -131,6 +132,48 @@ void TstLevelCode::otherValuesKeepEightBytes()
     QVERIFY(sameBits(curve.at(6), 61.5));
     for (int i = 0; i < 4; ++i)
         QVERIFY(sameBits(back[i], levels[i]));
+}
+
+void TstLevelCode::blockExtremesAreThoseOfEveryPoint()
+{
+    // Levels that repeat (the first of equals counts), a stored NaN, a pause
+    // over a whole block, and more points after the first call.
+    QLXCurveValues curve;
+    auto level = [](int i) { return double((i * 37) % 23) / 2; };
+    for (int i = 0; i < 100; ++i)
+        curve.append(i == 70 ? std::numeric_limits<double>::quiet_NaN() : level(i));
+    curve.appendGap(150);
+    for (int i = 0; i < 30; ++i)
+        curve.append(level(i));
+    auto check = [&] {
+        const auto &blocks = curve.blockExtremes();
+        constexpr qsizetype B = QLXCurveValues::kBlock;
+        QCOMPARE(qsizetype(blocks.size()), (curve.size() + B - 1) / B);
+        for (qsizetype b = 0; b < qsizetype(blocks.size()); ++b) {
+            int lo = -1, hi = -1;
+            for (qsizetype i = b * B; i < std::min(curve.size(), (b + 1) * B); ++i) {
+                const double v = curve.at(i);
+                if (std::isnan(v))
+                    continue;
+                if (lo < 0 || v < curve.at(b * B + lo))
+                    lo = int(i - b * B);
+                if (hi < 0 || v > curve.at(b * B + hi))
+                    hi = int(i - b * B);
+            }
+            const QLXCurveValues::Extremes &e = blocks[size_t(b)];
+            QCOMPARE(int(e.loAt), lo);
+            QCOMPARE(int(e.hiAt), hi);
+            if (lo >= 0) {
+                QCOMPARE(e.lo, curve.at(b * B + lo));
+                QCOMPARE(e.hi, curve.at(b * B + hi));
+            }
+        }
+    };
+    check();
+    QCOMPARE(int(curve.blockExtremes()[2].loAt), -1); // inside the pause
+    for (int i = 0; i < 40; ++i)
+        curve.append(100 - i);
+    check();
 }
 
 QTEST_GUILESS_MAIN(TstLevelCode)

@@ -5,6 +5,7 @@
 #include "data/qlx_history_data.h"
 #include "data/qlx_record_reader.h"
 #include "pages/common/qlx_chart_conventions.h"
+#include "pages/common/qlx_level_rows.h"
 #include "pages/common/qlx_thinned_graph.h"
 #include "platform/ui/qlx_overlay.h"
 #include "utils/qlx_functions.h"
@@ -15,10 +16,8 @@
 #include <QHash>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <limits>
-#include <thread>
 #include <vector>
 
 namespace qlxhistchart {
@@ -90,46 +89,61 @@ WindowPoints calData(const RowWindow &window, const QLXCurveValues &values)
     return out;
 }
 
-QLXHistSeriesList levelTimeSeries(const QStringList &keys, const std::vector<QLXSlmHistCurveData> &curves,
+QLXHistSeriesList levelTimeSeries(const QStringList &keys, const std::shared_ptr<const QLXHistoryData> &record,
                                   const RowWindow &window)
 {
+    QLXHistSeriesList out;
+    if (!record)
+        return out;
+    const auto &curves = record->recordTimeCurves();
+    const qint64 rows = window.isValid() ? *window.stopRow - *window.startRow + 1 : 0;
     std::vector<std::pair<int, const QLXSlmHistCurveData *>> shown;
     for (int i = 0; i < keys.size(); ++i) {
         const auto it = std::find_if(curves.begin(), curves.end(),
                                      [&](const QLXSlmHistCurveData &c) { return c.name == keys[i]; });
-        if (it != curves.end())
+        if (it != curves.end() &&
+            std::none_of(shown.begin(), shown.end(), [&](const auto &s) { return s.second == &*it; }))
             shown.emplace_back(i, &*it);
     }
-    std::vector<WindowPoints> points(shown.size());
-    const qint64 rows = window.isValid() ? *window.stopRow - *window.startRow + 1 : 0;
-    // Most of a copy of many rows is the fresh memory it fills, which the
-    // window's thread fills slowly: the curves are copied side by side.
-    constexpr qint64 kSideBySideRows = 50000;
-    constexpr size_t kMostThreads = 4;
-    std::atomic<size_t> next = 0;
-    auto copyCurves = [&] {
-        for (size_t k = next++; k < shown.size(); k = next++)
-            points[k] = calData(window, shown[k].second->values);
-    };
-    std::vector<std::thread> others;
-    if (rows >= kSideBySideRows)
-        for (size_t t = 1; t < std::min(shown.size(), kMostThreads); ++t)
-            others.emplace_back(copyCurves);
-    copyCurves();
-    for (std::thread &t : others)
-        t.join();
-    QLXHistSeriesList out;
-    for (size_t k = 0; k < shown.size(); ++k) {
-        const int i = shown[k].first;
-        WindowPoints &pts = points[k];
+    if (rows > kThinLinePoints) {
+        // The block extremes a long line is thinned from, made once for the
+        // record's life; those of many curves side by side.
+        sideBySide(shown.size(), [&](size_t k) { shown[k].second->values.blockExtremes(); });
+    }
+    for (int i = 0; i < keys.size(); ++i) {
+        const auto it = std::find_if(curves.begin(), curves.end(),
+                                     [&](const QLXSlmHistCurveData &c) { return c.name == keys[i]; });
+        if (it == curves.end())
+            continue;
         QLXHistSeries s;
         s.kind = QLXHistSeries::Kind::line;
         s.name = keys[i];
         s.color = qlxchart::seriesColor(i);
-        s.keys = std::move(pts.keys);
-        s.values = std::move(pts.values);
+        if (window.isValid())
+            s.rows = std::make_shared<QLXLevelRows>(record, keys[i], *window.startRow, *window.stopRow,
+                                                    window.startKey());
+        // A short window is drawn as a plain graph, which takes lists anyway.
+        if (rows <= kThinLinePoints) {
+            WindowPoints pts = calData(window, it->values);
+            s.keys = std::move(pts.keys);
+            s.values = std::move(pts.values);
+        }
         out.append(std::move(s));
     }
+    return out;
+}
+
+WindowPoints points(const QLXHistSeries &series)
+{
+    if (!series.rows || !series.keys.isEmpty())
+        return {series.keys, series.values};
+    WindowPoints out;
+    out.keys.reserve(series.rows->size());
+    out.values.reserve(series.rows->size());
+    series.rows->walk([&](double k, double v) {
+        out.keys.append(k);
+        out.values.append(v);
+    });
     return out;
 }
 
@@ -138,12 +152,16 @@ void addSeries(QCustomPlot *plot, const QLXHistSeriesList &series)
     for (const QLXHistSeries &s : series) {
         switch (s.kind) {
         case QLXHistSeries::Kind::line: {
-            if (s.values.size() > kThinLinePoints) {
+            if (s.values.size() > kThinLinePoints || (s.rows && s.keys.isEmpty())) {
                 // Drawn from what shows of it: a series of days would
                 // otherwise be copied and walked whole at every drawing.
                 auto *thin = new QLXThinnedGraph(plot->xAxis, plot->yAxis);
                 qlxchart::styleLineSeries(thin, s.name, s.color);
-                thin->setPoints(s.keys, s.values);
+                if (s.keys.isEmpty() && s.rows) {
+                    thin->setRows(s.rows);
+                    QLXThinnedGraph::thinTogether(plot);
+                } else
+                    thin->setPoints(s.keys, s.values);
                 thin->setAntialiased(false);
                 plot->setPlottingHint(QCP::phFastPolylines, true);
                 break;
@@ -235,7 +253,7 @@ qint64 keyMs(double key)
 }
 
 // The series' value at each row key, NaN where it has no point there.
-std::vector<double> valuesAt(const QLXHistSeries &s, const QVector<double> &rowKeys, bool sortedKeys)
+std::vector<double> valuesAt(const WindowPoints &s, const QVector<double> &rowKeys, bool sortedKeys)
 {
     std::vector<double> col(size_t(rowKeys.size()), std::numeric_limits<double>::quiet_NaN());
     if (s.keys.size() >= rowKeys.size() &&
@@ -276,18 +294,21 @@ std::optional<QLXHistCsv> levelTimeCsv(const QLXHistSeriesList &series, const Ro
         return std::nullopt;
     QLXHistCsv csv;
     csv.firstTitle = QStringLiteral("Time");
-    const QLXHistSeries &first = series.first();
     QVector<double> rowKeys;
-    for (int j = 0; j < first.values.size(); ++j) {
-        if (std::isnan(first.values[j]))
-            continue;
-        rowKeys.append(first.keys[j]);
-        // The time its row was written at, not the one its key counts to.
-        csv.rowLabels << timeLabel(window.instantAt(first.keys[j]), window.clock);
+    {
+        const WindowPoints first = points(series.first());
+        for (int j = 0; j < first.values.size(); ++j) {
+            if (std::isnan(first.values[j]))
+                continue;
+            rowKeys.append(first.keys[j]);
+            // The time its row was written at, not the one its key counts to.
+            csv.rowLabels << timeLabel(window.instantAt(first.keys[j]), window.clock);
+        }
     }
+    // A series drawn from the record's rows is listed one at a time.
     for (const QLXHistSeries &ser : series) {
         csv.titles << ser.name;
-        csv.columns.push_back(valuesAt(ser, rowKeys, true));
+        csv.columns.push_back(valuesAt(points(ser), rowKeys, true));
     }
     return csv;
 }
@@ -296,7 +317,7 @@ void appendSeriesColumns(QLXHistCsv &csv, const QLXHistSeriesList &series, const
 {
     for (const QLXHistSeries &s : series) {
         csv.titles << s.name;
-        csv.columns.push_back(valuesAt(s, rowKeys, false));
+        csv.columns.push_back(valuesAt(points(s), rowKeys, false));
     }
 }
 

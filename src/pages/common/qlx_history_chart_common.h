@@ -14,6 +14,7 @@
 #include <QVector>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -21,6 +22,8 @@ class QCustomPlot;
 class QLXHistCurveData;
 class QLXHistoryData;
 class QWidget;
+
+class QLXLevelRows;
 
 // One series of a record chart as it was drawn: the shown chart, its picture
 // copy and the CSV export all read the same list.
@@ -32,6 +35,10 @@ struct QLXHistSeries
     QColor color;
     QVector<double> keys; // x: seconds since the epoch on time axes, else the data's x
     QVector<double> values;
+    // A level-time line: its points in the record. A window of more rows
+    // than qlxhistchart::kThinLinePoints leaves keys and values empty and is
+    // drawn from these (qlxhistchart::points gives them as lists).
+    std::shared_ptr<const QLXLevelRows> rows;
     double barWidth = 0.04; // bars: part of the slot between neighbouring keys
 };
 using QLXHistSeriesList = QVector<QLXHistSeries>;
@@ -98,9 +105,13 @@ struct WindowPoints
 };
 WindowPoints calData(const RowWindow &window, const QLXCurveValues &values);
 
-// One line series per key of `keys` that names a curve (the first of that
-// name), over the window; a key without a curve keeps its colour slot.
-QLXHistSeriesList levelTimeSeries(const QStringList &keys, const std::vector<QLXSlmHistCurveData> &curves,
+// The points of a series: its keys and values, or those its rows give.
+WindowPoints points(const QLXHistSeries &series);
+
+// One line series per key of `keys` that names a level-time curve of
+// `record` (the first of that name), over the window; a key without a
+// curve keeps its colour slot.
+QLXHistSeriesList levelTimeSeries(const QStringList &keys, const std::shared_ptr<const QLXHistoryData> &record,
                                   const RowWindow &window);
 
 // A series of `kind` over the points of one spectrum or distribution, x and

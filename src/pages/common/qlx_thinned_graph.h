@@ -4,12 +4,16 @@
 // (the plot's own sampling then gives the very same lines as over every
 // point). Thinned again whenever the axis's range or length changes. The
 // points themselves stay for everything that asks about the data (the
-// trackball, the counts), so only the drawing is thinned.
+// trackball, the counts), so only the drawing is thinned. A level-time line
+// reads them from the record itself (QLXLevelRows), never copied.
 
+#include "pages/common/qlx_level_rows.h"
 #include "utils/widgets/qlx_qcustomplot.h"
 
 #include <QVector>
 #include <functional>
+#include <memory>
+#include <optional>
 
 class QLXThinnedGraph : public QCPGraph
 {
@@ -19,6 +23,11 @@ public:
 
     // Keys ascending, as a level-time series runs; NaN values are gaps.
     void setPoints(const QVector<double> &keys, const QVector<double> &values);
+    // The points of a level-time curve where the record keeps them.
+    void setRows(std::shared_ptr<const QLXLevelRows> rows);
+    // Has the thinned graphs of `plot` that read a record's rows thinned
+    // side by side whenever its layout is done, ahead of their drawing.
+    static void thinTogether(QCustomPlot *plot);
     // What the plot is given to draw the points on a key axis that maps a
     // key to a pixel by `toPixel` and back by `toKey`: per pixel column as
     // the plot's own sampling groups them, the first, lowest, highest and
@@ -29,10 +38,10 @@ public:
                                          const std::function<double(double)> &toPixel,
                                          const std::function<double(double)> &toKey);
 
-    int dataCount() const override { return int(m_keys.size()); }
-    double dataMainKey(int index) const override { return m_keys.value(index); }
-    double dataSortKey(int index) const override { return m_keys.value(index); }
-    double dataMainValue(int index) const override { return m_values.value(index); }
+    int dataCount() const override { return int(m_rows ? m_rows->size() : m_keys.size()); }
+    double dataMainKey(int index) const override { return keyAt(index); }
+    double dataSortKey(int index) const override { return keyAt(index); }
+    double dataMainValue(int index) const override { return valueAt(index); }
     QCPRange dataValueRange(int index) const override;
     QPointF dataPixelPosition(int index) const override;
     int findBegin(double sortKey, bool expandedRange = true) const override;
@@ -44,9 +53,19 @@ protected:
 private:
     // Thins for the key axis as it stands, unless done for it already.
     void thinForAxis();
+    // Thinned for a key axis whose pixels `toPixel` and `toKey` map.
+    QVector<QCPGraphData> thinnedPoints(const std::function<double(double)> &toPixel,
+                                        const std::function<double(double)> &toKey) const;
+    // Thinned for a few thousand columns over the points, which keeps their key and
+    // value range: what the plot holds until it is drawn.
+    void thinForWhole();
+    QVector<QCPGraphData> everyPoint() const;
+    double keyAt(int index) const;
+    double valueAt(int index) const;
 
     QVector<double> m_keys;
     QVector<double> m_values;
+    std::shared_ptr<const QLXLevelRows> m_rows; // instead of m_keys and m_values
     struct Mapping
     {
         double lower = 0, upper = 0;
@@ -54,4 +73,6 @@ private:
         bool operator==(const Mapping &) const = default;
     };
     Mapping m_thinnedFor;
+    // The key axis's as it stands; none without axis.
+    std::optional<Mapping> mapping() const;
 };

@@ -84,7 +84,7 @@ QLXHistSeriesList QLXOctHistoryChartView::_getLineSeries() const
     const auto cfg = chartCfg();
     if (!cfg || !m_octData)
         return {};
-    return qlxhistchart::levelTimeSeries(cfg->listContent, m_octData->curveList.timeCurves, seriesWindow);
+    return qlxhistchart::levelTimeSeries(cfg->listContent, m_octData, seriesWindow);
 }
 
 void QLXOctHistoryChartView::collectSeries()

@@ -9,6 +9,7 @@
 #include "pages/common/qlx_chart_setting.h"
 #include "pages/common/qlx_chart_style.h"
 #include "pages/common/qlx_oct_history_table_view.h"
+#include "pages/common/qlx_thinned_graph.h"
 #include "pages/octave/qlx_oct_history_chart_view.h"
 #include "platform/registry.h"
 #include "support/chart_window_fixture.h"
@@ -38,6 +39,7 @@ private Q_SLOTS:
     void bandCsvAndPictureCopy();
     void levelTimeKind();
     void longWindowDrawsInAStepOfItsOwn();
+    void manyCurvesDrawWhatEachDrawsAlone();
     void settingsAndDelete();
 
 private:
@@ -48,6 +50,15 @@ private:
             return nullptr;
         auto r = std::make_shared<QLXOctHistoryData>(QStringLiteral("r"), spec.sn, path, spec.app);
         return r->loadFile(path) ? r : nullptr;
+    }
+    // 60,000 rows with a pause of 90 s after row 30,000.
+    std::shared_ptr<QLXOctHistoryData> longRecord()
+    {
+        RecordSpec spec;
+        spec.app = QLXAppType::oct1;
+        spec.rows = 60000;
+        spec.pauses = {{30000, 90}};
+        return load(spec);
     }
     QLXOctHistoryChartView *view(std::shared_ptr<QLXOctHistoryData> rec,
                                  std::shared_ptr<QLXOctHistoryCfg> cfg, int height = 438)
@@ -298,13 +309,9 @@ void TstOctHistoryChart::levelTimeKind()
 
 void TstOctHistoryChart::longWindowDrawsInAStepOfItsOwn()
 {
-    // A window of many rows, with a pause in it: the curves are copied side
-    // by side, each as one curve alone gives it.
-    RecordSpec spec;
-    spec.app = QLXAppType::oct1;
-    spec.rows = 60000;
-    spec.pauses = {{30000, 90}};
-    auto rec = load(spec);
+    // A window of many rows, with a pause in it: each curve as one curve
+    // alone gives it.
+    auto rec = longRecord();
     QVERIFY(rec);
     auto cfg = std::make_shared<QLXOctHistoryCfg>();
     const QStringList keys{QStringLiteral("LAF"), QStringLiteral("LXX"), QStringLiteral("LAS"),
@@ -336,20 +343,85 @@ void TstOctHistoryChart::longWindowDrawsInAStepOfItsOwn()
         if (curve == curves.end())
             continue; // its colour slot stays empty
         const auto alone = qlxhistchart::calData(window, curve->values);
+        const auto drawn = qlxhistchart::points(series[k]);
         QCOMPARE(series[k].name, keys[i]);
         QCOMPARE(series[k].color, qlxchart::seriesColor(i));
-        QCOMPARE(series[k].keys, alone.keys);
-        QVERIFY(std::equal(series[k].values.begin(), series[k].values.end(), alone.values.begin(),
-                           alone.values.end(), [](double a, double b) { return a == b || (a != a && b != b); }));
+        QCOMPARE(drawn.keys, alone.keys);
+        QVERIFY(std::equal(drawn.values.begin(), drawn.values.end(), alone.values.begin(), alone.values.end(),
+                           [](double a, double b) { return a == b || (a != a && b != b); }));
         ++k;
     }
-    QCOMPARE(series[0].values.size(), qsizetype(60000 + 2)); // the pause by its two ends
+    QCOMPARE(qlxhistchart::points(series[0]).values.size(), qsizetype(60000 + 2)); // the pause by its two ends
 
     // A copy of a view never drawn (the report's) draws the same lines.
     std::unique_ptr<QCustomPlot> copy(QLXOctHistoryChartView(rec, cfg, 0).buildChartCopy());
     QVERIFY(copy);
     QCOMPARE(copy->plottableCount(), 3);
-    QCOMPARE(copy->plottable(2)->interface1D()->dataCount(), int(series[2].values.size()));
+    QCOMPARE(copy->plottable(2)->interface1D()->dataCount(), int(qlxhistchart::points(series[2]).values.size()));
+}
+
+void TstOctHistoryChart::manyCurvesDrawWhatEachDrawsAlone()
+{
+    // Every level curve of a long record in one chart, over the whole window
+    // and over one that starts inside a pause: each draws, and reports to
+    // the trackball, the very points of its own rows, as a copy of them
+    // drawn alone does, and no curve's rows are copied for it.
+    auto rec = longRecord();
+    QVERIFY(rec);
+    QStringList keys;
+    for (const QLXSlmHistCurveData &c : rec->curveList.timeCurves)
+        keys << c.name;
+    QVERIFY(keys.size() >= 10);
+    const qlxhistchart::RowWindow whole = qlxhistchart::rowWindow(*rec);
+    qlxhistchart::RowWindow inPause = whole;
+    inPause.startRow = 30010;
+    *inPause.startMs += 30010 * 1000;
+    for (const qlxhistchart::RowWindow &window : {whole, inPause}) {
+        const QLXHistSeriesList series = qlxhistchart::levelTimeSeries(keys, rec, window);
+        QCOMPARE(series.size(), keys.size());
+        std::unique_ptr<QCustomPlot> plot(qlxhistchart::levelTimeChart(series, window));
+        plot->resize(900, 300);
+        plot->replot();
+        QCPAxis *axis = plot->xAxis;
+        for (int k = 0; k < keys.size(); ++k) {
+            QVERIFY(series[k].keys.isEmpty());
+            const auto &curve = rec->curveList.timeCurves[size_t(k)];
+            const qlxhistchart::WindowPoints alone = qlxhistchart::calData(window, curve.values);
+            auto *g = qobject_cast<QLXThinnedGraph *>(plot->plottable(k));
+            QVERIFY(g);
+            const QVector<QCPGraphData> want = QLXThinnedGraph::thinned(
+                alone.keys, alone.values, [axis](double x) { return axis->coordToPixel(x); },
+                [axis](double px) { return axis->pixelToCoord(px); });
+            QCOMPARE(g->data()->size(), int(want.size()));
+            int wrong = 0;
+            auto same = [](double a, double b) { return a == b || (a != a && b != b); };
+            for (int j = 0; j < want.size(); ++j) {
+                const QCPGraphData &p = *(g->data()->constBegin() + j);
+                wrong += !(p.key == want[j].key && same(p.value, want[j].value));
+            }
+            QCOMPARE(wrong, 0);
+            QCOMPARE(g->dataCount(), int(alone.keys.size()));
+            for (int j : {0, 9, 10, 11, 12, 30000 - 30010 + 1, g->dataCount() - 1}) {
+                if (j < 0 || j >= g->dataCount())
+                    continue;
+                QCOMPARE(g->dataMainKey(j), alone.keys[j]);
+                QVERIFY(same(g->dataMainValue(j), alone.values[j]));
+                QCOMPARE(g->findBegin(alone.keys[j], false), j);
+            }
+        }
+        // One curve alone draws as it does among the others.
+        const int k = int(keys.size()) / 2;
+        const QLXHistSeriesList one = qlxhistchart::levelTimeSeries({keys[k]}, rec, window);
+        std::unique_ptr<QCustomPlot> single(qlxhistchart::levelTimeChart(one, window));
+        single->resize(900, 300);
+        single->replot();
+        auto *g = qobject_cast<QLXThinnedGraph *>(plot->plottable(k));
+        auto *s = qobject_cast<QLXThinnedGraph *>(single->plottable(0));
+        QVERIFY(g && s);
+        QCOMPARE(s->data()->size(), g->data()->size());
+        for (int j = 0; j < s->data()->size(); ++j)
+            QCOMPARE((s->data()->constBegin() + j)->key, (g->data()->constBegin() + j)->key);
+    }
 }
 
 void TstOctHistoryChart::settingsAndDelete()

@@ -32,7 +32,7 @@ QLXHistSeriesList QLXSlmHistoryChartView::getSeries(const qlxhistchart::RowWindo
     const auto cfg = chartCfg();
     if (!cfg || !m_slmData)
         return {};
-    return qlxhistchart::levelTimeSeries(cfg->listContent, m_slmData->curves, window);
+    return qlxhistchart::levelTimeSeries(cfg->listContent, m_slmData, window);
 }
 
 void QLXSlmHistoryChartView::collectSeries()

@@ -47,7 +47,7 @@ QLXHistSeriesList QLXFFTHistoryChartView::_getLineSeries(const qlxhistchart::Row
     const auto cfg = chartCfg();
     if (!cfg || !m_fftData)
         return {};
-    return qlxhistchart::levelTimeSeries(cfg->listContent, m_fftData->curveList.timeCurves, window);
+    return qlxhistchart::levelTimeSeries(cfg->listContent, m_fftData, window);
 }
 
 QLXHistSeriesList QLXFFTHistoryChartView::_getFftSeries() const

@@ -50,7 +50,7 @@ QLXHistSeriesList QLXStatisticHistoryChartView::_getLineSeries() const
     const auto cfg = chartCfg();
     if (!cfg || !m_statData)
         return {};
-    return qlxhistchart::levelTimeSeries(cfg->listContent, m_statData->curveList.timeCurves, seriesWindow);
+    return qlxhistchart::levelTimeSeries(cfg->listContent, m_statData, seriesWindow);
 }
 
 QLXHistSeriesList QLXStatisticHistoryChartView::_getStepAreaSeries() const

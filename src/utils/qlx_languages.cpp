@@ -412,8 +412,9 @@ void QLXSettingsLanguage::withdraw(const void *owner)
 namespace {
 QString lookUp(const QString &locale, const QString &key)
 {
-    // The tables are fixed: build them once.
-    static const QLXTranslationTables tables = QLXLanguages().keys();
+    // The tables are fixed: built once, and never destroyed, as a record
+    // loader's thread may still word its reason while the program ends.
+    static const QLXTranslationTables &tables = *new QLXTranslationTables(QLXLanguages().keys());
     auto t = tables.constFind(locale);
     if (t == tables.cend())
         return key;

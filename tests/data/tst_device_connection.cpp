@@ -394,8 +394,9 @@ void TstDeviceConnection::silentStreamMarksItsValuesStale()
     silent.start();
     const qsizetype before = laf().size();
     QTRY_VERIFY_WITH_TIMEOUT(d->realStale.value(), staleAfterMs + kWaitMs);
-    // Not before the limit; a frame in flight at the stall may come late.
-    QVERIFY2(silent.elapsed() >= staleAfterMs - 60, qPrintable(QString::number(silent.elapsed())));
+    // Not before the limit, counted from the last frame, which came at most
+    // one interval before the stall.
+    QVERIFY2(silent.elapsed() >= staleAfterMs - intervalMs - 60, qPrintable(QString::number(silent.elapsed())));
     QVERIFY(d->slmData->stale);
     QVERIFY(isConnected(*d));
     QVERIFY(laf().size() - before <= 1);

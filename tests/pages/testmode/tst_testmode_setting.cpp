@@ -562,7 +562,9 @@ void TstTestModeSetting::noAnswerIsUnknownAndReadBack()
     // What the meter runs now, whichever way it went.
     const bool modeTaken = acts || !unanswered.endsWith("changetestmode");
     QTRY_COMPARE(meter->slmData->testMode.value(), modeTaken ? QLXTestMode::timing : QLXTestMode::manual);
-    QTEST(meter->slmData->testModeCfg.testTime, "cfgTestTime");
+    // Read back after the mode, on a slow machine some turns later.
+    QFETCH(QString, cfgTestTime);
+    QTRY_COMPARE(meter->slmData->testModeCfg.testTime, cfgTestTime);
     if (toast == QStringLiteral("设置成功")) {
         // Taken, as a reply would have said: the dialog closes.
         QTRY_VERIFY(!kw->overlay->isPanelOpen(QLXTestModeSetting::panelKey()));

@@ -3,6 +3,7 @@
 #include "pages/common/qlx_chart_conventions.h"
 #include "pdf/common/qlx_pdf_layout.h"
 #include "pdf/common/qlx_pdf_style.h"
+#include "utils/widgets/qlx_placed_replot.h"
 #include "utils/widgets/qlx_qcustomplot.h"
 
 #include <QPainter>
@@ -172,6 +173,7 @@ void QLXPdfHistoryChart::setPlot(QCustomPlot *plot)
     // starts from.
     plot->setBackground(QBrush(Qt::white));
     printStyle(plot);
+    qlxplot::replotWhenPlaced(plot);
     layout()->addWidget(plot);
 }
 

@@ -5,6 +5,7 @@
 #include "pages/common/qlx_chart_style.h"
 #include "pages/common/qlx_chart_trackball.h"
 #include "platform/observable.h"
+#include "utils/widgets/qlx_placed_replot.h"
 #include "utils/widgets/qlx_qcustomplot.h"
 
 #include <QApplication>
@@ -157,6 +158,7 @@ void QLXHistoryChartView::rebuild()
     if (has && !collected)
         collectSeries();
     QCustomPlot *plot = buildChart(m_trackball);
+    qlxplot::replotWhenPlaced(plot);
     m_trackball->setPlot(plot);
     m_chart = plot;
 

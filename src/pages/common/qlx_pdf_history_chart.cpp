@@ -3,6 +3,7 @@
 #include "pages/common/qlx_chart_conventions.h"
 #include "pdf/common/qlx_pdf_layout.h"
 #include "pdf/common/qlx_pdf_style.h"
+#include "utils/widgets/qlx_placed_replot.h"
 #include "utils/widgets/qlx_qcustomplot.h"
 
 #include <QPainter>
@@ -113,42 +114,69 @@ void wrapLegend(QCustomPlot *plot)
 // Bars far denser than the axis's points (a spectrum of thousands of bins)
 // keep, per point column, the bars reaching highest and lowest: what would
 // show of them, at a fraction of the drawing.
-void thinDenseBars(QCustomPlot *plot)
+void thinBars(QCPBars *bars, const QCPBarsDataContainer &all)
 {
-    for (int i = 0; i < plot->plottableCount(); ++i) {
-        auto *bars = qobject_cast<QCPBars *>(plot->plottable(i));
-        QCPAxis *x = bars ? bars->keyAxis() : nullptr;
-        if (!x || bars->data()->size() <= 2 * std::max(1, x->axisRect()->width()))
+    QCPAxis *x = bars->keyAxis();
+    std::map<int, std::pair<QCPBarsData, QCPBarsData>> columns; // column -> (highest, lowest)
+    for (auto it = all.constBegin(); it != all.constEnd(); ++it) {
+        if (std::isnan(it->value))
             continue;
-        std::map<int, std::pair<QCPBarsData, QCPBarsData>> columns; // column -> (highest, lowest)
-        for (auto it = bars->data()->constBegin(); it != bars->data()->constEnd(); ++it) {
-            if (std::isnan(it->value))
-                continue;
-            const int column = int(std::floor(x->coordToPixel(it->key)));
-            auto found = columns.find(column);
-            if (found == columns.end()) {
-                columns.emplace(column, std::make_pair(*it, *it));
-                continue;
-            }
-            if (it->value > found->second.first.value)
-                found->second.first = *it;
-            if (it->value < found->second.second.value)
-                found->second.second = *it;
+        const int column = int(std::floor(x->coordToPixel(it->key)));
+        auto found = columns.find(column);
+        if (found == columns.end()) {
+            columns.emplace(column, std::make_pair(*it, *it));
+            continue;
         }
-        QVector<double> keys, values;
-        for (const auto &[column, pair] : columns) {
-            Q_UNUSED(column);
-            keys << pair.first.key;
-            values << pair.first.value;
-            if (pair.second.value < 0 && pair.second.key != pair.first.key) {
-                keys << pair.second.key;
-                values << pair.second.value;
-            }
-        }
-        const double width = bars->width();
-        bars->setData(keys, values, false);
-        bars->setWidth(width);
+        if (it->value > found->second.first.value)
+            found->second.first = *it;
+        if (it->value < found->second.second.value)
+            found->second.second = *it;
     }
+    QVector<double> keys, values;
+    for (const auto &[column, pair] : columns) {
+        Q_UNUSED(column);
+        keys << pair.first.key;
+        values << pair.first.value;
+        if (pair.second.value < 0 && pair.second.key != pair.first.key) {
+            keys << pair.second.key;
+            values << pair.second.value;
+        }
+    }
+    const double width = bars->width();
+    bars->setData(keys, values, false);
+    bars->setWidth(width);
+}
+
+// Thins the dense bars once the plot is laid out, before anything of them is
+// drawn, and again from all of them whenever the axis's width has changed.
+void thinDenseBarsOnLayout(QCustomPlot *plot)
+{
+    struct Kept
+    {
+        QSharedPointer<QCPBarsDataContainer> all;
+        int width = -1;
+    };
+    auto kept = std::make_shared<std::map<QCPBars *, Kept>>();
+    QObject::connect(plot, &QCustomPlot::afterLayout, plot, [plot, kept] {
+        for (int i = 0; i < plot->plottableCount(); ++i) {
+            auto *bars = qobject_cast<QCPBars *>(plot->plottable(i));
+            QCPAxis *x = bars ? bars->keyAxis() : nullptr;
+            if (!x || !x->axisRect())
+                continue;
+            const int width = x->axisRect()->width();
+            auto found = kept->find(bars);
+            if (found == kept->end()) {
+                if (bars->data()->size() <= 2 * std::max(1, width))
+                    continue;
+                found = kept->emplace(bars, Kept{QSharedPointer<QCPBarsDataContainer>::create(*bars->data())})
+                            .first;
+            }
+            if (found->second.width == width)
+                continue;
+            found->second.width = width;
+            thinBars(bars, *found->second.all);
+        }
+    });
 }
 } // namespace
 
@@ -172,6 +200,8 @@ void QLXPdfHistoryChart::setPlot(QCustomPlot *plot)
     // starts from.
     plot->setBackground(QBrush(Qt::white));
     printStyle(plot);
+    thinDenseBarsOnLayout(plot);
+    qlxplot::replotWhenPlaced(plot);
     layout()->addWidget(plot);
 }
 
@@ -185,7 +215,6 @@ QByteArray QLXPdfHistoryChart::vectorPicture()
         // Lay the plot out at its size for the legend rows and the bar columns.
         wrapLegend(m_plot);
         m_plot->replot(QCustomPlot::rpImmediateRefresh);
-        thinDenseBars(m_plot);
     }
     const QRect box = rect();
     const QPoint plotAt = m_plot ? m_plot->pos() : QPoint();

@@ -79,6 +79,14 @@ class TstPdfHistoryCharts : public QObject
         auto r = qlxCreateHistoryData(spec.app, QStringLiteral("rec"), spec.sn, path);
         return r && r->loadFile(path) ? r : nullptr;
     }
+    std::shared_ptr<QLXFFTHistoryData> fftRecord(int rows, int bins)
+    {
+        RecordSpec spec;
+        spec.app = QLXAppType::fft;
+        spec.rows = rows;
+        spec.fftBins = bins;
+        return std::dynamic_pointer_cast<QLXFFTHistoryData>(record(spec));
+    }
     std::shared_ptr<QLXHistoryData> record(QLXAppType app, int rows = 12, QMap<int, int> pauses = {})
     {
         RecordSpec spec;
@@ -323,6 +331,41 @@ private Q_SLOTS:
         std::unique_ptr<QLXPdfHistoryChart> empty(printChart(QLXAppType::fft, bare, 0));
         QCOMPARE(empty->plot()->plottableCount(), 0);
         QCOMPARE(empty->plot()->yAxis->range(), QCPRange(-20, 100));
+    }
+
+    void denseSpectrumIsDrawnThinnedWithItsHighestBars()
+    {
+        auto data = fftRecord(3, 24000);
+        QVERIFY(data);
+        setCharts(*data->historyCfg, QLXAppType::fft, {QLXChartType::fft}, {QStringLiteral("Lp")});
+
+        QWidget host;
+        auto *layout = new QVBoxLayout(&host);
+        layout->setContentsMargins(0, 0, 0, 0);
+        QLXPdfHistoryChart *chart = printChart(QLXAppType::fft, data, 0);
+        QVERIFY(chart);
+        auto *bars = qobject_cast<QCPBars *>(chart->plot()->plottable(0));
+        QVERIFY(bars);
+        QCOMPARE(bars->data()->size(), 24000);
+        double highest = -1e9;
+        for (const QCPBarsData &d : *bars->data())
+            highest = std::max(highest, d.value);
+        // Whatever a replot draws is the thinned bars already.
+        int drawnAll = 0;
+        connect(chart->plot(), &QCustomPlot::afterReplot, this, [&] {
+            drawnAll += bars->data()->size() > 2 * chart->plot()->axisRect()->width() ? 1 : 0;
+        });
+        layout->addWidget(chart);
+        host.resize(boxSize(QLXAppType::fft));
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QVERIFY(!chart->vectorPicture().isEmpty());
+        QCOMPARE(drawnAll, 0);
+        QVERIFY(bars->data()->size() > 0);
+        double kept = -1e9;
+        for (const QCPBarsData &d : *bars->data())
+            kept = std::max(kept, d.value);
+        QCOMPARE(kept, highest);
     }
 
     void octaveBandsAreTheOnesAtTheWindowEnd()

@@ -657,8 +657,11 @@ void TstRecordSplit::shortRecordsCountWhatTheyHold_data()
 
 void TstRecordSplit::shortRecordsCountWhatTheyHold()
 {
-#ifndef Q_OS_LINUX
+#if !defined(Q_OS_LINUX)
     QSKIP("reads the process's memory from /proc");
+#elif defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The sanitizers' allocators keep and hand back memory their own way.
+    QSKIP("the process's growth is the sanitizer allocator's");
 #else
     QFETCH(RecordSpec, spec);
     const QString path = m_dir.filePath(QStringLiteral("short_") + qlxapp::cfgKey(spec.app));

@@ -91,7 +91,9 @@ private:
 
 void TstRealPage::init()
 {
-    QVERIFY(startServer(false, 2000));
+    // Far above any answer here, also on a loaded machine under the
+    // sanitizers: tests of late answers set a time-out of their own.
+    QVERIFY(startServer(false, 10000));
     server->setRoute("POST", "Q7400/api/data/v1/state", TestHttpResponse::json(R"({"result":0})"));
     server->setRoute("POST", "Q7400/api/app/v1/changeApp", TestHttpResponse::json(R"({"result":0})"));
     server->setRoute("GET", "Q7400/api/data/v1/historylist",
